@@ -1,0 +1,45 @@
+# kalvo_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One library per subsystem, built from every source below src/<name>/.
+function(kalvo_module name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# kalvo_tests(<module> [DEPS ...])
+# <module>Test from tests/<module>/*Test.cpp and, where there are any, <module>GLTest from
+# tests/<module>/*GLTest.cpp (ctest label "gl"). Each test case is its own ctest test.
+function(kalvo_tests module)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(plain "")
+  set(gl "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "GLTest\\.cpp$")
+      list(APPEND gl ${f})
+    else()
+      list(APPEND plain ${f})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+  if(plain)
+    add_executable(${module}Test ${plain} ${helpers})
+    target_link_libraries(${module}Test PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${module}Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    gtest_discover_tests(${module}Test DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "unit"
+                         ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+  endif()
+  if(gl)
+    add_executable(${module}GLTest ${gl} ${helpers})
+    target_link_libraries(${module}GLTest PRIVATE ${ARG_DEPS} testsupport_gl GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${module}GLTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # llvmpipe starts a thread per core; ctest runs many GL tests side by side.
+    gtest_discover_tests(${module}GLTest DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "gl"
+                         ENVIRONMENT "LP_NUM_THREADS=2;KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+#include "scenemodel/Object.h"
