@@ -17,7 +17,8 @@ TEST(CubeFaceTest, FacesHaveNamesDirectionsAndRotationsOntoThem) {
     ASSERT_TRUE(direction && matrix);
     // Each matrix turns the back face's direction onto its own face.
     const glm::vec4 turned = *matrix * glm::vec4(0, 0, 1, 0);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(turned[k], (*direction)[k], 1e-6f);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(turned[k], (*direction)[k], 1e-6f);
   }
   EXPECT_EQ(*getCubeFaceMatrix(5), glm::mat4(1.0f));
 }

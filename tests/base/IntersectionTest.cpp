@@ -20,23 +20,29 @@ namespace {
 float referenceBoxGap(const BoundingBox& a, const BoundingBox& b, const glm::mat4& m) {
   std::vector<glm::vec3> ca;
   std::vector<glm::vec3> cb;
-  for (const glm::vec4& c : a.getCorners()) ca.emplace_back(c);
-  for (const glm::vec4& c : b.getCorners()) cb.emplace_back(m * c);
+  for (const glm::vec4& c : a.getCorners())
+    ca.emplace_back(c);
+  for (const glm::vec4& c : b.getCorners())
+    cb.emplace_back(m * c);
   const glm::vec3 axesA[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const glm::vec3 axesB[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
   std::vector<glm::vec3> axes(axesA, axesA + 3);
   axes.insert(axes.end(), axesB, axesB + 3);
   for (const auto& p : axesA)
-    for (const auto& q : axesB) axes.push_back(glm::cross(p, q));
+    for (const auto& q : axesB)
+      axes.push_back(glm::cross(p, q));
   float largestGap = -std::numeric_limits<float>::max();
   float smallestOverlap = std::numeric_limits<float>::max();
   for (glm::vec3 axis : axes) {
     const float length = glm::length(axis);
-    if (length < 1e-3f) continue;
+    if (length < 1e-3f)
+      continue;
     axis /= length;
     float aMin = 1e30f, aMax = -1e30f, bMin = 1e30f, bMax = -1e30f;
-    for (const auto& p : ca) aMin = std::min(aMin, glm::dot(p, axis)), aMax = std::max(aMax, glm::dot(p, axis));
-    for (const auto& p : cb) bMin = std::min(bMin, glm::dot(p, axis)), bMax = std::max(bMax, glm::dot(p, axis));
+    for (const auto& p : ca)
+      aMin = std::min(aMin, glm::dot(p, axis)), aMax = std::max(aMax, glm::dot(p, axis));
+    for (const auto& p : cb)
+      bMin = std::min(bMin, glm::dot(p, axis)), bMax = std::max(bMax, glm::dot(p, axis));
     const float gap = std::max(aMin - bMax, bMin - aMax);
     largestGap = std::max(largestGap, gap);
     smallestOverlap = std::min(smallestOverlap, -gap);
@@ -71,7 +77,8 @@ Verdict referenceCone(const Cone& cone, const BoundingBox& box) {
           p[a2] = lo[a2] + (hi[a2] - lo[a2]) * float(j) / kGrid;
           const glm::vec3 x = p - v;
           const float length = glm::length(x);
-          if (length == 0.0f) continue;
+          if (length == 0.0f)
+            continue;
           const float angle = std::acos(std::clamp(glm::dot(x, cone.direction) / length, -1.0f, 1.0f));
           smallest = std::min(smallest, angle);
         }
@@ -82,8 +89,10 @@ Verdict referenceCone(const Cone& cone, const BoundingBox& box) {
   const float distance = glm::length(nearest - v);
   const glm::vec3 size = hi - lo;
   const float spacing = std::max({size.x, size.y, size.z}) / kGrid;
-  if (smallest < half - 1e-4f) return Verdict::Intersects;
-  if (distance > 0.0f && smallest > half + 2.0f * spacing / distance + 1e-3f) return Verdict::Separate;
+  if (smallest < half - 1e-4f)
+    return Verdict::Intersects;
+  if (distance > 0.0f && smallest > half + 2.0f * spacing / distance + 1e-3f)
+    return Verdict::Separate;
   return Verdict::Unclear;
 }
 
@@ -114,10 +123,13 @@ TEST(IntersectionTest, OrientedBoxMatchesBruteForceOnRandomBoxes) {
     const float angle = n % 5 == 0 ? 1e-3f * unit(rng) : 6.2831853f * unit(rng);
     glm::mat4 m = glm::translate(glm::mat4(1.0f), randomVec(rng, -3.0f, 3.0f)) *
                   glm::rotate(glm::mat4(1.0f), angle, randomUnit(rng));
-    if (n % 7 == 0) m = m * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1));
-    if (n % 3 == 0) m = m * glm::scale(glm::mat4(1.0f), randomVec(rng, 0.3f, 3.0f));
+    if (n % 7 == 0)
+      m = m * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1));
+    if (n % 3 == 0)
+      m = m * glm::scale(glm::mat4(1.0f), randomVec(rng, 0.3f, 3.0f));
     const float gap = referenceBoxGap(a, b, m);
-    if (std::abs(gap) < 1e-3f) continue;
+    if (std::abs(gap) < 1e-3f)
+      continue;
     ++decided;
     SCOPED_TRACE(testing::Message() << "case " << n << " gap " << gap);
     EXPECT_EQ(intersectsOrientedBox(a, b, m), gap < 0.0f);
@@ -170,7 +182,8 @@ TEST(IntersectionTest, ConeMatchesBruteForceOnRandomBoxes) {
     cone.angle = angles(rng);
     const BoundingBox box = randomBox(rng, 6.0f);
     const Verdict verdict = referenceCone(cone, box);
-    if (verdict == Verdict::Unclear) continue;
+    if (verdict == Verdict::Unclear)
+      continue;
     ++decided;
     hits += verdict == Verdict::Intersects;
     SCOPED_TRACE(testing::Message() << "case " << n);
@@ -198,20 +211,39 @@ TEST(IntersectionTest, ConeCases) {
     bool expected;
   } cases[] = {
       {"axis through the box", up, true},
-      {"pointing away", with(up, [](Cone& c) { c.direction = {0, -1, 0}; }), false},
-      {"vertex plane touches the box", with(up, [](Cone& c) {
-         c.vertex = {0, 1, 0};
-         c.angle = 3.0f;
-       }), false},
-      {"vertex inside, any angle", with(up, [](Cone& c) {
-         c.vertex = {0.5f, 0.5f, 0.5f};
-         c.angle = 0.001f;
-       }), true},
-      {"beside the box", with(up, [](Cone& c) { c.vertex = {3, -3, 0}; }), false},
-      {"wide enough to reach beside", with(up, [](Cone& c) {
-         c.vertex = {3, -3, 0};
-         c.angle = 1.6f;
-       }), true},
+      {"pointing away",
+       with(up,
+            [](Cone& c) {
+              c.direction = {0, -1, 0};
+            }),
+       false},
+      {"vertex plane touches the box",
+       with(up,
+            [](Cone& c) {
+              c.vertex = {0, 1, 0};
+              c.angle = 3.0f;
+            }),
+       false},
+      {"vertex inside, any angle",
+       with(up,
+            [](Cone& c) {
+              c.vertex = {0.5f, 0.5f, 0.5f};
+              c.angle = 0.001f;
+            }),
+       true},
+      {"beside the box",
+       with(up,
+            [](Cone& c) {
+              c.vertex = {3, -3, 0};
+            }),
+       false},
+      {"wide enough to reach beside",
+       with(up,
+            [](Cone& c) {
+              c.vertex = {3, -3, 0};
+              c.angle = 1.6f;
+            }),
+       true},
       {"height stops short", with(up, [](Cone& c) { c.height = 1.5f; }), false},
       {"height reaches", with(up, [](Cone& c) { c.height = 2.5f; }), true},
   };

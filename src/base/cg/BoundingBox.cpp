@@ -15,8 +15,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Strict comparisons: a NaN coordinate never replaces a bound.
 void includeStrict(BoundingBox& box, const glm::vec3& p) {
   for (int k = 0; k < 3; ++k) {
-    if (p[k] < box.min[k]) box.min[k] = p[k];
-    if (p[k] > box.max[k]) box.max[k] = p[k];
+    if (p[k] < box.min[k])
+      box.min[k] = p[k];
+    if (p[k] > box.max[k])
+      box.max[k] = p[k];
   }
 }
 
@@ -26,9 +28,13 @@ BoundingBox::BoundingBox() : min(kInfinity), max(-kInfinity) {}
 
 BoundingBox::BoundingBox(const glm::vec3& min, const glm::vec3& max) : min(min), max(max) {}
 
-BoundingBox BoundingBox::unitCube() { return {glm::vec3(-0.5f), glm::vec3(0.5f)}; }
+BoundingBox BoundingBox::unitCube() {
+  return {glm::vec3(-0.5f), glm::vec3(0.5f)};
+}
 
-BoundingBox BoundingBox::zero() { return {glm::vec3(0.0f), glm::vec3(0.0f)}; }
+BoundingBox BoundingBox::zero() {
+  return {glm::vec3(0.0f), glm::vec3(0.0f)};
+}
 
 BoundingBox BoundingBox::fromSphere(const glm::vec3& centre, float radius) {
   const glm::vec3 a = centre - radius;
@@ -45,11 +51,17 @@ BoundingBox BoundingBox::fromPoints(std::span<const glm::vec3> points, const glm
   return box;
 }
 
-void BoundingBox::reset() { *this = BoundingBox(); }
+void BoundingBox::reset() {
+  *this = BoundingBox();
+}
 
-float BoundingBox::getRadius() const { return glm::length(max - getCenter()); }
+float BoundingBox::getRadius() const {
+  return glm::length(max - getCenter());
+}
 
-float BoundingBox::getDiagonalLength() const { return glm::length(max - min); }
+float BoundingBox::getDiagonalLength() const {
+  return glm::length(max - min);
+}
 
 float BoundingBox::getBoundingRadius() const {
   const float a = glm::length(min);

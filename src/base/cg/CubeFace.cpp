@@ -23,14 +23,14 @@ bool isFace(std::int32_t face, const char* operation) {
 
 const std::array<std::string, kCubeFaceCount>& names() {
   static const std::array<std::string, kCubeFaceCount> table = {"Left (-X)",   "Right (+X)", "Top (+Y)",
-                                                                 "Bottom (-Y)", "Front (-Z)", "Back (+Z)"};
+                                                                "Bottom (-Y)", "Front (-Z)", "Back (+Z)"};
   return table;
 }
 
 const std::array<glm::vec3, kCubeFaceCount>& directions() {
-  static const std::array<glm::vec3, kCubeFaceCount> table = {
-      glm::vec3(-1, 0, 0), glm::vec3(1, 0, 0),  glm::vec3(0, 1, 0),
-      glm::vec3(0, -1, 0), glm::vec3(0, 0, -1), glm::vec3(0, 0, 1)};
+  static const std::array<glm::vec3, kCubeFaceCount> table = {glm::vec3(-1, 0, 0), glm::vec3(1, 0, 0),
+                                                              glm::vec3(0, 1, 0),  glm::vec3(0, -1, 0),
+                                                              glm::vec3(0, 0, -1), glm::vec3(0, 0, 1)};
   return table;
 }
 
