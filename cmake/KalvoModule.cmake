@@ -47,6 +47,8 @@ function(kalvo_tests module)
     # llvmpipe starts a thread per core; ctest runs many GL tests side by side.
     gtest_discover_tests(${module}GLTest DISCOVERY_MODE PRE_TEST
                          PROPERTIES LABELS "gl"
-                         ENVIRONMENT "LP_NUM_THREADS=2;KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+                         ENVIRONMENT "LP_NUM_THREADS=2"
+                         # A second variable in ENVIRONMENT would be split off by test discovery.
+                         ENVIRONMENT_MODIFICATION "KALVO_TEST_DATA=set:${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
