@@ -18,22 +18,22 @@ using quillo::data::ProfilerEntry;
 web::json::value makeEvent(const std::string& processName, const ProfilerEntry& entry) {
   const std::int64_t durationNs = entry.durationNs();
   web::json::value args = web::json::value::object();
-  args[U("ms")] = web::json::value::number(static_cast<std::uint64_t>(durationNs / 1000000));
+  args["ms"] = web::json::value::number(static_cast<std::uint64_t>(durationNs / 1000000));
   if (!entry.remark.empty()) {
-    args[U("remark")] = web::json::value::string(entry.remark);
+    args["remark"] = web::json::value::string(entry.remark);
   }
   web::json::value event = web::json::value::object();
-  event[U("args")] = std::move(args);
-  event[U("cat")] = web::json::value::string(entry.category);
-  event[U("dur")] = web::json::value::number(static_cast<std::uint64_t>(durationNs / 1000));
-  event[U("name")] = web::json::value::string(entry.name);
-  event[U("ph")] = web::json::value::string(U("X"));
-  event[U("pid")] = web::json::value::string(processName);
-  event[U("tid")] = entry.threadName.empty() ? web::json::value::number(entry.threadHash)
+  event["args"] = std::move(args);
+  event["cat"] = web::json::value::string(entry.category);
+  event["dur"] = web::json::value::number(static_cast<std::uint64_t>(durationNs / 1000));
+  event["name"] = web::json::value::string(entry.name);
+  event["ph"] = web::json::value::string("X");
+  event["pid"] = web::json::value::string(processName);
+  event["tid"] = entry.threadName.empty() ? web::json::value::number(entry.threadHash)
                                              : web::json::value::string(entry.threadName);
   // "ts" is unsigned: an entry that never started (or was placed before the clock's zero) starts at 0.
   const std::int64_t startUs = entry.startNs > 0 ? entry.startNs / 1000 : 0;
-  event[U("ts")] = web::json::value::number(static_cast<std::uint64_t>(startUs));
+  event["ts"] = web::json::value::number(static_cast<std::uint64_t>(startUs));
   return event;
 }
 
@@ -49,7 +49,7 @@ std::string JsonObjectFormatSummary::format(const std::string& processName,
     }
   }
   web::json::value document = web::json::value::object();
-  document[U("traceEvents")] = std::move(events);
+  document["traceEvents"] = std::move(events);
   return document.serialize();
 }
 
