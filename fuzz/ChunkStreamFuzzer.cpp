@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#define _TURN_OFF_PLATFORM_STRING
 #include <cpprest/http_msg.h>
 
 #include "FuzzInput.h"

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-// cpprest's U() macro collides with GoogleTest's template parameters.
-#define _TURN_OFF_PLATFORM_STRING
 #include <cpprest/http_msg.h>
 #include <gtest/gtest.h>
 
