@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
 #include "base/data/Node.h"
 #include "gl/GL.h"
 #include "gl/IProgramLinkQuery.h"
@@ -14,6 +20,13 @@
 #include "gl/ShaderExtensionDirective.h"
 
 namespace quillo::gl {
+
+class SamplerState;
+class Texture;
+struct TextureFormat;
+
+// Access of an image binding: 1 write only, 2 read and write, any other value read only.
+enum ImageAccess : int { ImageReadOnly = 0, ImageWriteOnly = 1, ImageReadWrite = 2 };
 
 // Where a shader's current build stands.
 enum class ShaderBuildStatus {
@@ -127,6 +140,46 @@ public:
   static std::shared_ptr<IProgramLinkQuery> setLinkQuery(std::shared_ptr<IProgramLinkQuery> query);
 
   static constexpr std::chrono::milliseconds kDefaultLinkTimeout{10000};
+
+  // Feeding the program. Uniform locations are looked up by name and cached, unused names (-1)
+  // included; the cache is emptied by every link. Values go to this shader's program whether or
+  // not it is bound. Names the program does not use are skipped without a GL call; GL errors are
+  // logged at DEBUG and never reported.
+  GLint getUniformLocation(const std::string& name);
+  bool hasCachedUniformLocation(const std::string& name) const { return m_uniformLocations.count(name) != 0; }
+  void setUniform(const std::string& name, GLint value);
+  void setUniform(const std::string& name, GLuint value);
+  void setUniform(const std::string& name, float value);
+  void setUniform(const std::string& name, const glm::mat3& value);
+  void setUniform(const std::string& name, const glm::mat4& value);
+  void setUniform(const std::string& name, const glm::vec2& value);
+  void setUniform(const std::string& name, const glm::uvec3& value);
+  void setUniform(const std::string& name, const glm::vec3& value);
+  void setUniform(const std::string& name, const glm::vec4& value);
+  void setUniform(const std::string& name, const glm::vec3* values, GLsizei count);
+
+  // Binds the texture name (0: none) on the unit, points the sampler uniform at the unit and binds
+  // the sampler, or the process-wide default sampler without one. Nothing at all for a name the
+  // program lacks. The sampler is not kept.
+  void setTexture(const std::string& name, GLuint texture, GLenum target, int unit, const SamplerState* sampler);
+  void setTexture2D(const std::string& name, const Texture* texture, int unit, const SamplerState* sampler = nullptr);
+  void setTexture3D(const std::string& name, const Texture* texture, int unit, const SamplerState* sampler = nullptr);
+  void setTextureCube(const std::string& name, const Texture* texture, int unit,
+                      const SamplerState* sampler = nullptr);
+  void setTextureTarget(const std::string& name, const Texture* texture, GLenum target, int unit,
+                        const SamplerState* sampler = nullptr);
+  // Only a sampler the GL accepts, and only on a shader with a program.
+  void bindSampler(int unit, const SamplerState& sampler) const;
+
+  // Binds a texture level for image load/store on the unit the image uniform declares in GLSL
+  // (layout(binding = N)); this does not change that unit.
+  void setImageTexture(const std::string& name, GLuint texture, GLint level, bool layered, GLint layer, int access,
+                       const TextureFormat& format);
+  // 2D textures bind one layer, 3D textures all layers; other targets are refused with a warning.
+  // Null unbinds the unit.
+  void setImageTexture(const std::string& name, const Texture* texture, GLint level, int access);
+  // The binding does not depend on the shader; it is only named in messages.
+  void setShaderStorageBuffer(GLuint buffer, GLuint binding) const;
 
 protected:
   // Uniform name to location, emptied after every link.

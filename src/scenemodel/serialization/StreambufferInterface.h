@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <streambuf>
+
+#include "scenemodel/serialization/SerializationDataType.h"
+
+namespace pryden::shared {
+
+// A byte stream buffer that produces one binary transfer format when read from (sending) and
+// consumes it when written to (receiving). It never copies its payload through a buffer of its
+// own: its get or put area is, region by region, its header and then the record's memory.
+//
+// A stream buffer serves one transfer in one direction on one thread and is then released.
+// Receiving is two-phase: the bytes are written in, then completeReceive() decides whether the
+// body was complete and well formed and only then hands the received record over. A body that is
+// abandoned (read error, destruction) changes nothing outside the stream buffer.
+class StreambufferInterface : public std::streambuf {
+public:
+  ~StreambufferInterface() override = default;
+
+  // Size in bytes of what the stream carries, as each format defines it; 0 means nothing to send.
+  virtual std::uint64_t getPayloadSize() const = 0;
+  // The format's data type, or Undefined when the stream has nothing it could carry.
+  virtual SerializationDataType getDataType() const = 0;
+  // Ends a receive after the last byte of the body. True when the header was accepted and exactly
+  // the announced bytes arrived; the received content is handed over then. False (logged) for an
+  // empty, truncated or rejected body; nothing is handed over. Only the first call can succeed.
+  [[nodiscard]] virtual bool completeReceive() = 0;
+
+  // The free room of the current put area, for a body reader that writes straight into the
+  // record's memory; empty when the next byte must go through sputc (to move to the next region).
+  std::span<char> receiveArea() { return {pptr(), static_cast<std::size_t>(epptr() - pptr())}; }
+  // Marks `count` bytes of receiveArea() as written; count must not exceed its size.
+  void commitReceived(std::size_t count);
+};
+
+}  // namespace pryden::shared

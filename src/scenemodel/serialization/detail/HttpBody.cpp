@@ -1,0 +1,132 @@
+#include "scenemodel/serialization/detail/HttpBody.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+#include <cpprest/astreambuf.h>
+#include <cpprest/http_msg.h>
+
+#include "logging/Log.h"
+#include "scenemodel/serialization/StreambufferInterface.h"
+
+namespace pryden::shared::detail {
+namespace {
+
+using ByteBuffer = concurrency::streams::details::streambuf_state_manager<std::uint8_t>;
+
+// A read-only cpprest stream buffer over a standard one that it keeps alive, so a body set on a
+// message cannot outlive the stream buffer producing it (the HTTP layer reads it later, on its own
+// threads, after the sender may have let go of its serializer).
+class OwningInputBuffer final : public ByteBuffer {
+public:
+  explicit OwningInputBuffer(std::shared_ptr<std::streambuf> source)
+      : ByteBuffer(std::ios_base::in), m_source(std::move(source)) {}
+  ~OwningInputBuffer() override { this->_close_read(); }
+
+  bool can_seek() const override { return false; }
+  bool has_size() const override { return false; }
+  size_t in_avail() const override {
+    const auto available = m_source->in_avail();
+    return available > 0 ? static_cast<size_t>(available) : 0;
+  }
+  size_t buffer_size(std::ios_base::openmode) const override { return 0; }
+  void set_buffer_size(size_t, std::ios_base::openmode) override {}
+  pos_type getpos(std::ios_base::openmode) const override { return static_cast<pos_type>(traits::eof()); }
+  pos_type seekpos(pos_type, std::ios_base::openmode) override { return static_cast<pos_type>(traits::eof()); }
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
+    return static_cast<pos_type>(traits::eof());
+  }
+  bool acquire(std::uint8_t*&, size_t&) override { return false; }
+  void release(std::uint8_t*, size_t) override {}
+
+private:
+  pplx::task<bool> _sync() override { return pplx::task_from_result(true); }
+  pplx::task<int_type> _putc(std::uint8_t) override { return pplx::task_from_result<int_type>(traits::eof()); }
+  pplx::task<size_t> _putn(const std::uint8_t*, size_t) override { return pplx::task_from_result<size_t>(0); }
+  pplx::task<int_type> _bumpc() override { return pplx::task_from_result<int_type>(m_source->sbumpc()); }
+  int_type _sbumpc() override { return m_source->sbumpc(); }
+  pplx::task<int_type> _getc() override { return pplx::task_from_result<int_type>(m_source->sgetc()); }
+  int_type _sgetc() override { return m_source->sgetc(); }
+  pplx::task<int_type> _nextc() override { return pplx::task_from_result<int_type>(m_source->snextc()); }
+  pplx::task<int_type> _ungetc() override { return pplx::task_from_result<int_type>(m_source->sungetc()); }
+  pplx::task<size_t> _getn(std::uint8_t* ptr, size_t count) override {
+    return pplx::task_from_result(static_cast<size_t>(m_source->sgetn(reinterpret_cast<char*>(ptr), count)));
+  }
+  size_t _scopy(std::uint8_t*, size_t) override { return static_cast<size_t>(-1); }
+  std::uint8_t* _alloc(size_t) override { return nullptr; }
+  void _commit(size_t) override {}
+
+  std::shared_ptr<std::streambuf> m_source;
+};
+
+// Bounds one read into a region, so a huge region is still filled in steps of a sane size.
+constexpr std::size_t maxReadStep = 1u << 20;
+
+template <typename Message>
+bool readBodyOf(const Message& message, StreambufferInterface& target) {
+  using Traits = concurrency::streams::streambuf<std::uint8_t>::traits;
+  try {
+    const auto body = message.body();
+    if (!body.is_valid()) {
+      return true;
+    }
+    auto source = body.streambuf();
+    for (;;) {
+      const auto area = target.receiveArea();
+      if (!area.empty()) {
+        const auto step = std::min(area.size(), maxReadStep);
+        const auto received = source.getn(reinterpret_cast<std::uint8_t*>(area.data()), step).get();
+        if (received == 0) {
+          break;
+        }
+        target.commitReceived(received);
+        target.pubsync();
+        continue;
+      }
+      // The region is full (or none is open yet): the next byte moves the stream to its next one.
+      const auto next = source.bumpc().get();
+      if (next == Traits::eof()) {
+        break;
+      }
+      if (target.sputc(static_cast<char>(next)) == std::char_traits<char>::eof()) {
+        throw std::runtime_error("failed to write all bytes");
+      }
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LOG(WARNING) << "[Network] - exception occured reading binary data request: " << e.what();
+    return false;
+  }
+}
+
+template <typename Message>
+void setBodyOf(Message& message, std::shared_ptr<std::streambuf> source) {
+  const concurrency::streams::streambuf<std::uint8_t> buffer(std::make_shared<OwningInputBuffer>(std::move(source)));
+  message.set_body(concurrency::streams::istream(buffer), octetStreamContentType);
+}
+
+}  // namespace
+
+std::string getContentType(const web::http::http_request& request) {
+  return request.headers().content_type();
+}
+std::string getContentType(const web::http::http_response& response) {
+  return response.headers().content_type();
+}
+
+bool readBody(const web::http::http_request& request, StreambufferInterface& target) {
+  return readBodyOf(request, target);
+}
+bool readBody(const web::http::http_response& response, StreambufferInterface& target) {
+  return readBodyOf(response, target);
+}
+
+void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source) {
+  setBodyOf(request, std::move(source));
+}
+void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source) {
+  setBodyOf(response, std::move(source));
+}
+
+}  // namespace pryden::shared::detail

@@ -1,0 +1,40 @@
+#pragma once
+
+// The one place where binary bodies meet cpprestsdk's messages, so that the serializers' headers
+// and most of their sources stay free of its expensive headers.
+
+#include <memory>
+#include <streambuf>
+#include <string>
+
+namespace web::http {
+class http_request;
+class http_response;
+}  // namespace web::http
+
+namespace pryden::shared {
+class StreambufferInterface;
+}
+
+namespace pryden::shared::detail {
+
+inline constexpr const char* octetStreamContentType = "application/octet-stream";
+
+// The message's "Content-Type" header as sent; empty when there is none.
+std::string getContentType(const web::http::http_request& request);
+std::string getContentType(const web::http::http_response& response);
+
+// Writes the whole body into `target`, straight into the memory regions it exposes, and blocks
+// until the body has ended. A message without a body gives zero bytes. False when reading the
+// body failed or `target` refused a byte (a rejected header, or more bytes than announced); the
+// reason is logged. Does not call completeReceive.
+[[nodiscard]] bool readBody(const web::http::http_request& request, StreambufferInterface& target);
+[[nodiscard]] bool readBody(const web::http::http_response& response, StreambufferInterface& target);
+
+// Sets `source` as the body, content type "application/octet-stream". The body is read from
+// `source` until it answers end-of-file, when the HTTP layer sends the message; the body holds
+// `source` alive until then.
+void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source);
+void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source);
+
+}  // namespace pryden::shared::detail
