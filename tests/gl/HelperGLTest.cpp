@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cg/Camera.h"
 #include "support/GlTestContext.h"
 
 namespace quillo::gl {
@@ -62,6 +63,37 @@ TEST_F(HelperGLTest, DepthStateForBothConventions) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &depth);
+}
+
+TEST_F(HelperGLTest, DepthConventionFollowsThePerspectiveCamera) {
+  cg::Camera camera;
+  camera.applyPerspective(1.0f, 1.0f, 0.5f, 100.0f);
+  const glm::mat4 standard = camera.getProjectionMatrix();
+  Helper::applyDepthConvention(camera, true);
+  EXPECT_TRUE(camera.isReverseDepth());
+  EXPECT_NE(camera.getProjectionMatrix(), standard) << "the projection was rebuilt for reverse depth";
+  EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_GEQUAL);
+  EXPECT_EQ(Helper::getInteger(GL_CLIP_DEPTH_MODE, 0), GL_ZERO_TO_ONE);
+
+  Helper::applyDepthConvention(camera, false);
+  EXPECT_FALSE(camera.isReverseDepth());
+  EXPECT_EQ(camera.getProjectionMatrix(), standard);
+  EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_LESS);
+}
+
+TEST_F(HelperGLTest, DepthConventionLeavesOrthographicCamerasAlone) {
+  cg::Camera camera;
+  camera.setOrthographic(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 10.0f);
+  const glm::mat4 projection = camera.getProjectionMatrix();
+  Helper::applyDepthState(false);
+  Helper::applyDepthConvention(camera, true);
+  EXPECT_FALSE(camera.isReverseDepth());
+  EXPECT_EQ(camera.getProjectionMatrix(), projection);
+  EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_LESS);
+  EXPECT_EQ(Helper::getInteger(GL_CLIP_DEPTH_MODE, 0), GL_NEGATIVE_ONE_TO_ONE);
+  GLfloat clearDepth = 0.0f;
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+  EXPECT_EQ(clearDepth, 1.0f);
 }
 
 }  // namespace
