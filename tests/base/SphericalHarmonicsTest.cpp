@@ -9,6 +9,7 @@
 #include <glm/gtc/packing.hpp>
 #include <glm/vec4.hpp>
 
+#include "base/cg/Image.h"
 #include "support/LogCapture.h"
 
 namespace quillo::cg {
@@ -105,6 +106,18 @@ TEST(SphericalHarmonicsTest, ConstantEnvironmentGivesTheAnalyticValues) {
     const glm::vec3 e = irradiance(sh, n);
     for (int c = 0; c < 3; ++c)
       EXPECT_NEAR(e[c], float(kPi) * radiance[c], 5e-3f * radiance[c]);
+  }
+}
+
+// With few rows every stratum still covers its own band, down to the nadir.
+TEST(SphericalHarmonicsTest, FewRowsStillCoverTheSphere) {
+  for (int rows : {1, 2, 3}) {
+    SCOPED_TRACE(rows);
+    const FloatImage image(256, rows, [](double, double) { return glm::vec3(1.0f); });
+    SphericalHarmonics sh;
+    sh.setImage(image.view());
+    sh.update();
+    EXPECT_NEAR(sh.getCoefficients()[0].r, std::sqrt(4 * kPi), 0.04 * std::sqrt(4 * kPi));
   }
 }
 
@@ -263,6 +276,32 @@ TEST(SphericalHarmonicsTest, PixelLayouts) {
       EXPECT_NEAR(colour[k], c.expected[k], 1e-6f) << k;
     EXPECT_EQ(sh.getPixelColorf(0, 0), glm::vec3(0.0f));
   }
+}
+
+TEST(SphericalHarmonicsTest, ReadsAnImageAsItIsAtEachUpdate) {
+  Image image;
+  image.width = 2;
+  image.height = 1;
+  image.channelCount = 3;
+  image.bitsPerPixel = 24;
+  image.imageDataType = ImageDataType::Int8;
+  SphericalHarmonics sh;
+  sh.setImage(&image);
+  EXPECT_FALSE(sh.hasValidImage());  // no pixels yet
+
+  ASSERT_TRUE(image.allocateData(6));
+  const std::uint8_t rgb[6] = {0, 0, 0, 255, 0, 51};
+  std::memcpy(image.data(), rgb, 6);
+  EXPECT_TRUE(sh.hasValidImage());
+  EXPECT_NEAR(sh.getPixelColorf(1, 0).r, 1.0f, 1e-6f);
+  EXPECT_NEAR(sh.getPixelColorf(1, 0).b, 0.2f, 1e-6f);
+  image.isRgbInversed = true;
+  EXPECT_NEAR(sh.getPixelColorf(1, 0).b, 1.0f, 1e-6f);
+
+  sh.update();
+  EXPECT_GT(sh.getCoefficients()[0].b, 0.0f);
+  sh.setImage(nullptr);
+  EXPECT_FALSE(sh.hasValidImage());
 }
 
 TEST(SphericalHarmonicsTest, BadImagesAreRefusedAndLogged) {

@@ -5,6 +5,8 @@
 
 namespace quillo::cg {
 
+class Image;
+
 // A read-only view of an image's pixels, rows top to bottom, channels interleaved. It does not own
 // the pixels: whoever hands it out keeps them alive while it is used.
 struct PixelBufferView {
@@ -21,6 +23,8 @@ struct PixelBufferView {
   std::uint8_t dataType = 0;
   bool isRgbInversed = false;  // blue, green, red order
 
+  // The image's current pixels (no view data when it has none); valid until the image changes.
+  static PixelBufferView fromImage(const Image& image);
   // Tightly packed 32-bit floats.
   static PixelBufferView fromFloats(const float* pixels, std::int32_t width, std::int32_t height,
                                     std::int32_t channelCount) {

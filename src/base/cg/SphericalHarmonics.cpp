@@ -7,6 +7,7 @@
 
 #include <glm/gtc/packing.hpp>
 
+#include "base/cg/Image.h"
 #include "logging/Log.h"
 
 namespace quillo::cg {
@@ -49,17 +50,10 @@ float readChannel(const std::byte* at, std::int32_t bytes, std::uint8_t dataType
   }
 }
 
-}  // namespace
-
-SphericalHarmonics::SphericalHarmonics() {
-  computeIrradianceMatrices();
-}
-
-bool SphericalHarmonics::hasValidImage() const {
-  if (!m_image || !m_image->data || m_image->size == 0 || m_image->width == 0 || m_image->height == 0) {
+bool isReadable(const PixelBufferView& image) {
+  if (!image.data || image.size == 0 || image.width == 0 || image.height == 0) {
     return false;
   }
-  const PixelBufferView& image = *m_image;
   if (image.width < 0 || image.height < 0) {
     LOG(WARNING) << "[SphericalHarmonics] environment image has a negative size: " << image.width << "x"
                  << image.height;
@@ -78,6 +72,73 @@ bool SphericalHarmonics::hasValidImage() const {
     return false;
   }
   return true;
+}
+
+glm::vec3 readPixel(const PixelBufferView& image, std::int32_t x, std::int32_t y) {
+  if (!image.data) {
+    return glm::vec3(0.0f);
+  }
+  const std::int32_t bytes = bytesPerChannel(image);
+  if (bytes == 0) {
+    LOG(WARNING) << "[SphericalHarmonics] cannot read pixels of " << image.bitsPerPixel << " bits with "
+                 << image.channelCount << " channels";
+    return glm::vec3(0.0f);
+  }
+  const std::uint64_t pixelBytes = std::uint64_t(image.bitsPerPixel / 8);
+  const bool isInside = x >= 0 && y >= 0 && x < image.width && y < image.height;
+  const std::uint64_t offset =
+      isInside ? (std::uint64_t(x) + std::uint64_t(y) * std::uint64_t(image.width)) * pixelBytes : 0;
+  if (!isInside || offset + pixelBytes > image.size) {
+    LOG(WARNING) << "[SphericalHarmonics] Internal error: tried to read beyond the spherical harmonics image buffer: "
+                 << "pixel (" << x << ", " << y << ") of " << image.width << "x" << image.height << ", " << image.size
+                 << " bytes";
+    return glm::vec3(0.0f);
+  }
+  const std::byte* pixel = image.data + offset;
+  const auto channel = [&](std::int32_t c) { return readChannel(pixel + c * bytes, bytes, image.dataType); };
+  if (image.channelCount < 3) {
+    return glm::vec3(channel(0));  // grey, or grey and alpha
+  }
+  const glm::vec3 colour(channel(0), channel(1), channel(2));
+  return image.isRgbInversed ? glm::vec3(colour.b, colour.g, colour.r) : colour;
+}
+
+}  // namespace
+
+SphericalHarmonics::SphericalHarmonics() {
+  computeIrradianceMatrices();
+}
+
+void SphericalHarmonics::setImage(const Image* image) {
+  m_sourceImage = image;
+  m_pixels.reset();
+}
+
+void SphericalHarmonics::setImage(const PixelBufferView& pixels) {
+  m_sourceImage = nullptr;
+  m_pixels = pixels;
+}
+
+void SphericalHarmonics::resetImage() {
+  m_sourceImage = nullptr;
+  m_pixels.reset();
+}
+
+std::optional<PixelBufferView> SphericalHarmonics::currentPixels() const {
+  if (m_sourceImage) {
+    return PixelBufferView::fromImage(*m_sourceImage);
+  }
+  return m_pixels;
+}
+
+bool SphericalHarmonics::hasValidImage() const {
+  const std::optional<PixelBufferView> pixels = currentPixels();
+  return pixels && isReadable(*pixels);
+}
+
+glm::vec3 SphericalHarmonics::getPixelColorf(std::int32_t x, std::int32_t y) const {
+  const std::optional<PixelBufferView> pixels = currentPixels();
+  return pixels ? readPixel(*pixels, x, y) : glm::vec3(0.0f);
 }
 
 void SphericalHarmonics::update() {
@@ -102,11 +163,13 @@ std::pair<std::int32_t, std::int32_t> SphericalHarmonics::computeSampleGrid(std:
 }
 
 void SphericalHarmonics::project(std::int32_t count) {
-  if (!hasValidImage()) {
+  const std::optional<PixelBufferView> pixels = currentPixels();
+  if (!pixels || !isReadable(*pixels)) {
     return;
   }
-  const std::int32_t w = m_image->width;
-  const std::int32_t h = m_image->height;
+  const PixelBufferView& image = *pixels;
+  const std::int32_t w = image.width;
+  const std::int32_t h = image.height;
   const auto [nx, ny] = computeSampleGrid(count, w, h);
   if (nx == 0 || ny == 0) {
     return;
@@ -121,14 +184,15 @@ void SphericalHarmonics::project(std::int32_t count) {
     for (std::int32_t i = 0; i < nx; ++i) {
       const float r1 = uniform();
       const float r2 = uniform();
-      // One jittered sample per stratum centred on i / nx; the half stratum below 0 clamps onto the
-      // seam (u) or the zenith, where the sin(theta) weight vanishes (v).
-      const float u = std::clamp(float(i) / nx + (2.0f * r1 - 1.0f) * 0.5f / nx, 0.0f, 1.0f);
-      const float v = std::clamp(float(j) / ny + (2.0f * r2 - 1.0f) * 0.5f / ny, 0.0f, 1.0f);
+      // One jittered sample inside each stratum [i, i + 1) / nx x [j, j + 1) / ny. (Strata centred
+      // on i / nx would leave the half row next to the nadir unsampled: half the sphere for an
+      // image one row high.)
+      const float u = std::clamp((float(i) + r1) / nx, 0.0f, 1.0f);
+      const float v = std::clamp((float(j) + r2) / ny, 0.0f, 1.0f);
       // u or v of exactly 1 would address column w or row h.
       const std::int32_t px = std::min(static_cast<std::int32_t>(u * w), w - 1);
       const std::int32_t py = std::min(static_cast<std::int32_t>(v * h), h - 1);
-      const glm::vec3 colour = getPixelColorf(px, py);
+      const glm::vec3 colour = readPixel(image, px, py);
 
       const float phi = kTwoPi * u;
       const float azimuth = m_isMirrored ? kThreePiOverTwo - phi + m_rotation : phi + m_rotation - kHalfPi;
@@ -179,36 +243,6 @@ void SphericalHarmonics::computeIrradianceMatrices() {
   e[13] = c2 * L[1];
   e[14] = c2 * L[2];
   e[15] = c4 * L[0] - c5 * L[6];
-}
-
-glm::vec3 SphericalHarmonics::getPixelColorf(std::int32_t x, std::int32_t y) const {
-  if (!m_image || !m_image->data) {
-    return glm::vec3(0.0f);
-  }
-  const PixelBufferView& image = *m_image;
-  const std::int32_t bytes = bytesPerChannel(image);
-  if (bytes == 0) {
-    LOG(WARNING) << "[SphericalHarmonics] cannot read pixels of " << image.bitsPerPixel << " bits with "
-                 << image.channelCount << " channels";
-    return glm::vec3(0.0f);
-  }
-  const std::uint64_t pixelBytes = std::uint64_t(image.bitsPerPixel / 8);
-  const bool isInside = x >= 0 && y >= 0 && x < image.width && y < image.height;
-  const std::uint64_t offset =
-      isInside ? (std::uint64_t(x) + std::uint64_t(y) * std::uint64_t(image.width)) * pixelBytes : 0;
-  if (!isInside || offset + pixelBytes > image.size) {
-    LOG(WARNING) << "[SphericalHarmonics] Internal error: tried to read beyond the spherical harmonics image buffer: "
-                 << "pixel (" << x << ", " << y << ") of " << image.width << "x" << image.height << ", " << image.size
-                 << " bytes";
-    return glm::vec3(0.0f);
-  }
-  const std::byte* pixel = image.data + offset;
-  const auto channel = [&](std::int32_t c) { return readChannel(pixel + c * bytes, bytes, image.dataType); };
-  if (image.channelCount < 3) {
-    return glm::vec3(channel(0));  // grey, or grey and alpha
-  }
-  const glm::vec3 colour(channel(0), channel(1), channel(2));
-  return image.isRgbInversed ? glm::vec3(colour.b, colour.g, colour.r) : colour;
 }
 
 }  // namespace quillo::cg

@@ -11,6 +11,8 @@
 
 namespace quillo::cg {
 
+class Image;
+
 // The nine second-order spherical-harmonic coefficients of the radiance of an environment image in
 // latitude-longitude layout, per colour channel, by stratified Monte-Carlo sampling with a fixed
 // seed, and the three 4x4 irradiance matrices (Ramamoorthi and Hanrahan) made from them: the
@@ -25,9 +27,12 @@ public:
 
   SphericalHarmonics();
 
-  // The view's pixels must stay alive until resetImage or another setImage.
-  void setImage(const PixelBufferView& image) { m_image = image; }
-  void resetImage() { m_image.reset(); }
+  // Not owned: the image must outlive its use here (until resetImage or another setImage). Its
+  // pixels are read as they are at each update. A null image clears it.
+  void setImage(const Image* image);
+  // Raw pixels instead of an image; they must stay alive likewise.
+  void setImage(const PixelBufferView& pixels);
+  void resetImage();
   void setIntensity(float intensity) { m_intensity = intensity; }
   void setSampleCount(std::int32_t count) { m_sampleCount = count; }
   void setMirrored(bool isMirrored) { m_isMirrored = isMirrored; }
@@ -65,7 +70,11 @@ public:
 private:
   std::array<glm::vec3, 16> m_irradianceMatrices{};
   std::array<glm::vec3, 9> m_coefficients{};
-  std::optional<PixelBufferView> m_image;
+  // The pixels in use: those of m_sourceImage when one is set, else given directly.
+  std::optional<PixelBufferView> currentPixels() const;
+
+  const Image* m_sourceImage = nullptr;
+  std::optional<PixelBufferView> m_pixels;
   float m_intensity = 1.0f;
   std::int32_t m_sampleCount = kDefaultSampleCount;
   bool m_isMirrored = false;
