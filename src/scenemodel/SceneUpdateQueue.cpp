@@ -1,0 +1,33 @@
+#include "scenemodel/SceneUpdateQueue.h"
+
+namespace pryden::shared {
+
+void SceneUpdateQueue::push(std::shared_ptr<SceneUpdateDescription> update) {
+  if (!update) {
+    return;
+  }
+  std::lock_guard lock(m_mutex);
+  m_updates.push_back(std::move(update));
+}
+
+std::shared_ptr<SceneUpdateDescription> SceneUpdateQueue::pop() {
+  std::lock_guard lock(m_mutex);
+  if (m_updates.empty()) {
+    return nullptr;
+  }
+  auto front = std::move(m_updates.front());
+  m_updates.pop_front();
+  return front;
+}
+
+bool SceneUpdateQueue::empty() const {
+  std::lock_guard lock(m_mutex);
+  return m_updates.empty();
+}
+
+std::size_t SceneUpdateQueue::size() const {
+  std::lock_guard lock(m_mutex);
+  return m_updates.size();
+}
+
+}  // namespace pryden::shared

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace pryden::shared {
+
+class SceneUpdateDescription;
+
+// The hand-over of scene updates from the threads that build them to the render thread: first in,
+// first out, every operation under one mutex. A description is not changed after it is pushed.
+class SceneUpdateQueue {
+public:
+  // An empty pointer is ignored: it would read as an empty queue on the other side.
+  void push(std::shared_ptr<SceneUpdateDescription> update);
+  // The oldest update, or an empty pointer when none is queued.
+  std::shared_ptr<SceneUpdateDescription> pop();
+  bool empty() const;
+  std::size_t size() const;
+
+private:
+  mutable std::mutex m_mutex;
+  std::deque<std::shared_ptr<SceneUpdateDescription>> m_updates;
+};
+
+}  // namespace pryden::shared
