@@ -107,6 +107,9 @@ public:
   [[nodiscard]] static bool checkProgramStatus(GLuint program, GLenum statusName);
   [[nodiscard]] bool validate() const;
 
+  // An input changed since the last build, or the shader was marked for rebuild.
+  bool needsRebuild() const;
+
   // The compiling list: shaders whose link was issued and not yet seen complete, in build order.
   // Guarded by one mutex; GL queries run on the calling (render) thread.
   static void addToCompilingList(Shader* shader);
@@ -183,7 +186,6 @@ protected:
   std::map<std::string, GLint> m_uniformLocations;
 
 private:
-  bool needsRebuild() const;
   void releaseProgram();
   // Reads GL_LINK_STATUS and records the outcome, logging a failure.
   void resolveLinkStatus();
