@@ -31,4 +31,16 @@ inline std::vector<std::string> memberNames(const web::json::value& object) {
   return names;
 }
 
+// A row of a defaults table: any arithmetic field against its expected value.
+struct FieldCase {
+  const char* name;
+  double actual;
+  double expected;
+};
+
+template <typename A, typename E>
+FieldCase field(const char* name, A actual, E expected) {
+  return {name, static_cast<double>(actual), static_cast<double>(expected)};
+}
+
 }  // namespace pryden::shared::test
