@@ -2,7 +2,6 @@
 
 #include <memory>
 
-// cpprest's U() macro collides with GoogleTest's template parameters.
 #include <cpprest/http_msg.h>
 #include <gtest/gtest.h>
 

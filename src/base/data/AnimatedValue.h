@@ -49,6 +49,10 @@ public:
   virtual const T& valueAtFrame(std::int64_t frame) const = 0;
   virtual const T& current() const = 0;
   virtual const T& previous() const = 0;
+  // In-place access (element-wise edits of instance arrays); no frame bookkeeping happens. A stream
+  // without a previous value hands out its one value for both.
+  virtual T& current() = 0;
+  virtual T& previous() = 0;
 };
 
 // One value, no previous: scenes without motion blur.
@@ -71,6 +75,8 @@ public:
   const T& valueAtFrame(std::int64_t) const override { return emptyAnimatedValue<T>(); }
   const T& current() const override { return m_value; }
   const T& previous() const override { return m_value; }
+  T& current() override { return m_value; }
+  T& previous() override { return m_value; }
 
 private:
   T m_value;
@@ -99,6 +105,8 @@ public:
   const glm::mat4& valueAtFrame(std::int64_t) const override { return emptyAnimatedValue<glm::mat4>(); }
   const glm::mat4& current() const override { return m_current; }
   const glm::mat4& previous() const override { return m_previous; }
+  glm::mat4& current() override { return m_current; }
+  glm::mat4& previous() override { return m_previous; }
 
 private:
   glm::mat4 m_previous;
@@ -153,6 +161,8 @@ public:
   }
   const T& current() const override { return m_current; }
   const T& previous() const override { return m_previous; }
+  T& current() override { return m_current; }
+  T& previous() override { return m_previous; }
 
   std::int64_t storedFrame() const { return m_storedFrame; }
 

@@ -1,0 +1,310 @@
+#include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "logging/Log.h"
+#include "scenemodel/serialization/detail/BinaryLayout.h"
+
+namespace pryden::shared {
+namespace {
+
+using quillo::cg::Geometry;
+
+// Array elements go between the wire and the arrays byte for byte.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(Geometry::Vec3Array::value_type) == 12 && sizeof(Geometry::Vec2Array::value_type) == 8 &&
+              sizeof(Geometry::IndexArray::value_type) == 4);
+
+constexpr std::uint32_t meshMagic = detail::fourCc("MESH");
+
+constexpr std::size_t magicOffset = 0;
+constexpr std::size_t headerSizeOffset = 4;
+constexpr std::size_t versionOffset = 8;
+constexpr std::size_t kindOffset = 10;
+constexpr std::size_t payloadSizeOffset = 11;
+constexpr std::size_t submeshIdOffset = 15;
+
+// The first region of a received array; each further one doubles the array, so the memory held
+// stays within twice the bytes that arrived.
+constexpr std::uint64_t firstRegionBytes = 1u << 20;
+
+std::uint8_t kindOf(SerializationDataType dataType) {
+  switch (dataType) {
+    case SerializationDataType::Vertices: return 1;
+    case SerializationDataType::Normals: return 2;
+    case SerializationDataType::Texcoords: return 3;
+    case SerializationDataType::Indices: return 4;
+    default: return 0;
+  }
+}
+
+SerializationDataType dataTypeOf(std::uint8_t kind) {
+  switch (kind) {
+    case 1: return SerializationDataType::Vertices;
+    case 2: return SerializationDataType::Normals;
+    case 3: return SerializationDataType::Texcoords;
+    case 4: return SerializationDataType::Indices;
+    default: return SerializationDataType::Undefined;
+  }
+}
+
+template <typename A>
+std::span<const std::uint8_t> bytesOf(const std::shared_ptr<A>& array) {
+  if (!array || array->empty()) {
+    return {};
+  }
+  return {reinterpret_cast<const std::uint8_t*>(array->data()), array->size() * sizeof(typename A::value_type)};
+}
+
+}  // namespace
+
+std::uint32_t MeshBinaryStreamBuffer::elementSize(SerializationDataType dataType) {
+  switch (dataType) {
+    case SerializationDataType::Vertices:
+    case SerializationDataType::Normals: return 12;
+    case SerializationDataType::Texcoords: return 8;
+    case SerializationDataType::Indices: return 4;
+    default: return 0;
+  }
+}
+
+std::shared_ptr<MeshBinaryStreamBuffer> MeshBinaryStreamBuffer::forSending(const Geometry& geometry,
+                                                                           quillo::data::Identifier submeshId,
+                                                                           SerializationDataType dataType) {
+  std::shared_ptr<MeshBinaryStreamBuffer> stream(new MeshBinaryStreamBuffer());
+  stream->m_isSending = true;
+  stream->m_dataType = dataType;
+  auto& arrays = stream->m_arrays;
+  std::span<const std::uint8_t> bytes;
+  switch (dataType) {
+    case SerializationDataType::Vertices: bytes = bytesOf(arrays.vec3 = geometry.getVertices()); break;
+    case SerializationDataType::Normals: bytes = bytesOf(arrays.vec3 = geometry.getNormals()); break;
+    case SerializationDataType::Texcoords: bytes = bytesOf(arrays.vec2 = geometry.getTexcoords()); break;
+    case SerializationDataType::Indices: bytes = bytesOf(arrays.indices = geometry.getIndices()); break;
+    default: break;
+  }
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    LOG(WARNING) << "[MeshBinaryStreamBuffer] array of " << bytes.size() << " bytes of submesh " << submeshId.value
+                 << " does not fit a mesh data stream";
+    bytes = {};
+    stream->m_arrays = {};
+  }
+  stream->m_sendBytes = bytes;
+  auto& header = stream->m_header;
+  detail::storeU32(&header[magicOffset], meshMagic);
+  detail::storeU32(&header[headerSizeOffset], headerSize);
+  detail::storeU16(&header[versionOffset], version);
+  header[kindOffset] = kindOf(dataType);
+  detail::storeU32(&header[payloadSizeOffset], static_cast<std::uint32_t>(bytes.size()));
+  detail::storeU64(&header[submeshIdOffset], submeshId.value);
+  return stream;
+}
+
+std::shared_ptr<MeshBinaryStreamBuffer> MeshBinaryStreamBuffer::forReceiving(std::shared_ptr<Geometry> target,
+                                                                             std::uint64_t maxPayloadSize) {
+  if (!target) {
+    throw std::invalid_argument("MeshBinaryStreamBuffer::forReceiving needs a target geometry");
+  }
+  std::shared_ptr<MeshBinaryStreamBuffer> stream(new MeshBinaryStreamBuffer());
+  stream->m_target = std::move(target);
+  stream->m_maxPayloadSize = maxPayloadSize;
+  detail::storeU32(&stream->m_header[headerSizeOffset], headerSize);
+  return stream;
+}
+
+std::uint64_t MeshBinaryStreamBuffer::getPayloadSize() const {
+  return m_isSending ? m_sendBytes.size() : m_payloadSize;
+}
+
+std::span<const std::uint8_t> MeshBinaryStreamBuffer::getPayloadBytes() const { return m_sendBytes; }
+
+MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::underflow() {
+  if (!m_isSending) {
+    return traits_type::eof();
+  }
+  switch (m_state) {
+    case State::Idle:
+      m_state = State::Header;
+      setg(reinterpret_cast<char*>(m_header.data()), reinterpret_cast<char*>(m_header.data()),
+           reinterpret_cast<char*>(m_header.data() + m_header.size()));
+      return traits_type::to_int_type(*gptr());
+    case State::Header:
+      if (!m_sendBytes.empty()) {
+        m_state = State::Payload;
+        // The get area is only read from; streambuf merely lacks a const form of it.
+        auto* begin = const_cast<char*>(reinterpret_cast<const char*>(m_sendBytes.data()));
+        setg(begin, begin, begin + m_sendBytes.size());
+        return traits_type::to_int_type(*gptr());
+      }
+      [[fallthrough]];
+    case State::Payload:
+    case State::Finished:
+      m_state = State::Finished;
+      setg(nullptr, nullptr, nullptr);
+      return traits_type::eof();
+  }
+  return traits_type::eof();
+}
+
+MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::reject() {
+  m_hasFailed = true;
+  m_state = State::Finished;
+  m_arrays = {};
+  setp(nullptr, nullptr);
+  return traits_type::eof();
+}
+
+std::uint8_t* MeshBinaryStreamBuffer::growReceived(std::size_t elements) {
+  m_receivedElements = elements;
+  switch (m_dataType) {
+    case SerializationDataType::Vertices:
+    case SerializationDataType::Normals:
+      if (!m_arrays.vec3) m_arrays.vec3 = std::make_shared<Geometry::Vec3Array>();
+      m_arrays.vec3->resize(elements);
+      return reinterpret_cast<std::uint8_t*>(m_arrays.vec3->data());
+    case SerializationDataType::Texcoords:
+      if (!m_arrays.vec2) m_arrays.vec2 = std::make_shared<Geometry::Vec2Array>();
+      m_arrays.vec2->resize(elements);
+      return reinterpret_cast<std::uint8_t*>(m_arrays.vec2->data());
+    case SerializationDataType::Indices:
+      if (!m_arrays.indices) m_arrays.indices = std::make_shared<Geometry::IndexArray>();
+      m_arrays.indices->resize(elements);
+      return reinterpret_cast<std::uint8_t*>(m_arrays.indices->data());
+    default:
+      throw std::logic_error("MeshBinaryStreamBuffer: no array for this data type");
+  }
+}
+
+MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) {
+    return traits_type::not_eof(c);
+  }
+  if (m_isSending || m_state == State::Finished) {
+    return traits_type::eof();
+  }
+  if (m_state == State::Idle) {
+    m_state = State::Header;
+    setp(reinterpret_cast<char*>(m_header.data()), reinterpret_cast<char*>(m_header.data() + m_header.size()));
+  } else {
+    if (m_state == State::Header && !verifyHeader()) {
+      return reject();
+    }
+    // The current region is full: its bytes are in.
+    const std::uint64_t element = elementSize(m_dataType);
+    m_receivedBytes = std::uint64_t{m_receivedElements} * element;
+    if (m_receivedBytes >= m_payloadSize) {
+      LOG(WARNING) << "[MeshBinaryStreamBuffer] body holds more than the " << m_payloadSize
+                   << " payload bytes its header announced";
+      return reject();
+    }
+    const std::uint64_t total = m_payloadSize / element;
+    const std::uint64_t grown =
+        m_receivedElements == 0 ? std::max<std::uint64_t>(firstRegionBytes / element, 1) : 2 * std::uint64_t{m_receivedElements};
+    auto* data = growReceived(static_cast<std::size_t>(std::min(total, grown)));
+    m_state = State::Payload;
+    setp(reinterpret_cast<char*>(data + m_receivedBytes), reinterpret_cast<char*>(data + m_receivedElements * element));
+  }
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+bool MeshBinaryStreamBuffer::verifyHeader() {
+  const auto fail = [](const auto&... reason) {
+    std::ostringstream text;
+    (text << ... << reason);
+    LOG(WARNING) << "[MeshBinaryStreamBuffer] Could not verify mesh data header: " << text.str();
+    return false;
+  };
+  const auto magic = detail::loadU32(&m_header[magicOffset]);
+  if (magic != meshMagic) {
+    return fail("magic \"", detail::magicText(magic), "\" is not \"MESH\"");
+  }
+  const auto receivedHeaderSize = detail::loadU32(&m_header[headerSizeOffset]);
+  if (receivedHeaderSize != headerSize) {
+    return fail("header size ", receivedHeaderSize, " is not ", headerSize);
+  }
+  const auto receivedVersion = detail::loadU16(&m_header[versionOffset]);
+  if (receivedVersion != version) {
+    return fail("version ", receivedVersion, " is not ", version);
+  }
+  const auto kind = m_header[kindOffset];
+  const auto dataType = dataTypeOf(kind);
+  if (dataType == SerializationDataType::Undefined) {
+    return fail("kind ", int{kind}, " is not 1 to 4");
+  }
+  const auto payloadSize = detail::loadU32(&m_header[payloadSizeOffset]);
+  const auto element = elementSize(dataType);
+  if (payloadSize % element != 0) {
+    return fail("payload size ", payloadSize, " is not a multiple of the element size ", element);
+  }
+  if (payloadSize > m_maxPayloadSize) {
+    return fail("payload size ", payloadSize, " exceeds the limit of ", m_maxPayloadSize, " bytes");
+  }
+  m_dataType = dataType;
+  m_payloadSize = payloadSize;
+  m_receivedSubmeshId = quillo::data::Identifier{detail::loadU64(&m_header[submeshIdOffset])};
+  return true;
+}
+
+bool MeshBinaryStreamBuffer::completeReceive() {
+  if (m_hasFailed) {
+    return false;
+  }
+  if (m_isSending) {
+    throw std::logic_error("MeshBinaryStreamBuffer::completeReceive on a sending stream");
+  }
+  switch (m_state) {
+    case State::Finished:
+      LOG(WARNING) << "[MeshBinaryStreamBuffer] receive was already completed";
+      return false;
+    case State::Idle:
+      LOG(WARNING) << "[MeshBinaryStreamBuffer] body is empty";
+      m_hasFailed = true;
+      return false;
+    case State::Header:
+      if (pptr() != epptr()) {
+        LOG(WARNING) << "[MeshBinaryStreamBuffer] body ends inside the header after " << (pptr() - pbase()) << " of "
+                     << headerSize << " bytes";
+        reject();
+        return false;
+      }
+      if (!verifyHeader()) {
+        reject();
+        return false;
+      }
+      m_receivedBytes = 0;
+      break;
+    case State::Payload:
+      m_receivedBytes = std::uint64_t{m_receivedElements} * elementSize(m_dataType) -
+                        static_cast<std::uint64_t>(epptr() - pptr());
+      break;
+  }
+  if (m_receivedBytes != m_payloadSize) {
+    LOG(WARNING) << "[MeshBinaryStreamBuffer] body ends after " << m_receivedBytes << " of " << m_payloadSize
+                 << " payload bytes";
+    reject();
+    return false;
+  }
+  // An announced empty array is received as one.
+  if (m_payloadSize == 0) {
+    growReceived(0);
+  }
+  setp(nullptr, nullptr);
+  m_state = State::Finished;
+  switch (m_dataType) {
+    case SerializationDataType::Vertices: m_target->setVertices(std::move(m_arrays.vec3)); break;
+    case SerializationDataType::Normals: m_target->setNormals(std::move(m_arrays.vec3)); break;
+    case SerializationDataType::Texcoords: m_target->setTexcoords(std::move(m_arrays.vec2)); break;
+    case SerializationDataType::Indices: m_target->setIndices(std::move(m_arrays.indices)); break;
+    default: break;
+  }
+  m_arrays = {};
+  return true;
+}
+
+}  // namespace pryden::shared
