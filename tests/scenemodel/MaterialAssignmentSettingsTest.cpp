@@ -44,8 +44,8 @@ TEST(MaterialAssignmentSettingsTest, DefaultsAndNonObjects) {
   const struct {
     const char* json;
     bool hasRecord;
-  } cases[] = {{"null", false}, {"[]", false}, {"[{}]", false}, {"3", false}, {"\"x\"", false}, {"true", false},
-               {"{}", true}};
+  } cases[] = {{"null", false},  {"[]", false},   {"[{}]", false}, {"3", false},
+               {"\"x\"", false}, {"true", false}, {"{}", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(parseMaterialAssignment(parseJson(c.json)) != nullptr, c.hasRecord);

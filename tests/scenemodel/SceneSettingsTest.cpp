@@ -67,8 +67,11 @@ TEST(SceneSettingsTest, DefaultsFromAnIdOnly) {
 
 TEST(SceneSettingsTest, NoRecordWithoutAnIdString) {
   const char* cases[] = {
-      R"({"Scene": {"Name": "A"}})", R"({"Scene": {"Id": 5, "Name": "A"}})", R"({"Scene": {}})",
-      R"({"Scene": "0f8fad5b-d9cb-469f-a165-70867728950e"})", R"({"Camera": {"Id": "x"}})",
+      R"({"Scene": {"Name": "A"}})",
+      R"({"Scene": {"Id": 5, "Name": "A"}})",
+      R"({"Scene": {}})",
+      R"({"Scene": "0f8fad5b-d9cb-469f-a165-70867728950e"})",
+      R"({"Camera": {"Id": "x"}})",
   };
   for (const char* json : cases) {
     SCOPED_TRACE(json);
@@ -175,8 +178,7 @@ TEST(SceneSettingsTest, HashGates) {
       {"render target", [](SceneSettings& s) { s.renderTarget = 1; }, true},
       {"preview material", [](SceneSettings& s) { s.previewMaterialId = 9; }, true},
       {"background material content", [](SceneSettings& s) { s.backgroundMaterial.OffsetU = 0.5f; }, false},
-      {"background material camera", [](SceneSettings& s) { s.backgroundMaterial.ProjCamera.nearPlane = 1.0f; },
-       false},
+      {"background material camera", [](SceneSettings& s) { s.backgroundMaterial.ProjCamera.nearPlane = 1.0f; }, false},
       {"name", [](SceneSettings& s) { s.name = u"other"; }, false},
       {"source tool tag", [](SceneSettings& s) { s.sourceToolTag = 1; }, false},
       {"source tool patch", [](SceneSettings& s) { s.sourceToolPatchVersion = 6; }, false},
@@ -221,8 +223,8 @@ TEST(SceneSettingsTest, RenderTargetNamesAndQueues) {
     std::int32_t target;
     const char* name;
     bool preview;
-  } cases[] = {{0, "Undefined", false},     {1, "MaterialPreview", true}, {2, "EditorViewport", false},
-               {3, "LiveMode", false},      {4, "RenderOutput", false},   {7, "UNHANDLED-VALUE", false},
+  } cases[] = {{0, "Undefined", false},       {1, "MaterialPreview", true}, {2, "EditorViewport", false},
+               {3, "LiveMode", false},        {4, "RenderOutput", false},   {7, "UNHANDLED-VALUE", false},
                {-1, "UNHANDLED-VALUE", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);

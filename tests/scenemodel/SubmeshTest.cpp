@@ -52,8 +52,8 @@ TEST(SubmeshTest, Defaults) {
   EXPECT_TRUE(m.Name.empty());
   EXPECT_TRUE(m.geometry.isEmpty());
   EXPECT_EQ(m.Material.Projection, 1);
-  for (std::uint64_t h : {m.Hash, m.GeometryHash, m.VertexHash, m.NormalHash, m.TexcoordHash, m.IndexHash,
-                          m.ReservedArrayHash}) {
+  for (std::uint64_t h :
+       {m.Hash, m.GeometryHash, m.VertexHash, m.NormalHash, m.TexcoordHash, m.IndexHash, m.ReservedArrayHash}) {
     EXPECT_EQ(h, 0u);
   }
 }
@@ -123,8 +123,7 @@ TEST(SubmeshTest, WrongTypesThrow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    expectJsonError([&] { (void)parseMeshSettings(parseJson(std::string(R"({"Mesh": )") + c.json + "}")); },
-                    c.message);
+    expectJsonError([&] { (void)parseMeshSettings(parseJson(std::string(R"({"Mesh": )") + c.json + "}")); }, c.message);
   }
 }
 
@@ -155,7 +154,8 @@ TEST(SubmeshTest, SettingsHashGates) {
     bool equal;
   } cases[] = {
       {"display name", [](Submesh& m) { m.Name = "other"; }, true},
-      {"ids", [](Submesh& m) {
+      {"ids",
+       [](Submesh& m) {
          m.id = 1;
          m.MeshId = 2;
        },
@@ -198,8 +198,10 @@ TEST(SubmeshTest, UpdateHashSetsGeometryAndMaterialHashes) {
   const struct {
     const char* name;
     std::uint64_t Submesh::*array;
-  } arrays[] = {{"vertices", &Submesh::VertexHash},   {"normals", &Submesh::NormalHash},
-                {"texcoords", &Submesh::TexcoordHash}, {"indices", &Submesh::IndexHash},
+  } arrays[] = {{"vertices", &Submesh::VertexHash},
+                {"normals", &Submesh::NormalHash},
+                {"texcoords", &Submesh::TexcoordHash},
+                {"indices", &Submesh::IndexHash},
                 {"reserved", &Submesh::ReservedArrayHash}};
   for (const auto& a : arrays) {
     SCOPED_TRACE(a.name);
