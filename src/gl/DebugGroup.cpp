@@ -1,14 +1,6 @@
 #include "gl/DebugGroup.h"
 
-#include <atomic>
-
 namespace quillo::gl {
-
-namespace {
-
-std::atomic<unsigned long long> g_endedCount{0};
-
-}  // namespace
 
 DebugGroup::DebugGroup(const std::string& /*label*/) {}
 
@@ -17,15 +9,7 @@ DebugGroup::~DebugGroup() {
 }
 
 void DebugGroup::end() {
-  if (m_isEnded) {
-    return;
-  }
   m_isEnded = true;
-  g_endedCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-unsigned long long DebugGroup::getEndedCount() {
-  return g_endedCount.load(std::memory_order_relaxed);
 }
 
 }  // namespace quillo::gl

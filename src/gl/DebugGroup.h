@@ -16,8 +16,6 @@ public:
 
   void end();
   bool isEnded() const { return m_isEnded; }
-  // Number of groups ended so far in this process, for checking that scopes close once.
-  static unsigned long long getEndedCount();
 
 private:
   bool m_isEnded = false;

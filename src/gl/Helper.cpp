@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "base/cg/Camera.h"
+
 namespace quillo::gl {
 
 namespace {
@@ -72,6 +74,15 @@ void Helper::applyDepthState(bool isReverseDepth) {
   glClipControl(GL_LOWER_LEFT, isReverseDepth ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE);
   glDepthFunc(isReverseDepth ? GL_GEQUAL : GL_LESS);
   glClearDepth(isReverseDepth ? 0.0 : 1.0);
+}
+
+void Helper::applyDepthConvention(cg::Camera& camera, bool isReverseDepth) {
+  if (camera.getProjectionType() != cg::ProjectionType::Perspective) {
+    return;
+  }
+  applyDepthState(isReverseDepth);
+  camera.setReverseDepth(isReverseDepth);
+  camera.updateProjection();
 }
 
 }  // namespace quillo::gl

@@ -180,6 +180,9 @@ void Shader::waitUntilCompiled(std::chrono::milliseconds timeout) {
 bool Shader::compilingFinished() {
   if (m_compileFinished) {
     LOG(WARNING) << "[Shader] Shader has finished compiling already. " << toString();
+  } else if (m_program != 0 && m_buildStatus == ShaderBuildStatus::Linking) {
+    // Off the list nobody polls the link again: learn its result now (the query waits for it).
+    resolveLinkStatus();
   }
   if (removeFromCompilingList(this)) {
     return true;

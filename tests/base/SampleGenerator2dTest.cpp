@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 namespace quillo::cg {
 namespace {
 
@@ -45,6 +47,14 @@ TEST(SampleGenerator2dTest, PatternsLieInTheSquareWithNoSharedRowsOrColumns) {
     // The pattern is a rotated lattice of the tile's density: about rows * columns samples per area 4.
     EXPECT_NEAR(double(samples.size()), double(rows * columns), 0.5 * rows * columns + 2);
   }
+}
+
+TEST(SampleGenerator2dTest, HugeCountsAreRefused) {
+  kalvo::test::LogCapture capture;
+  EXPECT_FALSE(RotatedGrid2dSampleGenerator::generate(RotatedGrid2dSampleGenerator::kMaxCount).empty());
+  EXPECT_TRUE(RotatedGrid2dSampleGenerator::generate(2147483647).empty());
+  EXPECT_TRUE(
+      capture.contains(logging::Level::Warning, "[RotatedGrid2dSampleGenerator] sample count too large: 2147483647"));
 }
 
 TEST(SampleGenerator2dTest, PatternsAreCachedPerCount) {

@@ -260,6 +260,20 @@ TEST_F(ShaderGLTest, CompilingListFollowsTheLinks) {
   EXPECT_TRUE(second->isReady());
 }
 
+TEST_F(ShaderGLTest, FinishingALinkingShaderByHandLearnsItsResult) {
+  Shader::setLinkQuery(std::make_shared<NeverCompleteLinkQuery>());
+  const auto good = make("ByHand", "data/plain.fs");
+  const auto bad = make("ByHandBroken", "data/unlinkable.fs");
+  ASSERT_TRUE(Shader::loadAndCompile(good.get(), false));
+  ASSERT_TRUE(Shader::loadAndCompile(bad.get(), false));
+  EXPECT_TRUE(good->compilingFinished());
+  EXPECT_TRUE(bad->compilingFinished());
+  EXPECT_EQ(Shader::getCompilingShaderCount(), 0u);
+  EXPECT_TRUE(good->isReady());
+  EXPECT_TRUE(bad->hasFailed());
+  EXPECT_FALSE(bad->isReady());
+}
+
 TEST_F(ShaderGLTest, DestroyingALinkingShaderLeavesTheList) {
   Shader::setLinkQuery(std::make_shared<NeverCompleteLinkQuery>());
   auto shader = make("Doomed", "data/plain.fs");

@@ -7,7 +7,10 @@ namespace kalvo::test {
 using quillo::logging::LogWorker;
 
 LogCapture::LogCapture() : m_sink(std::make_shared<quillo::logging::CaptureSink>()) {
-  LogWorker::start().addSink(m_sink);
+  // Records logged before the capture began may still be queued: let them pass first.
+  auto& worker = LogWorker::start();
+  worker.flush();
+  worker.addSink(m_sink);
 }
 
 LogCapture::~LogCapture() {

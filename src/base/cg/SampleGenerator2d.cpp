@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "logging/Log.h"
+
 namespace quillo::cg {
 
 std::map<std::string, std::unique_ptr<SampleGenerator2d>>& SampleGenerator2d::registry() {
@@ -38,6 +40,10 @@ std::vector<glm::vec2> RotatedGrid2dSampleGenerator::getSamples(std::int32_t cou
 
 std::vector<glm::vec2> RotatedGrid2dSampleGenerator::generate(std::int32_t count) {
   if (count <= 0) {
+    return {};
+  }
+  if (count > kMaxCount) {
+    LOG(WARNING) << "[RotatedGrid2dSampleGenerator] sample count too large: " << count;
     return {};
   }
   if (count == 1) {

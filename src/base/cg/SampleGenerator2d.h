@@ -40,6 +40,9 @@ public:
   std::vector<glm::vec2> getSamples(std::int32_t count) override;
   bool isCached(std::int32_t count) const { return m_cache.contains(count); }
 
+  // Larger counts are refused (logged, empty pattern): they would take gigabytes.
+  static constexpr std::int32_t kMaxCount = 1 << 16;
+
   // The pattern itself, without the cache: the rotated points of a grid of ceil(sqrt(count))
   // columns and count / columns rows and of its four neighbouring tiles that fall in the square.
   static std::vector<glm::vec2> generate(std::int32_t count);
