@@ -27,4 +27,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 jobs=$(nproc)
+# llvmpipe would start one thread per core in each of the GL tests that ctest runs side by side.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs" "$@"

@@ -44,9 +44,10 @@ function(kalvo_tests module)
     add_executable(${module}GLTest ${gl} ${helpers})
     target_link_libraries(${module}GLTest PRIVATE ${ARG_DEPS} testsupport_gl GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${module}GLTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    # llvmpipe starts a thread per core; ctest runs many GL tests side by side.
+    # llvmpipe starts a thread per core and ctest runs many GL tests side by side: test.sh sets
+    # LP_NUM_THREADS (one variable only here: a list would be split into separate properties).
     gtest_discover_tests(${module}GLTest DISCOVERY_MODE PRE_TEST
                          PROPERTIES LABELS "gl"
-                         ENVIRONMENT "LP_NUM_THREADS=2;KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+                         ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()

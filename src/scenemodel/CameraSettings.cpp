@@ -79,16 +79,16 @@ std::uint64_t CameraSettings::computeHash() const {
 }
 
 bool CameraSettings::operator==(const CameraSettings& other) const {
-  return id == other.id && hash == other.hash && getName() == other.getName() &&
-         getHostPath() == other.getHostPath() && projectionType == other.projectionType &&
-         projectionPreset == other.projectionPreset && sphericalEnabled == other.sphericalEnabled &&
-         sphericalRenderMode == other.sphericalRenderMode && sphericalOutputLayout == other.sphericalOutputLayout &&
-         fitClipToOutput == other.fitClipToOutput && clipLongitude == other.clipLongitude &&
-         clipLatitude == other.clipLatitude && longitudeRange == other.longitudeRange &&
-         latitudeRange == other.latitudeRange && zoom == other.zoom && verticalFov == other.verticalFov &&
-         filmOffset == other.filmOffset && nearPlane == other.nearPlane && farPlane == other.farPlane &&
-         focusDistance == other.focusDistance && fStops == other.fStops && sensorSize == other.sensorSize &&
-         volumetricsFarClip == other.volumetricsFarClip && viewMatrix == other.viewMatrix;
+  return id == other.id && hash == other.hash && getName() == other.getName() && getHostPath() == other.getHostPath() &&
+         projectionType == other.projectionType && projectionPreset == other.projectionPreset &&
+         sphericalEnabled == other.sphericalEnabled && sphericalRenderMode == other.sphericalRenderMode &&
+         sphericalOutputLayout == other.sphericalOutputLayout && fitClipToOutput == other.fitClipToOutput &&
+         clipLongitude == other.clipLongitude && clipLatitude == other.clipLatitude &&
+         longitudeRange == other.longitudeRange && latitudeRange == other.latitudeRange && zoom == other.zoom &&
+         verticalFov == other.verticalFov && filmOffset == other.filmOffset && nearPlane == other.nearPlane &&
+         farPlane == other.farPlane && focusDistance == other.focusDistance && fStops == other.fStops &&
+         sensorSize == other.sensorSize && volumetricsFarClip == other.volumetricsFarClip &&
+         viewMatrix == other.viewMatrix;
 }
 
 void readCameraSettingsFields(CameraSettings& camera, const value& object) {

@@ -73,10 +73,9 @@ std::uint64_t Light::computeHash() const {
 
 bool Light::operator==(const Light& other) const {
   return id == other.id && enabled == other.enabled && hash == other.hash && name == other.name &&
-         hostPath == other.hostPath && viewMatrix == other.viewMatrix && type == other.type &&
-         source == other.source && point == other.point && spot == other.spot &&
-         directional == other.directional && area == other.area && shadow == other.shadow &&
-         volumetrics == other.volumetrics && subsurface == other.subsurface;
+         hostPath == other.hostPath && viewMatrix == other.viewMatrix && type == other.type && source == other.source &&
+         point == other.point && spot == other.spot && directional == other.directional && area == other.area &&
+         shadow == other.shadow && volumetrics == other.volumetrics && subsurface == other.subsurface;
 }
 
 std::string_view lightTypeLabel(std::int32_t type) {

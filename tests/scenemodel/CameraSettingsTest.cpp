@@ -47,7 +47,11 @@ const Change changes[] = {
     {"latitudeRange", [](CameraSettings& c) { c.latitudeRange.x = -0.5f; }, true},
     {"zoom", [](CameraSettings& c) { c.zoom = 2.5f; }, true},
     {"verticalFov", [](CameraSettings& c) { c.verticalFov = 0.5f; }, true},
-    {"filmOffset", [](CameraSettings& c) { c.filmOffset = {0.125, -0.25}; }, true},
+    {"filmOffset",
+     [](CameraSettings& c) {
+       c.filmOffset = {0.125, -0.25};
+     },
+     true},
     {"nearPlane", [](CameraSettings& c) { c.nearPlane = 0.1f; }, true},
     {"farPlane", [](CameraSettings& c) { c.farPlane = 100000.0f; }, true},
     {"focusDistance", [](CameraSettings& c) { c.focusDistance = 55.5f; }, true},
@@ -108,7 +112,10 @@ TEST(CameraSettingsTest, PartialObjectUpdatesOnlyWhatItNames) {
          c.clipLatitude = true;
          c.latitudeRange = {-1.0f, 0.5f};
        }},
-      {R"({"FilmOffset": {"X": 0.1, "Y": 0.2}})", [](CameraSettings& c) { c.filmOffset = {0.1, 0.2}; }},
+      {R"({"FilmOffset": {"X": 0.1, "Y": 0.2}})",
+       [](CameraSettings& c) {
+         c.filmOffset = {0.1, 0.2};
+       }},
       {R"({"ViewMatrix": {"Right": {"X": 1, "Y": 0, "Z": 0}, "Up": {"X": 0, "Y": 1, "Z": 0},
            "Forward": {"X": 0, "Y": 0, "Z": 1}, "Translation": {"X": 1, "Y": 2, "Z": 3}}})",
        [](CameraSettings& c) { c.viewMatrix[3] = glm::vec4(1, 2, 3, 1); }},
@@ -142,8 +149,8 @@ TEST(CameraSettingsTest, EnvelopesWithoutACameraGiveNothing) {
 TEST(CameraSettingsTest, RoundTripKeepsEveryField) {
   CameraSettings camera = everyFieldChanged();
   camera.hash = 18446744073709551615ull;
-  camera.viewMatrix = glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
-                                glm::vec4(0.1f, -7.25f, 1e6f, 1));
+  camera.viewMatrix =
+      glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0.1f, -7.25f, 1e6f, 1));
   ASSERT_NE(camera, defaults());
   const std::string text = writeCameraSettings(camera).serialize();
   const auto back = parseCameraSettings(std::string_view(text));
@@ -235,8 +242,7 @@ TEST(CameraSettingsTest, WrongTypesThrowAndLeaveTheRecordAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    expectJsonError([&] { (void)parseCameraSettings(parse(std::string(R"({"Camera": )") + c.json + "}")); },
-                    c.message);
+    expectJsonError([&] { (void)parseCameraSettings(parse(std::string(R"({"Camera": )") + c.json + "}")); }, c.message);
     CameraSettings camera = everyFieldChanged();
     const CameraSettings before = camera;
     expectJsonError([&] { readCameraSettingsFields(camera, parse(c.json)); }, c.message);
@@ -247,7 +253,8 @@ TEST(CameraSettingsTest, WrongTypesThrowAndLeaveTheRecordAlone) {
 TEST(CameraSettingsTest, LongTextsAreCutOnACharacterBoundary) {
   const auto repeat = [](const std::string& piece, int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) out += piece;
+    for (int i = 0; i < count; ++i)
+      out += piece;
     return out;
   };
   const struct {

@@ -38,10 +38,10 @@ void expectJsonError(F&& f, const std::string& message) {
   }
 }
 
-const glm::mat4 moved = glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 2, 0),
-                                  glm::vec4(10, 20, 30, 1));
-const glm::mat4 before = glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 1, 0),
-                                   glm::vec4(9, 20, 30, 1));
+const glm::mat4 moved =
+    glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 2, 0), glm::vec4(10, 20, 30, 1));
+const glm::mat4 before =
+    glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(9, 20, 30, 1));
 constexpr const char* movedJson = R"({"T": [10, 20, 30], "X": [0, 1, 0], "Y": [-1, 0, 0], "Z": [0, 0, 2]})";
 constexpr const char* beforeJson = R"({"T": [9, 20, 30], "X": [1, 0, 0], "Y": [0, 1, 0], "Z": [0, 0, 1]})";
 
@@ -73,7 +73,9 @@ TEST(InstanceSettingsTest, PartialObjectUpdatesOnlyWhatItNames) {
        }},
       {R"({"ModelId": 77})", [](InstanceSettings& i) { i.modelId = Identifier{77}; }},
       {R"({"Color": {"X": 0.5, "Y": 0.25, "Z": 0, "W": 1}})",
-       [](InstanceSettings& i) { i.color = {0.5f, 0.25f, 0.0f, 1.0f}; }},
+       [](InstanceSettings& i) {
+         i.color = {0.5f, 0.25f, 0.0f, 1.0f};
+       }},
       {std::string(R"({"Transform": )") + movedJson + "}", [](InstanceSettings& i) { i.setCurrentTransform(moved); }},
       // A previous transform alone keeps the identity as the current one.
       {std::string(R"({"PrevTransform": )") + beforeJson + "}",
@@ -99,6 +101,13 @@ TEST(InstanceSettingsTest, PartialObjectUpdatesOnlyWhatItNames) {
   EXPECT_NE(dynamic_cast<animated_prev_curr*>(previousOnly->transform.get()), nullptr);
   EXPECT_EQ(previousOnly->currentTransform(), glm::mat4(1.0f));
   EXPECT_EQ(previousOnly->previousTransform(), before);
+
+  // The previous transform read after "Transform" keeps that one current.
+  const auto both =
+      parseInner(std::string(R"({"Transform": )") + movedJson + R"(, "PrevTransform": )" + beforeJson + "}");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->currentTransform(), moved);
+  EXPECT_EQ(both->previousTransform(), before);
 }
 
 TEST(InstanceSettingsTest, Envelopes) {
@@ -166,8 +175,7 @@ TEST(InstanceSettingsTest, ContentHash) {
       {"transform", defaults(), [](InstanceSettings& i) { i.setCurrentTransform(moved); }, true},
       {"colour", defaults(), [](InstanceSettings& i) { i.color.w = 0.5f; }, true},
       // Without a previous value there is nothing to store it in.
-      {"previous on a single value", defaults(), [](InstanceSettings& i) { i.transform->setPrevious(before); },
-       false},
+      {"previous on a single value", defaults(), [](InstanceSettings& i) { i.transform->setPrevious(before); }, false},
       {"previous", animated, [](InstanceSettings& i) { i.setPreviousTransform(moved); }, true},
       {"previous equal to current", defaults(), [](InstanceSettings& i) { i.setPreviousTransform(glm::mat4(1.0f)); },
        true},
@@ -199,7 +207,8 @@ TEST(InstanceSettingsTest, HashChainOrderMatchesPeers) {
     }
   };
   feed(moved);
-  for (int i = 0; i < 4; ++i) hashCombine(h, instance.color[i]);
+  for (int i = 0; i < 4; ++i)
+    hashCombine(h, instance.color[i]);
   feed(before);
   EXPECT_EQ(instance.computeHash(), h);
 }

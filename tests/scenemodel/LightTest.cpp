@@ -53,7 +53,11 @@ const Change changes[] = {
     {"viewMatrix", [](Light& l) { l.viewMatrix[3] = glm::vec4(0, 5, 0, 1); }, Gate::Always},
     {"type", [](Light& l) { l.type = 7; }, Gate::Always},
     {"shadow.type", [](Light& l) { l.shadow.type = 9; }, Gate::Always},
-    {"source.color", [](Light& l) { l.source.color = {1, 0.5f, 0}; }, Gate::Always},
+    {"source.color",
+     [](Light& l) {
+       l.source.color = {1, 0.5f, 0};
+     },
+     Gate::Always},
     {"source.intensity", [](Light& l) { l.source.intensity = 3; }, Gate::Always},
     {"source.oneSided", [](Light& l) { l.source.oneSided = true; }, Gate::Always},
     {"source.photometricModeEnabled", [](Light& l) { l.source.photometricModeEnabled = true; }, Gate::Always},
@@ -62,14 +66,30 @@ const Change changes[] = {
     {"source.diffuseEnabled", [](Light& l) { l.source.diffuseEnabled = false; }, Gate::Always},
     {"source.specularEnabled", [](Light& l) { l.source.specularEnabled = false; }, Gate::Always},
     {"source.falloffType", [](Light& l) { l.source.falloffType = 2; }, Gate::Always},
-    {"source.falloff", [](Light& l) { l.source.falloff = {1, 2}; }, Gate::Always},
+    {"source.falloff",
+     [](Light& l) {
+       l.source.falloff = {1, 2};
+     },
+     Gate::Always},
     {"source.clipNearEnabled", [](Light& l) { l.source.clipNearEnabled = true; }, Gate::Always},
-    {"source.clipNearRange", [](Light& l) { l.source.clipNearRange = {1, 2}; }, Gate::Always},
+    {"source.clipNearRange",
+     [](Light& l) {
+       l.source.clipNearRange = {1, 2};
+     },
+     Gate::Always},
     {"source.clipFarEnabled", [](Light& l) { l.source.clipFarEnabled = true; }, Gate::Always},
-    {"source.clipFarRange", [](Light& l) { l.source.clipFarRange = {3, 4}; }, Gate::Always},
+    {"source.clipFarRange",
+     [](Light& l) {
+       l.source.clipFarRange = {3, 4};
+     },
+     Gate::Always},
     {"spot.outerAngle", [](Light& l) { l.spot.outerAngle = 0.8f; }, Gate::Spot},
     {"spot.innerAngle", [](Light& l) { l.spot.innerAngle = 0.4f; }, Gate::Spot},
-    {"area.size", [](Light& l) { l.area.size = {10, 20, 30}; }, Gate::Area},
+    {"area.size",
+     [](Light& l) {
+       l.area.size = {10, 20, 30};
+     },
+     Gate::Area},
     {"area.shape", [](Light& l) { l.area.shape = 4; }, Gate::Area},
     {"area.showSurface", [](Light& l) { l.area.showSurface = false; }, Gate::Area},
     {"shadow.automaticShadowRangeEnabled", [](Light& l) { l.shadow.automaticShadowRangeEnabled = true; },
@@ -79,7 +99,11 @@ const Change changes[] = {
     {"shadow.absoluteBias", [](Light& l) { l.shadow.absoluteBias = 0.01f; }, Gate::Shadowed},
     {"shadow.slopeBias", [](Light& l) { l.shadow.slopeBias = 0.02f; }, Gate::Shadowed},
     {"shadow.softShadowMode", [](Light& l) { l.shadow.softShadowMode = 1; }, Gate::Shadowed},
-    {"shadow.color", [](Light& l) { l.shadow.color = {0.1f, 0.2f, 0.3f}; }, Gate::Shadowed},
+    {"shadow.color",
+     [](Light& l) {
+       l.shadow.color = {0.1f, 0.2f, 0.3f};
+     },
+     Gate::Shadowed},
     {"shadow.shadowMap.useDefaultSize", [](Light& l) { l.shadow.shadowMap.useDefaultSize = true; }, Gate::Shadowed},
     {"shadow.shadowMap.sizePx", [](Light& l) { l.shadow.shadowMap.sizePx = 2048; }, Gate::Shadowed},
     {"shadow.shadowMap.sizeOverride", [](Light& l) { l.shadow.shadowMap.sizeOverride = 512; }, Gate::Shadowed},
@@ -92,9 +116,12 @@ const Change changes[] = {
     // The switch itself is not hashed, but flipping it adds or drops the values it guards.
     {"volumetrics.extinctionEnabled",
      [](Light& l) { l.volumetrics.extinctionEnabled = !l.volumetrics.extinctionEnabled; }, Gate::Always},
-    {"volumetrics.extinctionShadowRange", [](Light& l) { l.volumetrics.extinctionShadowRange = 10; },
+    {"volumetrics.extinctionShadowRange", [](Light& l) { l.volumetrics.extinctionShadowRange = 10; }, Gate::Extinction},
+    {"volumetrics.resolution",
+     [](Light& l) {
+       l.volumetrics.resolution = {8, 8, 8};
+     },
      Gate::Extinction},
-    {"volumetrics.resolution", [](Light& l) { l.volumetrics.resolution = {8, 8, 8}; }, Gate::Extinction},
     {"volumetrics.resolutionScale", [](Light& l) { l.volumetrics.resolutionScale = 4; }, Gate::Extinction},
     {"subsurface.scale", [](Light& l) { l.subsurface.scale = 0.5f; }, Gate::Always},
 };
@@ -211,8 +238,8 @@ TEST(LightTest, PartialObjectUpdatesOnlyWhatItNames) {
       {R"({"ViewMatrix": {"Right": {"X": 0, "Y": 1, "Z": 0}, "Up": {"X": -1, "Y": 0, "Z": 0},
            "Forward": {"X": 0, "Y": 0, "Z": 1}, "Translation": {"X": 4, "Y": 5, "Z": 6}}})",
        [](Light& l) {
-         l.viewMatrix = glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
-                                  glm::vec4(4, 5, 6, 1));
+         l.viewMatrix =
+             glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(4, 5, 6, 1));
        }},
   };
   for (const auto& c : cases) {
@@ -242,7 +269,9 @@ TEST(LightTest, RoundTripKeepsEveryField) {
   Light light = everyFieldChanged();
   light.id = quillo::data::invalidIdentifier;
   light.hash = 18446744073709551615ull;
-  light.name = "Schl\xC3\xBC" "ssel \xE2\x82\xAC";
+  light.name =
+      "Schl\xC3\xBC"
+      "ssel \xE2\x82\xAC";
   const std::string text = writeLight(light).serialize();
   const auto back = parseLight(std::string_view(text));
   ASSERT_TRUE(back);
@@ -295,12 +324,24 @@ TEST(LightTest, ContentHashFollowsTheTypeAndSwitchGates) {
       SCOPED_TRACE(std::string(base.name) + ": " + change.field);
       bool seen = false;
       switch (change.gate) {
-        case Gate::Always: seen = true; break;
-        case Gate::Never: seen = false; break;
-        case Gate::Spot: seen = base.type == Light::typeSpot; break;
-        case Gate::Area: seen = base.type == Light::typeArea; break;
-        case Gate::Shadowed: seen = base.shadowType != 0; break;
-        case Gate::Extinction: seen = base.extinction; break;
+        case Gate::Always:
+          seen = true;
+          break;
+        case Gate::Never:
+          seen = false;
+          break;
+        case Gate::Spot:
+          seen = base.type == Light::typeSpot;
+          break;
+        case Gate::Area:
+          seen = base.type == Light::typeArea;
+          break;
+        case Gate::Shadowed:
+          seen = base.shadowType != 0;
+          break;
+        case Gate::Extinction:
+          seen = base.extinction;
+          break;
       }
       Light changed = reference;
       change.apply(changed);
