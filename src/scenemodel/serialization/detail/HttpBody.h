@@ -3,7 +3,9 @@
 // The one place where binary bodies meet cpprestsdk's messages, so that the serializers' headers
 // and most of their sources stay free of its expensive headers.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <streambuf>
 #include <string>
 
@@ -36,5 +38,13 @@ std::string getContentType(const web::http::http_response& response);
 // `source` alive until then.
 void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source);
 void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source);
+
+// Sets `bytes` in place as the body (a part of a large payload, from getRangeBuffer), content
+// type "application/octet-stream" and its exact length. `owner` is whatever keeps the bytes alive
+// (the record's array); the body holds it until the HTTP layer has read the bytes.
+void setBody(web::http::http_request& request, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner);
+void setBody(web::http::http_response& response, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner);
 
 }  // namespace pryden::shared::detail
