@@ -100,6 +100,26 @@ bool readBodyOf(const Message& message, StreambufferInterface& target) {
   }
 }
 
+// A standard stream buffer whose get area is a byte range it does not own, kept alive by `owner`.
+class ByteRangeBuffer final : public std::streambuf {
+public:
+  ByteRangeBuffer(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) : m_owner(std::move(owner)) {
+    // The get area is only read from; streambuf merely lacks a const form of it.
+    auto* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+  }
+
+private:
+  std::shared_ptr<const void> m_owner;
+};
+
+template <typename Message>
+void setRangeBodyOf(Message& message, std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) {
+  const concurrency::streams::streambuf<std::uint8_t> buffer(
+      std::make_shared<OwningInputBuffer>(std::make_shared<ByteRangeBuffer>(bytes, std::move(owner))));
+  message.set_body(concurrency::streams::istream(buffer), bytes.size(), octetStreamContentType);
+}
+
 template <typename Message>
 std::optional<std::vector<std::uint8_t>> readBodyBytesOf(const Message& message, std::uint64_t maxBytes) {
   std::vector<std::uint8_t> bytes;
@@ -179,6 +199,15 @@ void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> s
 }
 void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source) {
   setBodyOf(response, std::move(source));
+}
+
+void setBody(web::http::http_request& request, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner) {
+  setRangeBodyOf(request, bytes, std::move(owner));
+}
+void setBody(web::http::http_response& response, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner) {
+  setRangeBodyOf(response, bytes, std::move(owner));
 }
 
 }  // namespace pryden::shared::detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -50,5 +51,13 @@ void setBody(web::http::http_response& response, std::vector<std::uint8_t> bytes
 // `source` alive until then.
 void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source);
 void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source);
+
+// Sets `bytes` in place as the body (a part of a large payload, from getRangeBuffer), content
+// type "application/octet-stream" and its exact length. `owner` is whatever keeps the bytes alive
+// (the record's array); the body holds it until the HTTP layer has read the bytes.
+void setBody(web::http::http_request& request, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner);
+void setBody(web::http::http_response& response, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner);
 
 }  // namespace pryden::shared::detail
