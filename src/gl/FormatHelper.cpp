@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/cg/Image.h"
 #include "logging/Log.h"
 
 namespace quillo::gl {
@@ -179,6 +180,24 @@ TextureFormat FormatHelper::createTextureFormat(const ImageMetrics& image, bool 
   format.setUnpackAlignment = false;
   format.swizzleChannels = false;
   return format;
+}
+
+ImageMetrics FormatHelper::getImageMetrics(const cg::Image& image) {
+  ImageMetrics metrics;
+  metrics.width = image.width;
+  metrics.height = image.height;
+  metrics.depth = image.depth;
+  metrics.bitsPerPixel = image.bitsPerPixel;
+  metrics.imageDataType = static_cast<int>(image.imageDataType);
+  metrics.channelCount = image.channelCount;
+  metrics.isSrgb = image.colorSpace == cg::ColorSpace::SRGB;
+  metrics.isRgbInversed = image.isRgbInversed;
+  metrics.name = image.name;
+  return metrics;
+}
+
+TextureFormat FormatHelper::createTextureFormat(const cg::Image& image, bool allowSrgb) {
+  return createTextureFormat(getImageMetrics(image), allowSrgb);
 }
 
 }  // namespace quillo::gl

@@ -5,6 +5,10 @@
 
 #include "gl/TextureFormat.h"
 
+namespace quillo::cg {
+class Image;
+}
+
 namespace quillo::gl {
 
 // What the format decisions read of a loaded image.
@@ -45,6 +49,8 @@ public:
   // 0 for floating-point images of unsupported depth.
   static GLenum parsePixelType(const ImageMetrics& image);
   static TextureFormat createTextureFormat(const ImageMetrics& image, bool allowSrgb);
+  static TextureFormat createTextureFormat(const cg::Image& image, bool allowSrgb);
+  static ImageMetrics getImageMetrics(const cg::Image& image);
 };
 
 }  // namespace quillo::gl

@@ -176,6 +176,11 @@ bool FramebufferPair::blitTextureToTexture(const Texture& source, const int& sou
   } else {
     glNamedFramebufferTexture(draw, attachment, destination.getTextureId(), 0);
   }
+  if (Helper::hasError()) {
+    // A face of a texture that is no cube, for example; the attachment stays empty.
+    LOG(WARNING) << "[FramebufferPair] " << Helper::getErrorString("Could not attach the blit destination") << " "
+                 << destination.toString();
+  }
   bool isDone = false;
   if (isComplete(draw, GL_DRAW_FRAMEBUFFER, "Blit destination")) {
     isDone = m_read.blitTexture(source, sourceX, sourceY, sourceWidth, sourceHeight, draw, destinationX,

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/cg/Image.h"
 #include "gl/Helper.h"
 #include "logging/Log.h"
 
@@ -42,16 +43,20 @@ GLint mipLevels(const TextureFormat& format, int width, int height) {
   return static_cast<GLint>(std::floor(std::log2(static_cast<double>(largest)))) + 1;
 }
 
-// Rows of client pixels are packed to the alignment their layout suggests; the previous value is put
-// back so other uploads keep theirs.
+// Rows of client pixels are packed to the alignment their layout suggests (or to 1 for tightly
+// packed rows); the previous value is put back so other uploads keep theirs.
 class UnpackAlignment {
 public:
-  UnpackAlignment(const TextureFormat& format, const void* pixels) {
-    if (!format.setUnpackAlignment || pixels == nullptr) {
+  UnpackAlignment(const TextureFormat& format, const void* pixels, bool hasTightRows) {
+    if (pixels == nullptr) {
       return;
     }
     GLint alignment = 0;
-    if (format.pixelFormat == GL_RGBA || format.dataType == GL_FLOAT) {
+    if (hasTightRows) {
+      alignment = 1;
+    } else if (!format.setUnpackAlignment) {
+      return;
+    } else if (format.pixelFormat == GL_RGBA || format.dataType == GL_FLOAT) {
       alignment = 4;
     } else if (format.pixelFormat == GL_RGB || format.dataType == GL_UNSIGNED_BYTE) {
       alignment = 1;
@@ -89,13 +94,32 @@ std::unique_ptr<Texture> makeTexture(Create&& create) {
 Texture::Texture() { registry().insert(this); }
 
 Texture::Texture(const ImageMetrics& image, const void* pixels, const std::optional<TextureFormat>& format)
-    : m_format(format ? *format : FormatHelper::createTextureFormat(image, true)),
-      m_width(image.width),
-      m_height(image.height),
-      m_depth(static_cast<std::uint32_t>(std::max(image.depth, 1))) {
+    : m_format(format ? *format : FormatHelper::createTextureFormat(image, true)) {
   registry().insert(this);
+  createFromImage(image, pixels);
+}
+
+Texture::Texture(const cg::Image& image, const std::optional<TextureFormat>& format)
+    : m_format(format ? *format : FormatHelper::createTextureFormat(image, true)) {
+  registry().insert(this);
+  if (image.hasData() && image.dataSize() < image.expectedDataSize()) {
+    m_width = image.width;
+    m_height = image.height;
+    m_depth = static_cast<std::uint32_t>(std::max(image.depth, 1));
+    setName(image.name);
+    LOG(WARNING) << "[Texture] Image holds " << image.dataSize() << " bytes, its size needs "
+                 << image.expectedDataSize() << ": not uploaded " << toString();
+    return;
+  }
+  createFromImage(FormatHelper::getImageMetrics(image), image.data());
+}
+
+void Texture::createFromImage(const ImageMetrics& image, const void* pixels) {
+  m_width = image.width;
+  m_height = image.height;
+  m_depth = static_cast<std::uint32_t>(std::max(image.depth, 1));
   setName(image.name);
-  const bool uploaded = m_depth < 2 ? create2dTexture(pixels) : create3dTexture(pixels);
+  const bool uploaded = m_depth < 2 ? create2dTexture(pixels, true) : create3dTexture(pixels, true);
   if (!uploaded) {
     deleteTexture();
   }
@@ -220,11 +244,11 @@ bool Texture::checkTextureAllocError(const char* kind) const {
   return false;
 }
 
-bool Texture::upload(const void* pixels, int depth, const char* kind) {
+bool Texture::upload(const void* pixels, int depth, const char* kind, bool hasTightRows) {
   if (pixels == nullptr) {
     return true;
   }
-  UnpackAlignment alignment(m_format, pixels);
+  UnpackAlignment alignment(m_format, pixels, hasTightRows);
   if (depth == 0) {
     glTextureSubImage2D(m_textureId, 0, 0, 0, m_width, m_height, m_format.pixelFormat, m_format.dataType, pixels);
   } else {
@@ -234,14 +258,14 @@ bool Texture::upload(const void* pixels, int depth, const char* kind) {
   return checkTextureAllocError(kind);
 }
 
-bool Texture::create2dTexture(const void* pixels) {
+bool Texture::create2dTexture(const void* pixels, bool hasTightRows) {
   const char* kind = "Texture2D";
   if (!createId(m_format.target, kind)) {
     return false;
   }
   glTextureStorage2D(m_textureId, mipLevels(m_format, m_width, m_height), sizedFormat(m_format.internalFormat),
                      m_width, m_height);
-  if (!checkTextureAllocError(kind) || !upload(pixels, 0, kind)) {
+  if (!checkTextureAllocError(kind) || !upload(pixels, 0, kind, hasTightRows)) {
     return false;
   }
   if (m_format.swizzleChannels && m_format.target == GL_TEXTURE_2D) {
@@ -273,7 +297,7 @@ bool Texture::create2dTexture(const void* pixels) {
   return true;
 }
 
-bool Texture::create3dTexture(const void* pixels) {
+bool Texture::create3dTexture(const void* pixels, bool hasTightRows) {
   const char* kind = "Texture3D";
   if (!createId(GL_TEXTURE_3D, kind)) {
     return false;
@@ -281,7 +305,7 @@ bool Texture::create3dTexture(const void* pixels) {
   // Single level whatever the format says: volume data gets no mip chain.
   glTextureStorage3D(m_textureId, 1, sizedFormat(m_format.internalFormat), m_width, m_height,
                      static_cast<GLsizei>(m_depth));
-  if (!checkTextureAllocError(kind) || !upload(pixels, static_cast<int>(m_depth), kind)) {
+  if (!checkTextureAllocError(kind) || !upload(pixels, static_cast<int>(m_depth), kind, hasTightRows)) {
     return false;
   }
   if (!m_format.generateMipmaps) {
@@ -320,7 +344,7 @@ bool Texture::createTextureArray(const void* pixels) {
   }
   glTextureStorage3D(m_textureId, 1, sizedFormat(m_format.internalFormat), m_width, m_height,
                      static_cast<GLsizei>(m_depth));
-  return checkTextureAllocError(kind) && upload(pixels, static_cast<int>(m_depth), kind);
+  return checkTextureAllocError(kind) && upload(pixels, static_cast<int>(m_depth), kind, false);
 }
 
 void Texture::bind(int unit) const {

@@ -12,6 +12,10 @@
 #include "gl/FormatHelper.h"
 #include "gl/TextureFormat.h"
 
+namespace quillo::cg {
+class Image;
+}
+
 namespace quillo::gl {
 
 // Owns one GL texture object (move-only; a move leaves the source without GPU data). Created with
@@ -24,7 +28,10 @@ public:
   Texture();
   // Uploads the image's pixels (rows as the image stores them) with the given format or the one
   // derived from the image (sRGB allowed). A failed upload leaves the object without GPU data.
+  // The pixels are rows packed without padding.
   Texture(const ImageMetrics& image, const void* pixels, const std::optional<TextureFormat>& format = std::nullopt);
+  // An image whose pixel memory is smaller than its size says stays without GPU data (warning).
+  explicit Texture(const cg::Image& image, const std::optional<TextureFormat>& format = std::nullopt);
   ~Texture() override;
   Texture(Texture&& other) noexcept;
   Texture& operator=(Texture&& other) noexcept;
@@ -75,12 +82,13 @@ public:
 
 private:
   [[nodiscard]] bool createId(GLenum target, const char* kind);
-  [[nodiscard]] bool create2dTexture(const void* pixels);
-  [[nodiscard]] bool create3dTexture(const void* pixels);
+  [[nodiscard]] bool create2dTexture(const void* pixels, bool hasTightRows = false);
+  [[nodiscard]] bool create3dTexture(const void* pixels, bool hasTightRows = false);
   [[nodiscard]] bool createCubemap();
   [[nodiscard]] bool createTextureArray(const void* pixels);
   [[nodiscard]] bool checkTextureAllocError(const char* kind) const;
-  [[nodiscard]] bool upload(const void* pixels, int depth, const char* kind);
+  [[nodiscard]] bool upload(const void* pixels, int depth, const char* kind, bool hasTightRows);
+  void createFromImage(const ImageMetrics& image, const void* pixels);
   void applyLabel() const;
 
   GLuint m_textureId = 0;

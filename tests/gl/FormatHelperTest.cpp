@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cg/Image.h"
+
 #include "support/LogCapture.h"
 
 namespace quillo::gl {
@@ -190,6 +192,36 @@ TEST(FormatHelperTest, ImageWithoutChannelsDoesNotCrash) {
   metrics.channelCount = 0;
   EXPECT_EQ(FormatHelper::parseImageFormat(metrics), static_cast<GLenum>(GL_RGB));
   EXPECT_EQ(FormatHelper::parseTextureFormat(metrics, true), static_cast<GLenum>(GL_R8));
+}
+
+}  // namespace
+}  // namespace quillo::gl
+
+namespace quillo::gl {
+namespace {
+
+TEST(FormatHelperTest, ReadsLoadedImages) {
+  cg::Image image;
+  image.name = "sky.png";
+  image.width = 8;
+  image.height = 4;
+  image.depth = 1;
+  image.bitsPerPixel = 32;
+  image.channelCount = 4;
+  image.imageDataType = cg::ImageDataType::Int8;
+  image.colorSpace = cg::ColorSpace::SRGB;
+  image.isRgbInversed = true;
+  const TextureFormat format = FormatHelper::createTextureFormat(image, true);
+  EXPECT_EQ(format.pixelFormat, static_cast<GLenum>(GL_BGRA));
+  EXPECT_EQ(format.internalFormat, static_cast<GLenum>(GL_SRGB_ALPHA));
+  image.imageDataType = cg::ImageDataType::Half;
+  image.bitsPerPixel = 64;
+  image.depth = 3;
+  const TextureFormat half = FormatHelper::createTextureFormat(image, true);
+  EXPECT_EQ(half.internalFormat, static_cast<GLenum>(GL_RGBA16F));
+  EXPECT_EQ(half.dataType, static_cast<GLenum>(GL_HALF_FLOAT));
+  EXPECT_EQ(half.target, static_cast<GLenum>(GL_TEXTURE_3D));
+  EXPECT_EQ(FormatHelper::getImageMetrics(image).name, "sky.png");
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(FramebufferGLTest, RefusedBlitsAreReported) {
     const char* message;
   } cases[] = {
       {"face of a 2d texture", source.get(), plain.get(), GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-       "Blit destination framebuffer not complete"},
+       "Could not attach the blit destination"},
       {"not a face", source.get(), plain.get(), GL_TEXTURE_2D, "Not a cube face target: 0xde1"},
       {"destination without gpu data", source.get(), &empty, std::nullopt, "Blit destination framebuffer not complete"},
       {"source without gpu data", &empty, plain.get(), std::nullopt, "Blit source framebuffer not complete"},
@@ -180,8 +180,7 @@ TEST_F(FramebufferGLTest, RefusedBlitsAreReported) {
     EXPECT_FALSE(
         pair.blitTextureToTexture(*c.source, 0, 0, 4, 4, *c.destination, 0, 0, 4, 4, c.face, false, false));
     EXPECT_TRUE(capture.contains(Level::Warning, c.message)) << capture.text();
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/cg/Image.h"
 #include "detail/TexelProbe.h"
 #include "support/GlTestContext.h"
 #include "support/LogCapture.h"
@@ -298,6 +299,50 @@ TEST_F(TextureGLTest, BindsToUnit) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(bound, 0);
   glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace
+}  // namespace quillo::gl
+
+namespace quillo::gl {
+namespace {
+
+std::unique_ptr<cg::Image> rgbImage(int width, int height, std::uint64_t bytes) {
+  auto image = std::make_unique<cg::Image>();
+  image->name = "rgb.png";
+  image->width = width;
+  image->height = height;
+  image->depth = 1;
+  image->bitsPerPixel = 24;
+  image->imageDataType = cg::ImageDataType::Int8;
+  image->channelCount = 3;
+  auto pixels = std::make_unique<std::uint8_t[]>(bytes);
+  for (std::uint64_t i = 0; i < bytes; ++i) {
+    pixels[i] = static_cast<std::uint8_t>(i);
+  }
+  image->setData(std::move(pixels), bytes);
+  return image;
+}
+
+TEST_F(TextureGLTest, ImageRowsAreReadTightlyPacked) {
+  // 3 RGB pixels per row: 9 bytes, which the GL's default alignment of 4 would pad to 12.
+  auto image = rgbImage(3, 3, 27);
+  Texture texture(*image);
+  ASSERT_NE(texture.getTextureId(), 0u);
+  EXPECT_EQ(texture.getFormat().internalFormat, static_cast<GLenum>(GL_RGB8));
+  const auto texels = kalvo::test::readTexels(texture.getTextureId(), 3, 3);
+  EXPECT_NEAR(texels[3].r, 9.0f / 255.0f, 1e-4f);   // first pixel of the second row
+  EXPECT_NEAR(texels[8].b, 26.0f / 255.0f, 1e-4f);  // the last byte
+}
+
+TEST_F(TextureGLTest, TruncatedImageIsNotUploaded) {
+  kalvo::test::LogCapture capture;
+  auto image = rgbImage(4, 4, 40);
+  Texture texture(*image);
+  EXPECT_EQ(texture.getTextureId(), 0u);
+  EXPECT_EQ(texture.getWidth(), 4);
+  EXPECT_TRUE(Texture::isLive(&texture));
+  EXPECT_TRUE(capture.contains(Level::Warning, "Image holds 40 bytes, its size needs 48: not uploaded"));
 }
 
 }  // namespace

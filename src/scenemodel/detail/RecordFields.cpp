@@ -1,0 +1,56 @@
+#include "scenemodel/detail/RecordFields.h"
+
+#include <cmath>
+#include <limits>
+
+namespace pryden::shared::detail {
+
+using web::json::value;
+
+std::uint32_t parseUInt32(const value& v) {
+  constexpr auto max = std::numeric_limits<std::uint32_t>::max();
+  const auto& number = v.as_number();
+  if (number.is_integral()) {
+    if (number.is_int64()) {
+      const std::int64_t i = number.to_int64();
+      if (i < std::numeric_limits<std::int32_t>::min()) {
+        return 0;
+      }
+      return i > static_cast<std::int64_t>(max) ? max : static_cast<std::uint32_t>(i);
+    }
+    return max;  // beyond 2^63
+  }
+  const double x = std::trunc(number.to_double());
+  if (std::isnan(x) || x <= 0.0) {
+    return 0;
+  }
+  return x >= static_cast<double>(max) ? max : static_cast<std::uint32_t>(x);
+}
+
+void readUInt32(std::uint32_t& dst, const value& object, const utility::string_t& key) {
+  if (object.is_object() && object.has_field(key)) {
+    dst = parseUInt32(object.at(key));
+  }
+}
+
+std::vector<std::uint32_t> parseUInt32Array(const value& array) {
+  if (!array.is_array()) {
+    throw web::json::json_exception("not an array");
+  }
+  std::vector<std::uint32_t> out;
+  out.reserve(array.size());
+  for (const auto& element : array.as_array()) {
+    out.push_back(parseUInt32(element));
+  }
+  return out;
+}
+
+value writeUInt32Array(const std::vector<std::uint32_t>& values) {
+  value out = value::array(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out[i] = value::number(values[i]);
+  }
+  return out;
+}
+
+}  // namespace pryden::shared::detail
