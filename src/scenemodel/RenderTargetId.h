@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 
 namespace pryden::shared {
 
@@ -22,5 +23,9 @@ struct RenderTargetId {
 struct RenderTargetIdHash {
   std::size_t operator()(const RenderTargetId& target) const;
 };
+
+// "MultiPassTarget: " and the names of the type's set bits from bit 0 up, " | " between them; a
+// bit without a name as its value in decimal, a type of 0 as "None". The id is not written.
+std::ostream& operator<<(std::ostream& out, const RenderTargetId& target);
 
 }  // namespace pryden::shared

@@ -166,11 +166,11 @@ TEST(MaterialSettingsTest, ConstructorDefaults) {
     SCOPED_TRACE(v.name);
     EXPECT_EQ(v.actual, v.expected);
   }
-  for (bool enabled : {m.Diffuse.Enabled, m.Reflectance.Enabled, m.NormalMap.Enabled, m.BumpMap.Enabled,
-                       m.Environment.Enabled, m.Displacement.Enabled, m.Transparency.Enabled, m.Emissive.Enabled,
-                       m.Mask.Enabled, m.ClearCoat.Enabled, m.SubSurface.Enabled,
-                       m.SubSurface.SurfaceScattering.Enabled, m.SubSurface.Translucency.Enabled,
-                       m.Reflectance.SSRREnabled, m.Reflectance.ReflectanceOverwrite.Enabled}) {
+  for (bool enabled :
+       {m.Diffuse.Enabled, m.Reflectance.Enabled, m.NormalMap.Enabled, m.BumpMap.Enabled, m.Environment.Enabled,
+        m.Displacement.Enabled, m.Transparency.Enabled, m.Emissive.Enabled, m.Mask.Enabled, m.ClearCoat.Enabled,
+        m.SubSurface.Enabled, m.SubSurface.SurfaceScattering.Enabled, m.SubSurface.Translucency.Enabled,
+        m.Reflectance.SSRREnabled, m.Reflectance.ReflectanceOverwrite.Enabled}) {
     EXPECT_FALSE(enabled);
   }
 }
@@ -211,11 +211,9 @@ TEST(MaterialSettingsTest, PartialObjectsUpdateOnlySwitchedOnChannels) {
     const char* json;
     std::function<void(const MaterialSettings&)> check;
   } cases[] = {
-      {"channel without its flag keeps its defaults",
-       R"({"Diffuse": {"Color": {"X": 1, "Y": 0, "Z": 0}}})",
+      {"channel without its flag keeps its defaults", R"({"Diffuse": {"Color": {"X": 1, "Y": 0, "Z": 0}}})",
        [](const MaterialSettings& m) { EXPECT_EQ(m.Diffuse.Color, glm::vec3(0.8f)); }},
-      {"flag off explicitly",
-       R"({"DiffuseAvailable": false, "Diffuse": {"Mode": 4}})",
+      {"flag off explicitly", R"({"DiffuseAvailable": false, "Diffuse": {"Mode": 4}})",
        [](const MaterialSettings& m) { EXPECT_EQ(m.Diffuse.Mode, 0); }},
       {"channel with its flag is read",
        R"({"DiffuseAvailable": true, "Diffuse": {"Color": {"X": 1, "Y": 0, "Z": 0}, "Texture": {"Href": "d.png"}}})",
@@ -225,8 +223,7 @@ TEST(MaterialSettingsTest, PartialObjectsUpdateOnlySwitchedOnChannels) {
          EXPECT_EQ(m.Diffuse.Texture.Sampler, 3);
          EXPECT_EQ(m.Diffuse.Strength, 0.0f);
        }},
-      {"flag without object enables defaults",
-       R"({"EmissiveAvailable": true})",
+      {"flag without object enables defaults", R"({"EmissiveAvailable": true})",
        [](const MaterialSettings& m) {
          EXPECT_TRUE(m.Emissive.Enabled);
          EXPECT_EQ(m.Emissive.Brightness, 1.0f);
@@ -348,13 +345,19 @@ TEST(MaterialSettingsTest, HashFollowsTheGates) {
        },
        true},
       {"field of a disabled channel", [](MaterialSettings&) {},
-       [](MaterialSettings& m) { m.Diffuse.Color = {1, 0, 0}; }, true},
+       [](MaterialSettings& m) {
+         m.Diffuse.Color = {1, 0, 0};
+       },
+       true},
       {"texture of a disabled channel", [](MaterialSettings&) {},
        [](MaterialSettings& m) { m.Mask.Texture.Href = "m.png"; }, true},
       {"switching a channel on with defaults", [](MaterialSettings&) {},
        [](MaterialSettings& m) { m.Diffuse.Enabled = true; }, false},
       {"field of an enabled channel", [](MaterialSettings& m) { m.Diffuse.Enabled = true; },
-       [](MaterialSettings& m) { m.Diffuse.Color = {1, 0, 0}; }, false},
+       [](MaterialSettings& m) {
+         m.Diffuse.Color = {1, 0, 0};
+       },
+       false},
       {"adjustments of an empty slot", [](MaterialSettings& m) { m.Diffuse.Enabled = true; },
        [](MaterialSettings& m) { m.Diffuse.Texture.Gamma = 2.0f; }, true},
       {"modification hash of a set slot",
@@ -391,8 +394,8 @@ TEST(MaterialSettingsTest, HashFollowsTheGates) {
          m.Reflectance.ReflectanceOverwrite.Enabled = true;
        },
        [](MaterialSettings& m) { m.Reflectance.ReflectanceOverwrite.GlossinessValue = 0.9f; }, false},
-      {"switching subsurface on", [](MaterialSettings&) {},
-       [](MaterialSettings& m) { m.SubSurface.Enabled = true; }, false},
+      {"switching subsurface on", [](MaterialSettings&) {}, [](MaterialSettings& m) { m.SubSurface.Enabled = true; },
+       false},
       {"scattering values of a disabled group", [](MaterialSettings& m) { m.SubSurface.Enabled = true; },
        [](MaterialSettings& m) { m.SubSurface.SurfaceScattering.Strength = 4.0f; }, true},
       {"switching the scattering group on", [](MaterialSettings& m) { m.SubSurface.Enabled = true; },
@@ -434,8 +437,7 @@ TEST(MaterialSettingsTest, WorkflowNames) {
   const struct {
     std::int32_t workflow;
     const char* name;
-  } cases[] = {{0, "Metalic"}, {1, "Specular"}, {2, "Hybrid"}, {3, "No workflow defined"},
-               {-1, "No workflow defined"}};
+  } cases[] = {{0, "Metalic"}, {1, "Specular"}, {2, "Hybrid"}, {3, "No workflow defined"}, {-1, "No workflow defined"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.workflow);
     EXPECT_STREQ(reflectanceWorkflowName(c.workflow), c.name);

@@ -213,7 +213,9 @@ TEST(RenderSettingsJsonTest, PartialObjectsAndSwitches) {
          EXPECT_EQ(s.imageBasedLightingExposure, 1.0f);
        }},
       {"object buffer targets", R"({"ObjectBufferTargets": [3, 7.9]})",
-       [](const RenderSettings& s) { EXPECT_EQ(s.objectBufferTargets, (std::vector<std::uint32_t>{3, 7})); }},
+       [](const RenderSettings& s) {
+         EXPECT_EQ(s.objectBufferTargets, (std::vector<std::uint32_t>{3, 7}));
+       }},
       {"object buffer targets of another type", R"({"ObjectBufferTargets": 5})",
        [](const RenderSettings& s) { EXPECT_TRUE(s.objectBufferTargets.empty()); }},
       {"colour correction of another type", R"({"ColorCorrection": []})",
@@ -267,8 +269,8 @@ TEST(RenderSettingsJsonTest, WrongTypesThrow) {
 
 TEST(RenderSettingsJsonTest, WriterLeavesOutSwitchedOffGroups) {
   const auto written = writeRenderSettings(RenderSettings(1)).at("RenderSetting");
-  for (const char* absent : {"ObjectBufferTargets", "Displacement", "AmbientOcclusion", "SuperSampling",
-                             "Reflection", "Tonemapping"}) {
+  for (const char* absent :
+       {"ObjectBufferTargets", "Displacement", "AmbientOcclusion", "SuperSampling", "Reflection", "Tonemapping"}) {
     SCOPED_TRACE(absent);
     EXPECT_FALSE(written.has_field(absent));
   }
@@ -309,8 +311,7 @@ TEST(RenderSettingsJsonTest, RoundTripResetsSwitchedOffGroupsButKeepsTheHash) {
        [](const RenderSettings& s) { EXPECT_FLOAT_EQ(s.fogDensity, 0.005f); }},
       {"ambient occlusion", [](RenderSettings& s) { s.ambientOcclusionEnabled = false; },
        [](const RenderSettings& s) { EXPECT_EQ(s.ambientOcclusionMode, 3); }},
-      {"environment texture",
-       [](RenderSettings& s) { s.environmentTexture.clear(); },
+      {"environment texture", [](RenderSettings& s) { s.environmentTexture.clear(); },
        [](const RenderSettings& s) {
          EXPECT_EQ(s.environmentRotation, 0.0f);
          EXPECT_EQ(s.environmentGamma, 1.0f);

@@ -102,11 +102,11 @@ TEST(RenderSettingsTest, ConstructorDefaults) {
     SCOPED_TRACE(v.name);
     EXPECT_EQ(v.actual, v.expected);
   }
-  for (bool enabled : {s.environmentGammaEnabled, s.replaceBackground, s.imageBasedLightingEnabled,
-                       s.ambientOcclusionEnabled, s.subsurfaceScatteringEnabled, s.superSamplingEnabled,
-                       s.reflectionEnabled, s.motionBlurEnabled, s.depthOfFieldEnabled, s.fogEnabled,
-                       s.volumetricsEnabled, s.bloomEnabled, s.displacementEnabled, s.tonemappingEnabled,
-                       s.chromaticAberrationEnabled, s.vignetteEnabled, s.frameSequenceEnabled}) {
+  for (bool enabled :
+       {s.environmentGammaEnabled, s.replaceBackground, s.imageBasedLightingEnabled, s.ambientOcclusionEnabled,
+        s.subsurfaceScatteringEnabled, s.superSamplingEnabled, s.reflectionEnabled, s.motionBlurEnabled,
+        s.depthOfFieldEnabled, s.fogEnabled, s.volumetricsEnabled, s.bloomEnabled, s.displacementEnabled,
+        s.tonemappingEnabled, s.chromaticAberrationEnabled, s.vignetteEnabled, s.frameSequenceEnabled}) {
     EXPECT_FALSE(enabled);
   }
 }
@@ -169,14 +169,26 @@ TEST(RenderSettingsTest, HashFollowsTheGates) {
       {"environment gamma with a texture", [](RenderSettings& s) { s.environmentTexture = "sky.hdr"; },
        [](RenderSettings& s) { s.environmentGamma = 2.2f; }, false},
       {"specular exposure without a texture", none, [](RenderSettings& s) { s.specularExposure = 2.0f; }, false},
-      {"image-based lighting exposure while off", none,
-       [](RenderSettings& s) { s.imageBasedLightingExposure = 0.5f; }, true},
+      {"image-based lighting exposure while off", none, [](RenderSettings& s) { s.imageBasedLightingExposure = 0.5f; },
+       true},
       {"image-based lighting samples while on", [](RenderSettings& s) { s.imageBasedLightingEnabled = true; },
        [](RenderSettings& s) { s.imageBasedLightingSamples = 64; }, false},
-      {"object buffer ids of equal count", [](RenderSettings& s) { s.objectBufferTargets = {1, 2}; },
-       [](RenderSettings& s) { s.objectBufferTargets = {1, 3}; }, false},
-      {"object buffer count", [](RenderSettings& s) { s.objectBufferTargets = {1, 2}; },
-       [](RenderSettings& s) { s.objectBufferTargets = {1, 2, 3}; }, false},
+      {"object buffer ids of equal count",
+       [](RenderSettings& s) {
+         s.objectBufferTargets = {1, 2};
+       },
+       [](RenderSettings& s) {
+         s.objectBufferTargets = {1, 3};
+       },
+       false},
+      {"object buffer count",
+       [](RenderSettings& s) {
+         s.objectBufferTargets = {1, 2};
+       },
+       [](RenderSettings& s) {
+         s.objectBufferTargets = {1, 2, 3};
+       },
+       false},
       {"adjustments of an empty curve lut", none, [](RenderSettings& s) { s.curveLut.Gamma = 3.0f; }, true},
       {"curve lut reference", none, [](RenderSettings& s) { s.curveLut.Href = "curve.png"; }, false},
       {"colour correction values are always hashed", none,
@@ -232,8 +244,8 @@ TEST(RenderSettingsTest, DefaultLightRule) {
          s.imageBasedLightingExposure = 0.0f;
        },
        false, true},
-      {"environment texture without image-based lighting",
-       [](RenderSettings& s) { s.environmentTexture = "sky.hdr"; }, false, true},
+      {"environment texture without image-based lighting", [](RenderSettings& s) { s.environmentTexture = "sky.hdr"; },
+       false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,14 +273,14 @@ TEST(RenderSettingsTest, FxaaStepAndNames) {
     std::int32_t value;
     const char* name;
   } names[] = {
-      {outputColorProfileName, 0, "Default"},   {outputColorProfileName, 1, "sRGB"},
-      {outputColorProfileName, 2, "Linear"},    {outputColorProfileName, 3, "Custom Gamma"},
-      {outputColorProfileName, 4, "Undefined"}, {tonemappingModeName, 0, "Linear"},
-      {tonemappingModeName, 1, "Exponential"},  {tonemappingModeName, 2, "Reinhard"},
-      {tonemappingModeName, 3, "Filmic"},       {tonemappingModeName, -1, "Undefined"},
+      {outputColorProfileName, 0, "Default"},    {outputColorProfileName, 1, "sRGB"},
+      {outputColorProfileName, 2, "Linear"},     {outputColorProfileName, 3, "Custom Gamma"},
+      {outputColorProfileName, 4, "Undefined"},  {tonemappingModeName, 0, "Linear"},
+      {tonemappingModeName, 1, "Exponential"},   {tonemappingModeName, 2, "Reinhard"},
+      {tonemappingModeName, 3, "Filmic"},        {tonemappingModeName, -1, "Undefined"},
       {ambientOcclusionModeName, 0, "Disabled"}, {ambientOcclusionModeName, 1, "SSAO"},
-      {ambientOcclusionModeName, 2, "GTAO_V1"}, {ambientOcclusionModeName, 3, "GTAO_V2"},
-      {ambientOcclusionModeName, 4, "NNAO"},    {ambientOcclusionModeName, 5, ""},
+      {ambientOcclusionModeName, 2, "GTAO_V1"},  {ambientOcclusionModeName, 3, "GTAO_V2"},
+      {ambientOcclusionModeName, 4, "NNAO"},     {ambientOcclusionModeName, 5, ""},
   };
   for (const auto& c : names) {
     SCOPED_TRACE(c.name);
@@ -281,11 +293,23 @@ TEST(RenderSettingsTest, MultiPassTargetNames) {
     std::uint32_t bit;
     const char* name;
   } cases[] = {
-      {1, "RGBA - Beauty"},         {2, "Diffuse Lighting"},   {4, "Specular Lighting"}, {8, "Shadow"},
-      {16, "Reflection"},           {32, "Refraction"},        {64, "Ambient Occlusion"}, {128, "Object Id"},
-      {256, "Depth"},               {512, "Material Id"},      {1024, "Material Diffuse"},
-      {2048, "Material Specular"},  {4096, "Material Normals"}, {8192, "Material Uvs"},
-      {16384, "Diffuse Ibl"},       {32768, "Material Emissive"}, {65536, "Instance Color"},
+      {1, "RGBA - Beauty"},
+      {2, "Diffuse Lighting"},
+      {4, "Specular Lighting"},
+      {8, "Shadow"},
+      {16, "Reflection"},
+      {32, "Refraction"},
+      {64, "Ambient Occlusion"},
+      {128, "Object Id"},
+      {256, "Depth"},
+      {512, "Material Id"},
+      {1024, "Material Diffuse"},
+      {2048, "Material Specular"},
+      {4096, "Material Normals"},
+      {8192, "Material Uvs"},
+      {16384, "Diffuse Ibl"},
+      {32768, "Material Emissive"},
+      {65536, "Instance Color"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bit);

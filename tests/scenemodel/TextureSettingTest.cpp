@@ -66,10 +66,8 @@ TEST(TextureSettingTest, WrongTypesThrowAndKeepWhatWasReadBefore) {
     const char* json;
     const char* message;
   } cases[] = {
-      {R"({"Href": 5})", "not a string"},
-      {R"({"ModificationHash": "1"})", "not a number"},
-      {R"({"Gamma": true})", "not a number"},
-      {R"({"Invert": 1})", "not a boolean"},
+      {R"({"Href": 5})", "not a string"},           {R"({"ModificationHash": "1"})", "not a number"},
+      {R"({"Gamma": true})", "not a number"},       {R"({"Invert": 1})", "not a boolean"},
       {R"({"Sampler": "Linear"})", "not a number"},
   };
   for (const auto& c : cases) {
@@ -95,9 +93,8 @@ TEST(TextureSettingTest, KeyedSlotReaderOnlyReadsAPresentKey) {
 
 TEST(TextureSettingTest, WritesAllSevenMembersAlsoForAnEmptySlot) {
   const auto written = writeTextureSetting(anisotropicSlot());
-  EXPECT_EQ(test::memberNames(written),
-            (std::vector<std::string>{"Brightness", "Contrast", "Gamma", "Href", "Invert", "ModificationHash",
-                                      "Sampler"}));
+  EXPECT_EQ(test::memberNames(written), (std::vector<std::string>{"Brightness", "Contrast", "Gamma", "Href", "Invert",
+                                                                  "ModificationHash", "Sampler"}));
   EXPECT_EQ(written.at("Href").as_string(), "");
   EXPECT_EQ(written.at("Sampler").as_integer(), 3);
 }

@@ -69,8 +69,9 @@ TEST(ViewportSettingsTest, WrongTypesThrow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    expectJsonError([&] { (void)parseViewportSettings(parseJson(std::string(R"({"ViewportSetting": )") + c.json + "}")); },
-                    c.message);
+    expectJsonError(
+        [&] { (void)parseViewportSettings(parseJson(std::string(R"({"ViewportSetting": )") + c.json + "}")); },
+        c.message);
   }
 }
 

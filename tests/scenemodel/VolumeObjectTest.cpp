@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "detail/JsonTestHelpers.h"
 #include "support/LogCapture.h"
@@ -122,10 +122,10 @@ TEST(VolumeObjectTest, PartialObjectsAndTypeGates) {
          ASSERT_TRUE(v.MovementOrientation.has_value());
          EXPECT_EQ((*v.MovementOrientation)[1], glm::vec3(-1, 0, 0));
        }},
-      {"gradient values ignored while the gradient is off",
-       R"({"Noise": {"Gradient": {"Values": [1, 2, 3]}}})",
+      {"gradient values ignored while the gradient is off", R"({"Noise": {"Gradient": {"Values": [1, 2, 3]}}})",
        [](const VolumeObject& v) { EXPECT_EQ(v.GradientValues[0], 0.0f); }},
-      {"noise fields", R"({"Noise": {"Enabled": true, "Octaves": 3, "HighClip": 0.5, "MovementVector": {"X": 1, "Y": 2, "Z": 3}}})",
+      {"noise fields",
+       R"({"Noise": {"Enabled": true, "Octaves": 3, "HighClip": 0.5, "MovementVector": {"X": 1, "Y": 2, "Z": 3}}})",
        [](const VolumeObject& v) {
          EXPECT_TRUE(v.NoiseEnabled);
          EXPECT_EQ(v.Octaves, 3.0f);
@@ -178,8 +178,7 @@ TEST(VolumeObjectTest, WrongTypesThrow) {
       {R"({"Name": 3})", "not a string"},
       {R"({"Type": "1"})", "not a number"},
       {R"({"Enabled": 1})", "not a boolean"},
-      {R"({"Transform": {"T": {"X": 1, "Y": 2, "Z": 3}, "X": [1,0,0], "Y": [0,1,0], "Z": [0,0,1]}})",
-       "not an array"},
+      {R"({"Transform": {"T": {"X": 1, "Y": 2, "Z": 3}, "X": [1,0,0], "Y": [0,1,0], "Z": [0,0,1]}})", "not an array"},
       {R"({"Noise": {"Gradient": {"Enabled": true, "Values": 5}}})", "not an array"},
       {R"({"Noise": {"MovementVector": {"X": 1}}})", "not a number"},
       {R"({"Type": 1, "MediaA": {"ClipEnabled": "yes"}})", "not a boolean"},
@@ -252,10 +251,10 @@ TEST(VolumeObjectTest, HashFollowsTheGates) {
        [](VolumeObject& v) { v.Scale = 3.0f; }, false},
       {"setting a noise transform", [](VolumeObject& v) { v.NoiseEnabled = true; },
        [](VolumeObject& v) { v.NoiseTransform = glm::mat4(1.0f); }, false},
-      {"medium of another type", [](VolumeObject& v) { v.Type = 2; },
-       [](VolumeObject& v) { v.MediaB.Phase = 0.5f; }, true},
-      {"medium of the type", [](VolumeObject& v) { v.Type = 1; },
-       [](VolumeObject& v) { v.MediaB.Phase = 0.5f; }, false},
+      {"medium of another type", [](VolumeObject& v) { v.Type = 2; }, [](VolumeObject& v) { v.MediaB.Phase = 0.5f; },
+       true},
+      {"medium of the type", [](VolumeObject& v) { v.Type = 1; }, [](VolumeObject& v) { v.MediaB.Phase = 0.5f; },
+       false},
       {"single medium size", [](VolumeObject& v) { v.Type = 2; }, [](VolumeObject& v) { v.Size.y = 1.0f; }, false},
       {"transform", none, [](VolumeObject& v) { v.Transform[3][0] = 1.0f; }, false},
       {"enabled", none, [](VolumeObject& v) { v.Enabled = false; }, false},

@@ -100,6 +100,63 @@ bool readBodyOf(const Message& message, StreambufferInterface& target) {
   }
 }
 
+// A standard stream buffer whose get area is a byte range it does not own, kept alive by `owner`.
+class ByteRangeBuffer final : public std::streambuf {
+public:
+  ByteRangeBuffer(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) : m_owner(std::move(owner)) {
+    // The get area is only read from; streambuf merely lacks a const form of it.
+    auto* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+  }
+
+private:
+  std::shared_ptr<const void> m_owner;
+};
+
+template <typename Message>
+void setRangeBodyOf(Message& message, std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) {
+  const concurrency::streams::streambuf<std::uint8_t> buffer(
+      std::make_shared<OwningInputBuffer>(std::make_shared<ByteRangeBuffer>(bytes, std::move(owner))));
+  message.set_body(concurrency::streams::istream(buffer), bytes.size(), octetStreamContentType);
+}
+
+template <typename Message>
+std::optional<std::vector<std::uint8_t>> readBodyBytesOf(const Message& message, std::uint64_t maxBytes) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    const auto body = message.body();
+    if (!body.is_valid()) {
+      return bytes;
+    }
+    auto source = body.streambuf();
+    for (;;) {
+      const std::size_t filled = bytes.size();
+      if (filled > maxBytes) {
+        LOG(WARNING) << "[Network] - binary body exceeds the limit of " << maxBytes << " bytes";
+        return std::nullopt;
+      }
+      // Up to one byte beyond the limit is asked for, so that a body of exactly the limit passes.
+      const std::uint64_t remaining = maxBytes - filled;
+      const std::size_t step = remaining >= maxReadStep ? maxReadStep : static_cast<std::size_t>(remaining) + 1;
+      bytes.resize(filled + step);
+      const auto received = source.getn(bytes.data() + filled, step).get();
+      bytes.resize(filled + received);
+      if (received == 0) {
+        return bytes;
+      }
+    }
+  } catch (const std::exception& e) {
+    LOG(WARNING) << "[Network] - exception occured reading binary data request: " << e.what();
+    return std::nullopt;
+  }
+}
+
+template <typename Message>
+void setBytesBodyOf(Message& message, std::vector<std::uint8_t> bytes) {
+  message.set_body(std::vector<unsigned char>(std::move(bytes)));
+  message.headers().set_content_type(octetStreamContentType);
+}
+
 template <typename Message>
 void setBodyOf(Message& message, std::shared_ptr<std::streambuf> source) {
   const concurrency::streams::streambuf<std::uint8_t> buffer(std::make_shared<OwningInputBuffer>(std::move(source)));
@@ -122,11 +179,35 @@ bool readBody(const web::http::http_response& response, StreambufferInterface& t
   return readBodyOf(response, target);
 }
 
+std::optional<std::vector<std::uint8_t>> readBodyBytes(const web::http::http_request& request, std::uint64_t maxBytes) {
+  return readBodyBytesOf(request, maxBytes);
+}
+std::optional<std::vector<std::uint8_t>> readBodyBytes(const web::http::http_response& response,
+                                                       std::uint64_t maxBytes) {
+  return readBodyBytesOf(response, maxBytes);
+}
+
+void setBody(web::http::http_request& request, std::vector<std::uint8_t> bytes) {
+  setBytesBodyOf(request, std::move(bytes));
+}
+void setBody(web::http::http_response& response, std::vector<std::uint8_t> bytes) {
+  setBytesBodyOf(response, std::move(bytes));
+}
+
 void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source) {
   setBodyOf(request, std::move(source));
 }
 void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source) {
   setBodyOf(response, std::move(source));
+}
+
+void setBody(web::http::http_request& request, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner) {
+  setRangeBodyOf(request, bytes, std::move(owner));
+}
+void setBody(web::http::http_response& response, std::span<const std::uint8_t> bytes,
+             std::shared_ptr<const void> owner) {
+  setRangeBodyOf(response, bytes, std::move(owner));
 }
 
 }  // namespace pryden::shared::detail

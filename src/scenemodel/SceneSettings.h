@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <cpprest/json.h>
+#include <glm/vec3.hpp>
+
+#include "base/data/Identifier.h"
+#include "base/data/Uuid.h"
+#include "scenemodel/MaterialAssignmentSettings.h"
+
+namespace pryden::shared {
+
+// What a scene is rendered for. The field keeps values this build does not know.
+enum class SceneRenderTarget : std::int32_t {
+  Undefined = 0,
+  MaterialPreview = 1,  // its updates go to the material-preview update queue
+  EditorViewport = 2,
+  LiveMode = 3,
+  RenderOutput = 4,
+};
+
+// "Undefined", "MaterialPreview", "EditorViewport", "LiveMode", "RenderOutput"; "UNHANDLED-VALUE"
+// for any other value.
+const char* sceneRenderTargetName(std::int32_t renderTarget);
+
+// Identity and scene-wide settings of one scene. Plain value without id or stored hash: its content
+// hash only feeds the scene hash.
+struct SceneSettings {
+  explicit SceneSettings(const quillo::data::Uuid& sceneId) : id(sceneId) {}
+
+  quillo::data::Uuid id;
+  std::u16string name;
+  // A SceneRenderTarget value.
+  std::int32_t renderTarget = static_cast<std::int32_t>(SceneRenderTarget::Undefined);
+  quillo::data::Identifier previewMaterialId = quillo::data::nullIdentifier;
+  // The scene's UUID in the host document that sent it.
+  quillo::data::Uuid documentSceneId = quillo::data::nilUuid();
+  // Not carried in JSON; only takes its place in the content hash.
+  std::int32_t sourceToolTag = 0;
+  std::string sourceToolId = "?";  // UTF-8
+  std::int32_t sourceToolMajorVersion = -1;
+  std::int32_t sourceToolMinorVersion = -1;
+  std::int32_t sourceToolPatchVersion = -1;
+  glm::vec3 backgroundColor{0.0f, 0.0f, 0.0f};
+  float backgroundOpacity = 1.0f;
+  bool hasBackgroundObject = false;
+  std::string backgroundName;     // UTF-8
+  std::string backgroundTexture;  // UTF-8 image reference
+  MaterialAssignmentSettings backgroundMaterial;
+
+  // Updates of a material-preview scene go to the preview queue, all others to the main queue.
+  bool isMaterialPreview() const {
+    return renderTarget == static_cast<std::int32_t>(SceneRenderTarget::MaterialPreview);
+  }
+
+  // Identity, source tool and background; not the render target nor the preview material. The
+  // name enters as UTF-16 code units, as a Windows peer hashes it.
+  std::uint64_t computeHash() const;
+};
+
+// {"Scene": {...}}. Empty without a "Scene" object with members or without an "Id" string: a scene
+// is never created without its UUID. Malformed UUID text throws std::runtime_error("invalid uuid
+// string"); a member of the wrong JSON type throws web::json::json_exception.
+std::shared_ptr<SceneSettings> parseSceneSettings(const web::json::value& document);
+std::shared_ptr<SceneSettings> parseSceneSettings(std::string_view utf8);
+web::json::value writeSceneSettings(const SceneSettings& settings);
+
+}  // namespace pryden::shared

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "scenemodel/InstanceSettings.h"
+#include "scenemodel/serialization/IChunkHandler.h"
+
+namespace pryden::shared {
+
+// Turns instances into "INST" chunk entries (InstanceEntry) and back. A received instance is
+// stored only when its content hash equals the hash it was sent with.
+class InstanceChunkHandler final : public IChunkHandler {
+public:
+  // Stores one received, checked instance; false when the store refuses it. The scene
+  // repository's upsertInstance is the store of the renderer's instance endpoint.
+  using InstanceStore = std::function<bool(std::shared_ptr<InstanceSettings>)>;
+
+  // A receiving handler.
+  explicit InstanceChunkHandler(InstanceStore store);
+  // A sending handler over `instances`, in this order. The instances must not change until the
+  // stream has been read.
+  explicit InstanceChunkHandler(std::vector<std::shared_ptr<const InstanceSettings>> instances);
+
+  void beginTaking() override;
+  void beginGiving() override;
+  std::uint32_t getEntryMagic() const override;
+  std::uint32_t getEntrySize() const override;
+  std::uint32_t getEntryCount() const override;
+  // The next instance's entry; none at the end or for an empty pointer in the list.
+  ChunkEntry takeEntry() override;
+  ChunkEntry newEntry() override;
+  // Drops a foreign or damaged entry silently and a hash mismatch with a WARNING; stores the rest.
+  void giveEntry(ChunkEntry entry) override;
+
+  bool isTaking() const { return m_isTaking; }
+  bool isGiving() const { return m_isGiving; }
+
+private:
+  InstanceStore m_store;
+  std::vector<std::shared_ptr<const InstanceSettings>> m_instances;
+  std::size_t m_next = 0;
+  bool m_isTaking = false;
+  bool m_isGiving = false;
+};
+
+}  // namespace pryden::shared

@@ -1,0 +1,157 @@
+#include "scenemodel/serialization/InstanceChunkHandler.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <cpprest/http_msg.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "detail/StreamBytes.h"
+#include "scenemodel/serialization/ChunkStream.h"
+#include "scenemodel/serialization/InstanceEntry.h"
+#include "scenemodel/serialization/StreamSerializer.h"
+#include "scenemodel/serialization/detail/BinaryLayout.h"
+#include "support/LogCapture.h"
+
+namespace pryden::shared {
+namespace {
+
+using quillo::logging::Level;
+
+std::shared_ptr<InstanceSettings> instance(std::uint64_t id, bool isAnimated) {
+  auto result = std::make_shared<InstanceSettings>(id);
+  result->modelId = 100 + id;
+  result->setCurrentTransform(glm::translate(glm::mat4(1.0f), glm::vec3(static_cast<float>(id), 0.0f, 1.0f)));
+  if (isAnimated) {
+    result->setPreviousTransform(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, static_cast<float>(id), 0.0f)));
+  }
+  result->color = {0.1f * static_cast<float>(id), 0.5f, 0.5f, 1.0f};
+  result->hash = result->computeHash();
+  return result;
+}
+
+std::vector<std::shared_ptr<const InstanceSettings>> threeInstances() {
+  return {instance(1, false), instance(2, true), instance(3, false)};
+}
+
+// Receives into a list, as the repository's store would.
+struct Store {
+  std::vector<std::shared_ptr<InstanceSettings>> stored;
+  bool accepts = true;
+  InstanceChunkHandler::InstanceStore function() {
+    return [this](std::shared_ptr<InstanceSettings> received) {
+      if (!accepts) return false;
+      stored.push_back(std::move(received));
+      return true;
+    };
+  }
+};
+
+std::vector<std::uint8_t> bodyOf(std::vector<std::shared_ptr<const InstanceSettings>> instances) {
+  ChunkStream stream(std::make_shared<InstanceChunkHandler>(std::move(instances)));
+  return test::drain(stream);
+}
+
+bool receive(Store& store, const std::vector<std::uint8_t>& body) {
+  ChunkStream stream(std::make_shared<InstanceChunkHandler>(store.function()));
+  return test::pour(stream, body, 97) == body.size() && stream.completeReceive();
+}
+
+TEST(InstanceChunkHandlerTest, RoundTripThroughHttpRequest) {
+  const auto sent = threeInstances();
+  web::http::http_request request(web::http::methods::PUT);
+  {
+    StreamSerializer out(std::make_shared<ChunkStream>(std::make_shared<InstanceChunkHandler>(sent)));
+    EXPECT_EQ(out.getPayloadSize(), 540u);
+    ASSERT_TRUE(out.writeHttpRequest(request));
+  }
+  Store store;
+  auto handler = std::make_shared<InstanceChunkHandler>(store.function());
+  StreamSerializer in(std::make_shared<ChunkStream>(handler));
+  ASSERT_TRUE(in.readHttpRequest(request));
+  EXPECT_TRUE(handler->isGiving());
+  ASSERT_EQ(store.stored.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(*store.stored[i], *sent[i]);
+  }
+  EXPECT_TRUE(store.stored[1]->hasPreviousTransform());
+  EXPECT_FALSE(store.stored[0]->hasPreviousTransform());
+}
+
+// A copy of `bytes` with one field stored at `offset`.
+template <typename Writer, typename Value>
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> bytes, std::size_t offset, Writer store, Value value) {
+  if (offset + sizeof(Value) > bytes.size()) {
+    throw std::out_of_range("patched: offset beyond the body");
+  }
+  store(bytes.data() + offset, value);
+  return bytes;
+}
+
+TEST(InstanceChunkHandlerTest, DropsOnlyTheEntriesThatFailTheirChecks) {
+  const auto body = bodyOf(threeInstances());
+  const std::size_t second = 22 + 180;  // the entry of instance 2
+  const auto changedFloat = patched(body, second + 92, detail::storeF32, 0.9f);  // its colour's red
+  const auto zeroHash = patched(body, second + 172, detail::storeU64, std::uint64_t{0});
+  const auto foreign = patched(body, second + 8, detail::storeU16, std::uint16_t{2});  // version
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> body;
+    const char* message;
+  } cases[] = {
+      {"colour changed in transit", changedFloat, "Instance (ID=2) validation after chunk transfer failed! Hash mismatch."},
+      {"hash 0", zeroHash, "Instance (ID=2) validation after chunk transfer failed! Hash mismatch."},
+      {"entry of another version", foreign, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kalvo::test::LogCapture capture;
+    Store store;
+    ASSERT_TRUE(receive(store, c.body));
+    ASSERT_EQ(store.stored.size(), 2u);
+    EXPECT_EQ(store.stored[0]->id.value, 1u);
+    EXPECT_EQ(store.stored[1]->id.value, 3u);
+    if (c.message) {
+      EXPECT_TRUE(capture.contains(Level::Warning, c.message)) << capture.text();
+    } else {
+      EXPECT_TRUE(capture.messages().empty()) << capture.text();
+    }
+  }
+}
+
+TEST(InstanceChunkHandlerTest, ReportsARefusedStore) {
+  kalvo::test::LogCapture capture;
+  Store store;
+  store.accepts = false;
+  EXPECT_TRUE(receive(store, bodyOf({instance(4, false)})));
+  EXPECT_TRUE(capture.contains(Level::Warning, "[InstanceChunkHandler] upsert of instance 4 failed"));
+}
+
+TEST(InstanceChunkHandlerTest, AGapInTheListStoresNothing) {
+  kalvo::test::LogCapture capture;
+  // The sender announces three entries but can give only the first: the body is short, and the
+  // receiver refuses all of it rather than storing a part.
+  const auto body = bodyOf({instance(1, false), nullptr, instance(3, false)});
+  EXPECT_EQ(body.size(), 22u + 180);
+  Store store;
+  EXPECT_FALSE(receive(store, body));
+  EXPECT_TRUE(store.stored.empty());
+  EXPECT_TRUE(capture.contains("handler gave 1 of 3 announced entries"));
+  EXPECT_TRUE(capture.contains("body ends after 1 of 3 entries"));
+}
+
+TEST(InstanceChunkHandlerTest, EntriesOfAnotherKindAreRefused) {
+  kalvo::test::LogCapture capture;
+  auto body = bodyOf(threeInstances());
+  std::memcpy(&body[10], "HSEM", 4);
+  Store store;
+  EXPECT_FALSE(receive(store, body));
+  EXPECT_TRUE(store.stored.empty());
+  EXPECT_TRUE(capture.contains("entry magic \"HSEM\" is not \"INST\""));
+}
+
+}  // namespace
+}  // namespace pryden::shared
