@@ -20,13 +20,26 @@ std::shared_ptr<FrameClock> makeClock() {
   return clock;
 }
 
-// Stored records may be read on other threads: write the hash only when it differs, so that
-// handing in a record that is already stored (and unchanged) writes nothing.
 std::uint64_t storeHash(std::uint64_t& field, std::uint64_t hash) {
-  if (field != hash) {
-    field = hash;
-  }
+  field = hash;
   return hash;
+}
+
+// Kinds that have a change list of their own.
+bool hasChangeList(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Camera:
+    case RecordKind::Mesh:
+    case RecordKind::Material:
+    case RecordKind::Light:
+    case RecordKind::Volume:
+    case RecordKind::Instance:
+    case RecordKind::RenderSettings:
+      return true;
+    case RecordKind::Scene:
+      break;
+  }
+  return false;
 }
 
 // What the mesh change list records for a mesh's settings: besides the settings hash, the model it
@@ -105,19 +118,18 @@ bool SceneRepository::markChanged(const Identifier& id, RecordKind kind) {
     getManifest().markSceneRemoved();
     return true;
   }
-  Manifest* list = getManifest().manifestForKind(kind);
-  return list != nullptr && list->markRemoved(id);
+  return hasChangeList(kind) && getManifest().manifestForKind(kind)->markRemoved(id);
 }
 
 const ManifestEntry& SceneRepository::recordUpsert(const Identifier& id, std::uint64_t hash, RecordKind kind,
                                                    std::uint64_t bits) {
   static const ManifestEntry empty{};
-  Manifest* list = kind == RecordKind::Scene ? nullptr : getManifest().manifestForKind(kind);
-  if (list == nullptr) {
+  if (!hasChangeList(kind)) {
     return empty;
   }
-  list->recordUpsert(id, hash, bits);
-  return list->getOrCreateEntry(id);
+  Manifest& list = *getManifest().manifestForKind(kind);
+  list.recordUpsert(id, hash, bits);
+  return list.getOrCreateEntry(id);
 }
 
 namespace {
@@ -191,9 +203,7 @@ bool SceneRepository::upsertMaterial(std::shared_ptr<MaterialSettings> material)
   if (stored && stored->getHash() == hash) {
     return true;
   }
-  if (material->getHash() != hash) {
-    material->setHash(hash);
-  }
+  material->setHash(hash);
   const Identifier id = material->id;
   m_description.upsertMaterial(std::move(material));
   recordUpsert(id, hash, RecordKind::Material, stored ? existedBits : newBits);
@@ -204,14 +214,12 @@ bool SceneRepository::upsertInstance(std::shared_ptr<InstanceSettings> instance)
   if (!instance || instance->id.value == 0) {
     return false;
   }
+  if (!instance->transform) {
+    instance->transform = std::make_unique<quillo::data::static_single_value<glm::mat4>>(glm::mat4(1.0f));
+  }
   const auto stored = findInstance(instance->id);
   const Identifier id = instance->id;
   const Identifier modelId = instance->modelId;
-  if (stored.get() == instance.get()) {
-    // The stored record handed in again: nothing arrived, and it must not be changed.
-    recordUpsert(id, instance->computeHash(), RecordKind::Instance, existedBits | ManifestState::InstanceUpsert);
-    return true;
-  }
   const std::uint64_t hash = storeHash(instance->hash, instance->computeHash());
   if (m_frameClock->motionMode.load() == 2) {
     // A stored stream that does not follow the clock (stored before the sequence started) cannot

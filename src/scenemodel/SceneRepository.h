@@ -16,7 +16,8 @@ namespace pryden::shared {
 // records here; every change is recorded in the scene's manifest until an update description takes
 // it. Records handed in are taken over: the repository writes their content hash (and, for
 // instances, their transform stream) before storing them, so the caller must not share them with
-// anyone yet. Stored records are never changed again; a change stores a new record.
+// anyone yet. Stored records are never changed again (they are handed out as const); a change
+// stores a new record.
 //
 // Not thread-safe: the callers serialise all operations on one repository. The frame clock is the
 // exception: it is shared with update descriptions and transform streams and may be read on any

@@ -318,6 +318,8 @@ TEST(SceneRepositoryTest, RecordUpsertOfAKindWithoutList) {
   SceneRepository repository(kScene);
   const ManifestEntry& entry = repository.recordUpsert(3, 99, static_cast<RecordKind>(7), 8);
   EXPECT_EQ(entry, ManifestEntry{});
+  EXPECT_FALSE(repository.markChanged(3, static_cast<RecordKind>(8)));
+  EXPECT_FALSE(repository.hasManifest()) << "kinds without a list record nothing";
   const ManifestEntry& light = repository.recordUpsert(3, 99, RecordKind::Light, 520);
   EXPECT_EQ(light.hash, 99u);
   EXPECT_EQ(repository.getManifest().lightManifest().getState(3), 520u);
