@@ -21,7 +21,7 @@ struct RenderOutputDescription {
   RenderOutputDescription(const quillo::data::Uuid& scene, std::string name)
       : sceneId(scene), sceneName(std::move(name)) {}
 
-  // Sceneid, scene name and ticket; no targets.
+  // Scene id, scene name and ticket; no targets.
   static std::shared_ptr<RenderOutputDescription> create(const SceneRepository& repository);
   // Marks an activation: no ticket, no targets.
   static std::shared_ptr<RenderOutputDescription> createForActivation(const SceneRepository& repository);

@@ -26,22 +26,37 @@ void SceneDescription::setRenderSettings(std::shared_ptr<const RenderSettings> s
 }
 
 void SceneDescription::upsertLight(std::shared_ptr<const Light> light) {
+  if (!light) {
+    return;
+  }
   m_lights.insert_or_assign(light->id, std::move(light));
 }
 
 void SceneDescription::upsertVolume(std::shared_ptr<const VolumeObject> volume) {
+  if (!volume) {
+    return;
+  }
   m_volumes.insert_or_assign(volume->id, std::move(volume));
 }
 
 void SceneDescription::upsertMaterial(std::shared_ptr<const MaterialSettings> material) {
+  if (!material) {
+    return;
+  }
   m_materials.insert_or_assign(material->id, std::move(material));
 }
 
 void SceneDescription::upsertInstance(std::shared_ptr<const InstanceSettings> instance) {
+  if (!instance) {
+    return;
+  }
   m_instances.insert_or_assign(instance->id, std::move(instance));
 }
 
 void SceneDescription::upsertMesh(std::shared_ptr<const Submesh> mesh) {
+  if (!mesh) {
+    return;
+  }
   m_meshes.insert_or_assign(mesh->id, std::move(mesh));
 }
 

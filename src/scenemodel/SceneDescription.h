@@ -53,7 +53,7 @@ public:
   void setCamera(std::shared_ptr<const CameraSettings> camera);
   void setRenderSettings(std::shared_ptr<const RenderSettings> settings);
 
-  // Store the record under its id, replacing the record stored there. The pointer must not be empty.
+  // Store the record under its id, replacing the record stored there; an empty pointer is ignored.
   void upsertLight(std::shared_ptr<const Light> light);
   void upsertVolume(std::shared_ptr<const VolumeObject> volume);
   void upsertMaterial(std::shared_ptr<const MaterialSettings> material);
