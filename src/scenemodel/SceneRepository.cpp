@@ -199,8 +199,12 @@ bool SceneRepository::upsertInstance(std::shared_ptr<InstanceSettings> instance)
   }
   const std::uint64_t hash = storeHash(instance->hash, instance->computeHash());
   if (m_frameClock->motionMode.load() == 2) {
-    const bool restart = !stored || m_frameClock->currentFrame.load() != m_frameClock->previousFrame.load() + 1;
-    if (restart || !stored->transform) {
+    // A stored stream that does not follow the clock (stored before the sequence started) cannot
+    // continue it either: it would never gain a previous transform.
+    const bool restart =
+        !stored || m_frameClock->currentFrame.load() != m_frameClock->previousFrame.load() + 1 ||
+        dynamic_cast<const quillo::data::animated_swap<glm::mat4>*>(stored->transform.get()) == nullptr;
+    if (restart) {
       auto stream = makeMatrixValue();
       stream->assign(*instance->transform);
       instance->transform = std::move(stream);

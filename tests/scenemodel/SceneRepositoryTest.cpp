@@ -388,6 +388,20 @@ TEST_F(SceneRepositoryMotionTest, AJumpRestartsTheStream) {
   EXPECT_EQ(x(atThirteen->transform->previous()), 13.0f);
 }
 
+TEST_F(SceneRepositoryMotionTest, AStreamStoredBeforeTheSequenceIsRestarted) {
+  auto settings = makeRenderSettings(1, 0.0f);
+  settings->motionBlurEnabled = true;
+  settings->absoluteFrame = 10;
+  ASSERT_TRUE(m_repository.upsertRenderSettings(settings));
+  sendInstance(10.0f);  // interactive motion blur: the instance keeps its own stream
+  atFrame(11);
+  auto atEleven = sendInstance(11.0f);
+  EXPECT_NE(dynamic_cast<const quillo::data::animated_swap<glm::mat4>*>(atEleven->transform.get()), nullptr);
+  atFrame(12);
+  auto atTwelve = sendInstance(12.0f);
+  EXPECT_EQ(x(atTwelve->transform->previous()), 11.0f);
+}
+
 TEST_F(SceneRepositoryMotionTest, ANewInstanceStartsAStream) {
   atFrame(10);
   atFrame(11);
