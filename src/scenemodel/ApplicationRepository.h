@@ -20,6 +20,9 @@ public:
 
   // Empty when the scene is not known.
   std::shared_ptr<SceneRepository> findScene(const quillo::data::Uuid& sceneId) const;
+  // The first scene, in the map's order, whose scene name equals the name and whose material-preview
+  // state equals the flag; empty when none does.
+  std::shared_ptr<SceneRepository> findSceneByName(std::u16string_view name, bool materialPreview) const;
   std::shared_ptr<SceneRepository> getOrCreateScene(const quillo::data::Uuid& sceneId);
   // The known repository of the description's scene (the description is then ignored), or a new
   // repository holding a copy of it.

@@ -69,6 +69,7 @@ std::vector<RenderTargetId> RenderOutputDescription::expandTargets(std::int32_t 
 std::uint64_t RenderOutputDescription::computeSceneHash(const SceneRepository& repository) {
   const SceneDescription& scene = repository.getDescription();
   std::uint64_t hash = 0;
+  hashCombine(hash, scene.getSceneSettings().computeHash());
   if (const auto& settings = scene.getRenderSettings()) {
     hashCombine(hash, settings->computeHash());
   }
@@ -80,6 +81,14 @@ std::uint64_t RenderOutputDescription::computeSceneHash(const SceneRepository& r
   }
   for (const auto& [id, material] : scene.getMaterials()) {
     hashCombine(hash, material->computeHash());
+  }
+  for (const auto& [id, mesh] : scene.getMeshes()) {
+    // Stored meshes are shared with the render side: hash a copy instead of refreshing them in place.
+    Submesh fresh(*mesh);
+    fresh.updateHash();
+    hashCombine(hash, fresh.Hash);
+    hashCombine(hash, fresh.GeometryHash);
+    hashCombine(hash, fresh.Material.Hash);
   }
   for (const auto& [id, instance] : scene.getInstances()) {
     hashCombine(hash, instance->computeHash());

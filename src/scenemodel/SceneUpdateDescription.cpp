@@ -14,6 +14,7 @@ SceneUpdateDescription::SceneUpdateDescription(SceneRepository& repository,
                                                std::shared_ptr<const RenderOutputDescription> output)
     : m_sceneId(repository.getDescription().getSceneId()),
       m_version(repository.getDescription().getVersion()),
+      m_sceneSettings(repository.getDescription().getSceneSettings()),
       m_frameClock(repository.getFrameClock()),
       m_scene(repository.getDescription()),
       m_manifest(repository.takeManifest()),
@@ -30,9 +31,30 @@ SceneUpdateDescription::SceneUpdateDescription(SceneRepository& repository,
 }
 
 void SceneUpdateDescription::buildChangeMaps(SceneRepository& repository) {
+  const Manifest& meshList = m_manifest->meshManifest();
   const Manifest& instanceList = m_manifest->instanceManifest();
 
+  // Models whose meshes were removed: by a mesh list entry's model id, and by the id itself for
+  // senders whose mesh ids are the model ids.
+  std::set<Identifier> removedModels;
+  for (const ManifestEntry& entry : meshList.entryList()) {
+    const std::uint64_t state = meshList.getState(entry.id);
+    if ((state & ManifestState::Removed) != 0) {
+      m_meshChanges[entry.id] = MeshChange{entry.id, nullptr, state};
+      removedModels.insert(entry.id);
+      if (entry.parentId.isValid()) {
+        removedModels.insert(entry.parentId);
+      }
+    }
+  }
+  for (const auto& [id, mesh] : m_scene.getMeshes()) {
+    m_meshChanges[id] = MeshChange{id, mesh, meshList.getState(id)};
+  }
+
   for (const ManifestEntry& entry : instanceList.entryList()) {
+    if (removedModels.contains(entry.parentId)) {
+      appendInstance(entry.parentId, {entry.id, entry.parentId, entry.hash, ManifestState::Removed}, nullptr);
+    }
     const std::uint64_t state = instanceList.getState(entry.id);
     if ((state & ManifestState::Removed) != 0) {
       appendInstance(entry.parentId, {entry.id, entry.parentId, entry.hash, state}, nullptr);
@@ -50,6 +72,10 @@ void SceneUpdateDescription::appendInstance(const Identifier& model, const Insta
                                             std::shared_ptr<const InstanceSettings> instance) {
   m_instanceChanges[model].push_back(change);
   m_instancesByModel[model].push_back(std::move(instance));
+}
+
+std::string SceneUpdateDescription::getSceneSettingsName() const {
+  return quillo::data::wstringToString(m_sceneSettings.name);
 }
 
 bool SceneUpdateDescription::hasCameraChanges() const {

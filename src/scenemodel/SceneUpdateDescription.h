@@ -15,6 +15,13 @@ namespace pryden::shared {
 
 class SceneRepository;
 
+struct MeshChange {
+  quillo::data::Identifier id;
+  // Empty for a removed mesh.
+  std::shared_ptr<const Submesh> mesh;
+  std::uint64_t state = 0;
+};
+
 struct InstanceChange {
   quillo::data::Identifier id;
   quillo::data::Identifier parentId;
@@ -38,10 +45,12 @@ public:
 
   const quillo::data::Uuid& getSceneId() const { return m_sceneId; }
   const VersionInformation& getVersion() const { return m_version; }
+  const SceneSettings& getSceneSettings() const { return m_sceneSettings; }
   const std::shared_ptr<const quillo::data::FrameClock>& getFrameClock() const { return m_frameClock; }
   const SceneDescription& getScene() const { return m_scene; }
   // Null when nothing changed since the previous hand-over.
   const SceneManifest* getManifest() const { return m_manifest.get(); }
+  const std::map<quillo::data::Identifier, MeshChange>& getMeshChanges() const { return m_meshChanges; }
   const std::map<quillo::data::Identifier, std::vector<InstanceChange>>& getInstanceChanges() const {
     return m_instanceChanges;
   }
@@ -53,6 +62,8 @@ public:
   // May be empty.
   std::shared_ptr<const RenderOutputDescription> getOutput() const { return m_output; }
   UpdateKind getUpdateKind() const { return m_updateKind; }
+  // The scene settings' name in UTF-8, for log lines.
+  std::string getSceneSettingsName() const;
 
   bool hasCameraChanges() const;
   bool hasLightChanges() const;
@@ -70,9 +81,11 @@ private:
 
   quillo::data::Uuid m_sceneId;
   VersionInformation m_version;
+  SceneSettings m_sceneSettings;
   std::shared_ptr<const quillo::data::FrameClock> m_frameClock;
   SceneDescription m_scene;
   std::unique_ptr<SceneManifest> m_manifest;
+  std::map<quillo::data::Identifier, MeshChange> m_meshChanges;
   std::map<quillo::data::Identifier, std::vector<InstanceChange>> m_instanceChanges;
   std::map<quillo::data::Identifier, std::vector<std::shared_ptr<const InstanceSettings>>> m_instancesByModel;
   std::shared_ptr<const RenderOutputDescription> m_output;

@@ -99,6 +99,10 @@ TEST_F(RenderOutputDescriptionTest, TicketChainsUuidTextAndSceneHash) {
   quillo::data::hashCombine(expected, std::string_view("0badc0de-0000-4000-8000-00000000f00d"));
   quillo::data::hashCombine(expected, RenderOutputDescription::computeSceneHash(repository));
   EXPECT_EQ(RenderOutputDescription::create(repository)->ticket, expected);
+  // An empty scene still hashes: only the scene settings enter the chain.
+  std::uint64_t settingsOnly = 0;
+  quillo::data::hashCombine(settingsOnly, repository.getDescription().getSceneSettings().computeHash());
+  EXPECT_EQ(RenderOutputDescription::computeSceneHash(repository), settingsOnly);
 }
 
 // A scene with one record of every kind, changed one way at a time.
@@ -111,6 +115,11 @@ protected:
     light->type = Light::typePoint;
     ASSERT_TRUE(m_repository.upsertLight(light));
     ASSERT_TRUE(m_repository.upsertMaterial(std::make_shared<MaterialSettings>(4)));
+    auto mesh = std::make_shared<Submesh>();
+    mesh->id = 5;
+    mesh->MeshId = 50;
+    ASSERT_TRUE(m_repository.upsertMeshSettings(mesh));
+    ASSERT_TRUE(m_repository.upsertVertices(50, 5, m_vertices));
     auto instance = std::make_shared<InstanceSettings>(6);
     instance->modelId = 50;
     ASSERT_TRUE(m_repository.upsertInstance(instance));
@@ -122,6 +131,7 @@ protected:
     return std::make_shared<T>(*record);
   }
 
+  std::vector<glm::vec3> m_vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   SceneRepository m_repository{kScene};
 };
 
@@ -132,6 +142,7 @@ TEST_F(RenderOutputDescriptionHashTest, StableForAnUnchangedScene) {
             RenderOutputDescription::create(m_repository)->ticket);
   // Upserting equal records again and handing the changes over leave it alone.
   ASSERT_TRUE(m_repository.upsertLight(copyOf(m_repository.findLight(3))));
+  ASSERT_FALSE(m_repository.upsertVertices(50, 5, m_vertices));
   m_repository.takeManifest();
   EXPECT_EQ(RenderOutputDescription::computeSceneHash(m_repository), before);
 }
@@ -168,6 +179,18 @@ TEST_F(RenderOutputDescriptionHashTest, ChangedByAnyRecord) {
          material->Name = "Oak";
          ASSERT_TRUE(r.upsertMaterial(material));
        }},
+      {"mesh settings",
+       [](SceneRepository& r) {
+         auto mesh = copyOf(r.findMesh(5));
+         mesh->IsVisible = false;
+         ASSERT_TRUE(r.upsertMeshSettings(mesh));
+       }},
+      {"mesh vertices",
+       [](SceneRepository& r) {
+         const std::vector<glm::vec3> moved{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+         ASSERT_TRUE(r.upsertVertices(50, 5, moved));
+       }},
+      {"mesh removed", [](SceneRepository& r) { ASSERT_TRUE(r.deleteMesh(5)); }},
       {"instance transform",
        [](SceneRepository& r) {
          auto instance = std::make_shared<InstanceSettings>(6);
@@ -180,6 +203,12 @@ TEST_F(RenderOutputDescriptionHashTest, ChangedByAnyRecord) {
          auto volume = copyOf(r.findVolume(7));
          volume->Transform[3][1] = 4.0f;
          ASSERT_TRUE(r.upsertVolume(volume));
+       }},
+      {"scene settings",
+       [](SceneRepository& r) {
+         SceneSettings settings = r.getDescription().getSceneSettings();
+         settings.name = u"Renamed";
+         r.setSceneSettings(settings);
        }},
   };
   const std::uint64_t original = RenderOutputDescription::computeSceneHash(m_repository);
@@ -200,6 +229,13 @@ TEST_F(RenderOutputDescriptionHashTest, ComputesMaterialHashesAfresh) {
   SceneRepository staleScene(stale);
   EXPECT_EQ(RenderOutputDescription::computeSceneHash(staleScene),
             RenderOutputDescription::computeSceneHash(m_repository));
+}
+
+TEST_F(RenderOutputDescriptionHashTest, LeavesStoredMeshesAlone) {
+  auto mesh = m_repository.findMesh(5);
+  const Submesh before(*mesh);
+  RenderOutputDescription::computeSceneHash(m_repository);
+  EXPECT_EQ(mesh->Hash, before.Hash);
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ std::shared_ptr<InstanceSettings> makeInstance(Identifier id, Identifier model, 
   return instance;
 }
 
+std::shared_ptr<Submesh> makeMesh(Identifier id, Identifier model) {
+  auto mesh = std::make_shared<Submesh>();
+  mesh->id = id;
+  mesh->MeshId = model;
+  return mesh;
+}
+
 std::shared_ptr<quillo::cg::Image> makeImage(const char* name) {
   auto image = std::make_shared<quillo::cg::Image>();
   image->name = name;
@@ -57,6 +64,7 @@ TEST_F(SceneUpdateDescriptionTest, TakesTheManifestOnce) {
       << capture.text();
   EXPECT_TRUE(second.getInstanceChanges().empty());
   EXPECT_FALSE(second.hasLightChanges());
+  EXPECT_TRUE(second.getMeshChanges().empty());
   EXPECT_TRUE(m_repository.getDescription().hasImage("b.png")) << "an empty update leaves the images alone";
 }
 
@@ -68,6 +76,21 @@ TEST_F(SceneUpdateDescriptionTest, SceneRemoval) {
   EXPECT_EQ(update.getUpdateKind(), SceneUpdateDescription::UpdateKind::SceneRemoved);
   EXPECT_TRUE(update.getInstanceChanges().empty());
   EXPECT_TRUE(m_repository.getDescription().hasImage("a.png"));
+}
+
+TEST_F(SceneUpdateDescriptionTest, RemovedMeshIsListedWithoutRecord) {
+  ASSERT_TRUE(m_repository.upsertMeshSettings(makeMesh(9, 70)));
+  ASSERT_TRUE(m_repository.upsertMeshSettings(makeMesh(10, 70)));
+  m_repository.takeManifest();
+  ASSERT_TRUE(m_repository.deleteMesh(9));
+  const SceneUpdateDescription update = build();
+  const auto& changes = update.getMeshChanges();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes.at(9).mesh, nullptr);
+  EXPECT_EQ(changes.at(9).state, ManifestState::Removed);
+  EXPECT_NE(changes.at(10).mesh, nullptr);
+  EXPECT_EQ(changes.at(10).state, 0u);
+  EXPECT_FALSE(update.getScene().hasMesh(9)) << "a removed mesh must not come back with the scene";
 }
 
 TEST_F(SceneUpdateDescriptionTest, InstanceChangesGroupedByModel) {
@@ -103,7 +126,28 @@ TEST_F(SceneUpdateDescriptionTest, InstanceChangesGroupedByModel) {
   EXPECT_FALSE(update.getScene().hasInstance(2));
 }
 
+TEST_F(SceneUpdateDescriptionTest, RemovingAMeshRemovesTheInstancesOfItsModel) {
+  ASSERT_TRUE(m_repository.upsertMeshSettings(makeMesh(9, 70)));
+  ASSERT_TRUE(m_repository.upsertInstance(makeInstance(1, 70, 1.0f)));
+  ASSERT_TRUE(m_repository.upsertInstance(makeInstance(2, 71, 1.0f)));
+  m_repository.takeManifest();
+  ASSERT_TRUE(m_repository.upsertInstance(makeInstance(1, 70, 2.0f)));
+  ASSERT_TRUE(m_repository.upsertInstance(makeInstance(2, 71, 2.0f)));
+  ASSERT_TRUE(m_repository.deleteMesh(9));
+  const SceneUpdateDescription update = build();
+  const auto& model70 = update.getInstanceChanges().at(70);
+  ASSERT_EQ(model70.size(), 2u);
+  EXPECT_EQ(model70[0].id, Identifier{1});
+  EXPECT_EQ(model70[0].state, ManifestState::Removed);
+  EXPECT_EQ(update.getInstancesByModel().at(70)[0], nullptr);
+  EXPECT_NE(update.getInstancesByModel().at(70)[1], nullptr);
+  const auto& model71 = update.getInstanceChanges().at(71);
+  ASSERT_EQ(model71.size(), 1u) << "instances of other models stay";
+  EXPECT_NE(update.getInstancesByModel().at(71)[0], nullptr);
+}
+
 TEST_F(SceneUpdateDescriptionTest, ChangeTestsFollowTheLists) {
+  const std::vector<glm::vec3> vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   const struct {
     const char* name;
     std::function<void(SceneRepository&)> change;
@@ -115,6 +159,8 @@ TEST_F(SceneUpdateDescriptionTest, ChangeTestsFollowTheLists) {
        false, false, false, false},
       {"material", [](SceneRepository& r) { ASSERT_TRUE(r.upsertMaterial(std::make_shared<MaterialSettings>(1))); },
        false, false, true, false, false, false, false},
+      {"vertices only", [&](SceneRepository& r) { ASSERT_TRUE(r.upsertVertices(1, 2, vertices)); }, false, false, false,
+       true, false, false, false},
       {"render settings",
        [](SceneRepository& r) { ASSERT_TRUE(r.upsertRenderSettings(std::make_shared<RenderSettings>(1))); }, false,
        false, false, false, true, false, false},
@@ -167,6 +213,13 @@ TEST_F(SceneUpdateDescriptionTest, SharesTheFrameClockBeyondTheScene) {
   EXPECT_EQ(update->getFrameClock()->currentFrame, 12);
   EXPECT_EQ(update->getFrameClock()->motionMode, 1);
   EXPECT_EQ(removal->getFrameClock(), update->getFrameClock());
+}
+
+TEST_F(SceneUpdateDescriptionTest, SceneSettingsNameInUtf8) {
+  SceneSettings settings = m_repository.getDescription().getSceneSettings();
+  settings.name = u"Bühne";
+  m_repository.setSceneSettings(settings);
+  EXPECT_EQ(build().getSceneSettingsName(), "Bühne");
 }
 
 }  // namespace

@@ -36,6 +36,30 @@ TEST(SceneUpdateQueueTest, FirstInFirstOut) {
   EXPECT_TRUE(queue.empty());
 }
 
+TEST(SceneUpdateQueueTest, MaterialPreviewsHaveTheirOwnQueue) {
+  const struct {
+    SceneRenderTarget target;
+    bool preview;
+  } cases[] = {
+      {SceneRenderTarget::Undefined, false},      {SceneRenderTarget::MaterialPreview, true},
+      {SceneRenderTarget::EditorViewport, false}, {SceneRenderTarget::LiveMode, false},
+      {SceneRenderTarget::RenderOutput, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sceneRenderTargetName(static_cast<std::int32_t>(c.target)));
+    SceneRepository repository(kScene);
+    SceneSettings settings = repository.getDescription().getSceneSettings();
+    settings.renderTarget = static_cast<std::int32_t>(c.target);
+    repository.setSceneSettings(settings);
+    SceneUpdateQueue mainQueue;
+    SceneUpdateQueue previewQueue;
+    auto update = makeUpdate(repository);
+    SceneUpdateQueue::select(*update, mainQueue, previewQueue).push(update);
+    EXPECT_EQ(previewQueue.size(), c.preview ? 1u : 0u);
+    EXPECT_EQ(mainQueue.size(), c.preview ? 0u : 1u);
+  }
+}
+
 // A REST thread changes a scene and hands updates over while the render thread takes them and reads
 // everything they refer to, as it does once per frame. Last the scene is removed and released while
 // updates are still queued. Run under ThreadSanitizer by tools/tsan.sh.
@@ -67,6 +91,9 @@ TEST(SceneUpdateQueueTest, ConcurrentUpsertsAndPops) {
       transform[3][0] = static_cast<float>(frame);
       instance->setCurrentTransform(transform);
       ASSERT_TRUE(scene->upsertInstance(instance));
+
+      const std::vector<glm::vec3> vertices{{0, 0, 0}, {1, 0, 0}, {0, static_cast<float>(frame), 0}};
+      ASSERT_TRUE(scene->upsertVertices(30, 4, vertices));
 
       queue.push(std::make_shared<SceneUpdateDescription>(*scene, RenderOutputDescription::create(*scene)));
     }
@@ -110,6 +137,10 @@ TEST(SceneUpdateQueueTest, ConcurrentUpsertsAndPops) {
     // Over a frame sequence the stream follows the clock; without one the instance keeps its own.
     EXPECT_EQ(instance->transform->hasPrevious(), frame % 50 != 0);
     (void)instance->transform->valueAtFrame(now);
+    auto mesh = description.findMesh(4);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->geometry.getVertexCount(), 3u);
+    EXPECT_EQ((*mesh->geometry.getVertices())[2].y, static_cast<float>(frame));
     EXPECT_NE(update->getOutput()->ticket, 0u);
   }
   producer.join();
