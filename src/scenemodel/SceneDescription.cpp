@@ -6,10 +6,15 @@ namespace {
 constexpr std::size_t imageBuckets = 8;
 }
 
-SceneDescription::SceneDescription(const quillo::data::Uuid& sceneId) : m_sceneId(sceneId), m_images(imageBuckets) {}
+SceneDescription::SceneDescription(const quillo::data::Uuid& sceneId)
+    : m_sceneId(sceneId), m_sceneSettings(sceneId), m_images(imageBuckets) {}
 
 void SceneDescription::setVersion(const VersionInformation& version) {
   m_version = version;
+}
+
+void SceneDescription::setSceneSettings(const SceneSettings& settings) {
+  m_sceneSettings = settings;
 }
 
 void SceneDescription::setCamera(std::shared_ptr<const CameraSettings> camera) {
@@ -34,6 +39,10 @@ void SceneDescription::upsertMaterial(std::shared_ptr<const MaterialSettings> ma
 
 void SceneDescription::upsertInstance(std::shared_ptr<const InstanceSettings> instance) {
   m_instances.insert_or_assign(instance->id, std::move(instance));
+}
+
+void SceneDescription::upsertMesh(std::shared_ptr<const Submesh> mesh) {
+  m_meshes.insert_or_assign(mesh->id, std::move(mesh));
 }
 
 bool SceneDescription::upsertImage(std::shared_ptr<const quillo::cg::Image> image) {

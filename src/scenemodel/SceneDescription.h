@@ -15,6 +15,8 @@
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
 #include "scenemodel/RenderSettings.h"
+#include "scenemodel/SceneSettings.h"
+#include "scenemodel/Submesh.h"
 #include "scenemodel/VersionInformation.h"
 #include "scenemodel/VolumeObject.h"
 
@@ -34,6 +36,7 @@ public:
 
   const quillo::data::Uuid& getSceneId() const { return m_sceneId; }
   const VersionInformation& getVersion() const { return m_version; }
+  const SceneSettings& getSceneSettings() const { return m_sceneSettings; }
   // Empty when the scene has none yet.
   const std::shared_ptr<const CameraSettings>& getCamera() const { return m_camera; }
   const std::shared_ptr<const RenderSettings>& getRenderSettings() const { return m_renderSettings; }
@@ -41,9 +44,11 @@ public:
   const RecordMap<VolumeObject>& getVolumes() const { return m_volumes; }
   const RecordMap<MaterialSettings>& getMaterials() const { return m_materials; }
   const RecordMap<InstanceSettings>& getInstances() const { return m_instances; }
+  const RecordMap<Submesh>& getMeshes() const { return m_meshes; }
   const ImageMap& getImages() const { return m_images; }
 
   void setVersion(const VersionInformation& version);
+  void setSceneSettings(const SceneSettings& settings);
   // An empty pointer clears the record.
   void setCamera(std::shared_ptr<const CameraSettings> camera);
   void setRenderSettings(std::shared_ptr<const RenderSettings> settings);
@@ -53,17 +58,20 @@ public:
   void upsertVolume(std::shared_ptr<const VolumeObject> volume);
   void upsertMaterial(std::shared_ptr<const MaterialSettings> material);
   void upsertInstance(std::shared_ptr<const InstanceSettings> instance);
+  void upsertMesh(std::shared_ptr<const Submesh> mesh);
 
   // True when a record was stored under the id (and is now gone).
   bool eraseLight(const quillo::data::Identifier& id) { return m_lights.erase(id) > 0; }
   bool eraseVolume(const quillo::data::Identifier& id) { return m_volumes.erase(id) > 0; }
   bool eraseMaterial(const quillo::data::Identifier& id) { return m_materials.erase(id) > 0; }
   bool eraseInstance(const quillo::data::Identifier& id) { return m_instances.erase(id) > 0; }
+  bool eraseMesh(const quillo::data::Identifier& id) { return m_meshes.erase(id) > 0; }
 
   bool hasLight(const quillo::data::Identifier& id) const { return m_lights.contains(id); }
   bool hasVolume(const quillo::data::Identifier& id) const { return m_volumes.contains(id); }
   bool hasMaterial(const quillo::data::Identifier& id) const { return m_materials.contains(id); }
   bool hasInstance(const quillo::data::Identifier& id) const { return m_instances.contains(id); }
+  bool hasMesh(const quillo::data::Identifier& id) const { return m_meshes.contains(id); }
 
   // The stored record, or an empty pointer.
   std::shared_ptr<const Light> findLight(const quillo::data::Identifier& id) const { return find(m_lights, id); }
@@ -76,6 +84,7 @@ public:
   std::shared_ptr<const InstanceSettings> findInstance(const quillo::data::Identifier& id) const {
     return find(m_instances, id);
   }
+  std::shared_ptr<const Submesh> findMesh(const quillo::data::Identifier& id) const { return find(m_meshes, id); }
 
   // Stores the image under its name unless an image of that name with the same modification hash
   // is stored already. False for an empty pointer and for an unchanged image.
@@ -96,12 +105,14 @@ private:
 
   quillo::data::Uuid m_sceneId;
   VersionInformation m_version;
+  SceneSettings m_sceneSettings;
   std::shared_ptr<const CameraSettings> m_camera;
   std::shared_ptr<const RenderSettings> m_renderSettings;
   RecordMap<Light> m_lights;
   RecordMap<VolumeObject> m_volumes;
   RecordMap<MaterialSettings> m_materials;
   RecordMap<InstanceSettings> m_instances;
+  RecordMap<Submesh> m_meshes;
   ImageMap m_images;
 };
 

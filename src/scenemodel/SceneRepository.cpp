@@ -2,6 +2,7 @@
 
 #include "base/data/Hash.h"
 #include "logging/Log.h"
+#include "scenemodel/SubmeshFactory.h"
 
 namespace pryden::shared {
 
@@ -25,6 +26,16 @@ std::uint64_t storeHash(std::uint64_t& field, std::uint64_t hash) {
   if (field != hash) {
     field = hash;
   }
+  return hash;
+}
+
+// What the mesh change list records for a mesh's settings: besides the settings hash, the model it
+// belongs to and its material assignment, whose changes would otherwise go unnoticed.
+std::uint64_t meshSettingsChangeHash(const Submesh& mesh) {
+  std::uint64_t hash = 0;
+  quillo::data::hashCombine(hash, mesh.Hash);
+  quillo::data::hashCombine(hash, mesh.Material.Hash);
+  quillo::data::hashCombine(hash, mesh.MeshId);
   return hash;
 }
 
@@ -62,6 +73,10 @@ std::shared_ptr<const MaterialSettings> SceneRepository::findMaterial(const Iden
 
 std::shared_ptr<const InstanceSettings> SceneRepository::findInstance(const Identifier& id) const {
   return id.value == 0 ? nullptr : m_description.findInstance(id);
+}
+
+std::shared_ptr<const Submesh> SceneRepository::findMesh(const Identifier& id) const {
+  return id.isAssigned() ? m_description.findMesh(id) : nullptr;
 }
 
 bool SceneRepository::upsertImage(std::shared_ptr<const quillo::cg::Image> image) {
@@ -199,8 +214,12 @@ bool SceneRepository::upsertInstance(std::shared_ptr<InstanceSettings> instance)
   }
   const std::uint64_t hash = storeHash(instance->hash, instance->computeHash());
   if (m_frameClock->motionMode.load() == 2) {
-    const bool restart = !stored || m_frameClock->currentFrame.load() != m_frameClock->previousFrame.load() + 1;
-    if (restart || !stored->transform) {
+    // A stored stream that does not follow the clock (stored before the sequence started) cannot
+    // continue it either: it would never gain a previous transform.
+    const bool restart =
+        !stored || m_frameClock->currentFrame.load() != m_frameClock->previousFrame.load() + 1 ||
+        dynamic_cast<const quillo::data::animated_swap<glm::mat4>*>(stored->transform.get()) == nullptr;
+    if (restart) {
       auto stream = makeMatrixValue();
       stream->assign(*instance->transform);
       instance->transform = std::move(stream);
@@ -216,6 +235,148 @@ bool SceneRepository::upsertInstance(std::shared_ptr<InstanceSettings> instance)
   list.recordUpsert(id, hash, (stored ? existedBits : newBits) | ManifestState::InstanceUpsert);
   list.getOrCreateEntry(id).parentId = modelId;
   return true;
+}
+
+bool SceneRepository::upsertMeshSettings(std::shared_ptr<Submesh> mesh) {
+  if (!mesh || !mesh->id.isAssigned()) {
+    return false;
+  }
+  const auto stored = findMesh(mesh->id);
+  if (stored && mesh->geometry.isEmpty() && !stored->geometry.isEmpty()) {
+    // Settings travel without geometry: keep the arrays received for this mesh (shared, not copied).
+    mesh->geometry = stored->geometry;
+    mesh->VertexHash = stored->VertexHash;
+    mesh->NormalHash = stored->NormalHash;
+    mesh->TexcoordHash = stored->TexcoordHash;
+    mesh->IndexHash = stored->IndexHash;
+    mesh->ReservedArrayHash = stored->ReservedArrayHash;
+  }
+  mesh->updateHash();
+  const std::uint64_t hash = meshSettingsChangeHash(*mesh);
+  const Identifier id = mesh->id;
+  const Identifier modelId = mesh->MeshId;
+  m_description.upsertMesh(std::move(mesh));
+  Manifest& list = getManifest().meshManifest();
+  list.recordUpsert(id, hash, stored ? existedBits : newBits);
+  list.getOrCreateEntry(id).parentId = modelId;
+  return true;
+}
+
+template <typename T>
+bool SceneRepository::upsertArray(MeshArray which, const Identifier& modelId, const Identifier& meshId,
+                                  std::span<const T> array) {
+  if (!meshId.isAssigned()) {
+    return false;
+  }
+  std::shared_ptr<const Submesh> stored = m_description.findMesh(meshId);
+  const bool announced = stored != nullptr;
+  if (!stored) {
+    auto created = SubmeshFactory::createSubmesh();
+    created->id = meshId;
+    created->MeshId = modelId;
+    stored = created;
+    m_description.upsertMesh(std::move(created));
+  }
+  if (array.empty()) {
+    return false;
+  }
+
+  Manifest* list = nullptr;
+  std::uint64_t arrayHash = 0;
+  std::uint64_t stateBits = 0;
+  if constexpr (std::is_same_v<T, std::uint32_t>) {
+    list = &getManifest().indexManifest();
+    arrayHash = quillo::data::hashIndexArray(array);
+    stateBits = ManifestState::Indices | ManifestState::Changed;
+  } else if constexpr (std::is_same_v<T, glm::vec2>) {
+    list = &getManifest().texcoordManifest();
+    arrayHash = quillo::data::hashVec2Array(array);
+    stateBits = ManifestState::Texcoords | ManifestState::Changed;
+  } else {
+    list = which == MeshArray::Vertices ? &getManifest().vertexManifest() : &getManifest().normalManifest();
+    arrayHash = quillo::data::hashVec3Array(array);
+    stateBits =
+        (which == MeshArray::Vertices ? ManifestState::Vertices : ManifestState::Normals) | ManifestState::Changed;
+  }
+  std::uint64_t recordHash = 0;
+  quillo::data::hashCombine(recordHash, arrayHash);
+
+  auto storedArrayHash = [&](const Submesh& mesh) -> std::uint64_t {
+    switch (which) {
+      case MeshArray::Vertices:
+        return mesh.VertexHash;
+      case MeshArray::Normals:
+        return mesh.NormalHash;
+      case MeshArray::Texcoords:
+        return mesh.TexcoordHash;
+      case MeshArray::Indices:
+        return mesh.IndexHash;
+    }
+    return 0;
+  };
+  // The list alone would also refuse the array of a mesh that was removed and is now sent again.
+  if (!list->setEntry(meshId, arrayHash) && announced && storedArrayHash(*stored) == recordHash) {
+    return false;
+  }
+
+  // The stored mesh may be held by updates and the render side: change a copy (which shares the
+  // other arrays) and store that.
+  auto mesh = std::make_shared<Submesh>(*stored);
+  auto copy = std::make_shared<std::vector<T>>(array.begin(), array.end());
+  switch (which) {
+    case MeshArray::Vertices:
+      if constexpr (std::is_same_v<T, glm::vec3>) {
+        mesh->geometry.setVertices(std::move(copy));
+      }
+      mesh->VertexHash = recordHash;
+      break;
+    case MeshArray::Normals:
+      if constexpr (std::is_same_v<T, glm::vec3>) {
+        mesh->geometry.setNormals(std::move(copy));
+      }
+      mesh->NormalHash = recordHash;
+      break;
+    case MeshArray::Texcoords:
+      if constexpr (std::is_same_v<T, glm::vec2>) {
+        mesh->geometry.setTexcoords(std::move(copy));
+      }
+      mesh->TexcoordHash = recordHash;
+      break;
+    case MeshArray::Indices:
+      if constexpr (std::is_same_v<T, std::uint32_t>) {
+        mesh->geometry.setIndices(std::move(copy));
+      }
+      mesh->IndexHash = recordHash;
+      break;
+  }
+  mesh->updateHash();
+  const Identifier parentId = mesh->MeshId;
+  m_description.upsertMesh(std::move(mesh));
+
+  Manifest& meshList = getManifest().meshManifest();
+  meshList.getOrCreateEntry(meshId).parentId = parentId;
+  meshList.setStateBits(meshId, stateBits);
+  return true;
+}
+
+bool SceneRepository::upsertVertices(const Identifier& modelId, const Identifier& meshId,
+                                     std::span<const glm::vec3> vertices) {
+  return upsertArray(MeshArray::Vertices, modelId, meshId, vertices);
+}
+
+bool SceneRepository::upsertNormals(const Identifier& modelId, const Identifier& meshId,
+                                    std::span<const glm::vec3> normals) {
+  return upsertArray(MeshArray::Normals, modelId, meshId, normals);
+}
+
+bool SceneRepository::upsertTexcoords(const Identifier& modelId, const Identifier& meshId,
+                                      std::span<const glm::vec2> texcoords) {
+  return upsertArray(MeshArray::Texcoords, modelId, meshId, texcoords);
+}
+
+bool SceneRepository::upsertIndices(const Identifier& modelId, const Identifier& meshId,
+                                    std::span<const std::uint32_t> indices) {
+  return upsertArray(MeshArray::Indices, modelId, meshId, indices);
 }
 
 bool SceneRepository::deleteCamera(const Identifier& id) {
@@ -270,6 +431,17 @@ bool SceneRepository::deleteInstance(const Identifier& id) {
   }
   getManifest().instanceManifest().getOrCreateEntry(id).parentId = stored->modelId;
   return m_description.eraseInstance(id);
+}
+
+bool SceneRepository::deleteMesh(const Identifier& id) {
+  markChanged(id, RecordKind::Mesh);
+  const auto stored = findMesh(id);
+  if (!stored) {
+    return false;
+  }
+  // The update description finds the instances of the removed mesh's model through this.
+  getManifest().meshManifest().getOrCreateEntry(id).parentId = stored->MeshId;
+  return m_description.eraseMesh(id);
 }
 
 }  // namespace pryden::shared

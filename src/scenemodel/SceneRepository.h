@@ -37,6 +37,9 @@ public:
   // Never null; lives as long as its last holder, which may outlive the repository.
   const std::shared_ptr<quillo::data::FrameClock>& getFrameClock() const { return m_frameClock; }
   const VersionInformation& getVersion() const { return m_description.getVersion(); }
+  // The scene settings' render target is the material preview.
+  bool isMaterialPreview() const { return m_description.getSceneSettings().isMaterialPreview(); }
+  const quillo::data::Uuid& getDocumentSceneId() const { return m_description.getSceneSettings().documentSceneId; }
   const std::vector<std::uint64_t>& getRenderTickets() const { return m_renderTickets; }
 
   // The stored record, or an empty pointer. Id 0 never matches; for meshes neither does the invalid id.
@@ -45,7 +48,9 @@ public:
   std::shared_ptr<const VolumeObject> findVolume(const quillo::data::Identifier& id) const;
   std::shared_ptr<const MaterialSettings> findMaterial(const quillo::data::Identifier& id) const;
   std::shared_ptr<const InstanceSettings> findInstance(const quillo::data::Identifier& id) const;
+  std::shared_ptr<const Submesh> findMesh(const quillo::data::Identifier& id) const;
 
+  void setSceneSettings(const SceneSettings& settings) { m_description.setSceneSettings(settings); }
   void setVersion(const VersionInformation& version) { m_description.setVersion(version); }
   [[nodiscard]] bool upsertImage(std::shared_ptr<const quillo::cg::Image> image);
   void resetImages() { m_description.resetImages(); }
@@ -65,6 +70,20 @@ public:
   // An unchanged material keeps the stored record and records nothing (still true).
   [[nodiscard]] bool upsertMaterial(std::shared_ptr<MaterialSettings> material);
   [[nodiscard]] bool upsertInstance(std::shared_ptr<InstanceSettings> instance);
+  // A mesh without geometry (settings alone, as JSON carries them) keeps the stored mesh's arrays.
+  [[nodiscard]] bool upsertMeshSettings(std::shared_ptr<Submesh> mesh);
+
+  // Geometry arrays of a mesh, announced or not (an unknown mesh is created with the model id).
+  // False for an empty array, an array equal to the one received, and mesh id 0 or invalid. The
+  // array is copied.
+  [[nodiscard]] bool upsertVertices(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                    std::span<const glm::vec3> vertices);
+  [[nodiscard]] bool upsertNormals(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                   std::span<const glm::vec3> normals);
+  [[nodiscard]] bool upsertTexcoords(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                     std::span<const glm::vec2> texcoords);
+  [[nodiscard]] bool upsertIndices(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                   std::span<const std::uint32_t> indices);
 
   // Removals take the record out of the description and record the removal. The result says
   // whether the record was stored; removing an unknown light, volume or material logs a warning and
@@ -75,6 +94,7 @@ public:
   bool deleteVolume(const quillo::data::Identifier& id);
   bool deleteMaterial(const quillo::data::Identifier& id);
   bool deleteInstance(const quillo::data::Identifier& id);
+  bool deleteMesh(const quillo::data::Identifier& id);
 
   // Kind Scene marks the whole scene removed (true); a record kind marks the id removed in its list
   // (the list's answer); any other code gives false.
@@ -85,6 +105,11 @@ public:
                                     std::uint64_t bits);
 
 private:
+  enum class MeshArray { Vertices, Normals, Texcoords, Indices };
+  template <typename T>
+  bool upsertArray(MeshArray which, const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                   std::span<const T> array);
+
   std::shared_ptr<quillo::data::FrameClock> m_frameClock;
   SceneDescription m_description;
   std::unique_ptr<SceneManifest> m_manifest;

@@ -1,5 +1,7 @@
 #include "scenemodel/SceneUpdateQueue.h"
 
+#include "scenemodel/SceneUpdateDescription.h"
+
 namespace pryden::shared {
 
 void SceneUpdateQueue::push(std::shared_ptr<SceneUpdateDescription> update) {
@@ -23,6 +25,11 @@ std::shared_ptr<SceneUpdateDescription> SceneUpdateQueue::pop() {
 bool SceneUpdateQueue::empty() const {
   std::lock_guard lock(m_mutex);
   return m_updates.empty();
+}
+
+SceneUpdateQueue& SceneUpdateQueue::select(const SceneUpdateDescription& update, SceneUpdateQueue& mainQueue,
+                                           SceneUpdateQueue& previewQueue) {
+  return update.getSceneSettings().isMaterialPreview() ? previewQueue : mainQueue;
 }
 
 std::size_t SceneUpdateQueue::size() const {

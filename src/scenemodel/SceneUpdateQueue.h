@@ -17,6 +17,10 @@ public:
   // The oldest update, or an empty pointer when none is queued.
   std::shared_ptr<SceneUpdateDescription> pop();
   bool empty() const;
+  // The queue an update belongs on: material-preview scenes have their own, so that previews never
+  // wait behind the main scene's updates.
+  static SceneUpdateQueue& select(const SceneUpdateDescription& update, SceneUpdateQueue& mainQueue,
+                                  SceneUpdateQueue& previewQueue);
   std::size_t size() const;
 
 private:

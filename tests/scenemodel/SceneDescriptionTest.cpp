@@ -17,6 +17,7 @@ std::shared_ptr<quillo::cg::Image> makeImage(const char* name, std::uint64_t mod
 TEST(SceneDescriptionTest, NewDescription) {
   SceneDescription description(kScene);
   EXPECT_EQ(description.getSceneId(), kScene);
+  EXPECT_EQ(description.getSceneSettings().id, kScene);
   EXPECT_EQ(description.getCamera(), nullptr);
   EXPECT_EQ(description.getRenderSettings(), nullptr);
   EXPECT_EQ(description.getSceneName(), "Undefined");

@@ -50,6 +50,14 @@ std::shared_ptr<InstanceSettings> makeInstance(Identifier id, Identifier model, 
   return instance;
 }
 
+std::shared_ptr<Submesh> makeMesh(Identifier id, Identifier model, bool visible) {
+  auto mesh = std::make_shared<Submesh>();
+  mesh->id = id;
+  mesh->MeshId = model;
+  mesh->IsVisible = visible;
+  return mesh;
+}
+
 std::shared_ptr<RenderSettings> makeRenderSettings(Identifier id, float exposure) {
   auto settings = std::make_shared<RenderSettings>(id);
   settings->tonemappingEnabled = true;
@@ -76,6 +84,9 @@ const std::vector<KindCase>& kindCases() {
        [](const SceneManifest& m) -> const Manifest& { return m.materialManifest(); }, 520, 9},
       {"instance", [](SceneRepository& r, Identifier id, float v) { return r.upsertInstance(makeInstance(id, 77, v)); },
        [](const SceneManifest& m) -> const Manifest& { return m.instanceManifest(); }, 524, 13},
+      {"mesh settings",
+       [](SceneRepository& r, Identifier id, float v) { return r.upsertMeshSettings(makeMesh(id, 77, v > 1.0f)); },
+       [](const SceneManifest& m) -> const Manifest& { return m.meshManifest(); }, 520, 9},
       {"camera", [](SceneRepository& r, Identifier id, float v) { return r.upsertCamera(makeCamera(id, v)); },
        [](const SceneManifest& m) -> const Manifest& { return m.cameraManifest(); }, 520, 9},
       {"render settings",
@@ -117,10 +128,12 @@ TEST(SceneRepositoryTest, RefusesEmptyRecordsAndIdZero) {
   EXPECT_FALSE(repository.upsertInstance(nullptr));
   EXPECT_FALSE(repository.upsertVolume(nullptr));
   EXPECT_FALSE(repository.upsertRenderSettings(nullptr));
+  EXPECT_FALSE(repository.upsertMeshSettings(nullptr));
   for (const KindCase& c : kindCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(c.upsert(repository, 0, 1.0f));
   }
+  EXPECT_FALSE(repository.upsertMeshSettings(makeMesh(quillo::data::invalidIdentifier, 1, true)));
   EXPECT_FALSE(repository.hasManifest()) << "nothing may be recorded";
   EXPECT_TRUE(repository.getDescription().getLights().empty());
   EXPECT_EQ(repository.getDescription().getCamera(), nullptr);
@@ -158,11 +171,23 @@ TEST(SceneRepositoryTest, UnchangedMaterialKeepsTheStoredRecord) {
 }
 
 TEST(SceneRepositoryTest, FindersIgnoreIdZero) {
-  SceneRepository repository(kScene);
-  auto description = SceneDescription(kScene);
-  // Records stored under id 0 only reach a description directly, never through the repository.
+  // Records under id 0 can only reach a description directly, for example from a scene file.
+  SceneDescription description(kScene);
+  description.upsertLight(makeLight(0, 1.0f));
+  description.upsertMaterial(makeMaterial(0, 1.0f));
+  description.upsertInstance(makeInstance(0, 1, 1.0f));
+  description.upsertVolume(makeVolume(0, 1.0f));
+  description.upsertMesh(makeMesh(0, 1, true));
+  description.upsertMesh(makeMesh(quillo::data::invalidIdentifier, 1, true));
+  description.setCamera(makeCamera(0, 1.0f));
+  const SceneRepository repository(description);
   EXPECT_EQ(repository.findLight(0), nullptr);
-  EXPECT_EQ(repository.findCamera(0), nullptr);
+  EXPECT_EQ(repository.findMaterial(0), nullptr);
+  EXPECT_EQ(repository.findInstance(0), nullptr);
+  EXPECT_EQ(repository.findVolume(0), nullptr);
+  EXPECT_EQ(repository.findMesh(0), nullptr);
+  EXPECT_EQ(repository.findMesh(quillo::data::invalidIdentifier), nullptr);
+  EXPECT_NE(repository.findCamera(0), nullptr) << "the camera is found by comparing ids";
 }
 
 TEST(SceneRepositoryTest, RemovalsTakeRecordsOutOfTheDescription) {
@@ -189,6 +214,10 @@ TEST(SceneRepositoryTest, RemovalsTakeRecordsOutOfTheDescription) {
        [](SceneRepository& r, Identifier id) { return r.deleteInstance(id); },
        [](const SceneRepository& r) { return r.findInstance(6) != nullptr; },
        [](const SceneManifest& m) -> const Manifest& { return m.instanceManifest(); }},
+      {"mesh", [](SceneRepository& r) { return r.upsertMeshSettings(makeMesh(6, 77, true)); },
+       [](SceneRepository& r, Identifier id) { return r.deleteMesh(id); },
+       [](const SceneRepository& r) { return r.findMesh(6) != nullptr; },
+       [](const SceneManifest& m) -> const Manifest& { return m.meshManifest(); }},
       {"camera", [](SceneRepository& r) { return r.upsertCamera(makeCamera(6, 1.0f)); },
        [](SceneRepository& r, Identifier id) { return r.deleteCamera(id); },
        [](const SceneRepository& r) { return r.findCamera(6) != nullptr; },
@@ -232,6 +261,8 @@ TEST(SceneRepositoryTest, RemovingUnknownRecords) {
        [](const SceneManifest& m) -> const Manifest& { return m.materialManifest(); }},
       {"instance", [](SceneRepository& r) { return r.deleteInstance(8); }, false, nullptr,
        [](const SceneManifest& m) -> const Manifest& { return m.instanceManifest(); }},
+      {"mesh", [](SceneRepository& r) { return r.deleteMesh(8); }, false, nullptr,
+       [](const SceneManifest& m) -> const Manifest& { return m.meshManifest(); }},
       {"camera", [](SceneRepository& r) { return r.deleteCamera(8); }, true, nullptr,
        [](const SceneManifest& m) -> const Manifest& { return m.cameraManifest(); }},
       {"render settings", [](SceneRepository& r) { return r.deleteRenderSettings(8); }, true, nullptr,
@@ -250,6 +281,17 @@ TEST(SceneRepositoryTest, RemovingUnknownRecords) {
       EXPECT_EQ(c.list(repository.getManifest()).getState(8), ManifestState::Removed);
     }
   }
+}
+
+TEST(SceneRepositoryTest, RemovalsKeepTheModelOfInstancesAndMeshes) {
+  SceneRepository repository(kScene);
+  ASSERT_TRUE(repository.upsertInstance(makeInstance(6, 77, 1.0f)));
+  ASSERT_TRUE(repository.upsertMeshSettings(makeMesh(9, 78, true)));
+  repository.takeManifest();
+  ASSERT_TRUE(repository.deleteInstance(6));
+  ASSERT_TRUE(repository.deleteMesh(9));
+  EXPECT_EQ(repository.getManifest().instanceManifest().getEntry(6).parentId, Identifier{77});
+  EXPECT_EQ(repository.getManifest().meshManifest().getEntry(9).parentId, Identifier{78});
 }
 
 TEST(SceneRepositoryTest, MarkChangedByKind) {
@@ -388,12 +430,126 @@ TEST_F(SceneRepositoryMotionTest, AJumpRestartsTheStream) {
   EXPECT_EQ(x(atThirteen->transform->previous()), 13.0f);
 }
 
+TEST_F(SceneRepositoryMotionTest, AStreamStoredBeforeTheSequenceIsRestarted) {
+  auto settings = makeRenderSettings(1, 0.0f);
+  settings->motionBlurEnabled = true;
+  settings->absoluteFrame = 10;
+  ASSERT_TRUE(m_repository.upsertRenderSettings(settings));
+  sendInstance(10.0f);  // interactive motion blur: the instance keeps its own stream
+  atFrame(11);
+  auto atEleven = sendInstance(11.0f);
+  EXPECT_NE(dynamic_cast<const quillo::data::animated_swap<glm::mat4>*>(atEleven->transform.get()), nullptr);
+  atFrame(12);
+  auto atTwelve = sendInstance(12.0f);
+  EXPECT_EQ(x(atTwelve->transform->previous()), 11.0f);
+}
+
 TEST_F(SceneRepositoryMotionTest, ANewInstanceStartsAStream) {
   atFrame(10);
   atFrame(11);
   auto first = sendInstance(11.0f);
   EXPECT_EQ(x(first->transform->previous()), 11.0f);
   EXPECT_NE(dynamic_cast<const quillo::data::animated_swap<glm::mat4>*>(first->transform.get()), nullptr);
+}
+
+TEST(SceneRepositoryTest, GeometryUploadCreatesAnUnannouncedMesh) {
+  SceneRepository repository(kScene);
+  const std::vector<glm::vec3> vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  ASSERT_TRUE(repository.upsertVertices(70, 7, vertices));
+  auto mesh = repository.findMesh(7);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->MeshId, Identifier{70});
+  EXPECT_EQ(mesh->geometry.getVertexCount(), 3u);
+  const Manifest& meshes = repository.getManifest().meshManifest();
+  EXPECT_EQ(meshes.getState(7), ManifestState::New | ManifestState::Vertices | ManifestState::Changed);
+
+  EXPECT_FALSE(repository.upsertVertices(70, 7, vertices)) << "the same array again";
+  EXPECT_EQ(meshes.getState(7), ManifestState::New | ManifestState::Vertices | ManifestState::Changed);
+
+  EXPECT_FALSE(repository.upsertNormals(70, 8, {})) << "an empty array";
+  EXPECT_NE(repository.findMesh(8), nullptr) << "the mesh it had to create stays";
+  EXPECT_FALSE(repository.getManifest().meshManifest().has(8));
+}
+
+TEST(SceneRepositoryTest, GeometryUploadsOfEachArray) {
+  const std::vector<glm::vec3> positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const std::vector<glm::vec2> uvs{{0, 0}, {1, 0}, {0, 1}};
+  const std::vector<std::uint32_t> indices{0, 1, 2};
+  const struct {
+    const char* name;
+    std::function<bool(SceneRepository&)> upload;
+    std::function<const Manifest&(const SceneManifest&)> list;
+    std::uint64_t bits;
+    std::function<std::size_t(const Submesh&)> count;
+  } cases[] = {
+      {"vertices", [&](SceneRepository& r) { return r.upsertVertices(1, 2, positions); },
+       [](const SceneManifest& m) -> const Manifest& { return m.vertexManifest(); }, 17,
+       [](const Submesh& s) { return s.geometry.getVertexCount(); }},
+      {"normals", [&](SceneRepository& r) { return r.upsertNormals(1, 2, positions); },
+       [](const SceneManifest& m) -> const Manifest& { return m.normalManifest(); }, 33,
+       [](const Submesh& s) { return s.geometry.getNormalCount(); }},
+      {"texture coordinates", [&](SceneRepository& r) { return r.upsertTexcoords(1, 2, uvs); },
+       [](const SceneManifest& m) -> const Manifest& { return m.texcoordManifest(); }, 65,
+       [](const Submesh& s) { return s.geometry.getTexcoordCount(); }},
+      {"indices", [&](SceneRepository& r) { return r.upsertIndices(1, 2, indices); },
+       [](const SceneManifest& m) -> const Manifest& { return m.indexManifest(); }, 257,
+       [](const Submesh& s) { return s.geometry.getIndexCount(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneRepository repository(kScene);
+    ASSERT_TRUE(repository.upsertMeshSettings(makeMesh(2, 1, true)));
+    repository.takeManifest();
+    auto before = repository.findMesh(2);
+    ASSERT_TRUE(c.upload(repository));
+    auto after = repository.findMesh(2);
+    EXPECT_EQ(c.count(*after), 3u);
+    EXPECT_EQ(c.count(*before), 0u) << "the stored record must not change";
+    // The first change after a hand-over: the new mesh list has no entry yet, so it reads as New.
+    EXPECT_EQ(repository.getManifest().meshManifest().getState(2), ManifestState::New | c.bits);
+    EXPECT_TRUE(c.list(repository.getManifest()).has(2));
+  }
+}
+
+TEST(SceneRepositoryTest, GeometryUploadRefusesMeshIdZero) {
+  SceneRepository repository(kScene);
+  const std::vector<glm::vec3> vertices{{0, 0, 0}};
+  EXPECT_FALSE(repository.upsertVertices(1, 0, vertices));
+  EXPECT_FALSE(repository.upsertVertices(1, quillo::data::invalidIdentifier, vertices));
+  EXPECT_TRUE(repository.getDescription().getMeshes().empty());
+}
+
+TEST(SceneRepositoryTest, AMeshRemovedAndSentAgainGetsItsGeometryBack) {
+  SceneRepository repository(kScene);
+  const std::vector<glm::vec3> vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  ASSERT_TRUE(repository.upsertMeshSettings(makeMesh(2, 1, true)));
+  ASSERT_TRUE(repository.upsertVertices(1, 2, vertices));
+  ASSERT_TRUE(repository.deleteMesh(2));
+  ASSERT_TRUE(repository.upsertMeshSettings(makeMesh(2, 1, true)));
+  EXPECT_TRUE(repository.upsertVertices(1, 2, vertices));
+  EXPECT_EQ(repository.findMesh(2)->geometry.getVertexCount(), 3u);
+}
+
+TEST(SceneRepositoryTest, MeshSettingsKeepTheReceivedGeometry) {
+  SceneRepository repository(kScene);
+  const std::vector<glm::vec3> vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  ASSERT_TRUE(repository.upsertVertices(1, 2, vertices));
+  ASSERT_TRUE(repository.upsertMeshSettings(makeMesh(2, 1, false)));
+  auto mesh = repository.findMesh(2);
+  EXPECT_FALSE(mesh->IsVisible);
+  EXPECT_EQ(mesh->geometry.getVertexCount(), 3u);
+  EXPECT_NE(mesh->GeometryHash, 0u);
+  EXPECT_FALSE(repository.upsertVertices(1, 2, vertices)) << "still the array received";
+}
+
+TEST(SceneRepositoryTest, MaterialAssignmentChangesAreRecorded) {
+  SceneRepository repository(kScene);
+  ASSERT_TRUE(repository.upsertMeshSettings(makeMesh(2, 1, true)));
+  auto reassigned = makeMesh(2, 1, true);
+  reassigned->Material.MaterialId = 44;
+  ASSERT_TRUE(repository.upsertMeshSettings(reassigned));
+  EXPECT_EQ(repository.getManifest().meshManifest().getState(2), 9u);
+  EXPECT_EQ(repository.findMesh(2)->Material.MaterialId, Identifier{44});
 }
 
 }  // namespace

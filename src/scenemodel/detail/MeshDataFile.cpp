@@ -1,0 +1,69 @@
+#include "scenemodel/detail/MeshDataFile.h"
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <system_error>
+
+#include "logging/Log.h"
+
+namespace pryden::shared::detail {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "mesh data files are read in place");
+
+template <typename Element>
+std::shared_ptr<std::vector<Element>> readMeshData(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+  std::ifstream file(path, std::ios::binary);
+  if (error || !file) {
+    LOG(WARNING) << "[JsonSceneLoader] Could not open mesh data file: " << path.string();
+    return nullptr;
+  }
+  unsigned char header[4];
+  if (fileSize < sizeof(header) || !file.read(reinterpret_cast<char*>(header), sizeof(header))) {
+    LOG(WARNING) << "[JsonSceneLoader] Mesh data file ends inside its byte count (" << fileSize
+                 << " bytes): " << path.string();
+    return nullptr;
+  }
+  const std::uint32_t byteCount = std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 |
+                                  std::uint32_t{header[2]} << 16 | std::uint32_t{header[3]} << 24;
+  // Checked against the file's size before anything is allocated, so a damaged count cannot ask
+  // for gigabytes.
+  if (byteCount > fileSize - sizeof(header)) {
+    LOG(WARNING) << "[JsonSceneLoader] Mesh data file announces " << byteCount << " bytes but holds "
+                 << fileSize - sizeof(header) << ": " << path.string();
+    return nullptr;
+  }
+  if (byteCount % sizeof(Element) != 0) {
+    LOG(WARNING) << "[JsonSceneLoader] Mesh data file announces " << byteCount
+                 << " bytes, not a multiple of the element size " << sizeof(Element) << ": " << path.string();
+    return nullptr;
+  }
+  auto array = std::make_shared<std::vector<Element>>(byteCount / sizeof(Element));
+  if (byteCount > 0 && !file.read(reinterpret_cast<char*>(array->data()), byteCount)) {
+    LOG(WARNING) << "[JsonSceneLoader] Could not read the " << byteCount << " bytes of mesh data file: "
+                 << path.string();
+    return nullptr;
+  }
+  return array;
+}
+
+}  // namespace
+
+std::shared_ptr<quillo::cg::Geometry::Vec3Array> readVec3MeshData(const std::filesystem::path& path) {
+  static_assert(sizeof(glm::vec3) == 12);
+  return readMeshData<glm::vec3>(path);
+}
+
+std::shared_ptr<quillo::cg::Geometry::Vec2Array> readVec2MeshData(const std::filesystem::path& path) {
+  static_assert(sizeof(glm::vec2) == 8);
+  return readMeshData<glm::vec2>(path);
+}
+
+std::shared_ptr<quillo::cg::Geometry::IndexArray> readIndexMeshData(const std::filesystem::path& path) {
+  return readMeshData<std::uint32_t>(path);
+}
+
+}  // namespace pryden::shared::detail
