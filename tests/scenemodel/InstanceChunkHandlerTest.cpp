@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "detail/StreamBytes.h"
+#include "scenemodel/SceneDescription.h"
+#include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/InstanceEntry.h"
 #include "scenemodel/serialization/StreamSerializer.h"
@@ -151,6 +153,91 @@ TEST(InstanceChunkHandlerTest, EntriesOfAnotherKindAreRefused) {
   EXPECT_FALSE(receive(store, body));
   EXPECT_TRUE(store.stored.empty());
   EXPECT_TRUE(capture.contains("entry magic \"HSEM\" is not \"INST\""));
+}
+
+const quillo::data::Uuid kScene = quillo::data::uuidFromString("0b6c2f4e-1d3a-4e5f-9a7b-c8d9e0f1a2b3");
+
+web::http::http_request requestWith(const std::vector<std::uint8_t>& body) {
+  web::http::http_request request(web::http::methods::PUT);
+  request.set_body(std::vector<unsigned char>(body.begin(), body.end()));
+  request.headers().set_content_type("application/octet-stream");
+  return request;
+}
+
+// Only instances that pass the hash check reach the repository; what it stored before stays.
+TEST(InstanceChunkHandlerTest, CheckedInstancesReachTheRepository) {
+  const auto sent = threeInstances();
+  auto body = bodyOf(sent);
+  detail::storeF32(&body[22 + 180 + 92], 0.9f);  // instance 2's colour changed in transit
+  SceneRepository repository(kScene);
+  auto before = instance(2, false);
+  before->color = {0, 0, 1, 1};
+  ASSERT_TRUE(repository.upsertInstance(before));
+  const auto stored = repository.findInstance(2);
+
+  kalvo::test::LogCapture capture;
+  StreamSerializer in(std::make_shared<ChunkStream>(std::make_shared<InstanceChunkHandler>(&repository)));
+  ASSERT_TRUE(in.readHttpRequest(requestWith(body)));
+  EXPECT_TRUE(capture.contains(Level::Warning, "Instance (ID=2) validation after chunk transfer failed! Hash mismatch."));
+  ASSERT_TRUE(repository.findInstance(1));
+  ASSERT_TRUE(repository.findInstance(3));
+  EXPECT_EQ(*repository.findInstance(1), *sent[0]);
+  EXPECT_EQ(*repository.findInstance(3), *sent[2]);
+  EXPECT_EQ(repository.findInstance(2), stored);
+  EXPECT_EQ(stored->color, glm::vec4(0, 0, 1, 1));
+  EXPECT_EQ(repository.getDescription().getInstances().size(), 3u);
+
+  // A truncated body stores none of its instances.
+  SceneRepository untouched(kScene);
+  StreamSerializer cut(std::make_shared<ChunkStream>(std::make_shared<InstanceChunkHandler>(&untouched)));
+  EXPECT_FALSE(cut.readHttpRequest(requestWith(std::vector<std::uint8_t>(body.begin(), body.end() - 1))));
+  EXPECT_TRUE(untouched.getDescription().getInstances().empty());
+
+  // Without a repository every entry is dropped.
+  StreamSerializer nowhere(std::make_shared<ChunkStream>(
+      std::make_shared<InstanceChunkHandler>(static_cast<SceneRepository*>(nullptr))));
+  EXPECT_TRUE(nowhere.readHttpRequest(requestWith(bodyOf(sent))));
+}
+
+TEST(InstanceChunkHandlerTest, SendsARangeOfTheDescriptionsInstances) {
+  SceneDescription description(kScene);
+  for (const auto& i : threeInstances()) description.upsertInstance(i);
+  std::vector<std::shared_ptr<const InstanceSettings>> inMapOrder;
+  for (const auto& [id, stored] : description.getInstances()) inMapOrder.push_back(stored);
+
+  const struct {
+    const char* name;
+    const SceneDescription* source;
+    std::uint32_t first, count;
+    std::size_t sentFrom, sentCount;
+    const char* message;
+  } cases[] = {
+      {"all", &description, 0, 3, 0, 3, nullptr},
+      {"the middle one", &description, 1, 1, 1, 1, nullptr},
+      {"past the end", &description, 1, 5, 1, 2, "5 instances from position 1 requested of 3: sending 2"},
+      {"starting beyond the end", &description, 3, 2, 0, 0, "instances from position 3 requested of 3"},
+      {"no description", nullptr, 0, 3, 0, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kalvo::test::LogCapture capture;
+    auto handler = std::make_shared<InstanceChunkHandler>(c.source, c.first, c.count);
+    EXPECT_EQ(handler->getEntryCount(), c.sentCount);
+    ChunkStream stream(handler);
+    const auto body = test::drain(stream);
+    ASSERT_EQ(body.size(), 22 + 180 * c.sentCount);
+    Store store;
+    if (c.sentCount > 0) {
+      ASSERT_TRUE(receive(store, body));
+    }
+    ASSERT_EQ(store.stored.size(), c.sentCount);
+    for (std::size_t i = 0; i < c.sentCount; ++i) {
+      EXPECT_EQ(*store.stored[i], *inMapOrder[c.sentFrom + i]);
+    }
+    if (c.message) {
+      EXPECT_TRUE(capture.contains(Level::Warning, c.message)) << capture.text();
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,47 @@
 #include "scenemodel/serialization/InstanceChunkHandler.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "logging/Log.h"
+#include "scenemodel/SceneDescription.h"
+#include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/InstanceEntry.h"
 
 namespace pryden::shared {
 
 InstanceChunkHandler::InstanceChunkHandler(InstanceStore store) : m_store(std::move(store)) {}
 
+InstanceChunkHandler::InstanceChunkHandler(SceneRepository* repository) {
+  if (repository) {
+    m_store = [repository](std::shared_ptr<InstanceSettings> instance) {
+      return repository->upsertInstance(std::move(instance));
+    };
+  }
+}
+
 InstanceChunkHandler::InstanceChunkHandler(std::vector<std::shared_ptr<const InstanceSettings>> instances)
     : m_instances(std::move(instances)) {}
+
+InstanceChunkHandler::InstanceChunkHandler(const SceneDescription* source, std::uint32_t first, std::uint32_t count) {
+  if (!source) {
+    return;
+  }
+  const auto& map = source->getInstances();
+  if (first >= map.size()) {
+    LOG_IF(WARNING, count > 0) << "[InstanceChunkHandler] instances from position " << first << " requested of "
+                               << map.size();
+    return;
+  }
+  const std::size_t end = std::min<std::size_t>(std::size_t{first} + count, map.size());
+  LOG_IF(WARNING, std::size_t{first} + count > map.size())
+      << "[InstanceChunkHandler] " << count << " instances from position " << first << " requested of "
+      << map.size() << ": sending " << end - first;
+  auto it = std::next(map.begin(), first);
+  for (std::size_t i = first; i < end; ++i, ++it) {
+    m_instances.push_back(it->second);
+  }
+}
 
 void InstanceChunkHandler::beginTaking() {
   m_next = 0;

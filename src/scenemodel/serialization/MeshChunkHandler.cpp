@@ -1,0 +1,76 @@
+#include "scenemodel/serialization/MeshChunkHandler.h"
+
+#include "logging/Log.h"
+#include "scenemodel/serialization/MeshSettingsEntry.h"
+
+namespace pryden::shared {
+
+MeshChunkHandler::MeshChunkHandler(Store store) : m_store(std::move(store)) {}
+
+MeshChunkHandler::MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes)
+    : m_submeshes(std::move(submeshes)) {}
+
+void MeshChunkHandler::beginTaking() {
+  m_next = 0;
+  m_isTaking = true;
+  m_isGiving = false;
+}
+
+void MeshChunkHandler::beginGiving() {
+  m_isGiving = true;
+  m_isTaking = false;
+}
+
+std::uint32_t MeshChunkHandler::getEntryMagic() const { return MeshSettingsEntry::magic(); }
+std::uint32_t MeshChunkHandler::getEntrySize() const { return MeshSettingsEntry::size; }
+std::uint32_t MeshChunkHandler::getEntryCount() const { return static_cast<std::uint32_t>(m_submeshes.size()); }
+
+ChunkEntry MeshChunkHandler::takeEntry() {
+  if (m_next >= m_submeshes.size()) {
+    return {};
+  }
+  if (!m_submeshes[m_next]) {
+    LOG(WARNING) << "[MeshChunkHandler] Mesh setting is nullptr!";
+    return {};
+  }
+  auto entry = MeshSettingsEntry::write(*m_submeshes[m_next]);
+  if (!entry) {
+    LOG(WARNING) << "[MeshChunkHandler] Could not create Mesh chunk for transfer!";
+    return {};
+  }
+  ++m_next;
+  return std::move(*entry);
+}
+
+ChunkEntry MeshChunkHandler::newEntry() { return MeshSettingsEntry::makeDefault(); }
+
+void MeshChunkHandler::giveEntry(ChunkEntry entry) {
+  if (!MeshSettingsEntry::isValid(entry)) {
+    return;
+  }
+  if (!m_store.upsert) {
+    LOG(WARNING) << "[MeshChunkHandler] Could not access scene repository.";
+    return;
+  }
+  const auto id = MeshSettingsEntry::readId(entry);
+  std::shared_ptr<const Submesh> stored;
+  if (m_isUpdateExisting && m_store.find) {
+    stored = m_store.find(id);
+  }
+  // Stored records are shared with the render side and never changed: a copy takes the update.
+  std::shared_ptr<Submesh> mesh;
+  if (stored) {
+    mesh = std::make_shared<Submesh>(*stored);
+  } else {
+    mesh = std::make_shared<Submesh>();
+    mesh->id = id;
+    mesh->MeshId = MeshSettingsEntry::readMeshId(entry);
+  }
+  if (!MeshSettingsEntry::readInto(entry, *mesh)) {
+    return;
+  }
+  LOG_IF(WARNING, !m_store.upsert(std::move(mesh))) << "[MeshChunkHandler] Upsert of mesh settings failed! (ID="
+                                                    << id.value << ")";
+}
+
+}  // namespace pryden::shared

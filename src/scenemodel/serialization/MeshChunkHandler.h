@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "scenemodel/Submesh.h"
+#include "scenemodel/serialization/IChunkHandler.h"
+
+namespace pryden::shared {
+
+// Turns the settings of submeshes (no geometry) into "HSEM" chunk entries (MeshSettingsEntry)
+// and back. A received entry never changes a stored submesh: the handler builds a new record
+// (from a copy of the stored one when it updates existing meshes, sharing its geometry arrays)
+// and hands that to the store, so a refused store leaves everything stored as it was.
+class MeshChunkHandler final : public IChunkHandler {
+public:
+  // Where received settings go: the scene repository's findMesh and upsertMeshSettings on the
+  // renderer's mesh endpoint.
+  struct Store {
+    // The stored submesh of an id, or an empty pointer.
+    std::function<std::shared_ptr<const Submesh>(const quillo::data::Identifier&)> find;
+    // Stores a new record; false when it is refused.
+    std::function<bool(std::shared_ptr<Submesh>)> upsert;
+  };
+
+  // A receiving handler; updates existing meshes only after setUpdateExisting(true). A store
+  // without an upsert function refuses every entry.
+  explicit MeshChunkHandler(Store store);
+  // A sending handler over `submeshes`, in this order. They must not change until the stream has
+  // been read.
+  explicit MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes);
+
+  // Receiving: an entry whose id is stored updates a copy of the stored submesh (which keeps its
+  // id, MeshId and geometry) instead of starting from a new one.
+  void setUpdateExisting(bool isUpdateExisting) { m_isUpdateExisting = isUpdateExisting; }
+  bool isUpdateExisting() const { return m_isUpdateExisting; }
+
+  void beginTaking() override;
+  void beginGiving() override;
+  std::uint32_t getEntryMagic() const override;
+  std::uint32_t getEntryCount() const override;
+  std::uint32_t getEntrySize() const override;
+  // The next submesh's entry; none at the end, for an empty pointer in the list ("Mesh setting is
+  // nullptr!") or a text that is not valid UTF-8 (the stream then ends early).
+  ChunkEntry takeEntry() override;
+  ChunkEntry newEntry() override;
+  // Drops a foreign or damaged entry silently; stores the rest (see the class comment).
+  void giveEntry(ChunkEntry entry) override;
+
+  bool isTaking() const { return m_isTaking; }
+  bool isGiving() const { return m_isGiving; }
+
+private:
+  Store m_store;
+  std::vector<std::shared_ptr<const Submesh>> m_submeshes;
+  std::size_t m_next = 0;
+  bool m_isTaking = false;
+  bool m_isGiving = false;
+  bool m_isUpdateExisting = false;
+};
+
+}  // namespace pryden::shared
