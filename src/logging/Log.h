@@ -4,7 +4,8 @@
 //   LOG(INFO) << "[Scene] loaded " << count << " meshes";
 //   LOG_IF(WARNING, size == 0) << "...";
 //   CHECK(pointer != nullptr) << "contract: ...";   // logs FATAL and ends the program when false
-// Levels: DEBUG, INFO, WARNING, FATAL. Each record carries source file, line and function.
+// Levels: DEBUG, INFO, WARNING, FATAL. Each record carries source file, line and the qualified
+// function name ("quillo::cg::MeshGeometryUtils::calculateTangents").
 
 #include <sstream>
 #include <string>
@@ -23,7 +24,8 @@ class LogStatement {
 public:
   LogStatement(Level level, const char* file, int line, const char* function)
       : m_level(level), m_file(file), m_line(line), m_function(function) {}
-  ~LogStatement() { submit(m_level, m_file, m_line, m_function, m_stream.str()); }
+  // `function` is the compiler's full signature (__PRETTY_FUNCTION__); records carry its qualified name.
+  ~LogStatement() { submit(m_level, m_file, m_line, internedFunctionName(m_function), m_stream.str()); }
   LogStatement(const LogStatement&) = delete;
   LogStatement& operator=(const LogStatement&) = delete;
 
@@ -39,7 +41,7 @@ private:
 
 }  // namespace quillo::logging
 
-#define KALVO_LOG_STREAM(lvl) ::quillo::logging::LogStatement(lvl, __FILE__, __LINE__, __func__).stream()
+#define KALVO_LOG_STREAM(lvl) ::quillo::logging::LogStatement(lvl, __FILE__, __LINE__, __PRETTY_FUNCTION__).stream()
 
 #define LOG(level)                                                  \
   if (!::quillo::logging::isEnabled(::quillo::logging::level_##level)) \

@@ -83,7 +83,8 @@ TEST(TextTest, ReadTextFile) {
   const struct {
     const char* content;
     const char* expected;
-  } cases[] = {{"x", "x\n"}, {"a\r\nb\r\n", "a\nb\n"}, {"a\n\nb", "a\n\nb\n"}, {"", ""}};
+  } cases[] = {{"x", "x\n"}, {"a\r\nb\r\n", "a\nb\n"}, {"a\n\nb", "a\n\nb\n"}, {"", ""},
+                 {"a\rb\r\n", "a\rb\n"}, {"x\r", "x\r\n"}};
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);

@@ -324,6 +324,14 @@ TEST_F(qRuntimeLoggerTest, TraceIsDroppedWhenItsFolderCannotBeMade) {
   EXPECT_EQ(m_logger.makeTraceFilePath(engineFile), "");
 }
 
+TEST_F(qRuntimeLoggerTest, MissingTemporaryFolderIsMadeWithItsParents) {
+  const auto temporary = m_folder / "not" / "yet";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  const auto path = m_logger.makeTraceFilePath("frame");
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), temporary / "Kalvo" / "perf-trace");
+  EXPECT_TRUE(std::filesystem::is_directory(temporary / "Kalvo" / "perf-trace"));
+}
+
 TEST_F(qRuntimeLoggerTest, TraceFolderWithWideAccessIsNarrowed) {
   std::filesystem::create_directories(traceFolder());
   chmod(traceFolder().c_str(), 0777);

@@ -29,7 +29,29 @@ TEST(LogWorkerTest, RecordsCarryLevelSourceAndFunction) {
   EXPECT_EQ(messages[0].text, "[Test] value 42");
   EXPECT_EQ(messages[0].file, "LogWorkerTest.cpp");
   EXPECT_EQ(messages[0].line, line);
-  EXPECT_EQ(messages[0].function, "TestBody");
+  EXPECT_EQ(messages[0].function, "quillo::logging::{anonymous}::LogWorkerTest_RecordsCarryLevelSourceAndFunction_Test::TestBody");
+}
+
+TEST(LogWorkerTest, QualifiedFunctionNames) {
+  const struct {
+    const char* signature;
+    const char* name;
+  } cases[] = {
+      {"static void quillo::cg::MeshGeometryUtils::calculateTangents(const std::vector<glm::vec<3, float> >&, int)",
+       "quillo::cg::MeshGeometryUtils::calculateTangents"},
+      {"bool quillo::imageio::OpenImageLoader::loadImage(const std::string&, quillo::cg::Image&, int, bool)",
+       "quillo::imageio::OpenImageLoader::loadImage"},
+      {"std::map<int, std::basic_string<char> > a::b::make(int) const", "a::b::make"},
+      {"void a::Box<T>::resize(std::size_t) [with T = int; std::size_t = long unsigned int]", "a::Box<T>::resize"},
+      {"bool a::Less::operator()(int, int) const", "a::Less::operator()"},
+      {"a::Text::operator bool() const", "a::Text::operator bool"},
+      {"a::f()::<lambda(int)>", "a::f"},
+      {"main", "main"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
+    EXPECT_EQ(qualifiedFunctionName(c.signature), c.name);
+  }
 }
 
 TEST(LogWorkerTest, LevelNames) {

@@ -140,7 +140,9 @@ std::string readTextFile(const std::string& path) {
   std::string result;
   std::string line;
   while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') {
+    // Text mode reads only a carriage return that precedes a line feed as part of the line end;
+    // one at the very end of the file (no line feed after it) is text.
+    if (!file.eof() && !line.empty() && line.back() == '\r') {
       line.pop_back();
     }
     result += line;

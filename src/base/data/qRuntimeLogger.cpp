@@ -1,5 +1,7 @@
 #include "base/data/qRuntimeLogger.h"
 
+#include <filesystem>
+
 #include "base/data/Folders.h"
 #include "base/data/JsonObjectFormatSummary.h"
 #include "base/data/Stopwatch.h"
@@ -123,6 +125,21 @@ std::string qRuntimeLogger::makeTraceFilePath(const std::string& baseFileName) {
   if (base.empty() || folder.empty()) {
     LOG(WARNING) << "[qRuntimeLogger] Could not create the trace folder: no temporary folder";
     return {};
+  }
+  // The temporary folder itself may be missing (a TMPDIR not made yet): make it and its parents,
+  // for the user alone; the two folders of ours below are checked as private ones.
+  std::error_code missing;
+  const auto temporary = base.parent_path();
+  if (!std::filesystem::exists(temporary, missing)) {
+    std::filesystem::create_directories(temporary, missing);
+    if (!missing) {
+      std::filesystem::permissions(temporary, std::filesystem::perms::owner_all, missing);
+    }
+    if (missing) {
+      LOG(WARNING) << "[qRuntimeLogger] Could not create the trace folder: " << temporary.string() << ": "
+                   << missing.message();
+      return {};
+    }
   }
   std::string error;
   if (!quillo::platform::ensurePrivateFolder(base, error) || !quillo::platform::ensurePrivateFolder(folder, error)) {
