@@ -7,8 +7,10 @@
 
 #include "base/cg/Geometry.h"
 #include "scenemodel/serialization/ChunkStream.h"
+#include "scenemodel/serialization/MeshBinarySerializer.h"
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 #include "scenemodel/serialization/StreamSerializer.h"
+#include "scenemodel/serialization/detail/HttpBody.h"
 
 namespace {
 
@@ -43,6 +45,46 @@ void BM_ReadMeshBody(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
 }
 BENCHMARK(BM_ReadMeshBody)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<pryden::shared::Submesh> meshWithVertices(std::size_t count) {
+  auto mesh = std::make_shared<pryden::shared::Submesh>();
+  mesh->id = 1;
+  auto& vertices = mesh->geometry.resizeVertices(count);
+  for (std::size_t i = 0; i < vertices.size(); ++i) vertices[i] = glm::vec3(static_cast<float>(i));
+  return mesh;
+}
+
+// The submesh binding: a vertex array streamed into a request body and received into a scratch
+// submesh's own geometry, whose hashes are then recomputed.
+void BM_MeshSerializerRoundTrip(benchmark::State& state) {
+  const auto source = meshWithVertices(static_cast<std::size_t>(state.range(0)));
+  pryden::shared::MeshBinarySerializer out(source, SerializationDataType::Vertices);
+  for (auto _ : state) {
+    web::http::http_request request(web::http::methods::PUT);
+    benchmark::DoNotOptimize(out.writeHttpRequest(request));
+    pryden::shared::MeshBinarySerializer in(std::make_shared<pryden::shared::Submesh>());
+    benchmark::DoNotOptimize(in.readHttpRequest(request));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.getPayloadSize()));
+}
+BENCHMARK(BM_MeshSerializerRoundTrip)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMillisecond);
+
+// A large array sent in parts of 4 MiB: each part is a body over the array in place, read out
+// whole as the HTTP layer would.
+void BM_MeshRangeParts(benchmark::State& state) {
+  const auto source = meshWithVertices(static_cast<std::size_t>(state.range(0)));
+  pryden::shared::MeshBinarySerializer out(source, SerializationDataType::Vertices);
+  constexpr std::uint64_t part = 4u << 20;
+  for (auto _ : state) {
+    for (std::uint64_t from = 0; from < out.getPayloadSize(); from += part) {
+      web::http::http_request request(web::http::methods::PUT);
+      benchmark::DoNotOptimize(out.writeRangeHttpRequest(request, from, from + part));
+      benchmark::DoNotOptimize(pryden::shared::detail::readBodyBytes(request, part));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.getPayloadSize()));
+}
+BENCHMARK(BM_MeshRangeParts)->Arg(1 << 22)->Unit(benchmark::kMillisecond);
 
 class CountingHandler final : public pryden::shared::IChunkHandler {
 public:

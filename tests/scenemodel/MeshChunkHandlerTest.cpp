@@ -11,6 +11,7 @@
 
 #include "detail/MeshFixtures.h"
 #include "detail/StreamBytes.h"
+#include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/MeshSettingsEntry.h"
 #include "scenemodel/serialization/StreamSerializer.h"
@@ -243,6 +244,43 @@ TEST(MeshChunkHandlerTest, SendingStopsAtWhatItCannotSend) {
     EXPECT_FALSE(out.writeHttpRequest(request));
     EXPECT_TRUE(capture.contains(Level::Warning, "Payload size is 0!"));
   }
+}
+
+TEST(MeshChunkHandlerTest, StoresIntoTheSceneRepository) {
+  SceneRepository repository(quillo::data::uuidFromString("1e2d3c4b-5a69-4788-97a6-b5c4d3e2f100"));
+  auto original = test::fixtureSubmesh(42);
+  test::fillCube(original->geometry);
+  ASSERT_TRUE(repository.upsertMeshSettings(original));
+  const auto stored = repository.findMesh(42);
+  const auto storedSettings = writeMeshSettings(*stored);
+  repository.takeManifest();
+
+  auto changed = test::fixtureSubmesh(42);
+  changed->MeshId = 99;
+  changed->Name = "Renamed";
+  auto invalid = test::fixtureSubmesh(~std::uint64_t{0});
+  kalvo::test::LogCapture capture;
+  auto handler = std::make_shared<MeshChunkHandler>(&repository);
+  handler->setUpdateExisting(true);
+  StreamSerializer in(std::make_shared<ChunkStream>(handler));
+  ASSERT_TRUE(in.readHttpRequest(requestWith(bodyOf({changed, invalid, test::fixtureSubmesh(7)}))));
+
+  const auto updated = repository.findMesh(42);
+  ASSERT_TRUE(updated);
+  EXPECT_NE(updated, stored);
+  EXPECT_EQ(updated->Name, "Renamed");
+  EXPECT_EQ(updated->MeshId.value, 40u);
+  EXPECT_EQ(updated->geometry.getVertices(), stored->geometry.getVertices());
+  EXPECT_EQ(writeMeshSettings(*stored), storedSettings);  // the shared record is as it was
+  EXPECT_TRUE(repository.findMesh(7));
+  EXPECT_TRUE(repository.hasManifest());
+  EXPECT_TRUE(capture.contains(Level::Warning, "Upsert of mesh settings failed! (ID=18446744073709551615)"));
+
+  kalvo::test::LogCapture nowhere;
+  StreamSerializer none(std::make_shared<ChunkStream>(
+      std::make_shared<MeshChunkHandler>(static_cast<SceneRepository*>(nullptr))));
+  EXPECT_TRUE(none.readHttpRequest(requestWith(bodyOf({changed}))));
+  EXPECT_TRUE(nowhere.contains(Level::Warning, "Could not access scene repository."));
 }
 
 TEST(MeshChunkHandlerTest, DescribesItsEntries) {

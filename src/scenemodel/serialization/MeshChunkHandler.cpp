@@ -1,11 +1,21 @@
 #include "scenemodel/serialization/MeshChunkHandler.h"
 
 #include "logging/Log.h"
+#include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/MeshSettingsEntry.h"
 
 namespace pryden::shared {
 
 MeshChunkHandler::MeshChunkHandler(Store store) : m_store(std::move(store)) {}
+
+MeshChunkHandler::MeshChunkHandler(SceneRepository* repository) {
+  if (repository) {
+    m_store.find = [repository](const quillo::data::Identifier& id) { return repository->findMesh(id); };
+    m_store.upsert = [repository](std::shared_ptr<Submesh> mesh) {
+      return repository->upsertMeshSettings(std::move(mesh));
+    };
+  }
+}
 
 MeshChunkHandler::MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes)
     : m_submeshes(std::move(submeshes)) {}

@@ -10,6 +10,8 @@
 
 namespace pryden::shared {
 
+class SceneRepository;
+
 // Turns the settings of submeshes (no geometry) into "HSEM" chunk entries (MeshSettingsEntry)
 // and back. A received entry never changes a stored submesh: the handler builds a new record
 // (from a copy of the stored one when it updates existing meshes, sharing its geometry arrays)
@@ -28,6 +30,10 @@ public:
   // A receiving handler; updates existing meshes only after setUpdateExisting(true). A store
   // without an upsert function refuses every entry.
   explicit MeshChunkHandler(Store store);
+  // A receiving handler that stores into the repository (not owned; it must outlive the handler)
+  // with upsertMeshSettings. Without a repository every entry is refused ("Could not access scene
+  // repository.").
+  explicit MeshChunkHandler(SceneRepository* repository);
   // A sending handler over `submeshes`, in this order. They must not change until the stream has
   // been read.
   explicit MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes);
