@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -66,6 +67,15 @@ public:
   static void drawCameraFrustum(const cg::Camera& camera, const std::vector<float>& depths);
   static void drawQuad(const glm::vec3& centre, const glm::vec3& halfV, const glm::vec3& halfU, bool isFilled);
   static void drawSphere(const glm::vec3& centre, float radius);
+
+  // The points of the debug shapes, for callers that draw them their own way (no GL calls).
+  // See DebugLineGeometry for the layouts.
+  static void generateSphereStrip(const glm::vec3& centre, float radius, int resolution,
+                                  std::vector<glm::vec3>& points, std::vector<glm::vec2>* texcoords = nullptr,
+                                  std::vector<glm::vec3>* normals = nullptr);
+  // A lattice for uploadLineMesh and drawIndexedLines; the vectors are appended to.
+  static void buildGrid(const glm::vec3& extent, const glm::ivec3& resolution, const glm::mat4& matrix,
+                        std::vector<glm::vec3>& points, std::vector<std::uint32_t>& indices);
 };
 
 }  // namespace quillo::gl

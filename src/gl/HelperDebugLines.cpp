@@ -143,4 +143,14 @@ void Helper::drawSphere(const glm::vec3& centre, float radius) {
   drawLines(points);
 }
 
+void Helper::generateSphereStrip(const glm::vec3& centre, float radius, int resolution, std::vector<glm::vec3>& points,
+                                 std::vector<glm::vec2>* texcoords, std::vector<glm::vec3>* normals) {
+  DebugLineGeometry::generateSphereStrip(centre, radius, resolution, points, texcoords, normals);
+}
+
+void Helper::buildGrid(const glm::vec3& extent, const glm::ivec3& resolution, const glm::mat4& matrix,
+                       std::vector<glm::vec3>& points, std::vector<std::uint32_t>& indices) {
+  DebugLineGeometry::buildGrid(extent, resolution, matrix, points, indices);
+}
+
 }  // namespace quillo::gl

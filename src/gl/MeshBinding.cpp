@@ -100,6 +100,8 @@ void MeshBinding::setupVertexInputStage() {
       glVertexArrayAttribBinding(m_vao, location, binding);
     }
     glVertexArrayBindingDivisor(m_vao, binding, 1);
+    // Attached from the start, like the shaders expect: an enabled attribute never reads without a buffer.
+    glVertexArrayVertexBuffer(m_vao, binding, buffer, 0, sizeof(glm::mat4));
     logGlError(message);
   };
   setupMatrices(m_worldMatricesVBO, 4, kWorldBinding, "mesh-world-matrices",
@@ -113,6 +115,7 @@ void MeshBinding::setupVertexInputStage() {
   glVertexArrayAttribFormat(m_vao, 12, 4, GL_FLOAT, GL_FALSE, 0);
   glVertexArrayAttribBinding(m_vao, 12, kColorBinding);
   glVertexArrayBindingDivisor(m_vao, kColorBinding, 1);
+  glVertexArrayVertexBuffer(m_vao, kColorBinding, m_colorsVBO, 0, sizeof(glm::vec4));
   logGlError("Could not create m_colorsVBO for Mesh ");
 
   glCreateBuffers(1, &m_indexBuffer);

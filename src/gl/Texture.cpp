@@ -8,6 +8,7 @@
 
 #include "base/cg/Image.h"
 #include "gl/Helper.h"
+#include "gl/Info.h"
 #include "logging/Log.h"
 
 namespace quillo::gl {
@@ -36,7 +37,8 @@ GLenum sizedFormat(GLenum internalFormat) {
 }
 
 GLint mipLevels(const TextureFormat& format, int width, int height) {
-  if (!format.generateMipmaps) {
+  // Rectangle textures have exactly one level; asking for more makes the storage call fail.
+  if (!format.generateMipmaps || format.target == GL_TEXTURE_RECTANGLE) {
     return 1;
   }
   const int largest = std::max({width, height, 1});
@@ -79,6 +81,20 @@ public:
 private:
   GLint m_previous = 0;
 };
+
+// A unit beyond the driver's limit fails the bind like any other error; say which step it was.
+void logBindError(GLuint textureName, GLenum target, int unit, const std::string& tail) {
+  const std::string activateText = Helper::getErrorString("Could not activate texture #" + std::to_string(unit));
+  const std::string bindText = Helper::getErrorString("Could not bind texture with id " +
+                                                      std::to_string(textureName) + " to target " +
+                                                      FormatHelper::getTargetName(target)) +
+                               tail;
+  // Read after the texts: the first query of the limits runs its own error checks.
+  int vertex = 0, geometry = 0, tessControl = 0, tessEvaluation = 0, fragment = 0, compute = 0, total = 0;
+  Info::getTextureImageUnits(vertex, geometry, tessControl, tessEvaluation, fragment, compute, total);
+  const bool isUnit = unit >= 0 && (total < 0 || unit < total);
+  LOG(WARNING) << "[Texture] " << (isUnit ? bindText : activateText);
+}
 
 template <typename Create>
 std::unique_ptr<Texture> makeTexture(Create&& create) {
@@ -354,19 +370,14 @@ void Texture::bind(int unit) const {
   }
   glBindTextureUnit(static_cast<GLuint>(unit), m_textureId);
   if (Helper::hasError()) {
-    LOG(WARNING) << "[Texture] "
-                 << Helper::getErrorString("Could not bind texture with id " + std::to_string(m_textureId) +
-                                           " to target " + FormatHelper::getTargetName(m_format.target))
-                 << " " << toString();
+    logBindError(m_textureId, m_format.target, unit, " " + toString());
   }
 }
 
 void Texture::bind(GLuint textureName, GLenum target, int unit) {
   glBindTextureUnit(static_cast<GLuint>(unit), textureName);
   if (Helper::hasError()) {
-    LOG(WARNING) << "[Texture] "
-                 << Helper::getErrorString("Could not bind texture with id " + std::to_string(textureName) +
-                                           " to target " + FormatHelper::getTargetName(target));
+    logBindError(textureName, target, unit, "");
   }
 }
 

@@ -100,7 +100,7 @@ TEST_F(HelperDebugLinesGLTest, GridUploadedOnceDrawnFromItsBuffers) {
   std::vector<glm::vec3> points;
   std::vector<std::uint32_t> indices;
   const glm::mat4 nudge = glm::translate(glm::mat4(1.0f), glm::vec3(0.03f, 0.03f, 0));
-  DebugLineGeometry::buildGrid(glm::vec3(1.5f, 1.5f, 0), {2, 2, 0}, nudge, points, indices);
+  Helper::buildGrid(glm::vec3(1.5f, 1.5f, 0), {2, 2, 0}, nudge, points, indices);
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
   Helper::uploadLineMesh(points, indices, vertexBuffer, indexBuffer);
@@ -129,6 +129,9 @@ TEST_F(HelperDebugLinesGLTest, ShapesDrawWithoutGlErrors) {
     ++axes;
     m_shader->setUniform("uColor", colour + glm::vec4(0, 0, 0, 1));
   });
+  std::vector<glm::vec3> sphere;
+  Helper::generateSphereStrip(glm::vec3(0), 0.5f, 32, sphere);
+  EXPECT_EQ(sphere.size(), 16u * 33u * 2u) << "16 bands of 33 point pairs, the points drawSphere draws";
   Helper::drawSphere(glm::vec3(0), 0.7f);
   EXPECT_EQ(axes, 3);
   EXPECT_GT(litPixels(), 0);

@@ -220,6 +220,54 @@ TEST_F(MeshBindingGLTest, DrawsPatchesOfThreeVertices) {
   EXPECT_EQ(pixel(6, 4), glm::u8vec4(0, 0, 0, 0));
 }
 
+// The attribute layout is the contract with the vertex shaders of the data folder.
+TEST_F(MeshBindingGLTest, VertexLayoutIsTheShaderContract) {
+  const struct {
+    GLuint location;
+    GLint components, relativeOffset, stride, divisor;
+  } layout[] = {
+      {0, 3, 0, 12, 0},  {1, 2, 0, 8, 0},   {2, 3, 0, 12, 0},  {3, 4, 0, 16, 0},  {4, 4, 0, 64, 1},
+      {5, 4, 16, 64, 1}, {6, 4, 32, 64, 1}, {7, 4, 48, 64, 1}, {8, 4, 0, 64, 1},  {9, 4, 16, 64, 1},
+      {10, 4, 32, 64, 1}, {11, 4, 48, 64, 1}, {12, 4, 0, 16, 1},
+  };
+  MeshBinding mesh;
+  const auto attribute = [&](GLuint location, GLenum name) {
+    GLint value = -1;
+    glGetVertexArrayIndexediv(mesh.getVao(), location, name, &value);
+    return value;
+  };
+  // Stride and buffer belong to the attribute's vertex buffer binding.
+  const auto binding = [&](GLuint location, GLenum name) {
+    mesh.bindVao();
+    GLint index = -1;
+    glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_BINDING, &index);
+    GLint value = -1;
+    glGetIntegeri_v(name, static_cast<GLuint>(index), &value);
+    glBindVertexArray(0);
+    return value;
+  };
+  const auto buffer = [&](GLuint location) { return binding(location, GL_VERTEX_BINDING_BUFFER); };
+  for (GLuint location = 4; location <= 12; ++location) {
+    SCOPED_TRACE(location);
+    EXPECT_NE(buffer(location), 0) << "instance streams have their buffer before any instance is set";
+  }
+  mesh.updatePositions(kQuadCorners);
+  mesh.updateTexcoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  mesh.updateNormals({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+  mesh.updateTangents({{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}});
+  for (const auto& row : layout) {
+    SCOPED_TRACE(row.location);
+    EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);
+    EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_ARRAY_SIZE), row.components);
+    EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_FLOAT);
+    EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);
+    EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_RELATIVE_OFFSET), row.relativeOffset);
+    EXPECT_EQ(binding(row.location, GL_VERTEX_BINDING_STRIDE), row.stride);
+    EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), row.divisor);
+    EXPECT_NE(buffer(row.location), 0);
+  }
+}
+
 TEST_F(MeshBindingGLTest, OwnsItsNamesUntilTheLastHolder) {
   auto mesh = std::make_unique<MeshBinding>();
   const GLuint vao = mesh->getVao();

@@ -40,6 +40,8 @@ TEST_F(TextureGLTest, CreatesEveryKind) {
   const TextureFormat rgba = format(GL_TEXTURE_2D, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true);
   TextureFormat rgbaNoMips = rgba;
   rgbaNoMips.generateMipmaps = false;
+  TextureFormat rectangle = rgba;
+  rectangle.target = GL_TEXTURE_RECTANGLE;
   const struct {
     const char* label;
     std::unique_ptr<Texture> texture;
@@ -53,6 +55,8 @@ TEST_F(TextureGLTest, CreatesEveryKind) {
       {"cube", Texture::createCube(8, 8, rgba), GL_TEXTURE_CUBE_MAP, 8, 8, 1, 4},
       {"cube without mipmaps", Texture::createCube(8, 8, rgbaNoMips), GL_TEXTURE_CUBE_MAP, 8, 8, 1, 1},
       {"2d array", Texture::create2dArray(4, 4, 5, rgba), GL_TEXTURE_2D_ARRAY, 4, 4, 5, 1},
+      // Rectangles have one level whatever the format asks for.
+      {"rectangle with mipmaps asked for", Texture::create2d(6, 4, rectangle), GL_TEXTURE_RECTANGLE, 6, 4, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -299,6 +303,31 @@ TEST_F(TextureGLTest, BindsToUnit) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(bound, 0);
   glActiveTexture(GL_TEXTURE0);
+}
+
+TEST_F(TextureGLTest, BindFailureNamesTheStepThatFailed) {
+  auto texture = Texture::create2d(4, 4, TextureFormat{});
+  ASSERT_NE(texture, nullptr);
+  const GLuint id = texture->getTextureId();
+  const struct {
+    const char* label;
+    std::function<void()> bind;
+    std::string warning;  // the GL's error code for a bad unit differs between drivers
+  } cases[] = {
+      {"unit beyond the limit", [&] { texture->bind(100000); },
+       " - Could not activate texture #100000"},
+      {"negative unit", [&] { Texture::bind(id, GL_TEXTURE_2D, -1); },
+       " - Could not activate texture #-1"},
+      {"name that is no texture", [&] { Texture::bind(id + 1000, GL_TEXTURE_3D, 0); },
+       "GL Error: 0x502: GL_INVALID_OPERATION - Could not bind texture with id " + std::to_string(id + 1000) +
+           " to target GL_TEXTURE_3D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    kalvo::test::LogCapture capture;
+    c.bind();
+    EXPECT_TRUE(capture.contains(Level::Warning, c.warning)) << capture.text();
+  }
 }
 
 }  // namespace
