@@ -216,6 +216,13 @@ TEST(RenderSettingsJsonTest, PartialObjectsAndSwitches) {
        [](const RenderSettings& s) {
          EXPECT_EQ(s.objectBufferTargets, (std::vector<std::uint32_t>{3, 7}));
        }},
+      {"object buffer targets from a signed peer", R"({"ObjectBufferTargets": [-1, -1.5, -2.5, 4294967295]})",
+       [](const RenderSettings& s) {
+         EXPECT_EQ(s.objectBufferTargets, (std::vector<std::uint32_t>{4294967295u, 4294967295u, 4294967294u,
+                                                                     4294967295u}));
+       }},
+      {"multi-pass targets as a negative fraction", R"({"MultiPassTargets": -1.5})",
+       [](const RenderSettings& s) { EXPECT_EQ(s.multiPassTargets, 4294967295u); }},
       {"object buffer targets of another type", R"({"ObjectBufferTargets": 5})",
        [](const RenderSettings& s) { EXPECT_TRUE(s.objectBufferTargets.empty()); }},
       {"colour correction of another type", R"({"ColorCorrection": []})",

@@ -11,7 +11,8 @@ namespace pryden::shared::detail {
 
 // A 32-bit unsigned field (bit sets, id lists, counts). Integers from -2^31 to 2^32 - 1 keep their
 // low 32 bits, so a value written as unsigned reads back exactly and a signed peer's -1 reads as all
-// ones; other integers saturate, fractions truncate toward zero. Throws "not a number" like the
+// ones; integers below that range read as 0, above it as all ones. A fraction first truncates toward
+// zero and then follows the same rule (-1.5 reads as -1 does). Throws "not a number" like the
 // layer's readers.
 std::uint32_t parseUInt32(const web::json::value& value);
 void readUInt32(std::uint32_t& dst, const web::json::value& object, const utility::string_t& key);
