@@ -126,6 +126,32 @@ GLenum FormatHelper::parseImageFormat(const ImageMetrics& image) {
   }
 }
 
+bool FormatHelper::isIntegerFormat(GLenum internalFormat) {
+  switch (internalFormat) {
+    case GL_R8I: case GL_R8UI: case GL_R16I: case GL_R16UI: case GL_R32I: case GL_R32UI:
+    case GL_RG8I: case GL_RG8UI: case GL_RG16I: case GL_RG16UI: case GL_RG32I: case GL_RG32UI:
+    case GL_RGB8I: case GL_RGB8UI: case GL_RGB16I: case GL_RGB16UI: case GL_RGB32I: case GL_RGB32UI:
+    case GL_RGBA8I: case GL_RGBA8UI: case GL_RGBA16I: case GL_RGBA16UI: case GL_RGBA32I: case GL_RGBA32UI:
+    case GL_RGB10_A2UI: return true;
+    default: return false;
+  }
+}
+
+GLenum FormatHelper::getUploadPixelFormat(GLenum internalFormat, GLenum pixelFormat) {
+  if (!isIntegerFormat(internalFormat)) {
+    return pixelFormat;
+  }
+  switch (pixelFormat) {
+    case GL_RED: return GL_RED_INTEGER;
+    case GL_RG: return GL_RG_INTEGER;
+    case GL_RGB: return GL_RGB_INTEGER;
+    case GL_BGR: return GL_BGR_INTEGER;
+    case GL_RGBA: return GL_RGBA_INTEGER;
+    case GL_BGRA: return GL_BGRA_INTEGER;
+    default: return pixelFormat;
+  }
+}
+
 GLenum FormatHelper::parseTextureFormat(const ImageMetrics& image, bool allowSrgb) {
   const int channels = image.channelCount;
   const int bits = image.bitsPerChannel();
@@ -177,6 +203,7 @@ TextureFormat FormatHelper::createTextureFormat(const ImageMetrics& image, bool 
   format.dataType = parsePixelType(image);
   format.pixelFormat = parseImageFormat(image);
   format.internalFormat = parseTextureFormat(image, allowSrgb);
+  format.pixelFormat = getUploadPixelFormat(format.internalFormat, format.pixelFormat);
   format.setUnpackAlignment = false;
   format.swizzleChannels = false;
   return format;

@@ -44,6 +44,10 @@ public:
   static std::uint8_t getBytesPerPixel(const TextureFormat& format);
 
   static GLenum parseImageFormat(const ImageMetrics& image);
+  // The client layout an upload into internalFormat needs: integer storage only accepts the *_INTEGER
+  // layouts, so GL_RED ... GL_BGRA become their integer form; everything else is returned unchanged.
+  static GLenum getUploadPixelFormat(GLenum internalFormat, GLenum pixelFormat);
+  static bool isIntegerFormat(GLenum internalFormat);
   // 0 (with warnings) for floating-point images of unsupported depth.
   static GLenum parseTextureFormat(const ImageMetrics& image, bool allowSrgb);
   // 0 for floating-point images of unsupported depth.

@@ -125,8 +125,13 @@ TEST(FormatHelperTest, ImageToTextureFormat) {
       {"srgb 16 bit", image(3, 16, 0, true), true, GL_RGB, GL_RGB16, GL_UNSIGNED_SHORT},
       {"rgba 16", image(4, 16), true, GL_RGBA, GL_RGBA16, GL_UNSIGNED_SHORT},
       {"grey 16", image(1, 16), true, GL_RED, GL_R16, GL_UNSIGNED_SHORT},
-      {"rgb 32 uint", image(3, 32), true, GL_RGB, GL_RGB32UI, GL_UNSIGNED_INT},
-      {"rgba 32 uint", image(4, 32), true, GL_RGBA, GL_RGBA32UI, GL_UNSIGNED_INT},
+      // Integer storage takes its pixels only in the integer layouts.
+      {"grey 32 uint", image(1, 32), true, GL_RED_INTEGER, GL_R32UI, GL_UNSIGNED_INT},
+      {"rg 32 uint", image(2, 32), true, GL_RG_INTEGER, GL_RG32UI, GL_UNSIGNED_INT},
+      {"rgb 32 uint", image(3, 32), true, GL_RGB_INTEGER, GL_RGB32UI, GL_UNSIGNED_INT},
+      {"rgba 32 uint", image(4, 32), true, GL_RGBA_INTEGER, GL_RGBA32UI, GL_UNSIGNED_INT},
+      {"bgr 32 uint", image(3, 32, 0, false, true), true, GL_BGR_INTEGER, GL_RGB32UI, GL_UNSIGNED_INT},
+      {"bgra 32 uint", image(4, 32, 0, false, true), true, GL_BGRA_INTEGER, GL_RGBA32UI, GL_UNSIGNED_INT},
       {"odd 4 bit", image(3, 4), true, GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE},
       {"half grey", image(1, 16, ImageMetrics::HalfType), true, GL_RED, GL_R16F, GL_HALF_FLOAT},
       {"half rg", image(2, 16, ImageMetrics::HalfType), true, GL_RG, GL_RG16F, GL_HALF_FLOAT},
@@ -146,6 +151,45 @@ TEST(FormatHelperTest, ImageToTextureFormat) {
     EXPECT_FALSE(format.setUnpackAlignment);
     EXPECT_FALSE(format.swizzleChannels);
     EXPECT_TRUE(capture.messages().empty()) << capture.text();
+  }
+}
+
+TEST(FormatHelperTest, UploadPixelFormatFollowsIntegerStorage) {
+  const struct {
+    const char* label;
+    GLenum internalFormat;
+    GLenum pixelFormat;
+    GLenum expected;
+  } cases[] = {
+      {"r32ui red", GL_R32UI, GL_RED, GL_RED_INTEGER},
+      {"r8i red", GL_R8I, GL_RED, GL_RED_INTEGER},
+      {"r16ui red", GL_R16UI, GL_RED, GL_RED_INTEGER},
+      {"rg32ui rg", GL_RG32UI, GL_RG, GL_RG_INTEGER},
+      {"rg16i rg", GL_RG16I, GL_RG, GL_RG_INTEGER},
+      {"rgb32ui rgb", GL_RGB32UI, GL_RGB, GL_RGB_INTEGER},
+      {"rgb32ui bgr", GL_RGB32UI, GL_BGR, GL_BGR_INTEGER},
+      {"rgb8i rgb", GL_RGB8I, GL_RGB, GL_RGB_INTEGER},
+      {"rgba32ui rgba", GL_RGBA32UI, GL_RGBA, GL_RGBA_INTEGER},
+      {"rgba16ui bgra", GL_RGBA16UI, GL_BGRA, GL_BGRA_INTEGER},
+      {"rgba32i rgba", GL_RGBA32I, GL_RGBA, GL_RGBA_INTEGER},
+      {"rgb10_a2ui rgba", GL_RGB10_A2UI, GL_RGBA, GL_RGBA_INTEGER},
+      {"already integer stays", GL_R32UI, GL_RED_INTEGER, GL_RED_INTEGER},
+      {"bgra integer stays", GL_RGBA8UI, GL_BGRA_INTEGER, GL_BGRA_INTEGER},
+      // Normalised, float, sRGB and depth storage keep the layout they were given.
+      {"r8 red", GL_R8, GL_RED, GL_RED},
+      {"r16 red", GL_R16, GL_RED, GL_RED},
+      {"rgb16 rgb", GL_RGB16, GL_RGB, GL_RGB},
+      {"rgba8 bgra", GL_RGBA8, GL_BGRA, GL_BGRA},
+      {"rgba32f rgba", GL_RGBA32F, GL_RGBA, GL_RGBA},
+      {"rgb10_a2 rgba", GL_RGB10_A2, GL_RGBA, GL_RGBA},
+      {"srgb rgb", GL_SRGB, GL_RGB, GL_RGB},
+      {"unsized rgb bgr", GL_RGB, GL_BGR, GL_BGR},
+      {"depth", GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT},
+      {"no format", 0, GL_RGB, GL_RGB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FormatHelper::getUploadPixelFormat(c.internalFormat, c.pixelFormat), c.expected);
   }
 }
 

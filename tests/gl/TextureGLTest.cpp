@@ -1,7 +1,9 @@
 #include "gl/Texture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/cg/Image.h"
 #include "detail/TexelProbe.h"
@@ -275,6 +277,86 @@ TEST_F(TextureGLTest, ImageConstructorUploadsPixels) {
   const auto texels = kalvo::test::readTexels(texture.getTextureId(), 2, 1);
   EXPECT_FLOAT_EQ(texels[0].r, 1.0f);
   EXPECT_FLOAT_EQ(texels[1].b, 1.0f);
+}
+
+// Integer storage is read back in its integer layout: the values must arrive bit for bit.
+std::vector<std::uint32_t> readIntegerTexels(GLuint texture, GLenum pixelFormat, GLenum dataType, std::size_t count) {
+  std::vector<std::uint32_t> texels(count, 0xDEADBEEFu);
+  glGetTextureImage(texture, 0, pixelFormat, dataType, static_cast<GLsizei>(texels.size() * sizeof(std::uint32_t)),
+                    texels.data());
+  return texels;
+}
+
+TEST_F(TextureGLTest, UploadsIntegerImagesExactly) {
+  std::vector<std::uint32_t> grey(16);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    grey[i] = 0xFFFFFFFFu - static_cast<std::uint32_t>(i) * 0x01010101u;
+  }
+  std::vector<std::uint32_t> bgra(64);
+  for (std::size_t i = 0; i < bgra.size(); ++i) {
+    bgra[i] = 0x80000000u + static_cast<std::uint32_t>(i);
+  }
+  const struct {
+    const char* label;
+    int channels;
+    bool bgr;
+    GLenum internalFormat;
+    const std::vector<std::uint32_t>& pixels;
+  } cases[] = {
+      {"grey 32 bit", 1, false, GL_R32UI, grey},
+      {"bgra 32 bit", 4, true, GL_RGBA32UI, bgra},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    kalvo::test::LogCapture capture;
+    ImageMetrics image;
+    image.width = 4;
+    image.height = 4;
+    image.channelCount = c.channels;
+    image.bitsPerPixel = 32 * c.channels;
+    image.isRgbInversed = c.bgr;
+    image.name = "ids";
+    Texture texture(image, c.pixels.data());
+    ASSERT_NE(texture.getTextureId(), 0u) << capture.text();
+    EXPECT_EQ(texture.getFormat().internalFormat, c.internalFormat);
+    EXPECT_FALSE(capture.contains(Level::Warning, "Texture image allocation failed")) << capture.text();
+    const GLenum layout = texture.getFormat().pixelFormat;
+    EXPECT_EQ(readIntegerTexels(texture.getTextureId(), layout, GL_UNSIGNED_INT, c.pixels.size()), c.pixels);
+  }
+  // Blue-green-red pixels land in storage in red-green-blue order.
+  Texture swapped(
+      [] {
+        ImageMetrics image;
+        image.width = 4;
+        image.height = 4;
+        image.channelCount = 4;
+        image.bitsPerPixel = 128;
+        image.isRgbInversed = true;
+        return image;
+      }(),
+      bgra.data());
+  const auto rgba = readIntegerTexels(swapped.getTextureId(), GL_RGBA_INTEGER, GL_UNSIGNED_INT, bgra.size());
+  EXPECT_EQ(rgba[0], bgra[2]);
+  EXPECT_EQ(rgba[2], bgra[0]);
+  EXPECT_EQ(rgba[3], bgra[3]);
+}
+
+TEST_F(TextureGLTest, UploadsSixteenBitIntegerDataExactly) {
+  std::vector<std::uint16_t> pixels(64);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint16_t>(0xFFFFu - i * 1001u);
+  }
+  const TextureFormat rgba16ui =
+      format(GL_TEXTURE_2D, GL_RGBA16UI, FormatHelper::getUploadPixelFormat(GL_RGBA16UI, GL_RGBA),
+             GL_UNSIGNED_SHORT, false);
+  kalvo::test::LogCapture capture;
+  auto texture = Texture::create2dWithData(4, 4, pixels.data(), rgba16ui);
+  ASSERT_NE(texture, nullptr) << capture.text();
+  EXPECT_TRUE(capture.messages().empty()) << capture.text();
+  std::vector<std::uint16_t> texels(pixels.size(), 0);
+  glGetTextureImage(texture->getTextureId(), 0, GL_RGBA_INTEGER, GL_UNSIGNED_SHORT,
+                    static_cast<GLsizei>(texels.size() * sizeof(std::uint16_t)), texels.data());
+  EXPECT_EQ(texels, pixels);
 }
 
 TEST_F(TextureGLTest, TextAndBindWithoutGpuData) {
