@@ -181,10 +181,7 @@ const value& fieldOrNull(const value& object, const utility::string_t& key) {
   return nullValue();
 }
 
-namespace {
-
-// The member to read, or null when the key is absent (a non-object has no members).
-const value* member(const value& object, const utility::string_t& key) {
+const value* memberOf(const value& object, const utility::string_t& key) {
   if (!object.is_object()) {
     return nullptr;
   }
@@ -193,63 +190,69 @@ const value* member(const value& object, const utility::string_t& key) {
   return found == members.end() ? nullptr : &found->second;
 }
 
-}  // namespace
-
 void readBool(bool& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseBool(*m);
+  if (const value* m = memberOf(object, key)) dst = parseBool(*m);
 }
 
 void readInt(std::int32_t& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseInt(*m);
+  if (const value* m = memberOf(object, key)) dst = parseInt(*m);
 }
 
 void readIntTruncated(std::int32_t& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseIntTruncated(*m);
+  if (const value* m = memberOf(object, key)) dst = parseIntTruncated(*m);
 }
 
 void readFloat(float& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseFloat(*m);
+  if (const value* m = memberOf(object, key)) dst = parseFloat(*m);
 }
 
 void readDouble(double& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseDouble(*m);
+  if (const value* m = memberOf(object, key)) dst = parseDouble(*m);
 }
 
 void readUInt64(std::uint64_t& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseUInt64(*m);
+  if (const value* m = memberOf(object, key)) dst = parseUInt64(*m);
 }
 
 void readIdentifier(quillo::data::Identifier& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = quillo::data::Identifier{parseUInt64(*m)};
+  if (const value* m = memberOf(object, key)) dst = quillo::data::Identifier{parseUInt64(*m)};
 }
 
 void readUuid(quillo::data::Uuid& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = quillo::data::uuidFromString(m->as_string());
+  if (const value* m = memberOf(object, key)) dst = quillo::data::uuidFromString(m->as_string());
 }
 
 void readString(std::string& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = m->as_string();
+  if (const value* m = memberOf(object, key)) dst = m->as_string();
 }
 
 void readWString(std::u16string& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = quillo::data::stringToWString(m->as_string());
+  if (const value* m = memberOf(object, key)) dst = quillo::data::stringToWString(m->as_string());
 }
 
 void readVec2(glm::vec2& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseVec2(*m);
+  if (const value* m = memberOf(object, key)) dst = parseVec2(*m);
 }
 
 void readVec3(glm::vec3& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseVec3(*m);
+  if (const value* m = memberOf(object, key)) dst = parseVec3(*m);
 }
 
 void readAffineTransform(glm::mat4& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = member(object, key)) dst = parseAffineMatrix(*m);
+  if (const value* m = memberOf(object, key)) dst = parseAffineMatrix(*m);
 }
 
 value makeObject() {
   // Without insertion order cpprest keeps members sorted by key.
   return value::object(false);
+}
+
+value writeBool(bool v) {
+  return value::boolean(v);
+}
+
+value writeInt(std::int32_t v) {
+  return value::number(v);
 }
 
 value writeFloat(float v) {
@@ -355,7 +358,7 @@ bool hasContent(const value& v) {
 }
 
 std::optional<value> keyedEnvelope(const value& document, const utility::string_t& key) {
-  const value* m = member(document, key);
+  const value* m = memberOf(document, key);
   if (m == nullptr || !hasContent(*m)) {
     return std::nullopt;
   }
@@ -363,7 +366,7 @@ std::optional<value> keyedEnvelope(const value& document, const utility::string_
 }
 
 std::optional<value> keyedEnvelopeAnyContent(const value& document, const utility::string_t& key) {
-  const value* m = member(document, key);
+  const value* m = memberOf(document, key);
   if (m == nullptr) {
     return std::nullopt;
   }

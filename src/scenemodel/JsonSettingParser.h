@@ -65,6 +65,8 @@ glm::mat4 parseMatrix(const web::json::value& value);
 
 // The member when present, otherwise a shared null value.
 const web::json::value& fieldOrNull(const web::json::value& object, const utility::string_t& key);
+// The member when present, otherwise null (a non-object has no members).
+const web::json::value* memberOf(const web::json::value& object, const utility::string_t& key);
 
 // Keyed readers.
 void readBool(bool& dst, const web::json::value& object, const utility::string_t& key);
@@ -93,6 +95,8 @@ void readEnum(E& dst, const web::json::value& object, const utility::string_t& k
 
 // Writers.
 web::json::value makeObject();  // serialises its members in ascending key order
+web::json::value writeBool(bool value);
+web::json::value writeInt(std::int32_t value);
 web::json::value writeFloat(float value);  // widened to double: 0.1f is written 0.10000000149011612
 web::json::value writeUInt64(std::uint64_t value);
 web::json::value writeIdentifier(const quillo::data::Identifier& id);

@@ -10,24 +10,9 @@ using web::json::value;
 
 namespace {
 
-const value* memberOf(const value& object, const utility::string_t& key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
-  const auto& members = object.as_object();
-  const auto found = members.find(key);
-  return found == members.end() ? nullptr : &found->second;
-}
-
 void readBoolIfBoolean(bool& dst, const value& object, const utility::string_t& key) {
   if (const value* m = memberOf(object, key); m && m->is_boolean()) {
     dst = m->as_bool();
-  }
-}
-
-void readVec3Member(glm::vec3& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = memberOf(object, key)) {
-    dst = parseVec3(*m);
   }
 }
 
@@ -84,9 +69,9 @@ std::shared_ptr<MaterialAssignmentSettings> parseMaterialAssignment(const value&
   }
   readFloat(a->OutputAspectRatio, j, "OutputAspectRatio");
   readFloat(a->FilmAspectRatio, j, "FilmAspectRatio");
-  readVec3Member(a->Position, j, "Position");
-  readVec3Member(a->Size, j, "Size");
-  readVec3Member(a->Rotation, j, "Rotation");
+  readVec3(a->Position, j, "Position");
+  readVec3(a->Size, j, "Size");
+  readVec3(a->Rotation, j, "Rotation");
   return a;
 }
 

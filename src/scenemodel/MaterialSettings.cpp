@@ -24,34 +24,10 @@ const char* reflectanceWorkflowName(std::int32_t workflow) {
 
 namespace {
 
-// The member when present, else null (a non-object has no members).
-const value* memberOf(const value& object, const utility::string_t& key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
-  const auto& members = object.as_object();
-  const auto found = members.find(key);
-  return found == members.end() ? nullptr : &found->second;
-}
-
-void readColor(glm::vec3& dst, const value& object, const utility::string_t& key) {
-  if (const value* m = memberOf(object, key)) {
-    dst = parseVec3(*m);
-  }
-}
-
-value boolean(bool b) {
-  return value::boolean(b);
-}
-
-value integer(std::int32_t i) {
-  return value::number(i);
-}
-
 // Reading, one channel object at a time.
 
 void readDiffuse(DiffuseSetting& c, const value& j) {
-  readColor(c.Color, j, "Color");
+  readVec3(c.Color, j, "Color");
   readTextureSlot(c.Texture, j, "Texture");
   readInt(c.Mode, j, "Mode");
   readFloat(c.Strength, j, "Strength");
@@ -59,7 +35,7 @@ void readDiffuse(DiffuseSetting& c, const value& j) {
 
 void readReflectance(ReflectanceSetting& c, const value& j) {
   readInt(c.Workflow, j, "Workflow");
-  readColor(c.Color, j, "Color");
+  readVec3(c.Color, j, "Color");
   readTextureSlot(c.Texture, j, "Texture");
   readFloat(c.SpecularBrightness, j, "SpecularBrightness");
   readInt(c.SpecularBlendMode, j, "SpecularBlendMode");
@@ -118,7 +94,7 @@ void readTransparency(TransparencySetting& c, const value& j) {
   readInt(c.OpacityBlendMode, j, "OpacityBlendMode");
   readInt(c.OpacityChannelSelection, j, "OpacityChannelSelection");
   readFloat(c.OpacityBlendStrength, j, "OpacityBlendStrength");
-  readColor(c.Transmission, j, "Transmission");
+  readVec3(c.Transmission, j, "Transmission");
   readTextureSlot(c.TransmissionTexture, j, "TransmissionTexture");
   readInt(c.TransmissionBlendMode, j, "TransmissionBlendMode");
   readFloat(c.TransmissionBlendStrength, j, "TransmissionBlendStrength");
@@ -132,7 +108,7 @@ void readTransparency(TransparencySetting& c, const value& j) {
 }
 
 void readEmissive(EmissiveSetting& c, const value& j) {
-  readColor(c.Color, j, "Color");
+  readVec3(c.Color, j, "Color");
   readFloat(c.Brightness, j, "Brightness");
   readFloat(c.Strength, j, "Strength");
   readTextureSlot(c.Texture, j, "Texture");
@@ -164,7 +140,7 @@ void readClearCoat(ClearCoatSetting& c, const value& j) {
 }
 
 void readSubSurface(SubSurfaceSetting& c, const value& j) {
-  readColor(c.Color, j, "Color");
+  readVec3(c.Color, j, "Color");
   readBool(c.SurfaceScattering.Enabled, j, "SurfaceScatteringAvailable");
   if (const value* group = memberOf(j, "SurfaceScattering"); group && c.SurfaceScattering.Enabled) {
     readFloat(c.SurfaceScattering.Strength, *group, "Strength");
@@ -197,36 +173,36 @@ value writeDiffuse(const DiffuseSetting& c) {
   value j = makeObject();
   j["Color"] = writeVec3(c.Color);
   j["Texture"] = writeTextureSetting(c.Texture);
-  j["Mode"] = integer(c.Mode);
+  j["Mode"] = writeInt(c.Mode);
   j["Strength"] = writeFloat(c.Strength);
   return j;
 }
 
 value writeReflectance(const ReflectanceSetting& c) {
   value j = makeObject();
-  j["Workflow"] = integer(c.Workflow);
+  j["Workflow"] = writeInt(c.Workflow);
   j["Color"] = writeVec3(c.Color);
   j["Texture"] = writeTextureSetting(c.Texture);
   j["SpecularBrightness"] = writeFloat(c.SpecularBrightness);
-  j["SpecularBlendMode"] = integer(c.SpecularBlendMode);
+  j["SpecularBlendMode"] = writeInt(c.SpecularBlendMode);
   j["SpecularBlendStrength"] = writeFloat(c.SpecularBlendStrength);
   j["Metalness"] = writeFloat(c.Metalness);
   j["MetalTexture"] = writeTextureSetting(c.MetalTexture);
-  j["MetalnessBlendMode"] = integer(c.MetalnessBlendMode);
+  j["MetalnessBlendMode"] = writeInt(c.MetalnessBlendMode);
   j["MetalnessBlendStrength"] = writeFloat(c.MetalnessBlendStrength);
-  j["MetalTextureChannel"] = integer(c.MetalTextureChannel);
+  j["MetalTextureChannel"] = writeInt(c.MetalTextureChannel);
   j["Reflectance"] = writeFloat(c.Reflectance);
   j["Glossiness"] = writeFloat(c.Glossiness);
   j["GlossinessTexture"] = writeTextureSetting(c.GlossinessTexture);
-  j["GlossinessChannelSelection"] = integer(c.GlossinessChannelSelection);
-  j["GlossinessBlendMode"] = integer(c.GlossinessBlendMode);
+  j["GlossinessChannelSelection"] = writeInt(c.GlossinessChannelSelection);
+  j["GlossinessBlendMode"] = writeInt(c.GlossinessBlendMode);
   j["GlossinessBlendStrength"] = writeFloat(c.GlossinessBlendStrength);
-  j["SSRREnabled"] = boolean(c.SSRREnabled);
+  j["SSRREnabled"] = writeBool(c.SSRREnabled);
   j["SSRExposure"] = writeFloat(c.SSRExposure);
   // Written whatever SSRREnabled holds: the reader takes it whenever present and the content hash
   // covers it, so dropping it would lose the values and change the hash on a round trip.
   value overwrite = makeObject();
-  overwrite["Enabled"] = boolean(c.ReflectanceOverwrite.Enabled);
+  overwrite["Enabled"] = writeBool(c.ReflectanceOverwrite.Enabled);
   overwrite["ReflectanceValue"] = writeFloat(c.ReflectanceOverwrite.ReflectanceValue);
   overwrite["GlossinessValue"] = writeFloat(c.ReflectanceOverwrite.GlossinessValue);
   j["ReflectanceOverwrite"] = overwrite;
@@ -237,8 +213,8 @@ value writeNormalMap(const NormalMapSetting& c) {
   value j = makeObject();
   j["Strength"] = writeFloat(c.Strength);
   j["Texture"] = writeTextureSetting(c.Texture);
-  j["FlipRed"] = boolean(c.FlipRed);
-  j["FlipGreen"] = boolean(c.FlipGreen);
+  j["FlipRed"] = writeBool(c.FlipRed);
+  j["FlipGreen"] = writeBool(c.FlipGreen);
   return j;
 }
 
@@ -246,13 +222,13 @@ value writeBumpMap(const BumpMapSetting& c) {
   value j = makeObject();
   j["Strength"] = writeFloat(c.Strength);
   j["Texture"] = writeTextureSetting(c.Texture);
-  j["StrengthChannelSelection"] = integer(c.StrengthChannelSelection);
+  j["StrengthChannelSelection"] = writeInt(c.StrengthChannelSelection);
   return j;
 }
 
 value writeEnvironment(const EnvironmentSetting& c) {
   value j = makeObject();
-  j["UseGlobal"] = boolean(c.UseGlobal);
+  j["UseGlobal"] = writeBool(c.UseGlobal);
   j["Rotation"] = writeFloat(c.Rotation);
   j["Exposure"] = writeFloat(c.Exposure);
   return j;
@@ -261,10 +237,10 @@ value writeEnvironment(const EnvironmentSetting& c) {
 value writeDisplacement(const DisplacementSetting& c) {
   value j = makeObject();
   j["Texture"] = writeTextureSetting(c.Texture);
-  j["Type"] = integer(c.Type);
+  j["Type"] = writeInt(c.Type);
   j["Strength"] = writeFloat(c.Strength);
   j["Height"] = writeFloat(c.Height);
-  j["Steps"] = integer(c.Steps);
+  j["Steps"] = writeInt(c.Steps);
   j["Smoothing"] = writeFloat(c.Smoothing);
   return j;
 }
@@ -273,19 +249,19 @@ value writeTransparency(const TransparencySetting& c) {
   value j = makeObject();
   j["Amount"] = writeFloat(c.Amount);
   j["OpacityTexture"] = writeTextureSetting(c.OpacityTexture);
-  j["OpacityBlendMode"] = integer(c.OpacityBlendMode);
-  j["OpacityChannelSelection"] = integer(c.OpacityChannelSelection);
+  j["OpacityBlendMode"] = writeInt(c.OpacityBlendMode);
+  j["OpacityChannelSelection"] = writeInt(c.OpacityChannelSelection);
   j["OpacityBlendStrength"] = writeFloat(c.OpacityBlendStrength);
   j["Transmission"] = writeVec3(c.Transmission);
   j["TransmissionTexture"] = writeTextureSetting(c.TransmissionTexture);
-  j["TransmissionBlendMode"] = integer(c.TransmissionBlendMode);
+  j["TransmissionBlendMode"] = writeInt(c.TransmissionBlendMode);
   j["TransmissionBlendStrength"] = writeFloat(c.TransmissionBlendStrength);
   j["Blurriness"] = writeFloat(c.Blurriness);
   j["BlurrinessTexture"] = writeTextureSetting(c.BlurrinessTexture);
-  j["BlurrinessChannelSelection"] = integer(c.BlurrinessChannelSelection);
-  j["RoughnessBlendMode"] = integer(c.RoughnessBlendMode);
+  j["BlurrinessChannelSelection"] = writeInt(c.BlurrinessChannelSelection);
+  j["RoughnessBlendMode"] = writeInt(c.RoughnessBlendMode);
   j["RoughnessBlendStrength"] = writeFloat(c.RoughnessBlendStrength);
-  j["CastShadow"] = boolean(c.CastShadow);
+  j["CastShadow"] = writeBool(c.CastShadow);
   j["IndexOfRefraction"] = writeFloat(c.IndexOfRefraction);
   return j;
 }
@@ -296,9 +272,9 @@ value writeEmissive(const EmissiveSetting& c) {
   j["Brightness"] = writeFloat(c.Brightness);
   j["Strength"] = writeFloat(c.Strength);
   j["Texture"] = writeTextureSetting(c.Texture);
-  j["Mode"] = integer(c.Mode);
+  j["Mode"] = writeInt(c.Mode);
   j["MixStrength"] = writeFloat(c.MixStrength);
-  j["AttenuationType"] = integer(c.AttenuationType);
+  j["AttenuationType"] = writeInt(c.AttenuationType);
   j["AttenuationStart"] = writeFloat(c.AttenuationStart);
   j["AttenuationDistance"] = writeFloat(c.AttenuationDistance);
   return j;
@@ -307,7 +283,7 @@ value writeEmissive(const EmissiveSetting& c) {
 value writeMask(const MaskSetting& c) {
   value j = makeObject();
   j["Threshold"] = writeFloat(c.Threshold);
-  j["ChannelSelection"] = integer(c.ChannelSelection);
+  j["ChannelSelection"] = writeInt(c.ChannelSelection);
   j["Texture"] = writeTextureSetting(c.Texture);
   return j;
 }
@@ -317,21 +293,21 @@ value writeClearCoat(const ClearCoatSetting& c) {
   j["Strength"] = writeFloat(c.Strength);
   j["Glossiness"] = writeFloat(c.Glossiness);
   j["GlossinessTexture"] = writeTextureSetting(c.GlossinessTexture);
-  j["GlossinessChannelSelection"] = integer(c.GlossinessChannelSelection);
-  j["GlossinessTextureBlendMode"] = integer(c.GlossinessTextureBlendMode);
+  j["GlossinessChannelSelection"] = writeInt(c.GlossinessChannelSelection);
+  j["GlossinessTextureBlendMode"] = writeInt(c.GlossinessTextureBlendMode);
   j["GlossinessTextureBlendStrength"] = writeFloat(c.GlossinessTextureBlendStrength);
   j["NormalBlend"] = writeFloat(c.NormalBlend);
   j["NormalStrength"] = writeFloat(c.NormalStrength);
   j["NormalTexture"] = writeTextureSetting(c.NormalTexture);
-  j["NormalFlipRed"] = boolean(c.NormalFlipRed);
-  j["NormalFlipGreen"] = boolean(c.NormalFlipGreen);
+  j["NormalFlipRed"] = writeBool(c.NormalFlipRed);
+  j["NormalFlipGreen"] = writeBool(c.NormalFlipGreen);
   return j;
 }
 
 value writeSubSurface(const SubSurfaceSetting& c) {
   value j = makeObject();
   j["Color"] = writeVec3(c.Color);
-  j["SurfaceScatteringAvailable"] = boolean(c.SurfaceScattering.Enabled);
+  j["SurfaceScatteringAvailable"] = writeBool(c.SurfaceScattering.Enabled);
   if (c.SurfaceScattering.Enabled) {
     value group = makeObject();
     group["Strength"] = writeFloat(c.SurfaceScattering.Strength);
@@ -340,7 +316,7 @@ value writeSubSurface(const SubSurfaceSetting& c) {
     group["SampleCount"] = value::number(c.SurfaceScattering.SampleCount);
     j["SurfaceScattering"] = group;
   }
-  j["TranslucencyAvailable"] = boolean(c.Translucency.Enabled);
+  j["TranslucencyAvailable"] = writeBool(c.Translucency.Enabled);
   if (c.Translucency.Enabled) {
     value group = makeObject();
     group["Strength"] = writeFloat(c.Translucency.Strength);
@@ -353,7 +329,7 @@ value writeSubSurface(const SubSurfaceSetting& c) {
 
 template <typename Channel, typename Writer>
 void writeChannel(value& material, const Channel& channel, const utility::string_t& key, Writer writer) {
-  material[key + "Available"] = boolean(channel.Enabled);
+  material[key + "Available"] = writeBool(channel.Enabled);
   if (channel.Enabled) {
     material[key] = writer(channel);
   }
@@ -537,7 +513,7 @@ std::shared_ptr<MaterialSettings> parseMaterialSettings(const value& document) {
   std::uint64_t hash = material->getHash();
   readUInt64(hash, j, "Hash");
   material->setHash(hash);
-  readColor(material->MatIdColor, j, "MatIdColor");
+  readVec3(material->MatIdColor, j, "MatIdColor");
 
   readBool(material->Diffuse.Enabled, j, "DiffuseAvailable");
   readBool(material->Reflectance.Enabled, j, "ReflectanceAvailable");

@@ -9,23 +9,6 @@ using web::json::value;
 
 namespace {
 
-const value* memberOf(const value& object, const utility::string_t& key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
-  const auto& members = object.as_object();
-  const auto found = members.find(key);
-  return found == members.end() ? nullptr : &found->second;
-}
-
-value boolean(bool b) {
-  return value::boolean(b);
-}
-
-value integer(std::int32_t i) {
-  return value::number(i);
-}
-
 void readEnvironment(RenderSettings& s, const value& j) {
   readString(s.environmentTexture, j, "Texture");
   readFloat(s.environmentGamma, j, "Gamma");
@@ -125,17 +108,17 @@ void readVolumetrics(RenderSettings& s, const value& j) {
 
 value writeColorCorrection(const RenderSettings& s) {
   value j = makeObject();
-  j["Enable"] = boolean(s.colorCorrectionEnabled);
+  j["Enable"] = writeBool(s.colorCorrectionEnabled);
   j["BlendFactor"] = writeFloat(s.colorCorrectionBlendFactor);
   j["Saturation"] = writeFloat(s.colorCorrectionSaturation);
   j["Brightness"] = writeFloat(s.colorCorrectionBrightness);
   j["Contrast"] = writeFloat(s.colorCorrectionContrast);
   j["Gamma"] = writeFloat(s.colorCorrectionGamma);
-  j["ViewRed"] = boolean(s.viewRed);
-  j["ViewGreen"] = boolean(s.viewGreen);
-  j["ViewBlue"] = boolean(s.viewBlue);
-  j["ViewInvert"] = boolean(s.viewInvert);
-  j["CurveExchangeFormat"] = integer(s.curveExchangeFormat);
+  j["ViewRed"] = writeBool(s.viewRed);
+  j["ViewGreen"] = writeBool(s.viewGreen);
+  j["ViewBlue"] = writeBool(s.viewBlue);
+  j["ViewInvert"] = writeBool(s.viewInvert);
+  j["CurveExchangeFormat"] = writeInt(s.curveExchangeFormat);
   j["CurveLut"] = writeTextureSetting(s.curveLut);
   return j;
 }
@@ -145,21 +128,21 @@ value writeEnvironment(const RenderSettings& s) {
   j["Texture"] = toJsonString(s.environmentTexture);
   if (!s.environmentTexture.empty()) {
     j["Gamma"] = writeFloat(s.environmentGamma);
-    j["EnableGamma"] = boolean(s.environmentGammaEnabled);
+    j["EnableGamma"] = writeBool(s.environmentGammaEnabled);
     j["Rotation"] = writeFloat(s.environmentRotation);
     j["Brightness"] = writeFloat(s.environmentBrightness);
-    j["ReplaceBackground"] = boolean(s.replaceBackground);
+    j["ReplaceBackground"] = writeBool(s.replaceBackground);
     j["BlurFactor"] = writeFloat(s.backgroundBlurFactor);
   }
   // Image-based lighting is written whatever the texture holds: the content hash and the
   // default-light rule use it, so a round trip must keep it.
-  j["ImageBasedLightingEnabled"] = boolean(s.imageBasedLightingEnabled);
+  j["ImageBasedLightingEnabled"] = writeBool(s.imageBasedLightingEnabled);
   value ibl = makeObject();
   ibl["SpecularExposure"] = writeFloat(s.specularExposure);
   if (s.imageBasedLightingEnabled) {
     ibl["Exposure"] = writeFloat(s.imageBasedLightingExposure);
     ibl["Occlusion"] = writeFloat(s.imageBasedLightingOcclusion);
-    ibl["Samples"] = integer(s.imageBasedLightingSamples);
+    ibl["Samples"] = writeInt(s.imageBasedLightingSamples);
   }
   j["ImageBasedLighting"] = ibl;
   return j;
@@ -167,27 +150,27 @@ value writeEnvironment(const RenderSettings& s) {
 
 value writeAmbientOcclusion(const RenderSettings& s) {
   value j = makeObject();
-  j["Mode"] = integer(s.ambientOcclusionMode);
+  j["Mode"] = writeInt(s.ambientOcclusionMode);
   j["Radius"] = writeFloat(s.ambientOcclusionRadius);
   j["Power"] = writeFloat(s.ambientOcclusionPower);
-  j["Samples"] = integer(s.ambientOcclusionSamples);
+  j["Samples"] = writeInt(s.ambientOcclusionSamples);
   j["HemisphereOffset"] = writeFloat(s.hemisphereOffset);
   j["RadiusLimit"] = writeFloat(s.radiusLimit);
   j["FalloffStart"] = writeFloat(s.falloffStart);
   j["FalloffEnd"] = writeFloat(s.falloffEnd);
-  j["FilterPasses"] = integer(s.filterPasses);
-  j["HorizonSearchSteps"] = integer(s.horizonSearchSteps);
-  j["TemporalFilterForLive"] = boolean(s.temporalFilterForLive);
-  j["EnableDepthPeels"] = boolean(s.depthPeelsEnabled);
-  j["EnableBackfacePeels"] = boolean(s.backfacePeelsEnabled);
-  j["DepthLayers"] = integer(s.depthLayers);
+  j["FilterPasses"] = writeInt(s.filterPasses);
+  j["HorizonSearchSteps"] = writeInt(s.horizonSearchSteps);
+  j["TemporalFilterForLive"] = writeBool(s.temporalFilterForLive);
+  j["EnableDepthPeels"] = writeBool(s.depthPeelsEnabled);
+  j["EnableBackfacePeels"] = writeBool(s.backfacePeelsEnabled);
+  j["DepthLayers"] = writeInt(s.depthLayers);
   return j;
 }
 
 value writeReflection(const RenderSettings& s) {
   value j = makeObject();
-  j["Iterations"] = integer(s.reflectionIterations);
-  j["BinarySteps"] = integer(s.reflectionBinarySteps);
+  j["Iterations"] = writeInt(s.reflectionIterations);
+  j["BinarySteps"] = writeInt(s.reflectionBinarySteps);
   j["JitterFactor"] = writeFloat(s.reflectionJitterFactor);
   j["Stride"] = writeFloat(s.reflectionStride);
   j["ScreenEdgeFadeStart"] = writeFloat(s.screenEdgeFadeStart);
@@ -199,40 +182,40 @@ value writeReflection(const RenderSettings& s) {
 
 value writeEffects(const RenderSettings& s) {
   value j = makeObject();
-  j["MotionBlurEnabled"] = boolean(s.motionBlurEnabled);
+  j["MotionBlurEnabled"] = writeBool(s.motionBlurEnabled);
   if (s.motionBlurEnabled) {
     value m = makeObject();
-    m["UseMovieSettings"] = boolean(s.useMovieSettings);
+    m["UseMovieSettings"] = writeBool(s.useMovieSettings);
     m["ShutterAngle"] = writeFloat(s.shutterAngle);
     m["CameraFrameRate"] = writeFloat(s.cameraFrameRate);
     m["ShutterSpeed"] = writeFloat(s.shutterSpeed);
-    m["ReconstructionLoopCount"] = integer(s.reconstructionLoopCount);
+    m["ReconstructionLoopCount"] = writeInt(s.reconstructionLoopCount);
     j["MotionBlur"] = m;
   }
-  j["DofEnabled"] = boolean(s.depthOfFieldEnabled);
+  j["DofEnabled"] = writeBool(s.depthOfFieldEnabled);
   if (s.depthOfFieldEnabled) {
     value m = makeObject();
-    m["Samples"] = integer(s.depthOfFieldSamples);
+    m["Samples"] = writeInt(s.depthOfFieldSamples);
     j["DepthOfField"] = m;
   }
-  j["BloomEnabled"] = boolean(s.bloomEnabled);
+  j["BloomEnabled"] = writeBool(s.bloomEnabled);
   if (s.bloomEnabled) {
     value m = makeObject();
     m["Intensity"] = writeFloat(s.bloomIntensity);
-    m["FireflyReduction"] = boolean(s.fireflyReduction);
+    m["FireflyReduction"] = writeBool(s.fireflyReduction);
     m["InnerWeight"] = writeFloat(s.bloomInnerWeight);
     m["OuterWeight"] = writeFloat(s.bloomOuterWeight);
     j["Bloom"] = m;
   }
-  j["FogEnabled"] = boolean(s.fogEnabled);
+  j["FogEnabled"] = writeBool(s.fogEnabled);
   if (s.fogEnabled) {
     value m = makeObject();
-    m["Type"] = integer(s.fogType);
-    m["FalloffType"] = integer(s.fogFalloffType);
+    m["Type"] = writeInt(s.fogType);
+    m["FalloffType"] = writeInt(s.fogFalloffType);
     m["Color"] = writeVec3(s.fogColor);
     m["Density"] = writeFloat(s.fogDensity);
     m["Distance"] = writeFloat(s.fogDistance);
-    m["HeightFalloff"] = integer(s.fogHeightFalloff);
+    m["HeightFalloff"] = writeInt(s.fogHeightFalloff);
     m["Height"] = writeFloat(s.fogHeight);
     m["BackgroundStrength"] = writeFloat(s.fogBackgroundStrength);
     j["Fog"] = m;
@@ -242,11 +225,11 @@ value writeEffects(const RenderSettings& s) {
 
 value writeVolumetrics(const RenderSettings& s) {
   value j = makeObject();
-  j["VolumetricsEnabled"] = boolean(s.volumetricsEnabled);
+  j["VolumetricsEnabled"] = writeBool(s.volumetricsEnabled);
   if (s.volumetricsEnabled) {
     j["Resolution"] = writeIVec3(s.volumetricsResolution);
-    j["ResolutionScale"] = integer(s.volumetricsResolutionScale);
-    j["EnableLiveModeBlendFrames"] = boolean(s.liveModeBlendFrames);
+    j["ResolutionScale"] = writeInt(s.volumetricsResolutionScale);
+    j["EnableLiveModeBlendFrames"] = writeBool(s.liveModeBlendFrames);
     j["TemporalBlendFactor"] = writeFloat(s.temporalBlendFactor);
     j["TemporalJitterRadius"] = writeFloat(s.temporalJitterRadius);
     j["DensityScale"] = writeFloat(s.densityScale);
@@ -256,7 +239,7 @@ value writeVolumetrics(const RenderSettings& s) {
 
 value writePostProcessing(const RenderSettings& s) {
   value j = makeObject();
-  j["VignetteEnabled"] = boolean(s.vignetteEnabled);
+  j["VignetteEnabled"] = writeBool(s.vignetteEnabled);
   if (s.vignetteEnabled) {
     value m = makeObject();
     m["Radius"] = writeFloat(s.vignetteRadius);
@@ -264,10 +247,10 @@ value writePostProcessing(const RenderSettings& s) {
     m["Strength"] = writeFloat(s.vignetteStrength);
     j["Vignette"] = m;
   }
-  j["ChromaticAberrationEnabled"] = boolean(s.chromaticAberrationEnabled);
+  j["ChromaticAberrationEnabled"] = writeBool(s.chromaticAberrationEnabled);
   if (s.chromaticAberrationEnabled) {
     value m = makeObject();
-    m["Strength"] = integer(s.chromaticAberrationStrength);
+    m["Strength"] = writeInt(s.chromaticAberrationStrength);
     j["ChromaticAberration"] = m;
   }
   return j;
@@ -275,13 +258,13 @@ value writePostProcessing(const RenderSettings& s) {
 
 value writeFrameSequence(const RenderSettings& s) {
   value j = makeObject();
-  j["FrameSequenceEnabled"] = boolean(s.frameSequenceEnabled);
-  j["FrameStart"] = integer(s.frameStart);
-  j["FrameEnd"] = integer(s.frameEnd);
-  j["FrameSteps"] = integer(s.frameSteps);
-  j["AbsoluteFrame"] = integer(s.absoluteFrame);
-  j["RelativeFrame"] = integer(s.relativeFrame);
-  j["FPS"] = integer(s.framesPerSecond);
+  j["FrameSequenceEnabled"] = writeBool(s.frameSequenceEnabled);
+  j["FrameStart"] = writeInt(s.frameStart);
+  j["FrameEnd"] = writeInt(s.frameEnd);
+  j["FrameSteps"] = writeInt(s.frameSteps);
+  j["AbsoluteFrame"] = writeInt(s.absoluteFrame);
+  j["RelativeFrame"] = writeInt(s.relativeFrame);
+  j["FPS"] = writeInt(s.framesPerSecond);
   j["Time"] = value::number(s.time);
   return j;
 }
@@ -421,61 +404,61 @@ value writeRenderSettings(const RenderSettings& s) {
   j["SceneName"] = toJsonString(s.sceneName);
   j["Viewport"] = writeViewportSettings(s.viewport);
   j["ImageBpp"] = writeUInt64(s.imageBpp);
-  j["UseAlphaChannel"] = boolean(s.useAlphaChannel);
+  j["UseAlphaChannel"] = writeBool(s.useAlphaChannel);
   j["MultiPassTargets"] = value::number(s.multiPassTargets);
-  j["MultiPassAntiAliasing"] = boolean(s.multiPassAntiAliasing);
+  j["MultiPassAntiAliasing"] = writeBool(s.multiPassAntiAliasing);
   if (!s.objectBufferTargets.empty()) {
     j["ObjectBufferTargets"] = detail::writeUInt32Array(s.objectBufferTargets);
   }
   j["AmbientColor"] = writeVec3(s.ambientColor);
-  j["AntiAliasingMode"] = integer(s.antiAliasingMode);
-  j["OutputColorProfile"] = integer(s.outputColorProfile);
+  j["AntiAliasingMode"] = writeInt(s.antiAliasingMode);
+  j["OutputColorProfile"] = writeInt(s.outputColorProfile);
   j["OutputGamma"] = writeFloat(s.outputGamma);
-  j["ApplyPreviewGamma"] = boolean(s.applyPreviewGamma);
-  j["UseDefaultLight"] = integer(s.useDefaultLight);
-  j["CullBackfaces"] = boolean(s.cullBackfaces);
+  j["ApplyPreviewGamma"] = writeBool(s.applyPreviewGamma);
+  j["UseDefaultLight"] = writeInt(s.useDefaultLight);
+  j["CullBackfaces"] = writeBool(s.cullBackfaces);
   j["ColorCorrection"] = writeColorCorrection(s);
-  j["DisplacementEnabled"] = boolean(s.displacementEnabled);
+  j["DisplacementEnabled"] = writeBool(s.displacementEnabled);
   if (s.displacementEnabled) {
     value displacement = makeObject();
-    displacement["LimitSteps"] = boolean(s.limitSteps);
-    displacement["MaxSteps"] = integer(s.maxSteps);
+    displacement["LimitSteps"] = writeBool(s.limitSteps);
+    displacement["MaxSteps"] = writeInt(s.maxSteps);
     j["Displacement"] = displacement;
   }
   value sss = makeObject();
-  sss["SubsurfaceScatteringEnabled"] = boolean(s.subsurfaceScatteringEnabled);
+  sss["SubsurfaceScatteringEnabled"] = writeBool(s.subsurfaceScatteringEnabled);
   j["SubsurfaceScattering"] = sss;
   j["Environment"] = writeEnvironment(s);
   value shadows = makeObject();
-  shadows["DefaultShadowMapSize"] = integer(s.defaultShadowMapSize);
-  shadows["MaxShadowMapSize"] = integer(s.maxShadowMapSize);
-  shadows["UseMaxShadowMapSize"] = boolean(s.useMaxShadowMapSize);
+  shadows["DefaultShadowMapSize"] = writeInt(s.defaultShadowMapSize);
+  shadows["MaxShadowMapSize"] = writeInt(s.maxShadowMapSize);
+  shadows["UseMaxShadowMapSize"] = writeBool(s.useMaxShadowMapSize);
   j["Shadows"] = shadows;
-  j["AmbientOcclusionEnabled"] = boolean(s.ambientOcclusionEnabled);
+  j["AmbientOcclusionEnabled"] = writeBool(s.ambientOcclusionEnabled);
   if (s.ambientOcclusionEnabled) {
     j["AmbientOcclusion"] = writeAmbientOcclusion(s);
   }
-  j["SuperSamplingEnabled"] = boolean(s.superSamplingEnabled);
+  j["SuperSamplingEnabled"] = writeBool(s.superSamplingEnabled);
   if (s.superSamplingEnabled) {
     value ss = makeObject();
-    ss["Passes"] = integer(s.superSamplingPasses);
+    ss["Passes"] = writeInt(s.superSamplingPasses);
     ss["FilterSize"] = writeFloat(s.superSamplingFilterSize);
     j["SuperSampling"] = ss;
   }
-  j["ReflectionEnabled"] = boolean(s.reflectionEnabled);
+  j["ReflectionEnabled"] = writeBool(s.reflectionEnabled);
   if (s.reflectionEnabled) {
     j["Reflection"] = writeReflection(s);
   }
   j["Effects"] = writeEffects(s);
   j["Volumetrics"] = writeVolumetrics(s);
-  j["TonemappingEnabled"] = boolean(s.tonemappingEnabled);
+  j["TonemappingEnabled"] = writeBool(s.tonemappingEnabled);
   if (s.tonemappingEnabled) {
     value tonemapping = makeObject();
-    tonemapping["Mode"] = integer(s.tonemappingMode);
+    tonemapping["Mode"] = writeInt(s.tonemappingMode);
     tonemapping["Exposure"] = writeFloat(s.tonemappingExposure);
     tonemapping["WhitePoint"] = writeFloat(s.whitePoint);
     tonemapping["BlackPoint"] = writeFloat(s.blackPoint);
-    tonemapping["UseHsv"] = boolean(s.useHsv);
+    tonemapping["UseHsv"] = writeBool(s.useHsv);
     j["Tonemapping"] = tonemapping;
   }
   j["PostProcessing"] = writePostProcessing(s);

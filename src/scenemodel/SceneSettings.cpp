@@ -28,15 +28,6 @@ const char* sceneRenderTargetName(std::int32_t renderTarget) {
 
 namespace {
 
-const value* memberOf(const value& object, const utility::string_t& key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
-  const auto& members = object.as_object();
-  const auto found = members.find(key);
-  return found == members.end() ? nullptr : &found->second;
-}
-
 void readBackground(SceneSettings& s, const value& background) {
   if (const value* color = memberOf(background, "Color")) {
     s.backgroundColor = parseVec3(*color);

@@ -13,15 +13,6 @@ using web::json::value;
 
 namespace {
 
-const value* memberOf(const value& object, const utility::string_t& key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
-  const auto& members = object.as_object();
-  const auto found = members.find(key);
-  return found == members.end() ? nullptr : &found->second;
-}
-
 void readGradientValues(std::array<float, VolumeObject::GradientSize>& dst, const value& values) {
   const auto& array = values.as_array();  // "not an array" for anything else
   const std::size_t n = array.size();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/data/Hash.h"
+#include "detail/JsonTestHelpers.h"
 
 namespace pryden::shared {
 namespace {
@@ -14,10 +15,8 @@ namespace {
 using quillo::data::Identifier;
 using web::json::json_exception;
 using web::json::value;
-
-value parse(const std::string& text) {
-  return value::parse(text);
-}
+using test::expectJsonError;
+using test::parseJson;
 
 CameraSettings defaults() {
   return CameraSettings(quillo::data::nullIdentifier);
@@ -69,16 +68,6 @@ CameraSettings everyFieldChanged() {
   return camera;
 }
 
-template <typename F>
-void expectJsonError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const json_exception& error) {
-    EXPECT_EQ(std::string(error.what()), message);
-  }
-}
-
 TEST(CameraSettingsTest, Defaults) {
   const CameraSettings camera(Identifier{9});
   EXPECT_EQ(camera.id, Identifier{9});
@@ -127,7 +116,7 @@ TEST(CameraSettingsTest, PartialObjectUpdatesOnlyWhatItNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    const auto camera = parseCameraSettings(parse(std::string(R"({"Camera": )") + c.json + "}"));
+    const auto camera = parseCameraSettings(parseJson(std::string(R"({"Camera": )") + c.json + "}"));
     ASSERT_TRUE(camera);
     CameraSettings expected = defaults();
     c.expected(expected);
@@ -139,7 +128,7 @@ TEST(CameraSettingsTest, EnvelopesWithoutACameraGiveNothing) {
   for (const char* json : {R"({})", R"({"Camera": {}})", R"({"Camera": 5})", R"({"Camera": null})",
                            R"({"Light": {"Id": 1}})", "null", "[1]"}) {
     SCOPED_TRACE(json);
-    EXPECT_FALSE(parseCameraSettings(parse(json)));
+    EXPECT_FALSE(parseCameraSettings(parseJson(json)));
   }
   EXPECT_FALSE(parseCameraSettings(std::string_view()));
   EXPECT_TRUE(parseCameraSettings(std::string_view(R"({"Camera": {"Zoom": 2}})")));
@@ -242,10 +231,10 @@ TEST(CameraSettingsTest, WrongTypesThrowAndLeaveTheRecordAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    expectJsonError([&] { (void)parseCameraSettings(parse(std::string(R"({"Camera": )") + c.json + "}")); }, c.message);
+    expectJsonError([&] { (void)parseCameraSettings(parseJson(std::string(R"({"Camera": )") + c.json + "}")); }, c.message);
     CameraSettings camera = everyFieldChanged();
     const CameraSettings before = camera;
-    expectJsonError([&] { readCameraSettingsFields(camera, parse(c.json)); }, c.message);
+    expectJsonError([&] { readCameraSettingsFields(camera, parseJson(c.json)); }, c.message);
     EXPECT_EQ(camera, before);
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/data/Hash.h"
+#include "detail/JsonTestHelpers.h"
 
 namespace pryden::shared {
 namespace {
@@ -15,27 +16,15 @@ using quillo::data::Identifier;
 using quillo::data::static_single_value;
 using web::json::json_exception;
 using web::json::value;
-
-value parse(const std::string& text) {
-  return value::parse(text);
-}
+using test::expectJsonError;
+using test::parseJson;
 
 InstanceSettings defaults() {
   return InstanceSettings(quillo::data::nullIdentifier);
 }
 
 std::shared_ptr<InstanceSettings> parseInner(const std::string& inner) {
-  return parseInstanceSettings(parse(R"({"Instance": )" + inner + "}"));
-}
-
-template <typename F>
-void expectJsonError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const json_exception& error) {
-    EXPECT_EQ(std::string(error.what()), message);
-  }
+  return parseInstanceSettings(parseJson(R"({"Instance": )" + inner + "}"));
 }
 
 const glm::mat4 moved =
@@ -126,7 +115,7 @@ TEST(InstanceSettingsTest, Envelopes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    const value document = parse(c.json);
+    const value document = parseJson(c.json);
     const std::string text = document.serialize();
     const auto instance = parseInstanceSettings(document);
     EXPECT_EQ(static_cast<bool>(instance), c.givesInstance);
@@ -135,7 +124,7 @@ TEST(InstanceSettingsTest, Envelopes) {
     }
     EXPECT_EQ(document.serialize(), text);  // reading never adds members
   }
-  expectJsonError([] { (void)parseInstanceSettings(parse(R"([{"Instance": {}}])")); }, "not an object");
+  expectJsonError([] { (void)parseInstanceSettings(parseJson(R"([{"Instance": {}}])")); }, "not an object");
 }
 
 TEST(InstanceSettingsTest, RoundTrip) {
@@ -152,7 +141,7 @@ TEST(InstanceSettingsTest, RoundTrip) {
     SCOPED_TRACE(instance->hasPreviousTransform() ? "with previous" : "single");
     const value written = writeInstanceSettings(*instance);
     EXPECT_EQ(written.at("Instance").has_field("PrevTransform"), instance->hasPreviousTransform());
-    const auto back = parseInstanceSettings(parse(written.serialize()));
+    const auto back = parseInstanceSettings(parseJson(written.serialize()));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, *instance);
     EXPECT_EQ(back->hasPreviousTransform(), instance->hasPreviousTransform());

@@ -6,25 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/JsonTestHelpers.h"
+
 namespace pryden::shared {
 namespace {
 
 using web::json::json_exception;
 using web::json::value;
-
-value parse(const char* text) {
-  return value::parse(utility::string_t(text));
-}
-
-template <typename F>
-void expectJsonError(F&& f, const char* message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const json_exception& error) {
-    EXPECT_STREQ(error.what(), message);
-  }
-}
+using test::expectJsonError;
+using test::parseJson;
 
 TEST(JsonSettingParserTest, IntegerConversions) {
   const struct {
@@ -44,11 +34,11 @@ TEST(JsonSettingParserTest, IntegerConversions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     std::int32_t dst = 99;
-    readInt(dst, parse((std::string("{\"V\":") + c.json + "}").c_str()), "V");
+    readInt(dst, parseJson((std::string("{\"V\":") + c.json + "}").c_str()), "V");
     EXPECT_EQ(dst, c.expected);
   }
   std::int32_t truncated = 0;
-  readIntTruncated(truncated, parse("{\"V\": 1023.99}"), "V");
+  readIntTruncated(truncated, parseJson("{\"V\": 1023.99}"), "V");
   EXPECT_EQ(truncated, 1023);
 }
 
@@ -68,11 +58,11 @@ TEST(JsonSettingParserTest, UnsignedConversions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     std::uint64_t dst = 5;
-    readUInt64(dst, parse((std::string("{\"V\":") + c.json + "}").c_str()), "V");
+    readUInt64(dst, parseJson((std::string("{\"V\":") + c.json + "}").c_str()), "V");
     EXPECT_EQ(dst, c.expected);
   }
   quillo::data::Identifier id{3};
-  readIdentifier(id, parse("{\"Id\": 18446744073709551615}"), "Id");
+  readIdentifier(id, parseJson("{\"Id\": 18446744073709551615}"), "Id");
   EXPECT_FALSE(id.isValid());
 }
 
@@ -84,7 +74,7 @@ TEST(JsonSettingParserTest, MissingKeysAndNonObjectsLeaveDefaults) {
   glm::vec3 v(1, 2, 3);
   for (const char* json : {"{}", "5", "[1,2]", "null", "{\"Other\": 1}"}) {
     SCOPED_TRACE(json);
-    const value object = parse(json);
+    const value object = parseJson(json);
     readBool(b, object, "B");
     readInt(i, object, "I");
     readFloat(f, object, "F");
@@ -99,7 +89,7 @@ TEST(JsonSettingParserTest, MissingKeysAndNonObjectsLeaveDefaults) {
 }
 
 TEST(JsonSettingParserTest, WrongTypesThrow) {
-  const value object = parse(
+  const value object = parseJson(
       R"({"Bool": 1, "Int": true, "Str": 3, "Vec": 4, "Partial": {"X": 1}, "Affine": {"T": {"X": 1, "Y": 2, "Z": 3},
           "X": [1,0,0], "Y": [0,1,0], "Z": [0,0,1]}})");
   bool b = false;
@@ -114,18 +104,18 @@ TEST(JsonSettingParserTest, WrongTypesThrow) {
   expectJsonError([&] { readVec3(v, object, "Partial"); }, "not a number");
   expectJsonError([&] { readAffineTransform(m, object, "Affine"); }, "not an array");
   quillo::data::Uuid uuid{};
-  EXPECT_THROW(readUuid(uuid, parse(R"({"U": "nope"})"), "U"), std::runtime_error);
+  EXPECT_THROW(readUuid(uuid, parseJson(R"({"U": "nope"})"), "U"), std::runtime_error);
 }
 
 TEST(JsonSettingParserTest, FloatsRoundTripExactly) {
   for (float f : {0.1f, 1.0f / 3.0f, -123.456f, std::numeric_limits<float>::min(), 3.4e38f}) {
     SCOPED_TRACE(f);
-    const value written = parse(writeFloat(f).serialize().c_str());
+    const value written = parseJson(writeFloat(f).serialize().c_str());
     EXPECT_EQ(parseFloat(written), f);
   }
   EXPECT_EQ(writeFloat(0.1f).serialize(), "0.10000000149011612");
   float fromInteger = 0;
-  readFloat(fromInteger, parse("{\"F\": 3}"), "F");
+  readFloat(fromInteger, parseJson("{\"F\": 3}"), "F");
   EXPECT_EQ(fromInteger, 3.0f);
 }
 
@@ -138,8 +128,8 @@ TEST(JsonSettingParserTest, MatrixForms) {
   glm::mat4 expected = m;
   for (int c = 0; c < 3; ++c) expected[c].w = 0.0f;
 
-  EXPECT_EQ(parseMatrix(parse(writeMatrix(m).serialize().c_str())), expected);
-  EXPECT_EQ(parseAffineMatrix(parse(writeAffineMatrix(m).serialize().c_str())), expected);
+  EXPECT_EQ(parseMatrix(parseJson(writeMatrix(m).serialize().c_str())), expected);
+  EXPECT_EQ(parseAffineMatrix(parseJson(writeAffineMatrix(m).serialize().c_str())), expected);
   EXPECT_EQ(writeAffineMatrix(m).serialize(),
             R"({"T":[10,20,30],"X":[0,1,0],"Y":[-1,0,0],"Z":[0,0,1]})");
   EXPECT_EQ(writeMatrix(glm::mat4(1.0f)).serialize(),
@@ -185,15 +175,15 @@ TEST(JsonSettingParserTest, Envelopes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    value document = parse(c.json);
+    value document = parseJson(c.json);
     EXPECT_EQ(keyedEnvelope(document, "Camera").has_value(), c.keyed);
     EXPECT_EQ(keyedEnvelopeAnyContent(document, "Camera").has_value(), c.anyContent);
     EXPECT_EQ(indexedEnvelope(document, "Camera").has_value(), c.indexed);
   }
-  expectJsonError([] { (void)requiredEnvelope(parse(R"({"Other": 1})"), "Mesh"); }, "Key not found");
-  EXPECT_FALSE(requiredEnvelope(parse("{}"), "Mesh").has_value());
-  EXPECT_FALSE(requiredEnvelope(parse(R"({"Mesh": null})"), "Mesh").has_value());
-  EXPECT_TRUE(requiredEnvelope(parse(R"({"Mesh": {}})"), "Mesh").has_value());
+  expectJsonError([] { (void)requiredEnvelope(parseJson(R"({"Other": 1})"), "Mesh"); }, "Key not found");
+  EXPECT_FALSE(requiredEnvelope(parseJson("{}"), "Mesh").has_value());
+  EXPECT_FALSE(requiredEnvelope(parseJson(R"({"Mesh": null})"), "Mesh").has_value());
+  EXPECT_TRUE(requiredEnvelope(parseJson(R"({"Mesh": {}})"), "Mesh").has_value());
   EXPECT_EQ(makeEnvelope(JsonKeys::Light, makeObject()).serialize(), R"({"Light":{}})");
 }
 
@@ -206,20 +196,20 @@ TEST(JsonSettingParserTest, TextEntry) {
 
 TEST(JsonSettingParserTest, TextsConvert) {
   std::u16string wide;
-  readWString(wide, parse(R"({"N": "Gr\u00fc\u00dfe"})"), "N");
+  readWString(wide, parseJson(R"({"N": "Gr\u00fc\u00dfe"})"), "N");
   EXPECT_EQ(wide, u"Gr\u00fc\u00dfe");
   std::string narrow;
-  readString(narrow, parse(R"({"N": "Gr\u00fc\u00dfe"})"), "N");
+  readString(narrow, parseJson(R"({"N": "Gr\u00fc\u00dfe"})"), "N");
   EXPECT_EQ(narrow, "Gr\xc3\xbc\xc3\x9f" "e");
   EXPECT_EQ(toJsonString("a\"b").serialize(), R"("a\"b")");
   EXPECT_EQ(writeIdentifier(quillo::data::Identifier{}).serialize(), "18446744073709551615");
 }
 
 TEST(JsonSettingParserTest, FieldOrNull) {
-  const value object = parse(R"({"Shadow": {"A": 1}})");
+  const value object = parseJson(R"({"Shadow": {"A": 1}})");
   EXPECT_TRUE(fieldOrNull(object, "Shadow").is_object());
   EXPECT_TRUE(fieldOrNull(object, "Volumetrics").is_null());
-  EXPECT_TRUE(fieldOrNull(parse("3"), "Shadow").is_null());
+  EXPECT_TRUE(fieldOrNull(parseJson("3"), "Shadow").is_null());
 }
 
 }  // namespace

@@ -6,33 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/JsonTestHelpers.h"
+
 namespace pryden::shared {
 namespace {
 
 using quillo::data::Identifier;
 using web::json::json_exception;
 using web::json::value;
-
-value parse(const std::string& text) {
-  return value::parse(text);
-}
+using test::expectJsonError;
+using test::parseJson;
 
 Light defaults() {
   return Light(quillo::data::nullIdentifier);
 }
 
 std::shared_ptr<Light> parseInner(const std::string& inner) {
-  return parseLight(parse(R"({"Light": )" + inner + "}"));
-}
-
-template <typename F>
-void expectJsonError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const json_exception& error) {
-    EXPECT_EQ(std::string(error.what()), message);
-  }
+  return parseLight(parseJson(R"({"Light": )" + inner + "}"));
 }
 
 // When the content hash sees a field: always, never, or only while a switch of the light is on.
@@ -256,7 +246,7 @@ TEST(LightTest, EnvelopesWithoutALightGiveNothing) {
   for (const char* json : {R"({})", R"({"Light": {}})", R"({"Light": 1})", R"({"Light": null})",
                            R"({"Camera": {"Id": 1}})", "null", "[]"}) {
     SCOPED_TRACE(json);
-    EXPECT_FALSE(parseLight(parse(json)));
+    EXPECT_FALSE(parseLight(parseJson(json)));
   }
   EXPECT_FALSE(parseLight(std::string_view()));
   const auto fromText = parseLight(std::string_view(R"({"Light": {"Type": 2}})"));

@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/JsonTestHelpers.h"
+
 namespace pryden::shared {
 namespace {
 
 using web::json::json_exception;
 using web::json::value;
-
-value parse(const std::string& text) {
-  return value::parse(text);
-}
+using test::parseJson;
 
 TEST(VersionInformationTest, Defaults) {
   const VersionInformation version;
@@ -46,7 +45,7 @@ TEST(VersionInformationTest, PartialObjectUpdatesOnlyWhatItNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    const auto version = parseVersion(parse(std::string(R"({"Version": )") + c.json + "}"));
+    const auto version = parseVersion(parseJson(std::string(R"({"Version": )") + c.json + "}"));
     ASSERT_TRUE(version);
     VersionInformation expected;
     c.expected(expected);
@@ -58,7 +57,7 @@ TEST(VersionInformationTest, EnvelopesWithoutAVersionGiveNothing) {
   for (const char* json : {R"({})", R"({"Version": {}})", R"({"Version": "1.0"})", R"({"Version": null})",
                            R"({"Camera": {"Major": 1}})", "null", "[]"}) {
     SCOPED_TRACE(json);
-    EXPECT_FALSE(parseVersion(parse(json)));
+    EXPECT_FALSE(parseVersion(parseJson(json)));
   }
   EXPECT_FALSE(parseVersion(std::string_view()));
   EXPECT_THROW((void)parseVersion(std::string_view("{\"Version\"")), json_exception);
@@ -93,7 +92,7 @@ TEST(VersionInformationTest, WrongTypesThrow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     try {
-      (void)parseVersion(parse(std::string(R"({"Version": )") + c.json + "}"));
+      (void)parseVersion(parseJson(std::string(R"({"Version": )") + c.json + "}"));
       ADD_FAILURE() << "no exception";
     } catch (const json_exception& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
