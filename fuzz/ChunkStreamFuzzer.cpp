@@ -6,11 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include <cpprest/http_msg.h>
-
 #include "FuzzInput.h"
 #include "scenemodel/serialization/ChunkStream.h"
-#include "scenemodel/serialization/StreamSerializer.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 
 namespace {
@@ -64,17 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool isComplete = false;
   {
     auto stream = std::make_shared<ChunkStream>(handler, maxPayload);
-    if (throughHttp) {
-      web::http::http_request request(web::http::methods::PUT);
-      request.set_body(std::vector<unsigned char>(body, body + bodySize));
-      request.headers().set_content_type("application/octet-stream");
-      pryden::shared::StreamSerializer serializer(stream);
-      isComplete = serializer.readHttpRequest(request);
-    } else {
-      const auto accepted = kalvo::fuzz::pour(*stream, body, bodySize, piece);
-      isComplete = stream->completeReceive();
-      FUZZ_REQUIRE(!isComplete || accepted == bodySize);
-    }
+    isComplete = kalvo::fuzz::receive(stream, body, bodySize, piece,
+                                      throughHttp ? kalvo::fuzz::Route::HttpRequest : kalvo::fuzz::Route::Pour);
     FUZZ_REQUIRE(isComplete || handler->entries.empty());
   }
   if (!isComplete) {

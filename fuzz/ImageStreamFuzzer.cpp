@@ -7,12 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include <cpprest/http_msg.h>
-
 #include "FuzzInput.h"
 #include "base/cg/Image.h"
 #include "scenemodel/serialization/ImageStreamBuffer.h"
-#include "scenemodel/serialization/StreamSerializer.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 
 namespace {
@@ -41,18 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   auto stream = ImageStreamBuffer::forReceiving(maxDataSize);
-  bool isComplete = false;
-  if (throughHttp) {
-    web::http::http_request request(web::http::methods::PUT);
-    request.set_body(std::vector<unsigned char>(body.begin(), body.end()));
-    request.headers().set_content_type("application/octet-stream");
-    pryden::shared::StreamSerializer serializer(stream);
-    isComplete = serializer.readHttpRequest(request);
-  } else {
-    const auto accepted = kalvo::fuzz::pour(*stream, body.data(), body.size(), piece);
-    isComplete = stream->completeReceive();
-    FUZZ_REQUIRE(!isComplete || accepted == body.size());
-  }
+  const bool isComplete = kalvo::fuzz::receive(
+      stream, body.data(), body.size(), piece, throughHttp ? kalvo::fuzz::Route::HttpRequest : kalvo::fuzz::Route::Pour);
   const auto image = stream->getImage();
   if (!isComplete) {
     FUZZ_REQUIRE(image == nullptr);

@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
       });
   ChunkStream stream(handler, 1 << 16);
-  const auto accepted = kalvo::fuzz::pour(stream, body.data(), body.size(), piece);
-  const bool isComplete = stream.completeReceive();
-  FUZZ_REQUIRE(!isComplete || accepted == body.size());
+  const bool isComplete = kalvo::fuzz::pourAndComplete(stream, body.data(), body.size(), piece);
   FUZZ_REQUIRE(isComplete || stored.empty());
   for (const auto& instance : stored) {
     FUZZ_REQUIRE(instance && instance->transform);

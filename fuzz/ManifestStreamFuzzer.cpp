@@ -6,11 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include <cpprest/http_msg.h>
-
 #include "FuzzInput.h"
 #include "scenemodel/serialization/ManifestStream.h"
-#include "scenemodel/serialization/StreamSerializer.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 
 namespace {
@@ -35,18 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<ManifestEntry> before = {{1, 2, 3}};
   auto stream = std::make_shared<ManifestStream>(before, maxPayload);
-  bool isComplete = false;
-  if (throughHttp) {
-    web::http::http_response response(web::http::status_codes::OK);
-    response.set_body(std::vector<unsigned char>(body, body + bodySize));
-    response.headers().set_content_type("application/octet-stream");
-    pryden::shared::StreamSerializer serializer(stream);
-    isComplete = serializer.readHttpResponse(response);
-  } else {
-    const auto accepted = kalvo::fuzz::pour(*stream, body, bodySize, piece);
-    isComplete = stream->completeReceive();
-    FUZZ_REQUIRE(!isComplete || accepted == bodySize);
-  }
+  const bool isComplete = kalvo::fuzz::receive(
+      stream, body, bodySize, piece, throughHttp ? kalvo::fuzz::Route::HttpResponse : kalvo::fuzz::Route::Pour);
   if (!isComplete) {
     FUZZ_REQUIRE(stream->getEntries() == before);
     return 0;

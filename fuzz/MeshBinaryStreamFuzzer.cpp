@@ -6,11 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include <cpprest/http_msg.h>
-
 #include "FuzzInput.h"
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
-#include "scenemodel/serialization/StreamSerializer.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 
 namespace {
@@ -49,18 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   target->resizeVertices(1)[0] = {1.0f, 2.0f, 3.0f};
   const auto before = target->getVertices();
   auto stream = MeshBinaryStreamBuffer::forReceiving(target, maxPayload);
-  bool isComplete = false;
-  if (throughHttp) {
-    web::http::http_request request(web::http::methods::PUT);
-    request.set_body(std::vector<unsigned char>(body, body + bodySize));
-    request.headers().set_content_type("application/octet-stream");
-    pryden::shared::StreamSerializer serializer(stream);
-    isComplete = serializer.readHttpRequest(request);
-  } else {
-    const auto accepted = kalvo::fuzz::pour(*stream, body, bodySize, piece);
-    isComplete = stream->completeReceive();
-    FUZZ_REQUIRE(!isComplete || accepted == bodySize);
-  }
+  const bool isComplete = kalvo::fuzz::receive(
+      stream, body, bodySize, piece, throughHttp ? kalvo::fuzz::Route::HttpRequest : kalvo::fuzz::Route::Pour);
   if (!isComplete) {
     FUZZ_REQUIRE(target->getVertices() == before && target->getVertexCount() == 1);
     FUZZ_REQUIRE(target->getNormalCount() == 0 && target->getTexcoordCount() == 0 && target->getIndexCount() == 0);

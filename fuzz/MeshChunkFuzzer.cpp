@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   handler->setUpdateExisting(isUpdateExisting);
   {
     ChunkStream stream(handler, 1 << 16);
-    const auto accepted = kalvo::fuzz::pour(stream, data + 2, size - 2, piece);
-    const bool isComplete = stream.completeReceive();
-    FUZZ_REQUIRE(!isComplete || accepted == size - 2);
+    const bool isComplete = kalvo::fuzz::pourAndComplete(stream, data + 2, size - 2, piece);
     FUZZ_REQUIRE(isComplete || upserts == 0);
   }
   // The stored record was never changed in place, whatever arrived for its id.

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <cpprest/http_msg.h>
-
 #include "FuzzInput.h"
 #include "scenemodel/serialization/RenderCompositionData.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
@@ -45,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto bytesBefore = reader.toBytes();
   bool isAccepted = false;
   if (throughHttp) {
-    web::http::http_response response(web::http::status_codes::OK);
-    response.set_body(std::vector<unsigned char>(body, body + bodySize));
-    response.headers().set_content_type("application/octet-stream");
-    isAccepted = reader.readHttpResponse(response);
+    isAccepted = reader.readHttpResponse(kalvo::fuzz::bodyResponse(body, bodySize));
   } else {
     isAccepted = reader.fromBytes({body, bodySize}, bodySize);
   }

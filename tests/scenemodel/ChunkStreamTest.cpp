@@ -15,29 +15,13 @@ namespace {
 using test::chunkHeader;
 using test::drain;
 using test::FakeChunkHandler;
+using test::instanceBody;
+using test::instanceHandler;
 using test::patternEntry;
 using test::pour;
 
 constexpr std::uint32_t inst = detail::fourCc("INST");
 constexpr std::uint32_t hsem = detail::fourCc("HSEM");
-
-std::shared_ptr<FakeChunkHandler> instanceHandler(int entries) {
-  auto handler = std::make_shared<FakeChunkHandler>(inst, 180);
-  for (int i = 0; i < entries; ++i) {
-    handler->toSend.push_back(patternEntry(180, static_cast<std::uint8_t>(i + 1)));
-  }
-  return handler;
-}
-
-// A well-formed body of `entries` instance entries, built by hand from the fixture.
-std::vector<std::uint8_t> instanceBody(int entries) {
-  auto bytes = chunkHeader("CHNK", 22, 1, "INST", 180, static_cast<std::uint32_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    const auto entry = patternEntry(180, static_cast<std::uint8_t>(i + 1));
-    bytes.insert(bytes.end(), entry.begin(), entry.end());
-  }
-  return bytes;
-}
 
 TEST(ChunkStreamTest, SendsGoldenHeaderThenEntries) {
   auto handler = instanceHandler(3);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cg/Image.h"
+#include "detail/ImageChecks.h"
 #include "detail/StreamBytes.h"
 #include "scenemodel/serialization/StreamSerializer.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
@@ -47,14 +48,7 @@ std::vector<std::uint8_t> pixelsOf(const Image& image) {
 
 void expectSameImage(const Image& received, const Image& sent) {
   EXPECT_EQ(received.name, sent.name);
-  EXPECT_EQ(received.width, sent.width);
-  EXPECT_EQ(received.height, sent.height);
-  EXPECT_EQ(received.bitsPerPixel, sent.bitsPerPixel);
-  EXPECT_EQ(received.channelCount, sent.channelCount);
-  EXPECT_EQ(received.imageDataType, sent.imageDataType);
-  EXPECT_EQ(received.colorSpace, sent.colorSpace);
-  EXPECT_EQ(received.gamma, sent.gamma);
-  EXPECT_EQ(received.isRgbInversed, sent.isRgbInversed);
+  test::expectSameMetrics(received, sent);
   ASSERT_EQ(received.hasData(), sent.hasData());
   if (sent.hasData()) {
     EXPECT_EQ(pixelsOf(received), pixelsOf(sent));

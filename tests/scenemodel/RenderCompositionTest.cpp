@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/ImageChecks.h"
+
 namespace pryden::shared {
 namespace {
 
@@ -32,15 +34,8 @@ std::unique_ptr<Image> rgbaImage(int width, int height) {
 }
 
 void expectSameDescription(const Image& actual, const Image& expected) {
-  EXPECT_EQ(actual.width, expected.width);
-  EXPECT_EQ(actual.height, expected.height);
+  test::expectSameMetrics(actual, expected);
   EXPECT_EQ(actual.depth, expected.depth);
-  EXPECT_EQ(actual.colorSpace, expected.colorSpace);
-  EXPECT_EQ(actual.gamma, expected.gamma);
-  EXPECT_EQ(actual.channelCount, expected.channelCount);
-  EXPECT_EQ(actual.bitsPerPixel, expected.bitsPerPixel);
-  EXPECT_EQ(actual.imageDataType, expected.imageDataType);
-  EXPECT_EQ(actual.isRgbInversed, expected.isRgbInversed);
   EXPECT_EQ(actual.dataSize(), expected.dataSize());
 }
 

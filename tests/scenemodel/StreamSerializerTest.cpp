@@ -15,27 +15,10 @@ namespace {
 
 using test::chunkHeader;
 using test::FakeChunkHandler;
-using test::patternEntry;
+using test::instanceBody;
 using quillo::logging::Level;
 
 constexpr std::uint32_t inst = detail::fourCc("INST");
-
-std::shared_ptr<FakeChunkHandler> sendingHandler(int entries) {
-  auto handler = std::make_shared<FakeChunkHandler>(inst, 180);
-  for (int i = 0; i < entries; ++i) {
-    handler->toSend.push_back(patternEntry(180, static_cast<std::uint8_t>(i + 1)));
-  }
-  return handler;
-}
-
-std::vector<std::uint8_t> instanceBody(int entries) {
-  auto bytes = chunkHeader("CHNK", 22, 1, "INST", 180, static_cast<std::uint32_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    const auto entry = patternEntry(180, static_cast<std::uint8_t>(i + 1));
-    bytes.insert(bytes.end(), entry.begin(), entry.end());
-  }
-  return bytes;
-}
 
 // Receives into a fresh instance handler; answers the read's result.
 struct Receiver {
@@ -77,7 +60,7 @@ Message messageWithBody(Message message, const std::vector<std::uint8_t>& bytes,
 
 template <typename Message>
 void expectRoundTrip(Message message) {
-  auto sender = sendingHandler(3);
+  auto sender = test::instanceHandler(3);
   StreamSerializer out(std::make_shared<ChunkStream>(sender));
   EXPECT_EQ(out.getPayloadSize(), 540u);
   ASSERT_TRUE(writeFrom(out, message));
@@ -96,7 +79,7 @@ TEST(StreamSerializerTest, RoundTripThroughResponseBody) { expectRoundTrip(newRe
 TEST(StreamSerializerTest, BodyKeepsItsStreamAliveAfterTheSenderLetGo) {
   auto request = newRequest();
   {
-    StreamSerializer out(std::make_shared<ChunkStream>(sendingHandler(2)));
+    StreamSerializer out(std::make_shared<ChunkStream>(test::instanceHandler(2)));
     ASSERT_TRUE(out.writeHttpRequest(request));
   }
   Receiver in;
@@ -110,7 +93,7 @@ TEST(StreamSerializerTest, WriteWithNothingToSendSetsNoBody) {
     std::shared_ptr<StreambufferInterface> stream;
   } cases[] = {
       {"no stream", nullptr},
-      {"handler without entries", std::make_shared<ChunkStream>(sendingHandler(0))},
+      {"handler without entries", std::make_shared<ChunkStream>(test::instanceHandler(0))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +197,7 @@ TEST(StreamSerializerTest, UnrecognisedContentIsAFailure) {
 }
 
 TEST(StreamSerializerTest, RangeBufferIsNotOffered) {
-  StreamSerializer serializer(std::make_shared<ChunkStream>(sendingHandler(1)));
+  StreamSerializer serializer(std::make_shared<ChunkStream>(test::instanceHandler(1)));
   EXPECT_TRUE(serializer.getRangeBuffer(0, 100).empty());
 }
 

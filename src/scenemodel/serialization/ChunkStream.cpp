@@ -1,20 +1,17 @@
 #include "scenemodel/serialization/ChunkStream.h"
 
 #include <cstddef>
-#include <sstream>
 #include <stdexcept>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
+#include "scenemodel/serialization/detail/HeaderCheck.h"
 
 namespace pryden::shared {
 namespace {
 
 constexpr std::uint32_t chunkMagic = detail::fourCc("CHNK");
 
-constexpr std::size_t magicOffset = 0;
-constexpr std::size_t headerSizeOffset = 4;
-constexpr std::size_t versionOffset = 8;
 constexpr std::size_t entryMagicOffset = 10;
 constexpr std::size_t entrySizeOffset = 14;
 constexpr std::size_t entryCountOffset = 18;
@@ -24,9 +21,7 @@ constexpr std::size_t entryCountOffset = 18;
 ChunkStream::ChunkStream(std::shared_ptr<IChunkHandler> handler, std::uint64_t maxPayloadSize)
     : m_handler(std::move(handler)), m_maxPayloadSize(maxPayloadSize) {
   if (m_handler) {
-    detail::storeU32(&m_header[magicOffset], chunkMagic);
-    detail::storeU32(&m_header[headerSizeOffset], headerSize);
-    detail::storeU16(&m_header[versionOffset], version);
+    detail::storeHeaderLead(m_header.data(), chunkMagic, headerSize, version);
     detail::storeU32(&m_header[entryMagicOffset], m_handler->getEntryMagic());
     detail::storeU32(&m_header[entrySizeOffset], m_handler->getEntrySize());
     detail::storeU32(&m_header[entryCountOffset], m_handler->getEntryCount());
@@ -152,39 +147,25 @@ ChunkStream::int_type ChunkStream::overflow(int_type c) {
 }
 
 bool ChunkStream::verifyHeader() {
-  const auto fail = [](const auto&... reason) {
-    std::ostringstream text;
-    (text << ... << reason);
-    LOG(WARNING) << "[ChunkStream] Could not verify Chunk Stream Header: " << text.str();
-    return false;
-  };
+  const detail::HeaderCheck check("[ChunkStream] Could not verify Chunk Stream Header: ");
   if (!m_handler) {
-    return fail("no entry handler");
+    return check.fail("no entry handler");
   }
-  const auto magic = detail::loadU32(&m_header[magicOffset]);
-  if (magic != chunkMagic) {
-    return fail("magic \"", detail::magicText(magic), "\" is not \"CHNK\"");
-  }
-  const auto receivedHeaderSize = detail::loadU32(&m_header[headerSizeOffset]);
-  if (receivedHeaderSize != headerSize) {
-    return fail("header size ", receivedHeaderSize, " is not ", headerSize);
-  }
-  const auto receivedVersion = detail::loadU16(&m_header[versionOffset]);
-  if (receivedVersion != version) {
-    return fail("version ", receivedVersion, " is not ", version);
+  if (!check.checkLead(m_header.data(), chunkMagic, headerSize, version)) {
+    return false;
   }
   const auto entryMagic = detail::loadU32(&m_header[entryMagicOffset]);
   if (entryMagic != m_handler->getEntryMagic()) {
-    return fail("entry magic \"", detail::magicText(entryMagic), "\" is not \"",
+    return check.fail("entry magic \"", detail::magicText(entryMagic), "\" is not \"",
                 detail::magicText(m_handler->getEntryMagic()), "\"");
   }
   const auto entrySize = headerEntrySize();
   if (entrySize != m_handler->getEntrySize() || entrySize == 0) {
-    return fail("entry size ", entrySize, " is not ", m_handler->getEntrySize());
+    return check.fail("entry size ", entrySize, " is not ", m_handler->getEntrySize());
   }
   const auto payloadSize = std::uint64_t{headerEntryCount()} * entrySize;
   if (payloadSize > m_maxPayloadSize) {
-    return fail(headerEntryCount(), " entries of ", entrySize, " bytes exceed the limit of ", m_maxPayloadSize,
+    return check.fail(headerEntryCount(), " entries of ", entrySize, " bytes exceed the limit of ", m_maxPayloadSize,
                 " bytes");
   }
   LOG_IF(WARNING, headerEntryCount() == 0) << "[ChunkStream] Chunk has no entries!";

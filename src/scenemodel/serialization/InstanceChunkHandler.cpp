@@ -21,7 +21,7 @@ InstanceChunkHandler::InstanceChunkHandler(SceneRepository* repository) {
 }
 
 InstanceChunkHandler::InstanceChunkHandler(std::vector<std::shared_ptr<const InstanceSettings>> instances)
-    : m_instances(std::move(instances)) {}
+    : RecordChunkHandler(std::move(instances)) {}
 
 InstanceChunkHandler::InstanceChunkHandler(const SceneDescription* source, std::uint32_t first, std::uint32_t count) {
   if (!source) {
@@ -39,33 +39,16 @@ InstanceChunkHandler::InstanceChunkHandler(const SceneDescription* source, std::
       << map.size() << ": sending " << end - first;
   auto it = std::next(map.begin(), first);
   for (std::size_t i = first; i < end; ++i, ++it) {
-    m_instances.push_back(it->second);
+    m_records.push_back(it->second);
   }
 }
-
-void InstanceChunkHandler::beginTaking() {
-  m_next = 0;
-  m_isTaking = true;
-  m_isGiving = false;
-}
-
-void InstanceChunkHandler::beginGiving() {
-  m_isGiving = true;
-  m_isTaking = false;
-}
-
-std::uint32_t InstanceChunkHandler::getEntryMagic() const { return InstanceEntry::magic(); }
-std::uint32_t InstanceChunkHandler::getEntrySize() const { return InstanceEntry::size; }
-std::uint32_t InstanceChunkHandler::getEntryCount() const { return static_cast<std::uint32_t>(m_instances.size()); }
 
 ChunkEntry InstanceChunkHandler::takeEntry() {
-  if (m_next >= m_instances.size() || !m_instances[m_next]) {
+  if (m_next >= m_records.size() || !m_records[m_next]) {
     return {};
   }
-  return InstanceEntry::write(*m_instances[m_next++]);
+  return InstanceEntry::write(*m_records[m_next++]);
 }
-
-ChunkEntry InstanceChunkHandler::newEntry() { return InstanceEntry::makeDefault(); }
 
 void InstanceChunkHandler::giveEntry(ChunkEntry entry) {
   auto instance = InstanceEntry::read(entry);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "scenemodel/InstanceSettings.h"
-#include "scenemodel/serialization/IChunkHandler.h"
+#include "scenemodel/serialization/InstanceEntry.h"
+#include "scenemodel/serialization/detail/RecordChunkHandler.h"
 
 namespace pryden::shared {
 
@@ -15,7 +16,7 @@ class SceneRepository;
 
 // Turns instances into "INST" chunk entries (InstanceEntry) and back. A received instance is
 // stored only when its content hash equals the hash it was sent with.
-class InstanceChunkHandler final : public IChunkHandler {
+class InstanceChunkHandler final : public detail::RecordChunkHandler<InstanceSettings, InstanceEntry> {
 public:
   // Stores one received, checked instance; false when the store refuses it. The scene
   // repository's upsertInstance is the store of the renderer's instance endpoint.
@@ -35,26 +36,13 @@ public:
   // the count announced is the count sent. Sends nothing without a description.
   InstanceChunkHandler(const SceneDescription* source, std::uint32_t first, std::uint32_t count);
 
-  void beginTaking() override;
-  void beginGiving() override;
-  std::uint32_t getEntryMagic() const override;
-  std::uint32_t getEntrySize() const override;
-  std::uint32_t getEntryCount() const override;
   // The next instance's entry; none at the end or for an empty pointer in the list.
   ChunkEntry takeEntry() override;
-  ChunkEntry newEntry() override;
   // Drops a foreign or damaged entry silently and a hash mismatch with a WARNING; stores the rest.
   void giveEntry(ChunkEntry entry) override;
 
-  bool isTaking() const { return m_isTaking; }
-  bool isGiving() const { return m_isGiving; }
-
 private:
   InstanceStore m_store;
-  std::vector<std::shared_ptr<const InstanceSettings>> m_instances;
-  std::size_t m_next = 0;
-  bool m_isTaking = false;
-  bool m_isGiving = false;
 };
 
 }  // namespace pryden::shared

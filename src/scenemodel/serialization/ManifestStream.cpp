@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <sstream>
 #include <stdexcept>
 #include <type_traits>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
+#include "scenemodel/serialization/detail/HeaderCheck.h"
 
 namespace pryden::shared {
 namespace {
@@ -21,9 +21,6 @@ static_assert(offsetof(ManifestEntry, parentId) == 8 && offsetof(ManifestEntry, 
 
 constexpr std::uint32_t manifestMagic = detail::fourCc("TSFM");
 
-constexpr std::size_t magicOffset = 0;
-constexpr std::size_t headerSizeOffset = 4;
-constexpr std::size_t versionOffset = 8;
 constexpr std::size_t entrySizeOffset = 10;
 constexpr std::size_t entryCountOffset = 14;
 
@@ -38,9 +35,7 @@ ManifestStream::ManifestStream(std::vector<ManifestEntry> entries, std::uint64_t
   if (m_entries.size() > 0xffffffffu) {
     throw std::length_error("ManifestStream: more entries than a u32 count holds");
   }
-  detail::storeU32(&m_header[magicOffset], manifestMagic);
-  detail::storeU32(&m_header[headerSizeOffset], headerSize);
-  detail::storeU16(&m_header[versionOffset], version);
+  detail::storeHeaderLead(m_header.data(), manifestMagic, headerSize, version);
   detail::storeU32(&m_header[entrySizeOffset], entrySize);
   detail::storeU32(&m_header[entryCountOffset], static_cast<std::uint32_t>(m_entries.size()));
 }
@@ -94,32 +89,18 @@ ManifestStream::int_type ManifestStream::reject() {
 }
 
 bool ManifestStream::verifyHeader() {
-  const auto fail = [](const auto&... reason) {
-    std::ostringstream text;
-    (text << ... << reason);
-    LOG(WARNING) << "[ManifestStream] Could not verify manifest header: " << text.str();
+  const detail::HeaderCheck check("[ManifestStream] Could not verify manifest header: ");
+  if (!check.checkLead(m_header.data(), manifestMagic, headerSize, version)) {
     return false;
-  };
-  const auto magic = detail::loadU32(&m_header[magicOffset]);
-  if (magic != manifestMagic) {
-    return fail("magic \"", detail::magicText(magic), "\" is not \"TSFM\"");
-  }
-  const auto receivedHeaderSize = detail::loadU32(&m_header[headerSizeOffset]);
-  if (receivedHeaderSize != headerSize) {
-    return fail("header size ", receivedHeaderSize, " is not ", headerSize);
-  }
-  const auto receivedVersion = detail::loadU16(&m_header[versionOffset]);
-  if (receivedVersion != version) {
-    return fail("version ", receivedVersion, " is not ", version);
   }
   // Entries of another size would be read misaligned, every field garbage.
   const auto receivedEntrySize = detail::loadU32(&m_header[entrySizeOffset]);
   if (receivedEntrySize != entrySize) {
-    return fail("entry size ", receivedEntrySize, " is not ", entrySize);
+    return check.fail("entry size ", receivedEntrySize, " is not ", entrySize);
   }
   const auto payloadSize = std::uint64_t{headerEntryCount()} * entrySize;
   if (payloadSize > m_maxPayloadSize) {
-    return fail(headerEntryCount(), " entries exceed the limit of ", m_maxPayloadSize, " bytes");
+    return check.fail(headerEntryCount(), " entries exceed the limit of ", m_maxPayloadSize, " bytes");
   }
   m_isHeaderVerified = true;
   return true;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
+#include "scenemodel/serialization/detail/HeaderCheck.h"
 
 namespace pryden::shared {
 namespace {
@@ -21,9 +21,6 @@ static_assert(sizeof(Geometry::Vec3Array::value_type) == 12 && sizeof(Geometry::
 
 constexpr std::uint32_t meshMagic = detail::fourCc("MESH");
 
-constexpr std::size_t magicOffset = 0;
-constexpr std::size_t headerSizeOffset = 4;
-constexpr std::size_t versionOffset = 8;
 constexpr std::size_t kindOffset = 10;
 constexpr std::size_t payloadSizeOffset = 11;
 constexpr std::size_t submeshIdOffset = 15;
@@ -95,9 +92,7 @@ std::shared_ptr<MeshBinaryStreamBuffer> MeshBinaryStreamBuffer::forSending(const
   }
   stream->m_sendBytes = bytes;
   auto& header = stream->m_header;
-  detail::storeU32(&header[magicOffset], meshMagic);
-  detail::storeU32(&header[headerSizeOffset], headerSize);
-  detail::storeU16(&header[versionOffset], version);
+  detail::storeHeaderLead(header.data(), meshMagic, headerSize, version);
   header[kindOffset] = kindOf(dataType);
   detail::storeU32(&header[payloadSizeOffset], static_cast<std::uint32_t>(bytes.size()));
   detail::storeU64(&header[submeshIdOffset], submeshId.value);
@@ -112,7 +107,7 @@ std::shared_ptr<MeshBinaryStreamBuffer> MeshBinaryStreamBuffer::forReceiving(std
   std::shared_ptr<MeshBinaryStreamBuffer> stream(new MeshBinaryStreamBuffer());
   stream->m_target = std::move(target);
   stream->m_maxPayloadSize = maxPayloadSize;
-  detail::storeU32(&stream->m_header[headerSizeOffset], headerSize);
+  detail::storeU32(&stream->m_header[detail::headerSizeOffset], headerSize);
   return stream;
 }
 
@@ -214,36 +209,22 @@ MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::overflow(int_type c) {
 }
 
 bool MeshBinaryStreamBuffer::verifyHeader() {
-  const auto fail = [](const auto&... reason) {
-    std::ostringstream text;
-    (text << ... << reason);
-    LOG(WARNING) << "[MeshBinaryStreamBuffer] Could not verify mesh data header: " << text.str();
+  const detail::HeaderCheck check("[MeshBinaryStreamBuffer] Could not verify mesh data header: ");
+  if (!check.checkLead(m_header.data(), meshMagic, headerSize, version)) {
     return false;
-  };
-  const auto magic = detail::loadU32(&m_header[magicOffset]);
-  if (magic != meshMagic) {
-    return fail("magic \"", detail::magicText(magic), "\" is not \"MESH\"");
-  }
-  const auto receivedHeaderSize = detail::loadU32(&m_header[headerSizeOffset]);
-  if (receivedHeaderSize != headerSize) {
-    return fail("header size ", receivedHeaderSize, " is not ", headerSize);
-  }
-  const auto receivedVersion = detail::loadU16(&m_header[versionOffset]);
-  if (receivedVersion != version) {
-    return fail("version ", receivedVersion, " is not ", version);
   }
   const auto kind = m_header[kindOffset];
   const auto dataType = dataTypeOf(kind);
   if (dataType == SerializationDataType::Undefined) {
-    return fail("kind ", int{kind}, " is not 1 to 4");
+    return check.fail("kind ", int{kind}, " is not 1 to 4");
   }
   const auto payloadSize = detail::loadU32(&m_header[payloadSizeOffset]);
   const auto element = elementSize(dataType);
   if (payloadSize % element != 0) {
-    return fail("payload size ", payloadSize, " is not a multiple of the element size ", element);
+    return check.fail("payload size ", payloadSize, " is not a multiple of the element size ", element);
   }
   if (payloadSize > m_maxPayloadSize) {
-    return fail("payload size ", payloadSize, " exceeds the limit of ", m_maxPayloadSize, " bytes");
+    return check.fail("payload size ", payloadSize, " exceeds the limit of ", m_maxPayloadSize, " bytes");
   }
   m_dataType = dataType;
   m_payloadSize = payloadSize;

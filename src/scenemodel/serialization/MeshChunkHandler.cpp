@@ -18,32 +18,17 @@ MeshChunkHandler::MeshChunkHandler(SceneRepository* repository) {
 }
 
 MeshChunkHandler::MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes)
-    : m_submeshes(std::move(submeshes)) {}
-
-void MeshChunkHandler::beginTaking() {
-  m_next = 0;
-  m_isTaking = true;
-  m_isGiving = false;
-}
-
-void MeshChunkHandler::beginGiving() {
-  m_isGiving = true;
-  m_isTaking = false;
-}
-
-std::uint32_t MeshChunkHandler::getEntryMagic() const { return MeshSettingsEntry::magic(); }
-std::uint32_t MeshChunkHandler::getEntrySize() const { return MeshSettingsEntry::size; }
-std::uint32_t MeshChunkHandler::getEntryCount() const { return static_cast<std::uint32_t>(m_submeshes.size()); }
+    : RecordChunkHandler(std::move(submeshes)) {}
 
 ChunkEntry MeshChunkHandler::takeEntry() {
-  if (m_next >= m_submeshes.size()) {
+  if (m_next >= m_records.size()) {
     return {};
   }
-  if (!m_submeshes[m_next]) {
+  if (!m_records[m_next]) {
     LOG(WARNING) << "[MeshChunkHandler] Mesh setting is nullptr!";
     return {};
   }
-  auto entry = MeshSettingsEntry::write(*m_submeshes[m_next]);
+  auto entry = MeshSettingsEntry::write(*m_records[m_next]);
   if (!entry) {
     LOG(WARNING) << "[MeshChunkHandler] Could not create Mesh chunk for transfer!";
     return {};
@@ -51,8 +36,6 @@ ChunkEntry MeshChunkHandler::takeEntry() {
   ++m_next;
   return std::move(*entry);
 }
-
-ChunkEntry MeshChunkHandler::newEntry() { return MeshSettingsEntry::makeDefault(); }
 
 void MeshChunkHandler::giveEntry(ChunkEntry entry) {
   if (!MeshSettingsEntry::isValid(entry)) {

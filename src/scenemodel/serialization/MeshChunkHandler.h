@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "scenemodel/Submesh.h"
-#include "scenemodel/serialization/IChunkHandler.h"
+#include "scenemodel/serialization/MeshSettingsEntry.h"
+#include "scenemodel/serialization/detail/RecordChunkHandler.h"
 
 namespace pryden::shared {
 
@@ -16,7 +17,7 @@ class SceneRepository;
 // and back. A received entry never changes a stored submesh: the handler builds a new record
 // (from a copy of the stored one when it updates existing meshes, sharing its geometry arrays)
 // and hands that to the store, so a refused store leaves everything stored as it was.
-class MeshChunkHandler final : public IChunkHandler {
+class MeshChunkHandler final : public detail::RecordChunkHandler<Submesh, MeshSettingsEntry> {
 public:
   // Where received settings go: the scene repository's findMesh and upsertMeshSettings on the
   // renderer's mesh endpoint.
@@ -43,27 +44,14 @@ public:
   void setUpdateExisting(bool isUpdateExisting) { m_isUpdateExisting = isUpdateExisting; }
   bool isUpdateExisting() const { return m_isUpdateExisting; }
 
-  void beginTaking() override;
-  void beginGiving() override;
-  std::uint32_t getEntryMagic() const override;
-  std::uint32_t getEntryCount() const override;
-  std::uint32_t getEntrySize() const override;
   // The next submesh's entry; none at the end, for an empty pointer in the list ("Mesh setting is
   // nullptr!") or a text that is not valid UTF-8 (the stream then ends early).
   ChunkEntry takeEntry() override;
-  ChunkEntry newEntry() override;
   // Drops a foreign or damaged entry silently; stores the rest (see the class comment).
   void giveEntry(ChunkEntry entry) override;
 
-  bool isTaking() const { return m_isTaking; }
-  bool isGiving() const { return m_isGiving; }
-
 private:
   Store m_store;
-  std::vector<std::shared_ptr<const Submesh>> m_submeshes;
-  std::size_t m_next = 0;
-  bool m_isTaking = false;
-  bool m_isGiving = false;
   bool m_isUpdateExisting = false;
 };
 

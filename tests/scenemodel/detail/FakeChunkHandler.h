@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "detail/StreamBytes.h"
 #include "scenemodel/serialization/IChunkHandler.h"
+#include "scenemodel/serialization/detail/BinaryLayout.h"
 
 namespace pryden::shared::test {
 
@@ -63,6 +65,26 @@ inline std::vector<std::uint8_t> chunkHeader(const std::string& magic, std::uint
   bytes.insert(bytes.end(), entryMagic.begin(), entryMagic.end());
   u32(entrySize);
   u32(entryCount);
+  return bytes;
+}
+
+// A sending handler of `entries` instance-sized pattern entries (seeds 1, 2, ...).
+inline std::shared_ptr<FakeChunkHandler> instanceHandler(int entries) {
+  auto handler = std::make_shared<FakeChunkHandler>(detail::fourCc("INST"), 180);
+  for (int i = 0; i < entries; ++i) {
+    handler->toSend.push_back(patternEntry(180, static_cast<std::uint8_t>(i + 1)));
+  }
+  return handler;
+}
+
+// A well-formed body of `entries` instance entries, built by hand: what instanceHandler(entries)
+// sends.
+inline std::vector<std::uint8_t> instanceBody(int entries) {
+  auto bytes = chunkHeader("CHNK", 22, 1, "INST", 180, static_cast<std::uint32_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const auto entry = patternEntry(180, static_cast<std::uint8_t>(i + 1));
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
   return bytes;
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scenemodel/serialization/IChunkHandler.h"
+
+namespace pryden::shared::detail {
+
+// What the chunk handlers of records share: the sending list of records, the position of the
+// next one to send, and which way the handler is in use. `Entry` is the record's entry layout
+// (magic(), size, makeDefault()). The derived handler writes and reads the entries themselves.
+template <typename Record, typename Entry>
+class RecordChunkHandler : public IChunkHandler {
+public:
+  void beginTaking() override {
+    m_next = 0;
+    m_isTaking = true;
+    m_isGiving = false;
+  }
+  void beginGiving() override {
+    m_isGiving = true;
+    m_isTaking = false;
+  }
+  std::uint32_t getEntryMagic() const override { return Entry::magic(); }
+  std::uint32_t getEntrySize() const override { return Entry::size; }
+  std::uint32_t getEntryCount() const override { return static_cast<std::uint32_t>(m_records.size()); }
+  ChunkEntry newEntry() override { return Entry::makeDefault(); }
+
+  bool isTaking() const { return m_isTaking; }
+  bool isGiving() const { return m_isGiving; }
+
+protected:
+  RecordChunkHandler() = default;
+  explicit RecordChunkHandler(std::vector<std::shared_ptr<const Record>> records) : m_records(std::move(records)) {}
+
+  std::vector<std::shared_ptr<const Record>> m_records;
+  std::size_t m_next = 0;
+
+private:
+  bool m_isTaking = false;
+  bool m_isGiving = false;
+};
+
+}  // namespace pryden::shared::detail
