@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/HashGates.h"
 #include "detail/JsonTestHelpers.h"
 
 namespace pryden::shared {
@@ -331,13 +332,7 @@ TEST(MaterialSettingsTest, RoundTripKeepsEnabledChannelsAndResetsDisabledOnes) {
 }
 
 TEST(MaterialSettingsTest, HashFollowsTheGates) {
-  using Change = std::function<void(MaterialSettings&)>;
-  const struct {
-    const char* name;
-    Change base;
-    Change change;
-    bool equal;
-  } cases[] = {
+  const test::HashGateCase<MaterialSettings> cases[] = {
       {"id and stored hash", [](MaterialSettings&) {},
        [](MaterialSettings& m) {
          m.id = 99;
@@ -409,14 +404,7 @@ TEST(MaterialSettingsTest, HashFollowsTheGates) {
       {"name", [](MaterialSettings&) {}, [](MaterialSettings& m) { m.Name = "x"; }, false},
       {"id colour", [](MaterialSettings&) {}, [](MaterialSettings& m) { m.MatIdColor.z = 1.0f; }, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MaterialSettings a(1);
-    c.base(a);
-    MaterialSettings b = a;
-    c.change(b);
-    EXPECT_EQ(a.computeHash() == b.computeHash(), c.equal);
-  }
+  test::expectHashGates(cases);
   // The subsurface colour has a default, so an enabled channel hashes the same in every build.
   MaterialSettings first(1);
   MaterialSettings second(2);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/HashGates.h"
 #include "detail/JsonTestHelpers.h"
 
 namespace pryden::shared {
@@ -112,14 +113,8 @@ TEST(RenderSettingsTest, ConstructorDefaults) {
 }
 
 TEST(RenderSettingsTest, HashFollowsTheGates) {
-  using Change = std::function<void(RenderSettings&)>;
   const auto none = [](RenderSettings&) {};
-  const struct {
-    const char* name;
-    Change base;
-    Change change;
-    bool equal;
-  } cases[] = {
+  const test::HashGateCase<RenderSettings> cases[] = {
       {"id and stored hash", none,
        [](RenderSettings& s) {
          s.id = 5;
@@ -199,14 +194,7 @@ TEST(RenderSettingsTest, HashFollowsTheGates) {
       {"shadow map size", none, [](RenderSettings& s) { s.maxShadowMapSize = 4096; }, false},
       {"scene name", none, [](RenderSettings& s) { s.sceneName = "scene"; }, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RenderSettings a(1);
-    c.base(a);
-    RenderSettings b = a;
-    c.change(b);
-    EXPECT_EQ(a.computeHash() == b.computeHash(), c.equal);
-  }
+  test::expectHashGates(cases);
 }
 
 TEST(RenderSettingsTest, DefaultLightRule) {

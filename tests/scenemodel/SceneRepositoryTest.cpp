@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/SceneFixtures.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
@@ -12,6 +13,7 @@ namespace {
 
 using quillo::data::Identifier;
 using quillo::logging::Level;
+using test::makeInstance;
 
 const quillo::data::Uuid kScene = quillo::data::uuidFromString("6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab");
 
@@ -41,19 +43,8 @@ std::shared_ptr<VolumeObject> makeVolume(Identifier id, float x) {
   return volume;
 }
 
-std::shared_ptr<InstanceSettings> makeInstance(Identifier id, Identifier model, float x) {
-  auto instance = std::make_shared<InstanceSettings>(id);
-  instance->modelId = model;
-  glm::mat4 transform(1.0f);
-  transform[3][0] = x;
-  instance->setCurrentTransform(transform);
-  return instance;
-}
-
 std::shared_ptr<Submesh> makeMesh(Identifier id, Identifier model, bool visible) {
-  auto mesh = std::make_shared<Submesh>();
-  mesh->id = id;
-  mesh->MeshId = model;
+  auto mesh = test::makeMesh(id, model);
   mesh->IsVisible = visible;
   return mesh;
 }

@@ -6,6 +6,7 @@
 
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/SceneRepository.h"
+#include "detail/SceneFixtures.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
@@ -13,24 +14,10 @@ namespace {
 
 using quillo::data::Identifier;
 using quillo::logging::Level;
+using test::makeInstance;
+using test::makeMesh;
 
 const quillo::data::Uuid kScene = quillo::data::uuidFromString("5e5e5e5e-1234-4abc-8def-00000000abcd");
-
-std::shared_ptr<InstanceSettings> makeInstance(Identifier id, Identifier model, float x) {
-  auto instance = std::make_shared<InstanceSettings>(id);
-  instance->modelId = model;
-  glm::mat4 transform(1.0f);
-  transform[3][0] = x;
-  instance->setCurrentTransform(transform);
-  return instance;
-}
-
-std::shared_ptr<Submesh> makeMesh(Identifier id, Identifier model) {
-  auto mesh = std::make_shared<Submesh>();
-  mesh->id = id;
-  mesh->MeshId = model;
-  return mesh;
-}
 
 std::shared_ptr<quillo::cg::Image> makeImage(const char* name) {
   auto image = std::make_shared<quillo::cg::Image>();

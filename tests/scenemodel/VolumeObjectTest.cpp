@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "detail/HashGates.h"
 #include "detail/JsonTestHelpers.h"
 #include "support/LogCapture.h"
 
@@ -221,14 +222,8 @@ TEST(VolumeObjectTest, RoundTrip) {
 }
 
 TEST(VolumeObjectTest, HashFollowsTheGates) {
-  using Change = std::function<void(VolumeObject&)>;
   const auto none = [](VolumeObject&) {};
-  const struct {
-    const char* name;
-    Change base;
-    Change change;
-    bool equal;
-  } cases[] = {
+  const test::HashGateCase<VolumeObject> cases[] = {
       {"id, host path and stored hash", none,
        [](VolumeObject& v) {
          v.id = 9;
@@ -261,14 +256,7 @@ TEST(VolumeObjectTest, HashFollowsTheGates) {
       {"orientation", none, [](VolumeObject& v) { v.Orientation = 0; }, false},
       {"name", none, [](VolumeObject& v) { v.Name = "n"; }, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    VolumeObject a(1);
-    c.base(a);
-    VolumeObject b = a;
-    c.change(b);
-    EXPECT_EQ(a.computeHash() == b.computeHash(), c.equal);
-  }
+  test::expectHashGates(cases);
 }
 
 }  // namespace
