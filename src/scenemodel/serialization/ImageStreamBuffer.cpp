@@ -62,28 +62,12 @@ ImageStreamBuffer::int_type ImageStreamBuffer::underflow() {
   if (!m_isSending || !m_canSend) {
     return traits_type::eof();
   }
-  switch (m_state) {
-    case State::Idle: {
-      m_state = State::Header;
-      auto* begin = reinterpret_cast<char*>(m_header.bytes());
-      setg(begin, begin, begin + ImageStreamHeader::size);
-      return traits_type::to_int_type(*gptr());
-    }
-    case State::Header:
-      if (m_image && m_image->hasData() && m_header.getDataSize() > 0) {
-        m_state = State::Pixels;
-        auto* begin = reinterpret_cast<char*>(m_image->data());
-        setg(begin, begin, begin + m_header.getDataSize());
-        return traits_type::to_int_type(*gptr());
-      }
-      [[fallthrough]];
-    case State::Pixels:
-    case State::Finished:
-      m_state = State::Finished;
-      setg(nullptr, nullptr, nullptr);
-      return traits_type::eof();
+  std::span<const std::uint8_t> pixels;
+  if (m_image && m_image->hasData() && m_header.getDataSize() > 0) {
+    pixels = {m_image->data(), static_cast<std::size_t>(m_header.getDataSize())};
   }
-  return traits_type::eof();
+  return sendHeaderThenPayload(m_state, State::Pixels,
+                               std::span<const std::uint8_t>(m_header.bytes(), ImageStreamHeader::size), pixels);
 }
 
 ImageStreamBuffer::int_type ImageStreamBuffer::reject() {

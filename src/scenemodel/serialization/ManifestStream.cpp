@@ -54,29 +54,12 @@ ManifestStream::int_type ManifestStream::underflow() {
   if (m_direction == Direction::Receiving) {
     return traits_type::eof();
   }
-  switch (m_state) {
-    case State::Idle: {
-      m_direction = Direction::Sending;
-      m_state = State::Header;
-      auto* begin = reinterpret_cast<char*>(m_header.data());
-      setg(begin, begin, begin + m_header.size());
-      return traits_type::to_int_type(*gptr());
-    }
-    case State::Header:
-      if (!m_entries.empty()) {
-        m_state = State::Entries;
-        auto* begin = reinterpret_cast<char*>(m_entries.data());
-        setg(begin, begin, begin + m_entries.size() * entrySize);
-        return traits_type::to_int_type(*gptr());
-      }
-      [[fallthrough]];
-    case State::Entries:
-    case State::Finished:
-      m_state = State::Finished;
-      setg(nullptr, nullptr, nullptr);
-      return traits_type::eof();
+  if (m_state == State::Idle) {
+    m_direction = Direction::Sending;
   }
-  return traits_type::eof();
+  const std::span<const std::uint8_t> entries(reinterpret_cast<const std::uint8_t*>(m_entries.data()),
+                                              m_entries.size() * entrySize);
+  return sendHeaderThenPayload(m_state, State::Entries, std::span<const std::uint8_t>(m_header), entries);
 }
 
 ManifestStream::int_type ManifestStream::reject() {

@@ -121,28 +121,7 @@ MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::underflow() {
   if (!m_isSending) {
     return traits_type::eof();
   }
-  switch (m_state) {
-    case State::Idle:
-      m_state = State::Header;
-      setg(reinterpret_cast<char*>(m_header.data()), reinterpret_cast<char*>(m_header.data()),
-           reinterpret_cast<char*>(m_header.data() + m_header.size()));
-      return traits_type::to_int_type(*gptr());
-    case State::Header:
-      if (!m_sendBytes.empty()) {
-        m_state = State::Payload;
-        // The get area is only read from; streambuf merely lacks a const form of it.
-        auto* begin = const_cast<char*>(reinterpret_cast<const char*>(m_sendBytes.data()));
-        setg(begin, begin, begin + m_sendBytes.size());
-        return traits_type::to_int_type(*gptr());
-      }
-      [[fallthrough]];
-    case State::Payload:
-    case State::Finished:
-      m_state = State::Finished;
-      setg(nullptr, nullptr, nullptr);
-      return traits_type::eof();
-  }
-  return traits_type::eof();
+  return sendHeaderThenPayload(m_state, State::Payload, std::span<const std::uint8_t>(m_header), m_sendBytes);
 }
 
 MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::reject() {

@@ -35,6 +35,34 @@ public:
   std::span<char> receiveArea() { return {pptr(), static_cast<std::size_t>(epptr() - pptr())}; }
   // Marks `count` bytes of receiveArea() as written; count must not exceed its size.
   void commitReceived(std::size_t count);
+
+protected:
+  // One sending step over two regions: the header, then the payload (skipped when empty), then the
+  // end of the stream. `state` is the derived stream's own state (Idle, Header, Finished and
+  // `payloadState`). The get area points into the regions' memory, which must stay put until read.
+  template <typename State>
+  int_type sendHeaderThenPayload(State& state, State payloadState, std::span<const std::uint8_t> header,
+                                 std::span<const std::uint8_t> payload) {
+    if (state == State::Idle && !header.empty()) {
+      state = State::Header;
+      return exposeForReading(header);
+    }
+    if (state == State::Header && !payload.empty()) {
+      state = payloadState;
+      return exposeForReading(payload);
+    }
+    state = State::Finished;
+    setg(nullptr, nullptr, nullptr);
+    return traits_type::eof();
+  }
+
+private:
+  int_type exposeForReading(std::span<const std::uint8_t> bytes) {
+    // The get area is only read from; streambuf merely lacks a const form of it.
+    auto* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+    return traits_type::to_int_type(*gptr());
+  }
 };
 
 }  // namespace pryden::shared
