@@ -6,34 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PrivateRuntimeFolderTest.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillo::platform {
 namespace {
 
-// Each test gets a runtime folder of its own.
-class NamedLockTest : public testing::Test {
-protected:
-  void SetUp() override {
-    if (const char* value = std::getenv("XDG_RUNTIME_DIR")) m_saved = value;
-    char pattern[] = "/tmp/kalvo-lock-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
-    setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_saved.empty()) {
-      unsetenv("XDG_RUNTIME_DIR");
-    } else {
-      setenv("XDG_RUNTIME_DIR", m_saved.c_str(), 1);
-    }
-    std::filesystem::remove_all(m_folder);
-  }
-
-  std::filesystem::path m_folder;
-  std::string m_saved;
-};
+using NamedLockTest = kalvo::test::PrivateRuntimeFolderTest;
 
 TEST_F(NamedLockTest, NamesMapToPlainFileNamesInTheRuntimeFolder) {
   struct Case {
