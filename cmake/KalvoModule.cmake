@@ -1,9 +1,15 @@
 # kalvo_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# One library per subsystem, built from every source below src/<name>/.
+# One library per subsystem, built from every source below the calling folder, except those of
+# sub-folders with a CMakeLists.txt of their own (a lower layer, its own library).
 function(kalvo_module name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(lists IN LISTS nested)
+    get_filename_component(folder ${lists} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/")
+  endforeach()
   if(NOT sources)
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -22,6 +28,11 @@ endfunction()
 function(kalvo_tests module)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(lists IN LISTS nested)
+    get_filename_component(folder ${lists} DIRECTORY)
+    list(FILTER all EXCLUDE REGEX "^${folder}/")
+  endforeach()
   set(plain "")
   set(gl "")
   foreach(f IN LISTS all)
