@@ -176,6 +176,8 @@ public:
   void registerEngineDefaults(const SettingsManager& applicationSettings, const shared::VersionInformation& version,
                               std::optional<std::int32_t> renderMode = std::nullopt);
 
+  bool isRegistered(SettingsKey key) const { return load(key) != nullptr; }
+
   // Empties every entry; holders keep their objects alive and valid.
   void reset();
 
