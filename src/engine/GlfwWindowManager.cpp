@@ -205,12 +205,14 @@ bool GlfwWindowManager::setupDisplay(const DisplaySettings& settings,
   } creation{onWindowCreated};
 
   printSystemGPUs();
+  // Installed before the initialisation so that its failure is logged with GLFW's reason.
+  glfwSetErrorCallback(initErrorCallback);
   if (glfwInit() != GLFW_TRUE) {
     LOG(WARNING) << "GLFW initiation failed";
     showErrorBox("Window context could not be initialized!");
+    glfwSetErrorCallback(nullptr);
     return false;
   }
-  glfwSetErrorCallback(initErrorCallback);
 
   const std::optional<ProbedContext> probed = m_probe ? m_probe(settings) : probeDefaultContext(settings);
   if (!probed) {

@@ -384,8 +384,10 @@ bool SettingsManager::saveToFile(const std::filesystem::path& file) const {
                  << ": it could not be loaded and is kept for the user to mend";
     return false;
   }
+  // An empty store is saved as an empty object, which loads again; "null" would not.
+  const std::string text = m_json->store.is_null() ? std::string("{}") : m_json->store.serialize();
   std::string error;
-  if (!quillo::platform::writeFileAtomically(file, m_json->store.serialize(), error)) {
+  if (!quillo::platform::writeFileAtomically(file, text, error)) {
     LOG(WARNING) << "[Settings] cannot save settings: " << error;
     return false;
   }

@@ -322,6 +322,16 @@ TEST(SettingsManagerTest, AFailedWriteLeavesTheOldFileWhole) {
       << log.text();
 }
 
+TEST(SettingsManagerTest, AnEmptyStoreIsSavedAsAnObjectThatLoadsAgain) {
+  ScratchFolder folder;
+  const auto file = folder.file("user-settings.json");
+  ASSERT_TRUE(SettingsManager().saveToFile(file));
+  EXPECT_EQ(ScratchFolder::read(file), "{}");
+  SettingsManager settings;
+  EXPECT_EQ(settings.loadFromFile(file, false), SettingsLoadResult::Loaded);
+  EXPECT_EQ(settings.toJsonText(), "{}");
+}
+
 TEST(SettingsManagerTest, AnUnwritableFolderIsReported) {
   kalvo::test::LogCapture log;
   SettingsManager settings;
