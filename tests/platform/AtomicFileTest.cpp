@@ -1,34 +1,23 @@
 #include "platform/AtomicFile.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "support/ScratchFolder.h"
 
 namespace quillo::platform {
 namespace {
 
 class AtomicFileTest : public testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvo-atomic-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_folder); }
+  static std::string read(const std::filesystem::path& file) { return kalvo::test::ScratchFolder::read(file); }
+  std::size_t entries() const { return m_scratch.entryCount(); }
 
-  static std::string read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_folder), {}));
-  }
-
-  std::filesystem::path m_folder;
+  kalvo::test::ScratchFolder m_scratch;
+  const std::filesystem::path& m_folder = m_scratch.path();
 };
 
 TEST_F(AtomicFileTest, ReplacesTheFileWhole) {

@@ -1,12 +1,12 @@
 #include "platform/GpuMemoryCounterSource.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/DisplayAdapters.h"
+#include "support/ScratchFolder.h"
 
 namespace quillo::platform {
 namespace {
@@ -14,20 +14,14 @@ namespace {
 // A stand-in for /sys/class/drm with the cards a test describes.
 class DrmFolder : public testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvo-drm-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_root); }
-
   void write(const std::string& relative, const std::string& contents) {
     const auto file = m_root / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << contents;
   }
 
-  std::filesystem::path m_root;
+  kalvo::test::ScratchFolder m_scratch;
+  const std::filesystem::path& m_root = m_scratch.path();
 };
 
 using DrmGpuMemoryCounterSourceTest = DrmFolder;

@@ -131,45 +131,50 @@ template std::optional<std::int32_t> SettingsManager::getOverride<std::int32_t>(
 template std::optional<bool> SettingsManager::getOverride<bool>(std::string_view) const;
 template std::optional<std::u16string> SettingsManager::getOverride<std::u16string>(std::string_view) const;
 
+const value* SettingsManager::jsonField(std::string_view key) const {
+  const value& store = m_json->store;
+  const std::string name(key);
+  if (!store.is_object() || !store.has_field(name)) {
+    return nullptr;
+  }
+  return &store.at(name);
+}
+
 bool SettingsManager::getBool(std::string_view key, bool defaultValue) const {
   if (const auto held = getOverride<bool>(key)) {
     return *held;
   }
-  const value& store = m_json->store;
-  const std::string name(key);
-  if (!store.is_object() || !store.has_field(name)) {
+  const value* field = jsonField(key);
+  if (field == nullptr) {
     return defaultValue;
   }
-  const value& field = store.at(name);
-  if (!field.is_boolean()) {
-    logWrongType(key, field, "a bool", defaultValue ? "true" : "false");
+  if (!field->is_boolean()) {
+    logWrongType(key, *field, "a bool", defaultValue ? "true" : "false");
     return defaultValue;
   }
-  return field.as_bool();
+  return field->as_bool();
 }
 
 std::int32_t SettingsManager::getInt(std::string_view key, std::int32_t defaultValue) const {
   if (const auto held = getOverride<std::int32_t>(key)) {
     return *held;
   }
-  const value& store = m_json->store;
-  const std::string name(key);
-  if (!store.is_object() || !store.has_field(name)) {
+  const value* field = jsonField(key);
+  if (field == nullptr) {
     return defaultValue;
   }
-  const value& field = store.at(name);
-  if (field.is_number()) {
-    const auto& number = field.as_number();
+  if (field->is_number()) {
+    const auto& number = field->as_number();
     if (number.is_int32()) {
       return number.to_int32();
     }
     // 800.0 is a whole number as well; 800.5 or 1e12 are not a setting of this kind.
-    const double real = field.as_double();
+    const double real = field->as_double();
     if (std::isfinite(real) && std::trunc(real) == real && real >= INT32_MIN && real <= INT32_MAX) {
       return static_cast<std::int32_t>(real);
     }
   }
-  logWrongType(key, field, "a 32-bit integer", std::to_string(defaultValue));
+  logWrongType(key, *field, "a 32-bit integer", std::to_string(defaultValue));
   return defaultValue;
 }
 
@@ -182,57 +187,55 @@ std::string SettingsManager::getString(std::string_view key, std::string_view de
       return std::string(defaultValue);
     }
   }
-  const value& store = m_json->store;
-  const std::string name(key);
-  if (!store.is_object() || !store.has_field(name)) {
+  const value* field = jsonField(key);
+  if (field == nullptr) {
     return std::string(defaultValue);
   }
-  const value& field = store.at(name);
-  if (!field.is_string()) {
-    logWrongType(key, field, "a text", "\"" + std::string(defaultValue) + "\"");
+  if (!field->is_string()) {
+    logWrongType(key, *field, "a text", "\"" + std::string(defaultValue) + "\"");
     return std::string(defaultValue);
   }
-  return field.as_string();
+  return field->as_string();
 }
 
-value& SettingsManager::writableStore() {
+void SettingsManager::set(std::string_view key, OverrideValue newValue, bool asOverride) {
+  if (key.empty()) {
+    return;
+  }
+  if (asOverride) {
+    m_overrides.insert_or_assign(std::string(key), std::move(newValue));
+    return;
+  }
+  value field;
+  if (const bool* flag = std::get_if<bool>(&newValue)) {
+    field = value::boolean(*flag);
+  } else if (const std::int32_t* number = std::get_if<std::int32_t>(&newValue)) {
+    field = value::number(*number);
+  } else {
+    try {
+      field = value::string(wstringToString(std::get<std::u16string>(newValue)));
+    } catch (const std::range_error&) {
+      LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the text is not valid UTF-16";
+      return;
+    }
+  }
   value& store = m_json->store;
   if (store.is_null()) {
     store = value::object();
   }
-  return store;
+  if (!store.is_object()) {
+    LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the settings are not a JSON object";
+    return;
+  }
+  store[std::string(key)] = std::move(field);
 }
 
 void SettingsManager::setBool(std::string_view key, bool newValue, bool asOverride) {
-  if (key.empty()) {
-    return;
-  }
-  if (asOverride) {
-    m_overrides.insert_or_assign(std::string(key), newValue);
-    return;
-  }
-  value& store = writableStore();
-  if (!store.is_object()) {
-    LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the settings are not a JSON object";
-    return;
-  }
-  store[std::string(key)] = value::boolean(newValue);
+  set(key, newValue, asOverride);
 }
 
 void SettingsManager::setInt(std::string_view key, std::int32_t newValue, bool asOverride) {
-  if (key.empty()) {
-    return;
-  }
-  if (asOverride) {
-    m_overrides.insert_or_assign(std::string(key), newValue);
-    return;
-  }
-  value& store = writableStore();
-  if (!store.is_object()) {
-    LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the settings are not a JSON object";
-    return;
-  }
-  store[std::string(key)] = value::number(newValue);
+  set(key, newValue, asOverride);
 }
 
 void SettingsManager::setString(std::string_view key, std::string_view newValue, bool asOverride) {
@@ -240,33 +243,14 @@ void SettingsManager::setString(std::string_view key, std::string_view newValue,
     return;
   }
   try {
-    setString(key, std::u16string_view(stringToWString(newValue)), asOverride);
+    set(key, stringToWString(newValue), asOverride);
   } catch (const std::range_error&) {
     LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the text is not valid UTF-8";
   }
 }
 
 void SettingsManager::setString(std::string_view key, std::u16string_view newValue, bool asOverride) {
-  if (key.empty()) {
-    return;
-  }
-  if (asOverride) {
-    m_overrides.insert_or_assign(std::string(key), std::u16string(newValue));
-    return;
-  }
-  std::string utf8;
-  try {
-    utf8 = wstringToString(newValue);
-  } catch (const std::range_error&) {
-    LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the text is not valid UTF-16";
-    return;
-  }
-  value& store = writableStore();
-  if (!store.is_object()) {
-    LOG(WARNING) << "[Settings] cannot set \"" << key << "\": the settings are not a JSON object";
-    return;
-  }
-  store[std::string(key)] = value::string(utf8);
+  set(key, std::u16string(newValue), asOverride);
 }
 
 void SettingsManager::remove(std::string_view key) {
@@ -285,7 +269,7 @@ bool SettingsManager::hasOverride(std::string_view key) const {
 }
 
 bool SettingsManager::hasJsonField(std::string_view key) const {
-  return m_json->store.is_object() && m_json->store.has_field(std::string(key));
+  return jsonField(key) != nullptr;
 }
 
 value SettingsManager::toJson() const {

@@ -101,7 +101,9 @@ public:
 private:
   struct Json;
 
-  web::json::value& writableStore();
+  void set(std::string_view key, OverrideValue newValue, bool asOverride);
+  // The JSON store's field of the key, or null.
+  const web::json::value* jsonField(std::string_view key) const;
   bool isProtected(const std::filesystem::path& file) const;
 
   std::unique_ptr<Json> m_json;

@@ -54,18 +54,26 @@ SettingsRegistry::SettingsRegistry() = default;
 SettingsRegistry::~SettingsRegistry() {
   // Last to first, as they were laid out.
   for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-    it->object.store(nullptr);
+    std::shared_ptr<void> released;
+    std::lock_guard lock(it->objectMutex);
+    released.swap(it->object);
   }
 }
 
 std::shared_ptr<void> SettingsRegistry::load(SettingsKey key) const {
-  return m_entries[indexOf(key)].object.load();
+  const Entry& entry = m_entries[indexOf(key)];
+  std::lock_guard lock(entry.objectMutex);
+  return entry.object;
 }
 
 void SettingsRegistry::store(SettingsKey key, std::shared_ptr<void> object) {
-  std::shared_ptr<void> expected;
-  if (!m_entries[indexOf(key)].object.compare_exchange_strong(expected, std::move(object))) {
-    throw SettingsRegistryError(alreadyInitializedMessage);
+  Entry& entry = m_entries[indexOf(key)];
+  {
+    std::lock_guard lock(entry.objectMutex);
+    if (entry.object) {
+      throw SettingsRegistryError(alreadyInitializedMessage);
+    }
+    entry.object = std::move(object);
   }
   notifyChanged(key);
 }
@@ -161,7 +169,11 @@ void SettingsRegistry::registerEngineDefaults(const SettingsManager& application
 
 void SettingsRegistry::reset() {
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    m_entries[i].object.store(nullptr);
+    std::shared_ptr<void> released;  // freed outside the lock: a destructor may read the registry
+    {
+      std::lock_guard lock(m_entries[i].objectMutex);
+      released.swap(m_entries[i].object);
+    }
     notifyChanged(static_cast<SettingsKey>(i));
   }
 }

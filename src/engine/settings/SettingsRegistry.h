@@ -5,7 +5,7 @@
 // never copies an object), plus a keyed settings store holding a copy of the application's
 // settings ("DebugContext", "EnableDebugUi", "IsNetworkListening", ...).
 //
-// Threads: getters, registration and reset swap each entry's pointer atomically, so a reader on
+// Threads: getters, registration and reset read and swap each entry's pointer as one step, so a reader on
 // any thread gets a valid object or the empty-entry outcome. The settings objects themselves and
 // the keyed store carry no lock: they belong to the engine thread (RenderMode, an atomic, and
 // VersionInformation, never changed after registration, are also read by REST threads).
@@ -193,8 +193,11 @@ public:
 private:
   struct Entry {
     std::vector<SettingsSubscriber*> subscribers;
-    std::mutex mutex;
-    std::atomic<std::shared_ptr<void>> object;
+    std::mutex mutex;  // guards the subscriber list
+    // The object pointer is swapped under its own lock: each read or swap is one short step, so
+    // a reader gets the old or the new object with its own reference.
+    mutable std::mutex objectMutex;
+    std::shared_ptr<void> object;
   };
 
   void store(SettingsKey key, std::shared_ptr<void> object);

@@ -8,14 +8,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "detail/ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
 namespace {
 
 using quillo::logging::Level;
-using test::ScratchFolder;
+using kalvo::test::ScratchFolder;
 using web::json::value;
 
 value parse(const std::string& text) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <system_error>
 
-namespace pryden::test {
+namespace kalvo::test {
 
 // A fresh private folder for one test, removed with everything in it afterwards.
 class ScratchFolder {
 public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvo-settings-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvo-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) {
       m_path = pattern;
     }
@@ -49,4 +49,4 @@ private:
   std::filesystem::path m_path;
 };
 
-}  // namespace pryden::test
+}  // namespace kalvo::test
