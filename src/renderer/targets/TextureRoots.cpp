@@ -43,7 +43,14 @@ TextureRoots::TextureRoots() : m_includesDataRoot(true) {
   }
 }
 
-TextureRoots::TextureRoots(std::vector<fs::path> roots) {
+TextureRoots::TextureRoots(std::vector<fs::path> roots) { setRoots(roots); }
+
+void TextureRoots::setRoots(const std::vector<fs::path>& roots) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_roots.clear();
+    m_includesDataRoot = false;
+  }
   for (const auto& root : roots) {
     addRoot(root);
   }

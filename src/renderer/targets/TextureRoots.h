@@ -21,6 +21,8 @@ public:
 
   // Another root (for example a registered texture folder). Relative roots are refused (logged).
   void addRoot(const std::filesystem::path& root);
+  // Exactly these roots from now on (the data folder no longer added); relative ones are refused.
+  void setRoots(const std::vector<std::filesystem::path>& roots);
   // Every root in use now, the data folder included when it counts.
   std::vector<std::filesystem::path> getRoots() const;
 
