@@ -4,6 +4,7 @@
 
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/targets/detail/NamedFramebuffer.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/DepthConsumerHandle.h"
 #include "renderer/targets/RenderBufferHandle.h"
@@ -36,25 +37,10 @@ BufferedRenderTarget::BufferedRenderTarget(std::string name, RenderBufferPool& p
 BufferedRenderTarget::~BufferedRenderTarget() {
   detachAll();
   // Handles that outlive this target must not call back into it.
-  for (auto& [consumer, registration] : m_colorConsumers) {
-    registration.handle->reset();
-  }
-  for (auto& [consumer, handle] : m_depthConsumers) {
-    handle->reset();
-  }
-  m_colorConsumers.clear();
-  m_depthConsumers.clear();
+  unregisterEvery(m_colorConsumers);
+  unregisterEvery(m_depthConsumers);
   m_colorBuffers.clear();
   m_depthBuffer.reset();
-}
-
-void BufferedRenderTarget::createLabelled() {
-  if (getId() == 0) {
-    create(false);
-    if (getId() != 0) {
-      glObjectLabel(GL_FRAMEBUFFER, getId(), -1, m_name.c_str());
-    }
-  }
 }
 
 bool BufferedRenderTarget::initializeColorBuffer(int width, int height, const std::vector<TextureFormat>& formats) {
@@ -68,7 +54,7 @@ bool BufferedRenderTarget::initializeColorBuffer(int width, int height, const st
   m_depthKey = 0;
   m_width = width;
   m_height = height;
-  createLabelled();
+  detail::createNamedFramebuffer(*this, m_name);
   m_colorFormats = formats;
   m_colorBuffers.assign(formats.size(), nullptr);
   m_colorRetained.assign(formats.size(), false);
@@ -111,7 +97,7 @@ bool BufferedRenderTarget::initializeDepthOnly(int width, int height, const Text
   m_depthKey = 0;
   m_width = width;
   m_height = height;
-  createLabelled();
+  detail::createNamedFramebuffer(*this, m_name);
   return attachDepthBuffer(format);
 }
 
@@ -194,18 +180,13 @@ void BufferedRenderTarget::detachAll() {
 
 void BufferedRenderTarget::publish() {
   for (auto& [consumer, registration] : m_colorConsumers) {
-    if (registration.handle == nullptr) {
-      continue;
-    }
     for (std::size_t k = 0; k < registration.indices.size(); ++k) {
       const std::size_t index = registration.indices[k];
       registration.handle->m_buffers[k] = index < m_colorBuffers.size() ? m_colorBuffers[index] : nullptr;
     }
   }
-  for (auto& [consumer, handle] : m_depthConsumers) {
-    if (handle != nullptr) {
-      handle->m_buffer = m_depthBuffer;
-    }
+  for (auto& [consumer, registration] : m_depthConsumers) {
+    registration.handle->m_buffer = m_depthBuffer;
   }
 }
 
@@ -311,12 +292,41 @@ void BufferedRenderTarget::dropAllAttachments(bool now) {
   dropDepthAttachment(now);
 }
 
+template <typename Registrations>
+bool BufferedRenderTarget::isRegistered(const Registrations& registrations, const IRenderBufferConsumer& consumer,
+                                        bool warnOnDuplicate, const char* kind) const {
+  if (registrations.count(&consumer) == 0) {
+    return false;
+  }
+  LOG_IF(WARNING, warnOnDuplicate) << "[BufferedRenderTarget] A " << kind << "-dependency for this BRT consumer ("
+                                   << consumer.getName() << ") already exists for this buffer (" << getName() << ")";
+  return true;
+}
+
+template <typename Registrations>
+void BufferedRenderTarget::unregisterFrom(Registrations& registrations, const IRenderBufferConsumer& consumer) {
+  const auto found = registrations.find(&consumer);
+  if (found == registrations.end()) {
+    return;
+  }
+  auto* handle = found->second.handle;
+  registrations.erase(found);
+  handle->reset();
+}
+
+template <typename Registrations>
+void BufferedRenderTarget::unregisterEvery(Registrations& registrations) {
+  // Taken out first: a reset handle must not find itself registered any more.
+  auto taken = std::move(registrations);
+  registrations.clear();
+  for (auto& [consumer, registration] : taken) {
+    registration.handle->reset();
+  }
+}
+
 bool BufferedRenderTarget::registerColorConsumer(const IRenderBufferConsumer& consumer, ColorConsumerHandle& handle,
                                                  const std::vector<std::uint8_t>& indices, bool warnOnDuplicate) {
-  if (m_colorConsumers.count(&consumer) != 0) {
-    LOG_IF(WARNING, warnOnDuplicate) << "[BufferedRenderTarget] A color-dependency for this BRT consumer ("
-                                     << consumer.getName() << ") already exists for this buffer (" << getName()
-                                     << ")";
+  if (isRegistered(m_colorConsumers, consumer, warnOnDuplicate, "color")) {
     return false;
   }
   // A handle serves one producer at a time.
@@ -327,62 +337,27 @@ bool BufferedRenderTarget::registerColorConsumer(const IRenderBufferConsumer& co
 }
 
 void BufferedRenderTarget::unregisterColorConsumer(const IRenderBufferConsumer& consumer) {
-  const auto found = m_colorConsumers.find(&consumer);
-  if (found == m_colorConsumers.end()) {
-    return;
-  }
-  ColorConsumerHandle* handle = found->second.handle;
-  m_colorConsumers.erase(found);
-  if (handle != nullptr) {
-    handle->reset();
-  }
+  unregisterFrom(m_colorConsumers, consumer);
 }
 
-void BufferedRenderTarget::unregisterAllColorConsumers() {
-  auto consumers = std::move(m_colorConsumers);
-  m_colorConsumers.clear();
-  for (auto& [consumer, registration] : consumers) {
-    if (registration.handle != nullptr) {
-      registration.handle->reset();
-    }
-  }
-}
+void BufferedRenderTarget::unregisterAllColorConsumers() { unregisterEvery(m_colorConsumers); }
 
 bool BufferedRenderTarget::registerDepthConsumer(const IRenderBufferConsumer& consumer, DepthConsumerHandle& handle,
                                                  bool warnOnDuplicate) {
-  if (m_depthConsumers.count(&consumer) != 0) {
-    LOG_IF(WARNING, warnOnDuplicate) << "[BufferedRenderTarget] A depth-dependency for this BRT consumer ("
-                                     << consumer.getName() << ") already exists for this buffer (" << getName()
-                                     << ")";
+  if (isRegistered(m_depthConsumers, consumer, warnOnDuplicate, "depth")) {
     return false;
   }
   handle.release();
   handle.bind(consumer, *this);
-  m_depthConsumers[&consumer] = &handle;
+  m_depthConsumers[&consumer] = DepthRegistration{&handle};
   return true;
 }
 
 void BufferedRenderTarget::unregisterDepthConsumer(const IRenderBufferConsumer& consumer) {
-  const auto found = m_depthConsumers.find(&consumer);
-  if (found == m_depthConsumers.end()) {
-    return;
-  }
-  DepthConsumerHandle* handle = found->second;
-  m_depthConsumers.erase(found);
-  if (handle != nullptr) {
-    handle->reset();
-  }
+  unregisterFrom(m_depthConsumers, consumer);
 }
 
-void BufferedRenderTarget::unregisterAllDepthConsumers() {
-  auto consumers = std::move(m_depthConsumers);
-  m_depthConsumers.clear();
-  for (auto& [consumer, handle] : consumers) {
-    if (handle != nullptr) {
-      handle->reset();
-    }
-  }
-}
+void BufferedRenderTarget::unregisterAllDepthConsumers() { unregisterEvery(m_depthConsumers); }
 
 void BufferedRenderTarget::unregisterConsumer(const IRenderBufferConsumer& consumer) {
   unregisterColorConsumer(consumer);

@@ -110,13 +110,24 @@ public:
   std::uint64_t getDepthKey() const { return m_depthKey; }
 
 private:
+  // The handles are owned by the consumers; never null.
   struct ColorRegistration {
     ColorConsumerHandle* handle = nullptr;
     std::vector<std::uint8_t> indices;
   };
+  struct DepthRegistration {
+    DepthConsumerHandle* handle = nullptr;
+  };
+
+  template <typename Registrations>
+  bool isRegistered(const Registrations& registrations, const IRenderBufferConsumer& consumer, bool warnOnDuplicate,
+                    const char* kind) const;
+  template <typename Registrations>
+  static void unregisterFrom(Registrations& registrations, const IRenderBufferConsumer& consumer);
+  template <typename Registrations>
+  static void unregisterEvery(Registrations& registrations);
 
   bool isColorIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < m_colorFormats.size(); }
-  void createLabelled();
   void allocate();
   void detachAll();
   void giveBackAll();
@@ -130,7 +141,7 @@ private:
   int m_height = 0;
   int m_depth = 0;
   std::map<const IRenderBufferConsumer*, ColorRegistration> m_colorConsumers;
-  std::map<const IRenderBufferConsumer*, DepthConsumerHandle*> m_depthConsumers;
+  std::map<const IRenderBufferConsumer*, DepthRegistration> m_depthConsumers;
   bool m_isAllocated = false;
   std::vector<quillo::gl::TextureFormat> m_colorFormats;
   std::vector<std::shared_ptr<RenderBufferHandle>> m_colorBuffers;

@@ -4,6 +4,7 @@
 
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/targets/detail/NamedFramebuffer.h"
 #include "renderer/targets/RenderTargetFormats.h"
 
 namespace pryden {
@@ -47,15 +48,6 @@ void FramebufferObject::destroy() {
 
 void FramebufferObject::label(Texture& texture, const std::string& role) const { texture.setName(m_name + " " + role); }
 
-void FramebufferObject::createLabelled() {
-  if (getId() == 0) {
-    create(false);
-    if (getId() != 0) {
-      glObjectLabel(GL_FRAMEBUFFER, getId(), -1, m_name.c_str());
-    }
-  }
-}
-
 void FramebufferObject::detachColorTextures() {
   // A texture dropped while still attached would stay attached as a dead name.
   if (getId() != 0) {
@@ -70,7 +62,7 @@ bool FramebufferObject::initializeColorTextures(int width, int height, const std
   m_width = width;
   m_height = height;
   m_layout = FramebufferLayout::Texture2d;
-  createLabelled();
+  detail::createNamedFramebuffer(*this, m_name);
   detachColorTextures();
   std::vector<GLenum> drawBuffers;
   for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -112,7 +104,7 @@ bool FramebufferObject::initialize3dColorBuffer(int width, int height, int depth
   m_height = height;
   m_depth = depth;
   m_layout = FramebufferLayout::Texture3d;
-  createLabelled();
+  detail::createNamedFramebuffer(*this, m_name);
   std::shared_ptr<Texture> texture = Texture::create3d(width, height, depth, format);
   if (!texture) {
     return false;  // the texture said why
@@ -128,7 +120,7 @@ bool FramebufferObject::initializeCubeColorBuffer(int width, int height, const T
   m_width = width;
   m_height = height;
   m_layout = FramebufferLayout::Cube;
-  createLabelled();
+  detail::createNamedFramebuffer(*this, m_name);
   std::shared_ptr<Texture> texture = Texture::createCube(width, height, format);
   if (texture) {
     detachColorTextures();

@@ -92,7 +92,6 @@ public:
 
 private:
   bool initializeColorTextures(int width, int height, const std::vector<quillo::gl::TextureFormat>& formats);
-  void createLabelled();
   void detachColorTextures();
   void label(quillo::gl::Texture& texture, const std::string& role) const;
 

@@ -37,7 +37,7 @@ public:
   using Stash = std::multimap<std::uint64_t, FreeBuffer>;
 
   RenderBufferPool();
-  // Deletes the free textures; lent ones stay with their handles.
+  // Deletes the free textures (the GL context must be current); lent ones stay with their handles.
   ~RenderBufferPool();
   RenderBufferPool(const RenderBufferPool&) = delete;
   RenderBufferPool& operator=(const RenderBufferPool&) = delete;

@@ -192,6 +192,9 @@ TEST_F(BufferedRenderTargetGLTest, ConsumersReceiveTheirIndicesInRegistrationOrd
   ASSERT_TRUE(target->registerDepthConsumer(pass, depth));
   EXPECT_TRUE(colors.isRegistered());
   EXPECT_EQ(colors.getBufferCount(), 2u);
+  NamedConsumer stray("stray");
+  ColorConsumerHandle strayColors;
+  ASSERT_TRUE(target->registerColorConsumer(stray, strayColors, {1, 7}));
 
   target->bind();
   Texture* attachment0 = textureOf(target->getColorBuffer(0));
@@ -203,6 +206,10 @@ TEST_F(BufferedRenderTargetGLTest, ConsumersReceiveTheirIndicesInRegistrationOrd
   EXPECT_EQ(colors.getTexture(1), attachment0);
   EXPECT_EQ(colors.getTexture(2), nullptr);
   EXPECT_EQ(depth.getTexture(), depthTexture);
+  // An index the target does not have publishes nothing.
+  EXPECT_NE(strayColors.getTexture(0), nullptr);
+  EXPECT_EQ(strayColors.getBuffer(1), nullptr);
+  strayColors.release();
   // What the consumer holds stays lent until it lets go.
   EXPECT_EQ(m_pool.getInUseCount(), 3u);
   colors.releaseTextures({0});
