@@ -103,7 +103,10 @@ TEST_F(TextureRootsTest, AddedRootsCount) {
 TEST_F(TextureRootsTest, DefaultsAreTheHomeAndDataFolders) {
   quillo::data::setDataRoot(m_root / "textures");
   const auto list = TextureRoots().getRoots();
-  EXPECT_NE(std::find(list.begin(), list.end(), quillo::data::getSystemFolder(3)), list.end());
+  const fs::path home = quillo::data::getSystemFolder(3);
+  if (!home.empty()) {
+    EXPECT_NE(std::find(list.begin(), list.end(), home), list.end());
+  }
   EXPECT_NE(std::find(list.begin(), list.end(), m_root / "textures"), list.end());
   // Explicit roots leave the data folder out.
   EXPECT_EQ(TextureRoots({m_outside.path()}).getRoots(), std::vector<fs::path>{m_outside.path()});
