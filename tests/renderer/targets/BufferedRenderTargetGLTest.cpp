@@ -358,6 +358,31 @@ TEST_F(BufferedRenderTargetGLTest, AFailedBorrowLeavesTheAttachmentEmpty) {
   EXPECT_EQ(m_pool.getInUseCount(), 0u);
 }
 
+TEST_F(BufferedRenderTargetGLTest, AfterTheFirstFrameNoTextureIsMade) {
+  // A producer read by a consumer pass, which draws into its own target: the shape of every frame.
+  auto gbuffer = makeTarget("gbuffer", 2);
+  auto lighting = makeTarget("lighting", 1, false);
+  ColorConsumerHandle input;
+  ASSERT_TRUE(gbuffer->registerColorConsumer(*lighting, input, {0, 1}));
+  std::size_t afterFirstFrame = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    gbuffer->bind();
+    gbuffer->unbind();
+    lighting->bind();
+    EXPECT_NE(input.getTexture(1), nullptr);
+    lighting->unbind();
+    input.releaseTextures();
+    EXPECT_EQ(m_pool.getInUseCount(), 0u);
+    if (frame == 0) {
+      afterFirstFrame = Texture::getLiveTextureCount();
+    }
+    EXPECT_EQ(Texture::getLiveTextureCount(), afterFirstFrame);
+  }
+  // Three colour textures serve every frame: the two the pass reads and the one it draws into.
+  EXPECT_EQ(m_pool.getStash(RenderBufferType::Color)->size(), 3u);
+}
+
 TEST_F(BufferedRenderTargetGLTest, UsesThePublishedPoolByDefault) {
   BufferedRenderTarget target("default pool");
   ASSERT_TRUE(target.initializeSingleColorBuffer(4, 4, defaultColorFormat()));
