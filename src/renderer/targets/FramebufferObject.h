@@ -32,6 +32,7 @@ enum class FramebufferLayout : std::int32_t {
 // attached at colour attachment i. Textures are shared: whoever fetched one may keep it after the
 // framebuffer replaced it (resize) or dropped it (destroy).
 //
+// Set-up and resize edit the framebuffer with DSA and leave the current framebuffer binding alone.
 // Every live object is entered in a process-wide registry that the buffer panels read. Not movable
 // (the registry holds its address). Render thread only, including the registry.
 class FramebufferObject : public quillo::gl::Framebuffer, public IFramebufferObject, public IRenderResourceView {
