@@ -287,24 +287,35 @@ bool GlfwWindowManager::setupDisplay(const DisplaySettings& settings,
   return true;
 }
 
+std::vector<std::pair<int, int>> GlfwWindowManager::windowHints(const DisplaySettings& settings) {
+  std::vector<std::pair<int, int>> hints = {
+      {GLFW_DEPTH_BITS, settings.depthBits},
+      {GLFW_STENCIL_BITS, settings.stencilBits},
+      {GLFW_SAMPLES, settings.samples >= 2 ? settings.samples : 0},
+  };
+  if (settings.debugContext) {
+    hints.emplace_back(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
+  }
+  hints.insert(hints.end(), {{GLFW_CONTEXT_VERSION_MAJOR, 4},
+                             {GLFW_CONTEXT_VERSION_MINOR, 5},
+                             {GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE},
+                             {GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE},
+                             {GLFW_VISIBLE, settings.hidden ? GLFW_FALSE : GLFW_TRUE}});
+  if (settings.alwaysOnTop) {
+    hints.emplace_back(GLFW_FLOATING, GLFW_TRUE);
+  }
+  hints.emplace_back(GLFW_REFRESH_RATE, settings.refreshRate >= 1 ? settings.refreshRate : GLFW_DONT_CARE);
+  return hints;
+}
+
 bool GlfwWindowManager::createWindow(const DisplaySettings& settings) {
   // Hints are not reset first: only those named here differ from GLFW's defaults.
-  glfwWindowHint(GLFW_DEPTH_BITS, settings.depthBits);
-  glfwWindowHint(GLFW_STENCIL_BITS, settings.stencilBits);
-  glfwWindowHint(GLFW_SAMPLES, settings.samples >= 2 ? settings.samples : 0);
-  if (settings.debugContext) {
-    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
+  for (const auto& [hint, value] : windowHints(settings)) {
+    glfwWindowHint(hint, value);
   }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_VISIBLE, settings.hidden ? GLFW_FALSE : GLFW_TRUE);
   if (settings.alwaysOnTop) {
     m_alwaysOnTop = true;
-    glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
   }
-  glfwWindowHint(GLFW_REFRESH_RATE, settings.refreshRate >= 1 ? settings.refreshRate : GLFW_DONT_CARE);
 
   GLFWmonitor* monitor = settings.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
   g_window = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), monitor, nullptr);

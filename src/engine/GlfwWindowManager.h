@@ -144,6 +144,8 @@ public:
 
   // The text of a GLFW error code; empty for 0.
   static std::string errorText(int glfwCode);
+  // The GLFW window hints (hint, value) of the real window, in the order they are given.
+  static std::vector<std::pair<int, int>> windowHints(const DisplaySettings& settings);
   // Major above 4, or 4 with minor 5 or more.
   static bool meetsVersionRequirement(std::int32_t major, std::int32_t minor);
   // Some connected monitor shares a pixel with the placement's rectangle (GLFW must be initialised).

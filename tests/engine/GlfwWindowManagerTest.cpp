@@ -203,6 +203,34 @@ TEST(GlfwWindowManagerTexts, GlfwErrorTexts) {
   }
 }
 
+TEST(GlfwWindowManagerHints, WindowHintsFollowTheDisplaySettings) {
+  using Hints = std::vector<std::pair<int, int>>;
+  DisplaySettings plain;
+  plain.samples = 1;
+  plain.refreshRate = 0;
+  EXPECT_EQ(GlfwWindowManager::windowHints(plain),
+            (Hints{{GLFW_DEPTH_BITS, 24}, {GLFW_STENCIL_BITS, 8}, {GLFW_SAMPLES, 0},
+                   {GLFW_CONTEXT_VERSION_MAJOR, 4}, {GLFW_CONTEXT_VERSION_MINOR, 5},
+                   {GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE}, {GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE},
+                   {GLFW_VISIBLE, GLFW_TRUE}, {GLFW_REFRESH_RATE, GLFW_DONT_CARE}}));
+  DisplaySettings everything;
+  everything.samples = 4;
+  everything.depthBits = 32;
+  everything.stencilBits = 0;
+  everything.debugContext = true;
+  everything.hidden = true;
+  everything.alwaysOnTop = true;
+  everything.refreshRate = 144;
+  EXPECT_EQ(GlfwWindowManager::windowHints(everything),
+            (Hints{{GLFW_DEPTH_BITS, 32}, {GLFW_STENCIL_BITS, 0}, {GLFW_SAMPLES, 4},
+                   {GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE}, {GLFW_CONTEXT_VERSION_MAJOR, 4},
+                   {GLFW_CONTEXT_VERSION_MINOR, 5}, {GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE},
+                   {GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE}, {GLFW_VISIBLE, GLFW_FALSE},
+                   {GLFW_FLOATING, GLFW_TRUE}, {GLFW_REFRESH_RATE, 144}}));
+  everything.samples = 2;
+  EXPECT_EQ(GlfwWindowManager::windowHints(everything)[2], std::make_pair(GLFW_SAMPLES, 2));
+}
+
 TEST(GlfwWindowManagerTexts, VersionRequirement) {
   const std::tuple<int, int, bool> cases[] = {{4, 5, true}, {4, 6, true}, {5, 0, true},  {4, 4, false},
                                               {3, 3, false}, {0, 0, false}, {3, 9, false}};
