@@ -54,18 +54,23 @@ LtcTables::LtcTables(std::vector<float> inverseMatrices, std::vector<float> magn
 
 std::optional<LtcTables> LtcTables::load(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!file || error) {
     LOG(WARNING) << "[LtcTables] Could not open the LTC table file " << path.string();
     return std::nullopt;
   }
-  // One byte more than a valid file, so an oversized file is seen without reading all of it.
-  std::vector<std::byte> bytes(kFileBytes + 1);
+  if (size > kFileBytes) {
+    LOG(WARNING) << "[LtcTables] Oversized LTC table file " << path.string() << ": " << size << " bytes (expected "
+                 << kFileBytes << ")";
+    return std::nullopt;
+  }
+  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
   file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) {
+  if (!file) {
     LOG(WARNING) << "[LtcTables] Could not read the LTC table file " << path.string();
     return std::nullopt;
   }
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
   return parse(bytes, path.string());
 }
 

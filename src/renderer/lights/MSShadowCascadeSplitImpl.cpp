@@ -100,6 +100,12 @@ bool MSShadowCascadeSplitImpl::computeCascades(const CascadeSplitInput& input, c
     f = k * diagonal + n;
   }
 
+  if (!(f > n) || !std::isfinite(f)) {
+    LOG(WARNING) << "[CascadeSplit] The view camera's far plane must lie beyond its near plane: near " << n
+                 << ", far " << f;
+    return false;
+  }
+
   const float lambda = input.logSplitWeight;
   for (int i = 1; i <= count; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(count);

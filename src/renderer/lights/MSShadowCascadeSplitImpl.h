@@ -17,7 +17,8 @@ class MSShadowCascadeSplitImpl : public ShadowCascadeSplitImpl {
 public:
   MSShadowCascadeSplitImpl();
 
-  // A camera with a near plane at or behind the eye, or a map without texels, is refused. More
+  // A camera with a near plane at or behind the eye or a far plane not beyond it, or a map
+  // without texels, is refused (warning, nothing changed). More
   // than kMaxCascades cascades are cut to kMaxCascades, fewer than one raised to one (warning).
   // A scene box that is empty or has no size skips the shrink-to-world step; a cascade that sees
   // nothing of the scene box gets a degenerate projection (near at the largest float, far at its

@@ -78,6 +78,7 @@ TEST_F(LtcTablesTest, RefusesDamagedFiles) {
       {"header cut", std::vector<std::byte>(good.begin(), good.begin() + 20), "20 bytes, the header alone needs 32"},
       {"payload cut", std::vector<std::byte>(good.begin(), good.end() - 4), "Truncated LTC table file"},
       {"longer", longer, "Oversized LTC table file"},
+      {"much longer", std::vector<std::byte>(3 * good.size()), "393312 bytes (expected 131104)"},
       {"magic", with(0, 0x4354454Bu), "wrong magic (expected \"KLTC\")"},
       {"version", with(4, 2), "Unsupported LTC table version 2"},
       {"width", with(8, 32), "32 x 64, 2 layers, 4 channels (expected 64 x 64, 2 layers, 4 channels)"},

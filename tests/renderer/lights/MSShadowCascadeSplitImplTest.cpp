@@ -229,6 +229,11 @@ TEST_F(MSShadowCascadeSplitImplTest, RefusesUnsplittableInput) {
   EXPECT_FALSE(split.computeCascades(in, makeCamera(glm::mat4(1.0f), 0.0f, 100.0f)));
   EXPECT_TRUE(log.contains("[CascadeSplit] The view camera's near plane must lie in front of the eye: 0"));
 
+  CascadeSplitInput unshrunk = in;
+  unshrunk.shrinksToWorld = false;
+  EXPECT_FALSE(split.computeCascades(unshrunk, makeCamera(glm::mat4(1.0f), 10.0f, 10.0f)));
+  EXPECT_TRUE(log.contains("[CascadeSplit] The view camera's far plane must lie beyond its near plane: near 10, far 10"));
+
   in.resolution = 0;
   EXPECT_FALSE(split.computeCascades(in, camera()));
   EXPECT_TRUE(log.contains("[CascadeSplit] The shadow map has no texels: resolution 0"));
