@@ -31,50 +31,41 @@ glm::dmat3 frameOf(const glm::dvec3& z) {
   return glm::dmat3(x, y, z);
 }
 
-double cubicError(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, double norm) {
+// Integral over the sphere of a function of the two densities at a direction, by multiple
+// importance sampling with one sample of each distribution per stratum (balance heuristic).
+template <typename Integrand>
+double integrateBoth(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, int strata, Integrand integrand) {
   double sum = 0.0;
   auto add = [&](const glm::dvec3& l) {
     const double pLtc = ltc.evaluate(l);
     const GgxLobe::Value brdf = lobe.evaluate(l);
     const double pdf = pLtc + brdf.pdf;
-    if (pdf <= 0.0) {
-      return;
+    if (pdf > 0.0) {
+      sum += integrand(brdf.value, pLtc) / pdf;
     }
-    const double difference = std::abs(brdf.value - norm * pLtc);
-    sum += difference * difference * difference / pdf;
   };
-  for (int j = 0; j < kErrorStrata; ++j) {
-    for (int i = 0; i < kErrorStrata; ++i) {
-      const double u1 = (i + 0.5) / kErrorStrata;
-      const double u2 = (j + 0.5) / kErrorStrata;
+  for (int j = 0; j < strata; ++j) {
+    for (int i = 0; i < strata; ++i) {
+      const double u1 = (i + 0.5) / strata;
+      const double u2 = (j + 0.5) / strata;
       add(ltc.sample(u1, u2));
       add(lobe.sample(u1, u2));
     }
   }
-  return sum / (kErrorStrata * kErrorStrata);
+  return sum / (static_cast<double>(strata) * strata);
 }
 
-// Multiple importance sampling of |f cos / norm - D| with both distributions.
+// The fitted error: the cube of |f cos - norm * D| weighs the lobe's peak most.
+double cubicError(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, double norm) {
+  return integrateBoth(lobe, ltc, kErrorStrata, [norm](double brdf, double density) {
+    const double difference = std::abs(brdf - norm * density);
+    return difference * difference * difference;
+  });
+}
+
 double relativeL1(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, double norm) {
-  double sum = 0.0;
-  auto add = [&](const glm::dvec3& l) {
-    const double pLtc = ltc.evaluate(l);
-    const GgxLobe::Value brdf = lobe.evaluate(l);
-    const double pdf = pLtc + brdf.pdf;
-    if (pdf <= 0.0) {
-      return;
-    }
-    sum += std::abs(brdf.value / norm - pLtc) / pdf;
-  };
-  for (int j = 0; j < kReportStrata; ++j) {
-    for (int i = 0; i < kReportStrata; ++i) {
-      const double u1 = (i + 0.5) / kReportStrata;
-      const double u2 = (j + 0.5) / kReportStrata;
-      add(ltc.sample(u1, u2));
-      add(lobe.sample(u1, u2));
-    }
-  }
-  return sum / (kReportStrata * kReportStrata);
+  return integrateBoth(lobe, ltc, kReportStrata,
+                       [norm](double brdf, double density) { return std::abs(brdf / norm - density); });
 }
 
 }  // namespace

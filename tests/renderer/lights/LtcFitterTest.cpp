@@ -1,28 +1,20 @@
 #include "ltcfit/LtcFitter.h"
 
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "ltcfit/GgxLobe.h"
+#include "detail/CommittedLtcTables.h"
 #include "renderer/lights/LtcTables.h"
 
 namespace pryden::ltcfit {
 namespace {
 
-LtcTables committedTables() {
-  const char* root = std::getenv("KALVO_TEST_DATA");
-  EXPECT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-  const std::optional<LtcTables> tables =
-      LtcTables::load(std::filesystem::path(root ? root : ".") / "data" / LtcTables::kDataPath);
-  EXPECT_TRUE(tables.has_value());
-  return tables.value_or(LtcTables());
-}
 
 // The tool's fit of a cell, seeded as the tool seeds it (from the stored neighbour before it),
 // gives the stored cell again.
 TEST(LtcFitterTest, RefittedCellsMatchTheStoredTable) {
-  const LtcTables tables = committedTables();
+  const LtcTables tables = test::loadCommittedLtcTables();
   const struct {
     int a, t;
   } cells[] = {{63, 0}, {40, 0}, {2, 0}, {63, 20}, {44, 33}, {32, 51}, {13, 45}, {5, 60}};

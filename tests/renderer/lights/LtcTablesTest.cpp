@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "detail/CommittedLtcTables.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
 namespace {
 
-std::filesystem::path committedTables() {
-  const char* root = std::getenv("KALVO_TEST_DATA");
-  EXPECT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-  return std::filesystem::path(root ? root : ".") / "data" / LtcTables::kDataPath;
-}
 
 LtcTables numberedTables() {
   std::vector<float> inverse(LtcTables::kLayerFloats);
@@ -121,7 +116,7 @@ TEST_F(LtcTablesTest, WrongSizedLayersAreAProgrammingError) {
 // The committed tables: the magnitude column is the split-sum integral of the same BRDF
 // (height-correlated GGX, A + B), the horizon term is 1 for a full upper hemisphere and 0 below.
 TEST_F(LtcTablesTest, CommittedTablesLoad) {
-  const std::optional<LtcTables> tables = LtcTables::load(committedTables());
+  const std::optional<LtcTables> tables = LtcTables::load(test::committedLtcTablesPath());
   ASSERT_TRUE(tables.has_value()) << log.text();
   // Along a roughness row, linearly between the two view cells around cos(theta), as a sampler does.
   auto integralAt = [&](int roughnessCell, double cosTheta) {

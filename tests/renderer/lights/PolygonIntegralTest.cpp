@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ltcfit/LtcFitter.h"
+#include "detail/CommittedLtcTables.h"
 #include "renderer/lights/LtcTables.h"
 
 namespace pryden::ltcfit {
@@ -34,14 +34,6 @@ TEST(PolygonIntegralTest, CosineIntegralOfKnownPolygons) {
   EXPECT_NEAR(ltcIntegral(glm::dmat3(1.0), centred), 0.55413, 1e-5);
 }
 
-LtcTables committedTables() {
-  const char* root = std::getenv("KALVO_TEST_DATA");
-  EXPECT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-  const std::optional<LtcTables> tables =
-      LtcTables::load(std::filesystem::path(root ? root : ".") / "data" / LtcTables::kDataPath);
-  EXPECT_TRUE(tables.has_value());
-  return tables.value_or(LtcTables());
-}
 
 struct Lookup {
   glm::dmat3 inverse;
@@ -95,7 +87,7 @@ Comparison compare(const Lookup& lookup, double roughness, double cosTheta, cons
 // GGX's (the wall crossing the horizon, the small light off the plane of incidence): their errors
 // are bounded as a share of the lobe.
 TEST(PolygonIntegralTest, LtcTablesMatchMonteCarloOverPolygonalLights) {
-  const LtcTables tables = committedTables();
+  const LtcTables tables = test::loadCommittedLtcTables();
   const int roughnessCells[] = {13, 20, 32, 44, 54, 63};
   const int viewCells[] = {0, 13, 25, 32, 41, 46, 51};
   const struct {
@@ -127,7 +119,7 @@ TEST(PolygonIntegralTest, LtcTablesMatchMonteCarloOverPolygonalLights) {
 
 // Between the cells, interpolated as a sampler does.
 TEST(PolygonIntegralTest, InterpolatedLookupsMatchMonteCarlo) {
-  const LtcTables tables = committedTables();
+  const LtcTables tables = test::loadCommittedLtcTables();
   const struct {
     double roughness, degrees;
   } points[] = {{0.45, 30.0}, {0.8, 60.0}, {0.3, 50.0}, {0.97, 5.0}};
