@@ -90,14 +90,14 @@ bool MSShadowCascadeSplitImpl::computeCascades(const CascadeSplitInput& input, c
   const glm::vec3 eye(inverseView[3]);
 
   const float diagonal = hasScene ? glm::length(input.objectBounds.max - input.objectBounds.min) : 0.0f;
+  float worldSizeMultiple = m_worldSizeMultiple;
   if (input.shrinksToWorld && hasScene && diagonal > kMinDiagonal && std::isfinite(diagonal)) {
     float farthest = 0.0f;
     for (const glm::vec4& corner : corners) {
       farthest = std::max(farthest, glm::length(glm::vec3(corner) - eye));
     }
-    const float k = std::ceil(farthest / diagonal);
-    m_worldSizeMultiple = k;
-    f = k * diagonal + n;
+    worldSizeMultiple = std::ceil(farthest / diagonal);
+    f = worldSizeMultiple * diagonal + n;
   }
 
   if (!(f > n) || !std::isfinite(f)) {
@@ -105,6 +105,7 @@ bool MSShadowCascadeSplitImpl::computeCascades(const CascadeSplitInput& input, c
                  << ", far " << f;
     return false;
   }
+  m_worldSizeMultiple = worldSizeMultiple;
 
   const float lambda = input.logSplitWeight;
   for (int i = 1; i <= count; ++i) {
