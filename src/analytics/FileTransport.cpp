@@ -1,0 +1,51 @@
+#include "analytics/FileTransport.h"
+
+#include "analytics/AnalyticsJson.h"
+#include "analytics/detail/AnalyticsFiles.h"
+#include "analytics/detail/TransportWorker.h"
+
+namespace kalvo::analytics {
+
+FileTransport::FileTransport(std::filesystem::path eventsFile)
+    : m_file(std::move(eventsFile)), m_worker(std::make_unique<detail::TransportWorker>()) {}
+
+FileTransport::~FileTransport() {
+  shutdown();
+}
+
+void FileTransport::loginWithCustomId(const std::string&, TransportCallback done) {
+  m_worker->post([this, done = std::move(done)](const detail::TransportWorker::StopToken& stop) {
+    std::string reason;
+    std::optional<TransportError> error;
+    if (detail::canAppend(m_file, reason)) {
+      m_loggedIn = true;
+    } else {
+      error = TransportError{0, "FileError", reason};
+    }
+    if (!stop.isStopping() && done) {
+      done(error);
+    }
+  });
+}
+
+void FileTransport::writeTelemetryEvent(const EventContents& event, TransportCallback done) {
+  m_worker->post([this, text = toCompactJson(toJson(event)), done = std::move(done)](
+                     const detail::TransportWorker::StopToken& stop) {
+    std::optional<TransportError> error;
+    std::string reason;
+    if (!m_loggedIn) {
+      error = TransportError{401, "NotAuthenticated", "no successful login before the event"};
+    } else if (!detail::appendLine(m_file, text, reason)) {
+      error = TransportError{0, "FileError", reason};
+    }
+    if (!stop.isStopping() && done) {
+      done(error);
+    }
+  });
+}
+
+void FileTransport::shutdown() {
+  m_worker->stop();
+}
+
+}  // namespace kalvo::analytics
