@@ -273,7 +273,7 @@ TEST_F(RendererAnalyticsTest, ARefusedHardwareReportIsSentAgainAtTheNextStart) {
   EXPECT_TRUE(capture.contains(Level::Warning, "RendererAnalytics SendEvents Error: InternalServerError: try later"))
       << capture.text();
   EXPECT_TRUE(capture.contains(Level::Warning,
-                               R"({"error":"InternalServerError","errorMessage":"try later","httpStatus":500})"));
+                               R"j({"error":"InternalServerError","errorMessage":"try later","httpStatus":500})j"));
   EXPECT_FALSE(std::filesystem::exists(reportFile()));
 
   auto nextStart = start(true, updated);
@@ -292,7 +292,7 @@ TEST_F(RendererAnalyticsTest, AFailedLoginLosesItsEventAndTheNextEventLogsInAgai
   EXPECT_TRUE(capture.contains(Level::Warning, "RendererAnalytics Login Error: ServiceUnavailable: down for maintenance"))
       << capture.text();
   EXPECT_TRUE(capture.contains(Level::Warning,
-                               R"({"error":"ServiceUnavailable","errorMessage":"down for maintenance","httpStatus":503})"));
+                               R"j({"error":"ServiceUnavailable","errorMessage":"down for maintenance","httpStatus":503})j"));
   EXPECT_FALSE(analytics->isLoggedIn());
   EXPECT_TRUE(m_service.writtenEvents().empty());
 
@@ -329,8 +329,8 @@ TEST_F(RendererAnalyticsTest, EveryEventCarriesTheEnvelopeAndTheVersionMembers) 
   EXPECT_GE(event.originalTimestamp, before);
   EXPECT_LE(event.originalTimestamp, before + 5);
   EXPECT_EQ(toCompactJson(event.payload),
-            R"({"EventVersion":1,"RendererVersion":{"Build":"b45","Channel":"Preview","Id":"orvel","Major":1,)"
-            R"("Minor":2,"Patch":3,"Suffix":"rc"},"SrcTool":{"Id":"c4d","Major":2023,"Minor":1,"Patch":0}})");
+            R"j({"EventVersion":1,"RendererVersion":{"Build":"b45","Channel":"Preview","Id":"orvel","Major":1,)j"
+            R"j("Minor":2,"Patch":3,"Suffix":"rc"},"SrcTool":{"Id":"c4d","Major":2023,"Minor":1,"Patch":0}})j");
 }
 
 TEST_F(RendererAnalyticsTest, ConnectorAttributesBecomeTypedMembers) {
@@ -345,9 +345,9 @@ TEST_F(RendererAnalyticsTest, ConnectorAttributesBecomeTypedMembers) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(toCompactJson(events[1].payload["count"]), "3");
   EXPECT_EQ(toCompactJson(events[1].payload["live"]), "true");
-  EXPECT_EQ(toCompactJson(events[1].payload["mode"]), R"("ipr")");
+  EXPECT_EQ(toCompactJson(events[1].payload["mode"]), R"j("ipr")j");
   // A "SrcTool" attribute replaces the source tool; the version members are written last.
-  EXPECT_EQ(toCompactJson(events[2].payload["SrcTool"]), R"("mine")");
+  EXPECT_EQ(toCompactJson(events[2].payload["SrcTool"]), R"j("mine")j");
   EXPECT_EQ(toCompactJson(events[2].payload["EventVersion"]), "1");
 }
 
