@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/LoopbackHttpServer.h"
+#include "detail/TlsLoopbackServer.h"
 #include "detail/TransportResult.h"
 #include "support/LogCapture.h"
 
@@ -159,6 +160,25 @@ TEST(HttpsTransportTest, HttpsIsNotDowngradedForAPlainServer) {
   ASSERT_TRUE(result && *result);
   EXPECT_EQ((*result)->error, "ConnectionError");
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpsTransportTest, AServerWithoutATrustedCertificateIsRefused) {
+  test::TlsLoopbackServer server;
+  ASSERT_TRUE(server.isReady());
+  HttpsTransportOptions options;
+  options.endpoint = server.baseUrl();
+  options.timeout = std::chrono::milliseconds(3000);
+  HttpsTransport transport(options);
+  TransportResult login;
+  transport.loginWithCustomId("id", login.callback());
+  const auto result = login.wait();
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ((*result)->error, "ConnectionError");
+  EXPECT_EQ((*result)->message, "Error in SSL handshake");
+  EXPECT_EQ(server.completedHandshakes(), 0);
+  // The server itself is sound: a client that skips the check completes the handshake.
+  EXPECT_TRUE(server.handshakeWithoutVerification());
+  EXPECT_EQ(server.completedHandshakes(), 1);
 }
 
 TEST(HttpsTransportTest, NoCallbackRunsAfterShutdown) {
