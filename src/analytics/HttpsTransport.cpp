@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 #include <cpprest/http_client.h>
@@ -70,6 +71,10 @@ struct HttpsTransport::Impl {
       request.headers().add("X-Authorization", ticket);
     }
     request.set_body(toCompactJson(body), "application/json");
+    const InFlight inFlight(*this);
+    if (!inFlight.isRunning) {
+      return TransportError{0, "Cancelled", "the transport was shut down"};
+    }
     try {
       auto response = client->request(request, cancel.get_token()).get();
       answer = parseAnswer(response.extract_utf8string(true).get());
@@ -87,10 +92,36 @@ struct HttpsTransport::Impl {
     }
   }
 
+  // Marks a request running, so shutdown cancels only a request that is actually waiting.
+  struct InFlight {
+    explicit InFlight(Impl& impl) : impl(impl) {
+      std::lock_guard lock(impl.cancelMutex);
+      isRunning = !impl.shuttingDown;
+      impl.requestRunning = isRunning;
+    }
+    ~InFlight() {
+      std::lock_guard lock(impl.cancelMutex);
+      impl.requestRunning = false;
+    }
+    Impl& impl;
+    bool isRunning = false;
+  };
+
+  void cancelRequests() {
+    std::lock_guard lock(cancelMutex);
+    shuttingDown = true;
+    if (requestRunning) {
+      cancel.cancel();
+    }
+  }
+
   HttpsTransportOptions options;
   std::string endpointError;
   std::unique_ptr<web::http::client::http_client> client;
   pplx::cancellation_token_source cancel;
+  std::mutex cancelMutex;
+  bool requestRunning = false;
+  bool shuttingDown = false;
   std::string ticket;  // the session of the last successful login; worker only
   detail::TransportWorker worker;
 };
@@ -169,7 +200,8 @@ void HttpsTransport::writeTelemetryEvent(const EventContents& event, TransportCa
 }
 
 void HttpsTransport::shutdown() {
-  m_impl->cancel.cancel();
+  // A request in flight would hold the worker until its time-out.
+  m_impl->cancelRequests();
   m_impl->worker.stop();
 }
 
