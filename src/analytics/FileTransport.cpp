@@ -6,8 +6,8 @@
 
 namespace kalvo::analytics {
 
-FileTransport::FileTransport(std::filesystem::path eventsFile)
-    : m_file(std::move(eventsFile)), m_worker(std::make_unique<detail::TransportWorker>()) {}
+FileTransport::FileTransport(std::filesystem::path eventsFile, std::uintmax_t sizeLimit)
+    : m_file(std::move(eventsFile)), m_sizeLimit(sizeLimit), m_worker(std::make_unique<detail::TransportWorker>()) {}
 
 FileTransport::~FileTransport() {
   shutdown();
@@ -35,13 +35,26 @@ void FileTransport::writeTelemetryEvent(const EventContents& event, TransportCal
     std::string reason;
     if (!m_loggedIn) {
       error = TransportError{401, "NotAuthenticated", "no successful login before the event"};
-    } else if (!detail::appendLine(m_file, text, reason)) {
-      error = TransportError{0, "FileError", reason};
+    } else {
+      rotateIfFull(text.size() + 1);
+      if (!detail::appendLine(m_file, text, reason)) {
+        error = TransportError{0, "FileError", reason};
+      }
     }
     if (!stop.isStopping() && done) {
       done(error);
     }
   });
+}
+
+void FileTransport::rotateIfFull(std::uintmax_t adding) const {
+  std::error_code code;
+  const auto size = std::filesystem::file_size(m_file, code);
+  if (!code && size > 0 && size + adding > m_sizeLimit) {
+    auto older = m_file;
+    older += ".1";
+    std::filesystem::rename(m_file, older, code);
+  }
 }
 
 void FileTransport::shutdown() {

@@ -89,7 +89,6 @@ bool isValidPseudoUserId(const std::string& text) {
 
 RendererAnalytics::RendererAnalytics(AnalyticsOptions options)
     : m_options(std::move(options)), m_titleId(m_options.productionTitleId) {
-  m_hardwareInfo.chassis = "?";
   const char* value = std::getenv(developmentTitleIdVariable);
   if (value == nullptr || *value == '\0') {
     return;

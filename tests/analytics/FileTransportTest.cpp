@@ -83,6 +83,25 @@ TEST_F(FileTransportTest, AWiderFileIsNarrowedAndALinkIsRefused) {
   EXPECT_NE(refused->message.find("linked.jsonl"), std::string::npos) << refused->message;
 }
 
+TEST_F(FileTransportTest, AFullFileIsMovedAsideBeforeTheNextLine) {
+  FileTransport transport(eventsFile(), 250);
+  ASSERT_EQ(run([&](auto done) { transport.loginWithCustomId("id", done); }), std::nullopt);
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_EQ(run([&](auto done) { transport.writeTelemetryEvent(event(name), done); }), std::nullopt);
+  }
+  // Each line is about 110 bytes: two fit, the third starts a new file.
+  auto older = eventsFile();
+  older += ".1";
+  EXPECT_NE(lines().find(R"j("Name":"c")j"), std::string::npos);
+  EXPECT_EQ(lines().find(R"j("Name":"b")j"), std::string::npos);
+  std::ifstream in(older);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(R"j("Name":"a")j"), std::string::npos);
+  EXPECT_NE(text.str().find(R"j("Name":"b")j"), std::string::npos);
+  EXPECT_EQ(modeOf(older), 0600);
+}
+
 TEST_F(FileTransportTest, NoFolderMeansEveryLoginFails) {
   FileTransport transport({});
   const auto error = run([&](auto done) { transport.loginWithCustomId("id", done); });
