@@ -4,20 +4,14 @@
 #include <cctype>
 #include <sstream>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "detail/LoopbackSocket.h"
 
 namespace kalvo::analytics::test {
 
 namespace {
-
-bool waitReadable(int fd, int milliseconds) {
-  pollfd entry{fd, POLLIN, 0};
-  return poll(&entry, 1, milliseconds) > 0;
-}
 
 const char* reason(int status) {
   switch (status) {
@@ -33,17 +27,10 @@ const char* reason(int status) {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler)) {
-  m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof(address);
-  if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  m_listener = listenOnLoopback(m_port);
+  if (m_listener < 0) {
     return;
   }
-  m_port = ntohs(address.sin_port);
   m_thread = std::thread([this] { serve(); });
 }
 

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include "detail/LoopbackSocket.h"
 
 namespace kalvo::analytics::test {
 
@@ -49,17 +50,11 @@ SSL_CTX* makeContext() {
 
 TlsLoopbackServer::TlsLoopbackServer() {
   m_context = makeContext();
-  m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (m_context == nullptr || m_listener < 0 ||
-      bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 4) != 0 ||
-      getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  m_listener = listenOnLoopback(m_port);
+  if (m_context == nullptr || m_listener < 0) {
+    m_port = 0;
     return;
   }
-  m_port = ntohs(address.sin_port);
   m_thread = std::thread([this] { serve(); });
 }
 
@@ -105,8 +100,7 @@ bool TlsLoopbackServer::handshakeWithoutVerification() const {
 
 void TlsLoopbackServer::serve() {
   while (!m_stopping) {
-    pollfd entry{m_listener, POLLIN, 0};
-    if (poll(&entry, 1, 20) <= 0) {
+    if (!waitReadable(m_listener, 20)) {
       continue;
     }
     const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
