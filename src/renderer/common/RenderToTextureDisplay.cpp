@@ -32,10 +32,15 @@ void RenderToTextureDisplay::loadShaders() {
       quillo::gl::Shader::createFromFiles("RenderToTexture", kVertexFile, "data/RenderTexture.frag", {}, {});
   (void)quillo::gl::Shader::loadAndCompile(m_displayShader.get(), false);
 
+  // Built from texts rather than files; the include directives are expanded here, as file loading
+  // would.
+  const auto readExpanded = [](const char* file) {
+    quillo::gl::IncludeSet includes;
+    return quillo::gl::ResourceLoader::preprocessShader(quillo::gl::ResourceLoader::readFromFile(file), includes, file);
+  };
   m_rectangleShader = std::make_unique<quillo::gl::Shader>("RenderToTextureRect");
-  m_rectangleShader->addSource(GL_VERTEX_SHADER, quillo::gl::ResourceLoader::readFromFile(kVertexFile));
-  m_rectangleShader->addSource(GL_FRAGMENT_SHADER,
-                               quillo::gl::ResourceLoader::readFromFile("data/RenderTextureRect.frag"));
+  m_rectangleShader->addSource(GL_VERTEX_SHADER, readExpanded(kVertexFile));
+  m_rectangleShader->addSource(GL_FRAGMENT_SHADER, readExpanded("data/RenderTextureRect.frag"));
   (void)quillo::gl::Shader::loadAndCompile(m_rectangleShader.get(), false);
 }
 
