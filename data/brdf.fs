@@ -9,7 +9,7 @@ in vec2 vTexCoord;
 
 layout(location = 0) out vec2 outScaleBias;
 
-const uint SAMPLE_COUNT = 1024u;
+const uint SAMPLE_COUNT = 4096u;
 
 vec2 integrateBrdf(float NoV, float roughness) {
   vec3 V = vec3(sqrt(1.0 - NoV * NoV), 0.0, NoV);
