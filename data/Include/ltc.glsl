@@ -18,7 +18,8 @@ vec2 ltcLookupUv(float roughness, float NoV) {
   return uv * ((LTC_LUT_SIZE - 1.0) / LTC_LUT_SIZE) + 0.5 / LTC_LUT_SIZE;
 }
 
-// theta / sin(theta) * (v1 x v2), with a fitted acos that stays accurate near 0 and pi.
+// theta / sin(theta) / (2 pi) * (v1 x v2): the edge's share of the form factor, with a rational
+// fit (Hill and Heitz 2016) that stays accurate near 0 and pi where acos loses precision.
 vec3 ltcIntegrateEdge(vec3 v1, vec3 v2) {
   float x = dot(v1, v2);
   float y = abs(x);
@@ -52,7 +53,7 @@ float ltcPolygonFormFactor(vec3 points[LTC_MAX_VERTICES], int count) {
   for (int i = 0; i < n; ++i) {
     sum += ltcIntegrateEdge(normalize(clipped[i]), normalize(clipped[(i + 1) % n]));
   }
-  return abs(sum.z) / (2.0 * PI);
+  return abs(sum.z);
 }
 
 struct LtcPolygon {

@@ -119,7 +119,7 @@ void main() {
     bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
     if (light.oneSided == 0 || isInFront) {
       LtcResult ltc = ltcShade(N, V, P, f0, surface.roughness, areaLightPolygon(light, P));
-      vec3 diffuseWeight = vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V)));
+      vec3 diffuseWeight = surface.hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
       diffuse = radiance * attenuation * ltc.diffuse * diffuseWeight;
       specular = radiance * attenuation * ltc.specular;
     }
@@ -138,7 +138,8 @@ void main() {
     NoL = saturate(dot(N, L));
     BrdfTerms brdf = evaluateBrdf(N, V, L, f0, surface.roughness, uDistributionFunction);
     vec3 scaled = radiance * attenuation * NoL;
-    diffuse = scaled * brdf.diffuseWeight;
+    // Without a specular layer nothing is reflected at the surface, so all of E reaches the diffuse.
+    diffuse = scaled * (surface.hasSpecular ? brdf.diffuseWeight : vec3(1.0));
     specular = scaled * PI * brdf.specular;
   }
 
