@@ -1,17 +1,22 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
 #include "detail/SourceDataGLTest.h"
+#include "gl/SamplerState.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/LightShaderLibrary.h"
+#include "renderer/constants/SamplerDefinitions.h"
 
 namespace pryden {
 namespace {
@@ -126,8 +131,10 @@ protected:
     SourceDataGLTest::TearDown();
   }
 
-  // Draws the light and returns the diffuse output (attachment 0).
-  std::vector<float> light(quillo::gl::Shader* shader, const LightRecord& record) {
+  // Draws the light and returns the diffuse output (attachment 0); `prepare` binds what a variant
+  // needs beyond the common inputs.
+  std::vector<float> light(quillo::gl::Shader* shader, const LightRecord& record,
+                           const std::function<void(quillo::gl::Shader&)>& prepare = nullptr) {
     EXPECT_NE(shader, nullptr);
     if (shader == nullptr) {
       return {};
@@ -156,9 +163,13 @@ protected:
     shader->setUniform("uSceneViewMatrix", glm::mat4(1.0f));
     shader->setUniform("uDistributionFunction", 1);
     shader->setUniform("uEnableSssTranslucency", 0);
+    if (prepare) {
+      prepare(*shader);
+    }
     FullscreenQuad::instance().render();
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 27; ++i) {
       glBindTextureUnit(i, 0);
+      glBindSampler(i, 0);
     }
     m_shadow = test::readTexture(m_outputs[2]->getTextureId(), GL_RGBA, kSize, kSize, 4);
     return test::readTexture(m_outputs[0]->getTextureId(), GL_RGBA, kSize, kSize, 4);
@@ -234,6 +245,71 @@ TEST_F(LightLuminanceGLTest, RectangleAreaLightGivesItsFormFactor) {
   record.put(204, 0);
   const std::vector<float> twoSided = light(m_library.getLightShaderVariant("NoShadows"), record);
   EXPECT_NEAR(twoSided[(centre * kSize + centre) * 4], atCentre, 3e-3f * atCentre);
+}
+
+// A spot light straight above the plane with its planar map in layer 1 of a depth array: the left
+// half of the map holds a near occluder, so the plane's x < 0 half lies in shadow. Checks the
+// projection through the cascade record, the layer from the buffer slot and the compare lookup.
+TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
+  const glm::vec3 position(0, 0, 4);
+  const glm::mat4 view = glm::lookAt(position, glm::vec3(0), glm::vec3(0, 1, 0));
+  const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f);
+  std::vector<std::byte> cascades(8 * 272);
+  std::memcpy(cascades.data() + 128, &view, sizeof(view));
+  std::memcpy(cascades.data() + 192, &projection, sizeof(projection));
+  glDeleteBuffers(1, &m_cascadeBuffer);
+  glCreateBuffers(1, &m_cascadeBuffer);
+  glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
+
+  std::vector<float> depths;
+  for (int layer = 0; layer < 2; ++layer) {
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        depths.push_back(layer == 1 && x < kSize / 2 ? 0.2f : 1.0f);
+      }
+    }
+  }
+  auto shadowMap = Texture::create2dArray(
+      kSize, kSize, 2,
+      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
+      depths.data());
+  ASSERT_NE(shadowMap, nullptr);
+  quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
+  quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
+
+  LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
+  record.vec3(32, position).vec3(64, glm::vec3(0, 0, -1)).put(264, 1).put(268, 0.8f).put(272, 0.7f);
+  record.put(308, 1).put(320, 1);  // buffer slot 1, shadow type 1
+  const auto bindShadowMap = [&](quillo::gl::Shader& shader) {
+    // As the shadow memory does: element i on units 13 + 2i and 14 + 2i, the light's own on 0.
+    for (int i = 0; i < 7; ++i) {
+      glProgramUniform1i(shader.getProgram(), shader.getUniformLocation("uShadowMap[" + std::to_string(i) + "]"),
+                         13 + 2 * i);
+      glProgramUniform1i(shader.getProgram(),
+                         shader.getUniformLocation("uShadowMapDepth[" + std::to_string(i) + "]"), 14 + 2 * i);
+      glBindTextureUnit(13 + 2 * i, shadowMap->getTextureId());
+      glBindTextureUnit(14 + 2 * i, shadowMap->getTextureId());
+      glBindSampler(13 + 2 * i, compare.getSamplerId());
+      glBindSampler(14 + 2 * i, depth.getSamplerId());
+    }
+  };
+  const std::vector<float> diffuse = light(m_library.getLightShaderVariant("PlanarShadows"), record, bindShadowMap);
+  ASSERT_FALSE(diffuse.empty());
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      const float visibility = m_shadow[(y * kSize + x) * 4];
+      // The map's texels and the plane's pixels line up only roughly; the two pixel columns at the
+      // border are left out.
+      if (x < kSize / 2 - 1) {
+        EXPECT_EQ(visibility, 0.0f);
+        EXPECT_EQ(diffuse[(y * kSize + x) * 4], 0.0f);
+      } else if (x > kSize / 2) {
+        EXPECT_EQ(visibility, 1.0f);
+        EXPECT_GT(diffuse[(y * kSize + x) * 4], 0.0f);
+      }
+    }
+  }
 }
 
 }  // namespace
