@@ -19,6 +19,17 @@
   vec4 previousClip;              \
   float lightDepth;
 
+// Copies one vertex record between stages (tessellation control stages pass the patch through).
+#define KALVO_COPY_VERTEX_DATA(target, source)   \
+  target.worldPosition = source.worldPosition; \
+  target.worldNormal = source.worldNormal;     \
+  target.worldTangent = source.worldTangent;   \
+  target.texCoord = source.texCoord;           \
+  target.color = source.color;                 \
+  target.currentClip = source.currentClip;     \
+  target.previousClip = source.previousClip;   \
+  target.lightDepth = source.lightDepth;
+
 uniform mat4 uViewMatrix;
 uniform mat4 uProjectionMatrix;
 uniform mat4 uPrevViewMatrix;

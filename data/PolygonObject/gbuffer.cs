@@ -11,14 +11,7 @@ uniform int uDisplacementType;
 uniform int uDisplacementSteps;
 
 void main() {
-  tcsOut[gl_InvocationID].worldPosition = tcsIn[gl_InvocationID].worldPosition;
-  tcsOut[gl_InvocationID].worldNormal = tcsIn[gl_InvocationID].worldNormal;
-  tcsOut[gl_InvocationID].worldTangent = tcsIn[gl_InvocationID].worldTangent;
-  tcsOut[gl_InvocationID].texCoord = tcsIn[gl_InvocationID].texCoord;
-  tcsOut[gl_InvocationID].color = tcsIn[gl_InvocationID].color;
-  tcsOut[gl_InvocationID].currentClip = tcsIn[gl_InvocationID].currentClip;
-  tcsOut[gl_InvocationID].previousClip = tcsIn[gl_InvocationID].previousClip;
-  tcsOut[gl_InvocationID].lightDepth = tcsIn[gl_InvocationID].lightDepth;
+  KALVO_COPY_VERTEX_DATA(tcsOut[gl_InvocationID], tcsIn[gl_InvocationID])
   gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
   if (gl_InvocationID == 0) {
     float level = uDisplacementType != 0 ? clamp(float(uDisplacementSteps), 1.0, 64.0) : 1.0;

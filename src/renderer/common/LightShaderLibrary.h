@@ -18,7 +18,8 @@ namespace pryden {
 // shadow-sampling features, the depth-only and auxiliary shadow shaders, and the reverse-Z and
 // compressed-normals mutators of the three templates. The templates are never compiled; their
 // variants compile on first request. Owns everything; render thread only, destroyed while the
-// context is current.
+// context is current. The light units and the light target's outputs these shaders share are stated
+// once, in data/Include/lighting.glsl.
 class LightShaderLibrary {
 public:
   enum Feature : std::size_t {
