@@ -23,12 +23,14 @@ void main() {
   }
   float area = (ndc[1].x - ndc[0].x) * (ndc[2].y - ndc[0].y) - (ndc[2].x - ndc[0].x) * (ndc[1].y - ndc[0].y);
   if (canDilate && abs(area) > 1e-12) {
-    float offset = 1.0 / float(max(uLightGridSizePx, 1));  // half a texel diagonal in NDC, rounded up
+    // Half a texel in NDC; weighted by |a| + |b| it moves each edge past the nearest texel corner.
+    float offset = 1.0 / float(max(uLightGridSizePx, 1));
     float orientation = area > 0.0 ? 1.0 : -1.0;
     vec3 lines[3];
     for (int i = 0; i < 3; ++i) {
       vec3 line = cross(vec3(ndc[i], 1.0), vec3(ndc[(i + 1) % 3], 1.0)) * orientation;
-      line.z -= offset * (abs(line.x) + abs(line.y));
+      // Inside is positive; raising every edge line by the offset moves it outwards.
+      line.z += offset * (abs(line.x) + abs(line.y));
       lines[i] = line;
     }
     for (int i = 0; i < 3; ++i) {
