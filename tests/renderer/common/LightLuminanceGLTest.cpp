@@ -175,6 +175,49 @@ protected:
     return test::readTexture(m_outputs[0]->getTextureId(), GL_RGBA, kSize, kSize, 4);
   }
 
+  // As the shadow memory binds its arrays: element i on units 13 + 2i and 14 + 2i.
+  static void bindShadowArray(quillo::gl::Shader& shader, const Texture& map, const quillo::gl::SamplerState& compare,
+                              const quillo::gl::SamplerState& depth) {
+    for (int i = 0; i < 7; ++i) {
+      glProgramUniform1i(shader.getProgram(), shader.getUniformLocation("uShadowMap[" + std::to_string(i) + "]"),
+                         13 + 2 * i);
+      glProgramUniform1i(shader.getProgram(), shader.getUniformLocation("uShadowMapDepth[" + std::to_string(i) + "]"),
+                         14 + 2 * i);
+      glBindTextureUnit(13 + 2 * i, map.getTextureId());
+      glBindTextureUnit(14 + 2 * i, map.getTextureId());
+      glBindSampler(13 + 2 * i, compare.getSamplerId());
+      glBindSampler(14 + 2 * i, depth.getSamplerId());
+    }
+  }
+
+  void setCascadeRecord(const glm::mat4& view, const glm::mat4& projection) {
+    std::vector<std::byte> cascades(8 * 272);
+    std::memcpy(cascades.data() + 128, &view, sizeof(view));
+    std::memcpy(cascades.data() + 192, &projection, sizeof(projection));
+    glDeleteBuffers(1, &m_cascadeBuffer);
+    glCreateBuffers(1, &m_cascadeBuffer);
+    glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
+  }
+
+  // Left of the boundary x = 0 shadowed (and unlit), right of it lit; the two pixel columns at the
+  // boundary are left out, where map texels and plane pixels do not line up.
+  void expectShadowedLeftHalf(const std::vector<float>& diffuse) const {
+    ASSERT_EQ(diffuse.size(), static_cast<std::size_t>(kSize * kSize * 4));
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const float visibility = m_shadow[(y * kSize + x) * 4];
+        if (x < kSize / 2 - 1) {
+          EXPECT_EQ(visibility, 0.0f);
+          EXPECT_EQ(diffuse[(y * kSize + x) * 4], 0.0f);
+        } else if (x > kSize / 2) {
+          EXPECT_EQ(visibility, 1.0f);
+          EXPECT_GT(diffuse[(y * kSize + x) * 4], 0.0f);
+        }
+      }
+    }
+  }
+
   LightShaderLibrary m_library;
   std::vector<std::unique_ptr<Texture>> m_gbuffer;
   std::unique_ptr<Texture> m_depth;
@@ -254,12 +297,7 @@ TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
   const glm::vec3 position(0, 0, 4);
   const glm::mat4 view = glm::lookAt(position, glm::vec3(0), glm::vec3(0, 1, 0));
   const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f);
-  std::vector<std::byte> cascades(8 * 272);
-  std::memcpy(cascades.data() + 128, &view, sizeof(view));
-  std::memcpy(cascades.data() + 192, &projection, sizeof(projection));
-  glDeleteBuffers(1, &m_cascadeBuffer);
-  glCreateBuffers(1, &m_cascadeBuffer);
-  glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
+  setCascadeRecord(view, projection);
 
   std::vector<float> depths;
   for (int layer = 0; layer < 2; ++layer) {
@@ -280,36 +318,73 @@ TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
   LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
   record.vec3(32, position).vec3(64, glm::vec3(0, 0, -1)).put(264, 1).put(268, 0.8f).put(272, 0.7f);
   record.put(308, 1).put(320, 1);  // buffer slot 1, shadow type 1
-  const auto bindShadowMap = [&](quillo::gl::Shader& shader) {
-    // As the shadow memory does: element i on units 13 + 2i and 14 + 2i, the light's own on 0.
-    for (int i = 0; i < 7; ++i) {
-      glProgramUniform1i(shader.getProgram(), shader.getUniformLocation("uShadowMap[" + std::to_string(i) + "]"),
-                         13 + 2 * i);
-      glProgramUniform1i(shader.getProgram(),
-                         shader.getUniformLocation("uShadowMapDepth[" + std::to_string(i) + "]"), 14 + 2 * i);
-      glBindTextureUnit(13 + 2 * i, shadowMap->getTextureId());
-      glBindTextureUnit(14 + 2 * i, shadowMap->getTextureId());
-      glBindSampler(13 + 2 * i, compare.getSamplerId());
-      glBindSampler(14 + 2 * i, depth.getSamplerId());
-    }
-  };
-  const std::vector<float> diffuse = light(m_library.getLightShaderVariant("PlanarShadows"), record, bindShadowMap);
-  ASSERT_FALSE(diffuse.empty());
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-      const float visibility = m_shadow[(y * kSize + x) * 4];
-      // The map's texels and the plane's pixels line up only roughly; the two pixel columns at the
-      // border are left out.
-      if (x < kSize / 2 - 1) {
-        EXPECT_EQ(visibility, 0.0f);
-        EXPECT_EQ(diffuse[(y * kSize + x) * 4], 0.0f);
-      } else if (x > kSize / 2) {
-        EXPECT_EQ(visibility, 1.0f);
-        EXPECT_GT(diffuse[(y * kSize + x) * 4], 0.0f);
-      }
-    }
-  }
+  const std::vector<float> diffuse =
+      light(m_library.getLightShaderVariant("PlanarShadows"), record,
+            [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
+  expectShadowedLeftHalf(diffuse);
+}
+
+// The paraboloid shadow shader renders an occluder above a point light's lower hemisphere into
+// layer 1 of a depth array (buffer slot 0, hemisphere -1); the "DualParaboloidShadows" lookup of the
+// same mapping must find it over the plane's x < 0 half.
+TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
+  constexpr int kMap = 64;
+  const glm::vec3 position(0, 0, 4);
+  const glm::mat4 view = glm::translate(glm::mat4(1.0f), -position);  // inverse of the light's world matrix
+  setCascadeRecord(view, glm::mat4(1.0f));
+  auto shadowMap = Texture::create2dArray(
+      kMap, kMap, 2,
+      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false});
+  ASSERT_NE(shadowMap, nullptr);
+
+  quillo::gl::Shader* paraboloid = m_library.getParaboloidShadowShader();
+  ASSERT_TRUE(paraboloid != nullptr && paraboloid->getProgram() != 0);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTextureLayer(framebuffer, GL_DEPTH_ATTACHMENT, shadowMap->getTextureId(), 0, 1);
+  glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
+  ASSERT_EQ(glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  const float quad[] = {-3, -3, 2, 0, -3, 2, 0, 3, 2, 0, 3, 2, -3, 3, 2, -3, -3, 2};
+  GLuint buffer = 0;
+  GLuint vertexArray = 0;
+  glCreateBuffers(1, &buffer);
+  glNamedBufferStorage(buffer, sizeof(quad), quad, 0);
+  glCreateVertexArrays(1, &vertexArray);
+  glVertexArrayVertexBuffer(vertexArray, 0, buffer, 0, 12);
+  glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
+  glVertexArrayAttribBinding(vertexArray, 0, 0);
+  glEnableVertexArrayAttrib(vertexArray, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, kMap, kMap);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  paraboloid->use();
+  paraboloid->setUniform("uModelMatrix", glm::mat4(1.0f));
+  paraboloid->setUniform("uViewMatrix", view);
+  paraboloid->setUniform("uLightNearPlane", 1.0f);
+  paraboloid->setUniform("uLightFarPlane", 10.0f);
+  paraboloid->setUniform("uParaboloidHemisphereDir", -1.0f);
+  paraboloid->setUniform("uDisplacementType", 0);
+  glBindVertexArray(vertexArray);
+  glPatchParameteri(GL_PATCH_VERTICES, 3);
+  glDrawArrays(GL_PATCHES, 0, 6);
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+  glDeleteVertexArrays(1, &vertexArray);
+  glDeleteBuffers(1, &buffer);
+  glDeleteFramebuffers(1, &framebuffer);
+
+  quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
+  quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
+  LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
+  record.vec3(32, position).vec3(64, glm::vec3(0, 0, -1));
+  record.put(308, 0).put(312, 1.0f).put(316, 10.0f).put(320, 1).put(324, 1);  // slot, near, far, type, paraboloid
+  const std::vector<float> diffuse =
+      light(m_library.getLightShaderVariant("DualParaboloidShadows"), record,
+            [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
+  expectShadowedLeftHalf(diffuse);
 }
 
 }  // namespace
