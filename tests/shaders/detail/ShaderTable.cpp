@@ -230,6 +230,35 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"TextureHealthChecker", "Texture Health Checker",
                     ShaderFiles{"", "", "", "", "", "data/Debug/TextureHealthChecker.comp"}, {}, false, e, {}});
   }
+  {
+    // Hemisphere SSAO: the occlusion shaders in view and world space, and the blur.
+    ProgramExpectation e;
+    e.samplers = {{"uGBuffer1", 0}, {"uGBufferDepth", 3}, {"noiseTexture", 4}};
+    e.uniforms = {"normalMatrix", "projMatrix", "projMatrixInverse", "uIsOrtho", "width", "height", "power",
+                  "radius", "sampleKernel[0]", "sampleKernel[255]", "numberOfSamples", "hemisphereOffset"};
+    rows.push_back({"Ssao", "Ambient Occlusion Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/ssao.fs"), {},
+                    true, e, {}});
+    ProgramExpectation ws = e;
+    ws.samplers.emplace_back("uGBuffer4", 2);
+    // World space needs neither the normal matrix nor the inverse projection.
+    ws.uniforms = {"viewMatrix", "projMatrix", "uIsOrtho", "width", "height", "power", "radius", "sampleKernel[0]",
+                   "numberOfSamples", "hemisphereOffset"};
+    rows.push_back({"SsaoWorldSpace", "Ambient Occlusion Shader WS",
+                    vertexFragment(kFullscreen, "data/Passes/SSAO/ssao_ws.fs"), {}, true, ws, {}});
+    ProgramExpectation blur;
+    blur.samplers = {{"SSAOTexture", 0}, {"uGBuffer1", 1}, {"uGBufferDepth", 2}};
+    blur.uniforms = {"width", "height", "direction"};
+    rows.push_back({"SsaoBlur", "SSAO Blur Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/ssaoblur.fs"), {},
+                    true, blur, {}});
+  }
+  {
+    // The copy and swizzling blit of the exports and the output merger.
+    ProgramExpectation e;
+    e.samplers = {{"uColorBuffer", 0}};
+    e.uniforms = {"uModelMatrix"};
+    rows.push_back({"FullscreenCopy", "Multi-Pass Blit Shader", vertexFragment(kFullscreen, "data/fullscreen.fs"), {},
+                    false, e, {{"GreyFromRed", {{"SWIZZLE_DEST", "rgb"}, {"SWIZZLE_SRC", "rrr"}}, {}}}});
+  }
   return rows;
 }
 
