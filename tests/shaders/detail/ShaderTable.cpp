@@ -259,6 +259,28 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"FullscreenCopy", "Multi-Pass Blit Shader", vertexFragment(kFullscreen, "data/fullscreen.fs"), {},
                     false, e, {{"GreyFromRed", {{"SWIZZLE_DEST", "rgb"}, {"SWIZZLE_SRC", "rrr"}}, {}}}});
   }
+  {
+    // The export colour tuner and the window presenter share the colour-correction uniforms.
+    ProgramExpectation e;
+    e.samplers = {{"uColorBuffer", 0}, {"uColorGradingLut", 1}, {"uColorGradingCubeLut", 2}};
+    e.uniforms = {"uOutputColorProfile", "uGamma", "uColorCorr.enable", "uColorCorr.blendFactor",
+                  "uColorCorr.saturation", "uColorCorr.useBlueChannel", "uColorCorr.invert",
+                  "uColorCorr.uUseColorGradingLut", "uColorGradingLutWidth"};
+    rows.push_back({"ColorCorrectionExport", "Color-Correction Export Shader",
+                    vertexFragment(kFullscreen, "data/ApplyColorCorrections.fs"), {}, false, e, {}});
+    ProgramExpectation clip;
+    clip.uniforms = {"uClipOffset", "uClipScale"};
+    rows.push_back({"OutputPresenter", "FullScreenShader", vertexFragment(kFullscreen, "data/OutputPresenter.fs"),
+                    {{"SWIZZLE_DEST", "rgba"}, {"SWIZZLE_SRC", "rgba"}}, false, e,
+                    {{"Plain", {}, {}},
+                     {"ClipOff", {{"APPLY_CLIP", "0"}, {"NAN_INF_OVERLAY", "0"}}, {}},
+                     {"ClipAndOverlay", {{"APPLY_CLIP", "1"}, {"NAN_INF_OVERLAY", "1"}, {"SWIZZLE_SRC", "rrra"}}, clip}}});
+    ProgramExpectation blend;
+    blend.samplers = {{"uInputTextureA", 0}, {"uInputTextureB", 1}};
+    blend.uniforms = {"uWeight"};
+    rows.push_back({"TextureBlend", "Output Merger Blend Shader", vertexFragment(kFullscreen, "data/TextureBlend.fs"),
+                    {}, false, blend, {}});
+  }
   return rows;
 }
 
