@@ -260,6 +260,47 @@ std::vector<ShaderRow> makeRows() {
                     false, e, {{"GreyFromRed", {{"SWIZZLE_DEST", "rgb"}, {"SWIZZLE_SRC", "rrr"}}, {}}}});
   }
   {
+    // The multi-pass exports: full-screen conversions and the two geometry masks.
+    const auto single = [&rows](const char* id, const char* name, const char* file, const char* sampler,
+                                bool isMutated) {
+      ProgramExpectation e;
+      e.samplers = {{sampler, 0}};
+      rows.push_back({id, name, vertexFragment(kFullscreen, file), {}, isMutated, e, {}});
+    };
+    single("ExportDepth", "Export Depth Shader", "data/exportDepthBuffer.fs", "uDepthBuffer", true);
+    single("ExportUvs", "Export uv Shader", "data/exportUvs.fs", "uLutTexture", false);
+    single("ExportEmission", "Export Emissive Shader", "data/exportEmission.fs", "uGBuffer5", false);
+    ProgramExpectation normals;
+    normals.samplers = {{"uNormals", 0}, {"uObjectIds", 1}};
+    rows.push_back({"ExportNormals", "Flip Normals Shader", vertexFragment(kFullscreen, "data/exportFlipNormals.fs"),
+                    {}, true, normals, {}});
+    ProgramExpectation shadow;
+    shadow.samplers = {{"uShadowBuffer", 0}};
+    shadow.uniforms = {"uShadowLightContribution"};
+    rows.push_back({"ExportShadows", "Export Shadow Shader", vertexFragment(kFullscreen, "data/exportShadows.fs"), {},
+                    false, shadow, {}});
+    ProgramExpectation refraction;
+    refraction.samplers = {{"accumulationTexture", 0},      {"reflectionTexture", 1},
+                           {"modulationTexture", 2},        {"refractionOpacityTexture", 3},
+                           {"envRefractionTexture", 4},     {"transmissiveTexture", 5},
+                           {"backgroundTexture", 7}};
+    refraction.uniforms = {"backgroundTextureMaxLod", "uPixelPerDeviation"};
+    rows.push_back({"ExportRefraction", "Export Refraction Shader",
+                    vertexFragment(kFullscreen, "data/exportRefraction.fs"), {}, false, refraction, {}});
+    ProgramExpectation mask;
+    mask.uniforms = {"uColor", "uViewMatrix", "uProjectionMatrix", "uModelMatrix"};
+    mask.attributes = {{"aPosition", 0}};
+    rows.push_back({"IdMask", "Id Mask Shader",
+                    ShaderFiles{kGBufferVs, "data/PolygonObject/maskedGbuffer.fs", "", kGBufferCs, kGBufferEs, ""}, {},
+                    false, mask, {}});
+    ProgramExpectation instance;
+    instance.uniforms = {"uViewMatrix", "uProjectionMatrix"};
+    instance.attributes = {{"aPosition", 0}, {"aInstanceColor", 12}};
+    rows.push_back({"InstanceColor", "Instance Color Shader",
+                    ShaderFiles{kGBufferVs, "data/PolygonObject/instanceColor.fs", "", kGBufferCs, kGBufferEs, ""},
+                    {{"OPT_WITH_INST_COLORS", "1"}}, false, instance, {}});
+  }
+  {
     // The export colour tuner and the window presenter share the colour-correction uniforms.
     ProgramExpectation e;
     e.samplers = {{"uColorBuffer", 0}, {"uColorGradingLut", 1}, {"uColorGradingCubeLut", 2}};
