@@ -58,11 +58,10 @@ bool hasDotSegment(const std::u16string& path) {
 
 }  // namespace
 
-// The primary listener on 127.0.0.1 and, where the system has IPv6, one on ::1.
+// Only 127.0.0.1: the library's listener cannot bind an IPv6 literal ("[::1]" opens without
+// binding anything), so ::1 is left out rather than pretended.
 struct PrydenRestListener::HttpListeners {
   std::unique_ptr<http_listener> ipv4;
-  std::unique_ptr<http_listener> ipv6;
-  std::string path;
 };
 
 PrydenRestListener::PrydenRestListener(std::string_view uri, RestListenerOptions options)
@@ -84,16 +83,14 @@ void PrydenRestListener::setUri(std::string_view uriText) {
   const web::uri uri{std::string(uriText)};
   const std::string host = uri.host();
   LOG_IF(WARNING, host != "localhost" && host != "127.0.0.1" && host != "[::1]" && host != "::1")
-      << "[REST] the interface listens on the loopback addresses only, not on " << host;
+      << "[REST] the interface listens on 127.0.0.1 only, not on " << host;
   m_port = static_cast<std::uint16_t>(uri.port() > 0 ? uri.port() : 80);
   auto listeners = std::make_unique<HttpListeners>();
-  listeners->path = uri.path();
   const std::string port = std::to_string(m_port);
   // Named addresses, never "localhost" or a wildcard: the library binds the first address a name
   // resolves to, which need not be a loopback one.
   listeners->ipv4 = std::make_unique<http_listener>(web::uri("http://127.0.0.1:" + port + uri.path()));
-  listeners->ipv6 = std::make_unique<http_listener>(web::uri("http://[::1]:" + port + uri.path()));
-  for (http_listener* listener : {listeners->ipv4.get(), listeners->ipv6.get()}) {
+  for (http_listener* listener : {listeners->ipv4.get()}) {
     using web::http::methods;
     const std::pair<web::http::method, AsyncRequestData::Type> served[] = {
         {methods::GET, AsyncRequestData::Type::Get},
@@ -125,12 +122,6 @@ bool PrydenRestListener::startListen() {
     LOG(WARNING) << "Could not start HTTP REST listener: " << error.what();
     return false;
   }
-  try {
-    m_httpListeners->ipv6->open().wait();
-  } catch (const std::exception& error) {
-    LOG(INFO) << "[REST] not listening on the IPv6 loopback address: " << error.what();
-    m_httpListeners->ipv6.reset();
-  }
   m_listening = true;
   return true;
 }
@@ -143,9 +134,6 @@ bool PrydenRestListener::tearDown() {
     return false;
   }
   try {
-    if (m_httpListeners->ipv6) {
-      m_httpListeners->ipv6->close().wait();
-    }
     m_httpListeners->ipv4->close().wait();
   } catch (const std::exception& error) {
     LOG(WARNING) << "Error closing HTTP REST listener: " << error.what();

@@ -17,8 +17,7 @@ namespace pryden::shared {
 // offers each request to every matching route in registration order; the first answer other than
 // 404 is sent, and when every endpoint declines the client gets a bare 404.
 //
-// What it trusts: it listens on the loopback addresses only (127.0.0.1, and ::1 where the system
-// has it), whatever host the URI names, and refuses with 403 a request whose Host is not a
+// What it trusts: it listens on 127.0.0.1 only, whatever host the URI names, and refuses with 403 a request whose Host is not a
 // loopback name with this port (DNS rebinding), one with a foreign Origin, and one marked by the
 // browser as sent from another site. Any process of any local user can still reach the port.
 //

@@ -81,10 +81,22 @@ TEST(PrydenRestListenerTest, ListensOnLoopbackWhateverTheUriNames) {
   const std::uint16_t port = kalvo::test::findFreePort();
   kalvo::test::LogCapture log;
   PrydenRestListener listener("http://0.0.0.0:" + std::to_string(port) + "/pryden/v1/");
-  EXPECT_TRUE(log.contains(Level::Warning, "loopback addresses only, not on 0.0.0.0"));
+  EXPECT_TRUE(log.contains(Level::Warning, "listens on 127.0.0.1 only, not on 0.0.0.0"));
   listener.setRouter(oneRoute());
   ASSERT_TRUE(listener.startListen());
   EXPECT_EQ(kalvo::test::sendRequest(port, {"GET", "/pryden/v1/ping"}).status, 200);
+}
+
+TEST(PrydenRestListenerTest, ListensOnTheIpv4LoopbackAddressOnly) {
+  ListenerFixture server([](RestRouter& router) {
+    router.addRoute(RestRoute(u"/pryden/v1/ping"), std::make_unique<ScriptedEndpoint>(answerWith(200, "pong")));
+  });
+  EXPECT_EQ(server.send({"GET", "/pryden/v1/ping"}).status, 200);
+  if (kalvo::test::hasIpv6Loopback()) {
+    EXPECT_EQ(kalvo::test::sendRequest(server.port(), {"GET", "/pryden/v1/ping"}, kalvo::test::HttpConnection::Family::IPv6)
+                  .status,
+              0);
+  }
 }
 
 // Two routes that match the same paths, the first registered first.

@@ -113,7 +113,7 @@ TEST(UploadRestEndpointTest, AnOverlongChunkedBodyIsRefused) {
                                         {"Transfer-Encoding", "chunked"}},
                                        chunked});
   EXPECT_EQ(reply.status, 413);
-  EXPECT_TRUE(log.contains(Level::Warning, "longer than the 10 bytes still missing")) << log.text();
+  EXPECT_TRUE(log.contains(Level::Warning, "body is longer than the 10 bytes still missing")) << log.text();
   EXPECT_EQ(server.get(id).header("Content-Range"), "bytes 0-0/10");
 }
 

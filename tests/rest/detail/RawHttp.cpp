@@ -34,14 +34,22 @@ std::string HttpReply::header(const std::string& name) const {
   return found == headers.end() ? std::string{} : found->second;
 }
 
-HttpConnection::HttpConnection(std::uint16_t port) {
-  m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+HttpConnection::HttpConnection(std::uint16_t port, Family family) {
+  m_socket = ::socket(family == Family::IPv4 ? AF_INET : AF_INET6, SOCK_STREAM, 0);
   timeval timeout{10, 0};
   ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   int one = 1;
   ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   const sockaddr_in address = loopback(port);
-  if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  sockaddr_in6 address6{};
+  address6.sin6_family = AF_INET6;
+  address6.sin6_port = htons(port);
+  address6.sin6_addr = in6addr_loopback;
+  const int connected =
+      family == Family::IPv4
+          ? ::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address)
+          : ::connect(m_socket, reinterpret_cast<const sockaddr*>(&address6), sizeof address6);
+  if (connected != 0) {
     ::close(m_socket);
     m_socket = -1;
   }
@@ -121,7 +129,7 @@ std::string requestText(const RequestSpec& spec, std::uint16_t port) {
   bool hasLength = false;
   for (const auto& [name, value] : spec.headers) {
     text += name + ": " + value + "\r\n";
-    hasLength = hasLength || lower(name) == "content-length";
+    hasLength = hasLength || lower(name) == "content-length" || lower(name) == "transfer-encoding";
   }
   if (!hasLength && (!spec.body.empty() || spec.method == "PUT" || spec.method == "POST")) {
     text += "Content-Length: " + std::to_string(spec.body.size()) + "\r\n";
@@ -131,8 +139,21 @@ std::string requestText(const RequestSpec& spec, std::uint16_t port) {
   return text;
 }
 
-HttpReply sendRequest(std::uint16_t port, const RequestSpec& spec) {
-  HttpConnection connection(port);
+bool hasIpv6Loopback() {
+  const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (probe < 0) {
+    return false;
+  }
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(probe);
+  return bound;
+}
+
+HttpReply sendRequest(std::uint16_t port, const RequestSpec& spec, HttpConnection::Family family) {
+  HttpConnection connection(port, family);
   if (!connection.isOpen() || !connection.send(requestText(spec, port))) {
     return {};
   }

@@ -22,7 +22,8 @@ struct HttpReply {
 // well-behaved client never would (foreign Host headers, TRACE, malformed numbers).
 class HttpConnection {
 public:
-  explicit HttpConnection(std::uint16_t port);
+  enum class Family { IPv4, IPv6 };
+  explicit HttpConnection(std::uint16_t port, Family family = Family::IPv4);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -53,7 +54,10 @@ struct RequestSpec {
 
 std::string requestText(const RequestSpec& spec, std::uint16_t port);
 // One request on a fresh connection.
-HttpReply sendRequest(std::uint16_t port, const RequestSpec& spec);
+HttpReply sendRequest(std::uint16_t port, const RequestSpec& spec,
+                      HttpConnection::Family family = HttpConnection::Family::IPv4);
+// Whether this system has the IPv6 loopback address at all.
+bool hasIpv6Loopback();
 
 // A port no socket listens on right now.
 std::uint16_t findFreePort();
