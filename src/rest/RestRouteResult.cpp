@@ -36,7 +36,13 @@ void RestRouteResult::addQueryText(std::u16string_view query) {
 }
 
 void RestRouteResult::addQueryParameters(const web::http::http_request& request) {
-  addQueryText(quillo::data::stringToWString(request.relative_uri().query()));
+  std::u16string query;
+  try {
+    query = quillo::data::stringToWString(request.relative_uri().query());
+  } catch (const std::exception&) {
+    throw RestRequestError("query is not UTF-8");
+  }
+  addQueryText(query);
 }
 
 bool RestRouteResult::hasParameter(const std::u16string& name) const { return m_parameters.contains(name); }

@@ -24,7 +24,7 @@ public:
   void setParameter(const std::u16string& name, const std::u16string& value);
   // The query pairs of the request URI (still percent-encoded). A path parameter of the same name
   // wins: the resource a request addresses is decided by its path alone. Pairs without "=" are
-  // ignored; empty values are stored.
+  // ignored; empty values are stored. A query that is not UTF-8 throws RestRequestError.
   void addQueryParameters(const web::http::http_request& request);
   // The same from a raw query text ("a=1&b=2"), for the request-free form.
   void addQueryText(std::u16string_view query);

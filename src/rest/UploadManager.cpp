@@ -207,6 +207,7 @@ UploadPutStatus UploadManager::handlePutRequest(Identifier id, web::http::http_r
     LOG(WARNING) << "[Upload] is not a binary 'application/octet-stream'!" << id;
     return UploadPutStatus::NotBinary;
   }
+  (void)expireIdleUploads();
   const auto entry = find(id);
   if (!entry) {
     LOG(WARNING) << "[Upload] No upload handler found! ID=" << id;

@@ -101,7 +101,8 @@ public:
   bool handOver(quillo::data::Identifier id);
   bool removeUpload(quillo::data::Identifier id);
 
-  // Drops every upload idle for longer than the limit; also done whenever an upload opens.
+  // Drops every upload idle for longer than the limit; also done whenever an upload opens or a
+  // piece arrives.
   std::size_t expireIdleUploads();
   std::size_t uploadCount() const;
   std::uint64_t openBytes() const;

@@ -1,5 +1,7 @@
 #include "rest/UploadRestEndpoint.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "detail/RestFixtures.h"
@@ -178,6 +180,20 @@ TEST(UploadRestEndpointTest, HandOverFailures) {
   // Its buffer is freed at once rather than kept for an upload that can never complete.
   EXPECT_EQ(server.get(refused).status, 404);
   EXPECT_EQ(server.uploads().openBytes(), 4u);
+}
+
+TEST(UploadRestEndpointTest, AnIdleUploadIsGoneWhenTheNextPieceArrives) {
+  RestListenerOptions options;
+  options.uploads.idleExpiry = std::chrono::milliseconds(300);
+  UploadFixture server(options);
+  const Identifier id = server.open(20);
+  EXPECT_EQ(server.put(id, range(0, 9, 20), patternBytes(0, 10)).status, 206);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  kalvo::test::LogCapture log;
+  EXPECT_EQ(server.put(id, range(10, 19, 20), patternBytes(10, 10)).status, 404);
+  EXPECT_TRUE(log.contains(Level::Warning, "[Upload] dropped upload idle for too long. ID=" + id.toString()));
+  EXPECT_EQ(server.uploads().openBytes(), 0u);
+  EXPECT_TRUE(server.sink().delivered.empty());
 }
 
 TEST(UploadRestEndpointTest, ALargeBodyArrivesWhole) {
