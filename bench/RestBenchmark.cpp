@@ -21,7 +21,18 @@
 #include "rest/UploadRestEndpoint.h"
 #include "scenemodel/ApplicationRepository.h"
 
+#include "rest/HttpLibraryThreads.h"
+
 namespace {
+
+// KALVO_BENCH_POOL_THREADS sets the HTTP library's thread pool size (default 40), to see what it
+// changes: 4 receives large bodies about twice as fast.
+const bool poolSized = [] {
+  if (const char* threads = std::getenv("KALVO_BENCH_POOL_THREADS")) {
+    return pryden::shared::configureHttpLibraryThreads(static_cast<std::size_t>(std::atoi(threads)));
+  }
+  return true;
+}();
 
 using namespace pryden::shared;
 using Clock = std::chrono::steady_clock;

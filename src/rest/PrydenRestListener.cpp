@@ -6,6 +6,7 @@
 #include "logging/Log.h"
 #include "rest/RestRequestError.h"
 #include "rest/detail/DecimalText.h"
+#include "rest/detail/DispatchPool.h"
 #include "rest/detail/RequestGuard.h"
 
 namespace pryden::shared {
@@ -65,7 +66,9 @@ struct PrydenRestListener::HttpListeners {
 };
 
 PrydenRestListener::PrydenRestListener(std::string_view uri, RestListenerOptions options)
-    : m_options(options), m_uploads(options.uploads) {
+    : m_options(options),
+      m_dispatchPool(std::make_unique<detail::DispatchPool>(options.dispatchThreads)),
+      m_uploads(options.uploads) {
   setUri(uri);
 }
 
@@ -73,6 +76,8 @@ PrydenRestListener::~PrydenRestListener() {
   if (m_listening) {
     (void)tearDown();
   }
+  // Requests already handed over are answered while the router and the uploads still exist.
+  m_dispatchPool->stop();
 }
 
 void PrydenRestListener::setUri(std::string_view uriText) {
@@ -99,13 +104,13 @@ void PrydenRestListener::setUri(std::string_view uriText) {
         {methods::DEL, AsyncRequestData::Type::Delete},
     };
     for (const auto& [method, type] : served) {
-      listener->support(method, [this, code = static_cast<int>(type)](http_request request) { dispatch(code, request); });
+      listener->support(method, [this, code = static_cast<int>(type)](http_request request) { accept(code, request); });
     }
     // The library would answer these itself (TRACE by echoing the request back); nothing here
     // serves them.
-    listener->support(methods::OPTIONS, [this](http_request request) { dispatch(0, request); });
-    listener->support(methods::TRCE, [this](http_request request) { dispatch(0, request); });
-    listener->support([this](http_request request) { dispatch(0, request); });
+    listener->support(methods::OPTIONS, [this](http_request request) { accept(0, request); });
+    listener->support(methods::TRCE, [this](http_request request) { accept(0, request); });
+    listener->support([this](http_request request) { accept(0, request); });
   }
   m_httpListeners = std::move(listeners);
 }
@@ -141,6 +146,21 @@ bool PrydenRestListener::tearDown() {
   }
   m_listening = false;
   return true;
+}
+
+void PrydenRestListener::accept(int code, http_request& request) {
+  // Only a body read can make an endpoint wait on the network, so requests without a body are
+  // answered at once, on the thread they arrived on.
+  const auto& headers = request.headers();
+  const auto length = headers.find("Content-Length");
+  const bool hasBody = headers.has("Transfer-Encoding") || (length != headers.end() && length->second != "0");
+  if (!hasBody) {
+    dispatch(code, request);
+    return;
+  }
+  if (!m_dispatchPool->post([this, code, request]() mutable { dispatch(code, request); })) {
+    refuse(request, 503);
+  }
 }
 
 void PrydenRestListener::dispatch(int code, http_request& request) {

@@ -21,8 +21,13 @@ namespace pryden::shared {
 // loopback name with this port (DNS rebinding), one with a foreign Origin, and one marked by the
 // browser as sent from another site. Any process of any local user can still reach the port.
 //
-// startListen, tearDown, setUri and setRouter belong to the application's thread; requests run
-// on the HTTP library's threads, several at once.
+// startListen, tearDown, setUri and setRouter belong to the application's thread. Endpoints run
+// several at once: for requests with a body on the listener's own dispatch threads (a body read
+// must not wait on the threads the HTTP library receives with), for the others on the library's.
+namespace detail {
+class DispatchPool;
+}
+
 class PrydenRestListener : public INetworkListener {
 public:
   // Base URI such as "http://localhost:61056/pryden/v1/". Not listening yet.
@@ -48,12 +53,15 @@ public:
 private:
   struct HttpListeners;
 
-  // type 0: a method no endpoint serves.
+  // Hands a request with a body to a dispatch thread. type 0: a method no endpoint serves.
+  void accept(int type, web::http::http_request& request);
   void dispatch(int type, web::http::http_request& request);
 
   bool m_listening = false;
   RestListenerOptions m_options;
   std::uint16_t m_port = 0;
+  // Outlives the HTTP listeners, which post to it; stopped before the router and uploads go.
+  std::unique_ptr<detail::DispatchPool> m_dispatchPool;
   std::unique_ptr<HttpListeners> m_httpListeners;
   std::unique_ptr<RestRouter> m_router;
   UploadManager m_uploads;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace pryden::shared {
@@ -17,6 +18,8 @@ struct UploadLimits {
 };
 
 struct RestListenerOptions {
+  // Threads that run the endpoints of requests with a body; requests beyond them wait their turn.
+  std::size_t dispatchThreads = 16;
   // Largest JSON request body; larger ones are answered 413 before an endpoint sees them.
   std::uint64_t maxJsonBodyBytes = std::uint64_t{64} << 20;
   UploadLimits uploads;

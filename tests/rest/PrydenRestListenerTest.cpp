@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/RestFixtures.h"
+#include "rest/HttpLibraryThreads.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
@@ -35,6 +36,13 @@ TEST(PrydenRestListenerTest, StartsOnlyWithARouter) {
   EXPECT_TRUE(listener.tearDown());
   EXPECT_FALSE(listener.isListening());
   EXPECT_EQ(kalvo::test::sendRequest(listener.port(), {"GET", "/pryden/v1/ping"}).status, 0);
+}
+
+TEST(PrydenRestListenerTest, TheLibraryThreadsCannotBeResizedOnceRunning) {
+  { ListenerFixture server([](RestRouter&) {}); }
+  kalvo::test::LogCapture log;
+  EXPECT_FALSE(configureHttpLibraryThreads(4));
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] the HTTP library's threads are already running"));
 }
 
 TEST(PrydenRestListenerTest, PortInUseIsReportedAndNotRetried) {

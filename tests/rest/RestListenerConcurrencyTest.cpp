@@ -72,6 +72,36 @@ TEST(RestListenerConcurrencyTest, ConcurrentPutsOfOnePieceStoreItOnce) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), patternBytes(0, 4096));
 }
 
+// More slow uploads at once than the HTTP library has threads: a body read that waited on one of
+// its threads would leave none to receive the bodies with.
+TEST(RestListenerConcurrencyTest, ManySlowUploadsDoNotStallTheListener) {
+  UploadFixture server;
+  constexpr int count = 48;
+  constexpr std::size_t size = 8192;
+  std::vector<Identifier> ids;
+  for (int i = 0; i < count; ++i) {
+    ids.push_back(server.open(size));
+  }
+  std::vector<std::unique_ptr<kalvo::test::HttpConnection>> connections;
+  const std::string body = patternBytes(0, size);
+  for (int i = 0; i < count; ++i) {
+    connections.push_back(std::make_unique<kalvo::test::HttpConnection>(server.port()));
+    kalvo::test::RequestSpec spec{"PUT", server.path(ids[i]), {},
+                                  {{"Content-Type", "application/octet-stream"},
+                                   {"Content-Range", "bytes 0-8191/8192"},
+                                   {"Content-Length", "8192"}}};
+    ASSERT_TRUE(connections.back()->send(kalvo::test::requestText(spec, server.port()) + body.substr(0, size / 2)));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(connections[i]->send(body.substr(size / 2)));
+  }
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(connections[i]->read().status, 201) << i;
+  }
+  EXPECT_EQ(server.uploads().uploadCount(), 0u);
+}
+
 TEST(RestListenerConcurrencyTest, SeparateUploadsProceedSideBySide) {
   UploadFixture server;
   constexpr int count = 8;
