@@ -15,7 +15,17 @@ using kalvo::test::UploadSink;
 using quillo::data::Identifier;
 using quillo::logging::Level;
 
-TEST(UploadManagerTest, ParsesContentRange) {
+class UploadManagerTest : public ::testing::Test {
+protected:
+  std::unique_ptr<TestUploadHandler> handler(bool provideBuffer = true) const {
+    return std::make_unique<TestUploadHandler>(sink, provideBuffer);
+  }
+
+  std::shared_ptr<UploadSink> sink = std::make_shared<UploadSink>();
+  kalvo::test::LogCapture log;
+};
+
+TEST_F(UploadManagerTest, ParsesContentRange) {
   const struct {
     const char* text;
     std::optional<ContentRange> expected;
@@ -48,18 +58,17 @@ TEST(UploadManagerTest, ParsesContentRange) {
   }
 }
 
-TEST(UploadManagerTest, BuildsTheUploadPath) {
+TEST_F(UploadManagerTest, BuildsTheUploadPath) {
   EXPECT_EQ(UploadManager::buildUploadUrl(u"/pryden/v1/", Identifier{12}), u"/pryden/v1/uploads/12");
 }
 
-TEST(UploadManagerTest, IdsAreRandomAndNeverReserved) {
-  auto sink = std::make_shared<UploadSink>();
+TEST_F(UploadManagerTest, IdsAreRandomAndNeverReserved) {
   UploadManager uploads;
   std::set<std::uint64_t> ids;
   std::uint64_t previous = 0;
   int ascending = 0;
   for (int i = 0; i < 64; ++i) {
-    const Identifier id = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 8);
+    const Identifier id = uploads.createUpload(handler(), 8);
     ASSERT_TRUE(id.isAssigned());
     ids.insert(id.value);
     ascending += id.value == previous + 1 ? 1 : 0;
@@ -69,13 +78,11 @@ TEST(UploadManagerTest, IdsAreRandomAndNeverReserved) {
   EXPECT_EQ(ascending, 0) << "ids must not be handed out in sequence";
 }
 
-TEST(UploadManagerTest, ChecksSizesAndBudgetsBeforeAllocating) {
-  auto sink = std::make_shared<UploadSink>();
+TEST_F(UploadManagerTest, ChecksSizesAndBudgetsBeforeAllocating) {
   UploadLimits limits;
   limits.maxUploadBytes = 1000;
   limits.maxOpenUploadBytes = 1500;
   UploadManager uploads(limits);
-  kalvo::test::LogCapture log;
 
   EXPECT_EQ(uploads.admits(0), UploadAdmission::BadSize);
   EXPECT_EQ(uploads.admits(100, 12), UploadAdmission::BadSize);
@@ -83,16 +90,16 @@ TEST(UploadManagerTest, ChecksSizesAndBudgetsBeforeAllocating) {
   EXPECT_EQ(uploads.admits(1001), UploadAdmission::TooLarge);
   EXPECT_EQ(uploads.admits(std::uint64_t{0} - 1), UploadAdmission::TooLarge);
 
-  EXPECT_EQ(uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 100, 12).value, 0u);
+  EXPECT_EQ(uploads.createUpload(handler(), 100, 12).value, 0u);
   EXPECT_TRUE(log.contains(Level::Warning, "not a whole number of elements"));
-  EXPECT_EQ(uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 1001).value, 0u);
+  EXPECT_EQ(uploads.createUpload(handler(), 1001).value, 0u);
   EXPECT_EQ(uploads.createUpload(nullptr, 10).value, 0u);
 
-  EXPECT_TRUE(uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 1000).isAssigned());
+  EXPECT_TRUE(uploads.createUpload(handler(), 1000).isAssigned());
   EXPECT_EQ(uploads.admits(501), UploadAdmission::OverBudget);
-  EXPECT_EQ(uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 501).value, 0u);
+  EXPECT_EQ(uploads.createUpload(handler(), 501).value, 0u);
   EXPECT_TRUE(log.contains(Level::Warning, "open uploads would exceed their budget"));
-  const Identifier fits = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 500);
+  const Identifier fits = uploads.createUpload(handler(), 500);
   EXPECT_TRUE(fits.isAssigned());
   EXPECT_EQ(uploads.openBytes(), 1500u);
   EXPECT_TRUE(uploads.removeUpload(fits));
@@ -100,42 +107,37 @@ TEST(UploadManagerTest, ChecksSizesAndBudgetsBeforeAllocating) {
   EXPECT_EQ(uploads.openBytes(), 1000u);
 }
 
-TEST(UploadManagerTest, RefusesAHandlerWithoutBuffer) {
-  auto sink = std::make_shared<UploadSink>();
+TEST_F(UploadManagerTest, RefusesAHandlerWithoutBuffer) {
   UploadManager uploads;
-  kalvo::test::LogCapture log;
-  EXPECT_EQ(uploads.createUpload(std::make_unique<TestUploadHandler>(sink, false), 64).value, 0u);
+  EXPECT_EQ(uploads.createUpload(handler(false), 64).value, 0u);
   EXPECT_TRUE(log.contains(Level::Warning, "[Upload] handler could not provide a buffer of 64 bytes"));
   EXPECT_EQ(uploads.openBytes(), 0u);
 }
 
-TEST(UploadManagerTest, ReportsSizeAndProgress) {
-  auto sink = std::make_shared<UploadSink>();
+TEST_F(UploadManagerTest, ReportsSizeAndProgress) {
   UploadManager uploads;
   std::uint64_t size = 7;
   std::uint64_t received = 7;
   EXPECT_FALSE(uploads.getUploadInfo(Identifier{5}, size, received));
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(received, 0u);
-  const Identifier id = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 250);
+  const Identifier id = uploads.createUpload(handler(), 250);
   EXPECT_TRUE(uploads.hasUpload(id));
   ASSERT_TRUE(uploads.getUploadInfo(id, size, received));
   EXPECT_EQ(size, 250u);
   EXPECT_EQ(received, 0u);
 }
 
-TEST(UploadManagerTest, IdleUploadsExpire) {
-  auto sink = std::make_shared<UploadSink>();
+TEST_F(UploadManagerTest, IdleUploadsExpire) {
   UploadManager::Clock::time_point now{};
   UploadLimits limits;
   limits.idleExpiry = std::chrono::minutes(10);
   UploadManager uploads(limits, [&now] { return now; });
-  const Identifier old = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 100);
+  const Identifier old = uploads.createUpload(handler(), 100);
   now += std::chrono::minutes(6);
-  const Identifier young = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 100);
+  const Identifier young = uploads.createUpload(handler(), 100);
   now += std::chrono::minutes(5);
 
-  kalvo::test::LogCapture log;
   EXPECT_EQ(uploads.expireIdleUploads(), 1u);
   EXPECT_FALSE(uploads.hasUpload(old));
   EXPECT_TRUE(uploads.hasUpload(young));
@@ -144,25 +146,23 @@ TEST(UploadManagerTest, IdleUploadsExpire) {
 
   // Opening an upload sweeps too.
   now += std::chrono::minutes(6);
-  (void)uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 100);
+  (void)uploads.createUpload(handler(), 100);
   EXPECT_FALSE(uploads.hasUpload(young));
   EXPECT_EQ(uploads.uploadCount(), 1u);
 }
 
-TEST(UploadManagerTest, HandOverForgetsTheUploadEitherWay) {
-  auto sink = std::make_shared<UploadSink>();
+TEST_F(UploadManagerTest, HandOverForgetsTheUploadEitherWay) {
   UploadManager uploads;
-  kalvo::test::LogCapture log;
   EXPECT_FALSE(uploads.handOver(Identifier{3}));
   EXPECT_TRUE(log.messages().empty());
 
-  const Identifier accepted = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 4);
+  const Identifier accepted = uploads.createUpload(handler(), 4);
   EXPECT_TRUE(uploads.handOver(accepted));
   EXPECT_FALSE(uploads.hasUpload(accepted));
   EXPECT_EQ(sink->delivered.size(), 1u);
 
   sink->accept = false;
-  const Identifier refused = uploads.createUpload(std::make_unique<TestUploadHandler>(sink), 4);
+  const Identifier refused = uploads.createUpload(handler(), 4);
   EXPECT_FALSE(uploads.handOver(refused));
   EXPECT_TRUE(log.contains(Level::Warning, "[Upload] Could not hand over upload! ID:" + refused.toString()));
   EXPECT_FALSE(uploads.hasUpload(refused));
