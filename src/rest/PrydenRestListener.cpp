@@ -95,23 +95,22 @@ void PrydenRestListener::setUri(std::string_view uriText) {
   // Named addresses, never "localhost" or a wildcard: the library binds the first address a name
   // resolves to, which need not be a loopback one.
   listeners->ipv4 = std::make_unique<http_listener>(web::uri("http://127.0.0.1:" + port + uri.path()));
-  for (http_listener* listener : {listeners->ipv4.get()}) {
-    using web::http::methods;
-    const std::pair<web::http::method, AsyncRequestData::Type> served[] = {
-        {methods::GET, AsyncRequestData::Type::Get},
-        {methods::PUT, AsyncRequestData::Type::Put},
-        {methods::POST, AsyncRequestData::Type::Post},
-        {methods::DEL, AsyncRequestData::Type::Delete},
-    };
-    for (const auto& [method, type] : served) {
-      listener->support(method, [this, code = static_cast<int>(type)](http_request request) { accept(code, request); });
-    }
-    // The library would answer these itself (TRACE by echoing the request back); nothing here
-    // serves them.
-    listener->support(methods::OPTIONS, [this](http_request request) { accept(0, request); });
-    listener->support(methods::TRCE, [this](http_request request) { accept(0, request); });
-    listener->support([this](http_request request) { accept(0, request); });
+  http_listener& listener = *listeners->ipv4;
+  using web::http::methods;
+  const std::pair<web::http::method, AsyncRequestData::Type> served[] = {
+      {methods::GET, AsyncRequestData::Type::Get},
+      {methods::PUT, AsyncRequestData::Type::Put},
+      {methods::POST, AsyncRequestData::Type::Post},
+      {methods::DEL, AsyncRequestData::Type::Delete},
+  };
+  for (const auto& [method, type] : served) {
+    listener.support(method, [this, code = static_cast<int>(type)](http_request request) { accept(code, request); });
   }
+  // The library would answer these itself (TRACE by echoing the request back); nothing here
+  // serves them.
+  listener.support(methods::OPTIONS, [this](http_request request) { accept(0, request); });
+  listener.support(methods::TRCE, [this](http_request request) { accept(0, request); });
+  listener.support([this](http_request request) { accept(0, request); });
   m_httpListeners = std::move(listeners);
 }
 
