@@ -424,16 +424,6 @@ TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
   glNamedFramebufferTextureLayer(framebuffer, GL_DEPTH_ATTACHMENT, shadowMap->getTextureId(), 0, 1);
   glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
   ASSERT_EQ(glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-  const float quad[] = {-3, -3, 2, 0, -3, 2, 0, 3, 2, 0, 3, 2, -3, 3, 2, -3, -3, 2};
-  GLuint buffer = 0;
-  GLuint vertexArray = 0;
-  glCreateBuffers(1, &buffer);
-  glNamedBufferStorage(buffer, sizeof(quad), quad, 0);
-  glCreateVertexArrays(1, &vertexArray);
-  glVertexArrayVertexBuffer(vertexArray, 0, buffer, 0, 12);
-  glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
-  glVertexArrayAttribBinding(vertexArray, 0, 0);
-  glEnableVertexArrayAttrib(vertexArray, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, kMap, kMap);
   glEnable(GL_DEPTH_TEST);
@@ -447,13 +437,8 @@ TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
   paraboloid->setUniform("uLightFarPlane", 10.0f);
   paraboloid->setUniform("uParaboloidHemisphereDir", -1.0f);
   paraboloid->setUniform("uDisplacementType", 0);
-  glBindVertexArray(vertexArray);
-  glPatchParameteri(GL_PATCH_VERTICES, 3);
-  glDrawArrays(GL_PATCHES, 0, 6);
-  glBindVertexArray(0);
+  test::drawOccluderPatches();
   glDisable(GL_DEPTH_TEST);
-  glDeleteVertexArrays(1, &vertexArray);
-  glDeleteBuffers(1, &buffer);
   glDeleteFramebuffers(1, &framebuffer);
 
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
