@@ -213,18 +213,19 @@ protected:
     glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
   }
 
-  // Left of the boundary x = 0 shadowed (and unlit), right of it lit; the two pixel columns at the
-  // boundary are left out, where map texels and plane pixels do not line up.
-  void expectShadowedLeftHalf(const std::vector<float>& diffuse) const {
+  // Left of the boundary x = 0 shadowed (and unlit), right of it lit, or the other way round; the two
+  // pixel columns at the boundary are left out, where map texels and plane pixels do not line up.
+  void expectShadowedLeftHalf(const std::vector<float>& diffuse, bool isMirrored = false) const {
     ASSERT_EQ(diffuse.size(), static_cast<std::size_t>(kSize * kSize * 4));
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         const float visibility = m_shadow[(y * kSize + x) * 4];
-        if (x < kSize / 2 - 1) {
+        const int column = isMirrored ? kSize - 1 - x : x;
+        if (column < kSize / 2 - 1) {
           EXPECT_EQ(visibility, 0.0f);
           EXPECT_EQ(diffuse[(y * kSize + x) * 4], 0.0f);
-        } else if (x > kSize / 2) {
+        } else if (column > kSize / 2) {
           EXPECT_EQ(visibility, 1.0f);
           EXPECT_GT(diffuse[(y * kSize + x) * 4], 0.0f);
         }
@@ -402,6 +403,42 @@ TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
       light(m_library.getDirectionalShaderVariant("Cascades"), record,
             [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
   expectShadowedLeftHalf(diffuse);
+}
+
+// The virtual cube: six perspective layers after the buffer slot, picked by the major axis of the
+// direction from the light. Points under the light use face 5 (-Z), whose camera looks down with up
+// (0, -1, 0), so world +x is the map's left half, filled with an occluder here.
+TEST_F(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
+  const glm::vec3 position(0, 0, 4);
+  std::vector<float> depths;
+  for (int layer = 0; layer < 7; ++layer) {
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        depths.push_back(layer == 6 && x < kSize / 2 ? 0.0f : 1.0f);
+      }
+    }
+  }
+  auto shadowMap = Texture::create2dArray(
+      kSize, kSize, 7,
+      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
+      depths.data());
+  quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
+  quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
+  const glm::vec3 targets[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+  LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
+  record.vec3(32, position).put(308, 1).put(320, 1);
+  const std::vector<float> diffuse =
+      light(m_library.getLightShaderVariant("VirtualCubeShadows"), record, [&](quillo::gl::Shader& shader) {
+        bindShadowArray(shader, *shadowMap, compare, depth);
+        for (int face = 0; face < 6; ++face) {
+          shader.setUniform("lightViewMat[" + std::to_string(face) + "]",
+                            glm::lookAt(position, position + targets[face], ups[face]));
+          shader.setUniform("lightProjMat[" + std::to_string(face) + "]",
+                            glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f));
+        }
+      });
+  expectShadowedLeftHalf(diffuse, true);
 }
 
 // The paraboloid shadow shader renders an occluder above a point light's lower hemisphere into
