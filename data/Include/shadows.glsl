@@ -10,8 +10,10 @@
 //   FEATURE_USE_SHADOW_MAP_CUBIC: a cube map of distance / far ("uShadowCubeMap", unit 13);
 //   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
 //     unit 12) divided by "uNumShadowSamples".
-// Stored depths: planar, cascaded and virtual-cube layers hold window depth of their projection
-// (standard less-is-nearer), paraboloid layers (distance - near) / (far - near).
+// Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
+// under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
+// compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
+// depth maps do not clamp), paraboloid layers (distance - near) / (far - near).
 
 #include "data/Include/lighting.glsl"
 
@@ -117,15 +119,20 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
 #elif defined(KALVO_SHADOW_ARRAY)
   GpuCascadeData first = cascades[8 * lightIndex];
   if (light.type == LIGHT_DIRECTIONAL) {
+    // The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
     int count = clamp(light.cascadeCount, 1, 8);
-    for (int j = 0; j < count; ++j) {
+    int cascadeIndex = -1;
+    for (int j = count - 1; j >= 0; --j) {
       if (viewDepth <= light.cascadeFarSplits[j]) {
-        GpuCascadeData cascade = cascades[8 * lightIndex + j];
-        return projectedShadow(cascade.shadowProjection * cascade.shadowView, P,
-                               float(light.shadowBufferSlot + j), bias, light);
+        cascadeIndex = j;
       }
     }
-    return 1.0;
+    if (cascadeIndex < 0) {
+      return 1.0;
+    }
+    GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
+    return projectedShadow(cascade.shadowProjection * cascade.shadowView, P,
+                           float(light.shadowBufferSlot + cascadeIndex), bias, light);
   }
   if (light.isDualParaboloid != 0) {
     vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;

@@ -93,16 +93,6 @@ protected:
   void drawOccluder() {
     quillo::gl::Shader* shader = m_library.getIzbVisibilityShader();
     ASSERT_TRUE(shader != nullptr && shader->getProgram() != 0);
-    const float quad[] = {-3, -3, 2, 0, -3, 2, 0, 3, 2, 0, 3, 2, -3, 3, 2, -3, -3, 2};
-    GLuint buffer = 0;
-    GLuint vertexArray = 0;
-    glCreateBuffers(1, &buffer);
-    glNamedBufferStorage(buffer, sizeof(quad), quad, 0);
-    glCreateVertexArrays(1, &vertexArray);
-    glVertexArrayVertexBuffer(vertexArray, 0, buffer, 0, 12);
-    glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribBinding(vertexArray, 0, 0);
-    glEnableVertexArrayAttrib(vertexArray, 0);
     shader->use();
     shader->setUniform("uModelMatrix", glm::mat4(1.0f));
     shader->setUniform("uViewMatrix", m_view);
@@ -116,14 +106,9 @@ protected:
     glViewport(0, 0, kGrid, kGrid);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glBindVertexArray(vertexArray);
-    glPatchParameteri(GL_PATCH_VERTICES, 3);
-    glDrawArrays(GL_PATCHES, 0, 6);
-    glBindVertexArray(0);
+    test::drawOccluderPatches();
     glDepthMask(GL_TRUE);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT);
-    glDeleteVertexArrays(1, &vertexArray);
-    glDeleteBuffers(1, &buffer);
   }
 
   std::vector<Node> nodes() const {

@@ -131,6 +131,16 @@ protected:
     SourceDataGLTest::TearDown();
   }
 
+  void setSpecular(glm::vec3 f0, float roughness) {
+    std::vector<float> normal, specular;
+    for (int i = 0; i < kSize * kSize; ++i) {
+      normal.insert(normal.end(), {0, 0, 1, roughness});
+      specular.insert(specular.end(), {f0.x, f0.y, f0.z, 1});
+    }
+    glTextureSubImage2D(m_gbuffer[1]->getTextureId(), 0, 0, 0, kSize, kSize, GL_RGBA, GL_FLOAT, normal.data());
+    glTextureSubImage2D(m_gbuffer[3]->getTextureId(), 0, 0, 0, kSize, kSize, GL_RGBA, GL_FLOAT, specular.data());
+  }
+
   // Draws the light and returns the diffuse output (attachment 0); `prepare` binds what a variant
   // needs beyond the common inputs.
   std::vector<float> light(quillo::gl::Shader* shader, const LightRecord& record,
@@ -160,7 +170,7 @@ protected:
     shader->setUniform("uLightIndex", 0);
     shader->setUniform("uEyePositionWorld", glm::vec3(0, 0, 5));
     shader->setUniform("uInverseProjectionMatrix", glm::mat4(1.0f));
-    shader->setUniform("uSceneViewMatrix", glm::mat4(1.0f));
+    shader->setUniform("uSceneViewMatrix", m_sceneView);
     shader->setUniform("uDistributionFunction", 1);
     shader->setUniform("uEnableSssTranslucency", 0);
     if (prepare) {
@@ -172,6 +182,7 @@ protected:
       glBindSampler(i, 0);
     }
     m_shadow = test::readTexture(m_outputs[2]->getTextureId(), GL_RGBA, kSize, kSize, 4);
+    m_specular = test::readTexture(m_outputs[1]->getTextureId(), GL_RGBA, kSize, kSize, 4);
     return test::readTexture(m_outputs[0]->getTextureId(), GL_RGBA, kSize, kSize, 4);
   }
 
@@ -190,27 +201,31 @@ protected:
     }
   }
 
-  void setCascadeRecord(const glm::mat4& view, const glm::mat4& projection) {
+  // The same view and projection in the given number of cascade records of light 0.
+  void setCascadeRecord(const glm::mat4& view, const glm::mat4& projection, int count = 1) {
     std::vector<std::byte> cascades(8 * 272);
-    std::memcpy(cascades.data() + 128, &view, sizeof(view));
-    std::memcpy(cascades.data() + 192, &projection, sizeof(projection));
+    for (int j = 0; j < count; ++j) {
+      std::memcpy(cascades.data() + 272 * j + 128, &view, sizeof(view));
+      std::memcpy(cascades.data() + 272 * j + 192, &projection, sizeof(projection));
+    }
     glDeleteBuffers(1, &m_cascadeBuffer);
     glCreateBuffers(1, &m_cascadeBuffer);
     glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
   }
 
-  // Left of the boundary x = 0 shadowed (and unlit), right of it lit; the two pixel columns at the
-  // boundary are left out, where map texels and plane pixels do not line up.
-  void expectShadowedLeftHalf(const std::vector<float>& diffuse) const {
+  // Left of the boundary x = 0 shadowed (and unlit), right of it lit, or the other way round; the two
+  // pixel columns at the boundary are left out, where map texels and plane pixels do not line up.
+  void expectShadowedLeftHalf(const std::vector<float>& diffuse, bool isMirrored = false) const {
     ASSERT_EQ(diffuse.size(), static_cast<std::size_t>(kSize * kSize * 4));
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         const float visibility = m_shadow[(y * kSize + x) * 4];
-        if (x < kSize / 2 - 1) {
+        const int column = isMirrored ? kSize - 1 - x : x;
+        if (column < kSize / 2 - 1) {
           EXPECT_EQ(visibility, 0.0f);
           EXPECT_EQ(diffuse[(y * kSize + x) * 4], 0.0f);
-        } else if (x > kSize / 2) {
+        } else if (column > kSize / 2) {
           EXPECT_EQ(visibility, 1.0f);
           EXPECT_GT(diffuse[(y * kSize + x) * 4], 0.0f);
         }
@@ -225,6 +240,8 @@ protected:
   std::unique_ptr<Texture> m_ltc;
   std::vector<std::unique_ptr<Texture>> m_outputs;
   std::vector<float> m_shadow;
+  std::vector<float> m_specular;
+  glm::mat4 m_sceneView{1.0f};
   GLuint m_framebuffer = 0;
   GLuint m_lightBuffer = 0;
   GLuint m_cascadeBuffer = 0;
@@ -243,6 +260,41 @@ TEST_F(LightLuminanceGLTest, DirectionalLightGivesIntensityTimesCosine) {
     ASSERT_NEAR(diffuse[i * 4 + 1], 2.0f * colour.g * 0.5f, 1e-5f) << i;
     ASSERT_NEAR(diffuse[i * 4 + 2], 2.0f * colour.b * 0.5f, 1e-5f) << i;
     ASSERT_EQ(m_shadow[i * 4], 1.0f);
+  }
+}
+
+// Specular and diffuse of a glossy dielectric under a directional light, against the microfacet
+// model evaluated here: L_spec = D * V * F * pi * I * C * NoL (GGX, Smith height-correlated,
+// Schlick), L_diff = (1 - F) * I * C * NoL. Half floats are not involved (float targets), so the
+// tolerance only covers float rounding.
+TEST_F(LightLuminanceGLTest, GlossySurfaceFollowsTheMicrofacetModel) {
+  const float roughness = 0.4f;
+  const glm::vec3 f0(0.04f, 0.5f, 1.0f);
+  setSpecular(f0, roughness);
+  LightRecord record = makeLight(2, 2.0f, glm::vec3(1.0f));
+  const glm::vec3 L = glm::normalize(glm::vec3(0.3f, 0.2f, 1.0f));
+  record.vec3(64, -L);
+  const std::vector<float> diffuse = light(m_library.getDirectionalShaderVariant("NoShadows"), record);
+  ASSERT_FALSE(diffuse.empty());
+  const float alpha = roughness * roughness;
+  const float a2 = alpha * alpha;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      const glm::vec3 V = glm::normalize(glm::vec3(0, 0, 5) - pixelPosition(x, y));
+      const glm::vec3 H = glm::normalize(V + L);
+      const float NoL = L.z, NoV = V.z, NoH = H.z, VoH = glm::dot(V, H);
+      const float d = NoH * NoH * (a2 - 1.0f) + 1.0f;
+      const float D = a2 / (3.14159265f * d * d);
+      const float Vis = 0.5f / (NoL * std::sqrt(NoV * NoV * (1 - a2) + a2) + NoV * std::sqrt(NoL * NoL * (1 - a2) + a2));
+      for (int c = 0; c < 3; ++c) {
+        const float F = f0[c] + (1.0f - f0[c]) * std::pow(1.0f - VoH, 5.0f);
+        const float specular = D * Vis * F * 3.14159265f * 2.0f * NoL;
+        const float lambert = (1.0f - F) * 2.0f * NoL;
+        ASSERT_NEAR(m_specular[(y * kSize + x) * 4 + c], specular, 1e-4f * specular + 1e-6f) << c;
+        ASSERT_NEAR(diffuse[(y * kSize + x) * 4 + c], lambert, 1e-4f * lambert + 1e-6f) << c;
+      }
+    }
   }
 }
 
@@ -324,6 +376,71 @@ TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
   expectShadowedLeftHalf(diffuse);
 }
 
+// Cascades are picked by view depth against the record's far splits: with the scene view turned so
+// that depth = x + 2, the x < 0 half reads cascade 0 (a layer full of occluder) and the x > 0 half
+// cascade 1 (empty), each from the layer after the buffer slot by its index.
+TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+  // The plane lies in the far half of the depth range, so its depth is positive under both clip
+  // conventions (reverse-Z stores NDC depth, which a float depth map does not clamp).
+  setCascadeRecord(view, glm::ortho(-3.0f, 3.0f, -3.0f, 3.0f, 1.0f, 6.0f), 2);
+  m_sceneView = glm::mat4(1.0f);
+  m_sceneView[0][2] = -1.0f;
+  m_sceneView[3][2] = -2.0f;
+  std::vector<float> depths;
+  for (int layer = 0; layer < 3; ++layer) {
+    depths.insert(depths.end(), kSize * kSize, layer == 1 ? 0.0f : 1.0f);
+  }
+  auto shadowMap = Texture::create2dArray(
+      kSize, kSize, 3,
+      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
+      depths.data());
+  quillo::gl::SamplerState compare(samplers::nearestForm(samplers::directionalShadowmapCompareSampler()));
+  quillo::gl::SamplerState depth(samplers::nearestForm(samplers::directionalShadowmapDepthSampler()));
+  LightRecord record = makeLight(2, 1.0f, glm::vec3(1.0f));
+  record.vec3(64, glm::vec3(0, 0, -1)).put(308, 1).put(320, 1).put(364, 2).put(368, 2.0f).put(372, 100.0f);
+  const std::vector<float> diffuse =
+      light(m_library.getDirectionalShaderVariant("Cascades"), record,
+            [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
+  expectShadowedLeftHalf(diffuse);
+}
+
+// The virtual cube: six perspective layers after the buffer slot, picked by the major axis of the
+// direction from the light. Points under the light use face 5 (-Z), whose camera looks down with up
+// (0, -1, 0), so world +x is the map's left half, filled with an occluder here.
+TEST_F(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
+  const glm::vec3 position(0, 0, 4);
+  std::vector<float> depths;
+  for (int layer = 0; layer < 7; ++layer) {
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        depths.push_back(layer == 6 && x < kSize / 2 ? 0.0f : 1.0f);
+      }
+    }
+  }
+  auto shadowMap = Texture::create2dArray(
+      kSize, kSize, 7,
+      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
+      depths.data());
+  quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
+  quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
+  const glm::vec3 targets[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+  LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
+  record.vec3(32, position).put(308, 1).put(320, 1);
+  const std::vector<float> diffuse =
+      light(m_library.getLightShaderVariant("VirtualCubeShadows"), record, [&](quillo::gl::Shader& shader) {
+        bindShadowArray(shader, *shadowMap, compare, depth);
+        for (int face = 0; face < 6; ++face) {
+          shader.setUniform("lightViewMat[" + std::to_string(face) + "]",
+                            glm::lookAt(position, position + targets[face], ups[face]));
+          shader.setUniform("lightProjMat[" + std::to_string(face) + "]",
+                            glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f));
+        }
+      });
+  expectShadowedLeftHalf(diffuse, true);
+}
+
 // The paraboloid shadow shader renders an occluder above a point light's lower hemisphere into
 // layer 1 of a depth array (buffer slot 0, hemisphere -1); the "DualParaboloidShadows" lookup of the
 // same mapping must find it over the plane's x < 0 half.
@@ -344,16 +461,6 @@ TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
   glNamedFramebufferTextureLayer(framebuffer, GL_DEPTH_ATTACHMENT, shadowMap->getTextureId(), 0, 1);
   glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
   ASSERT_EQ(glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-  const float quad[] = {-3, -3, 2, 0, -3, 2, 0, 3, 2, 0, 3, 2, -3, 3, 2, -3, -3, 2};
-  GLuint buffer = 0;
-  GLuint vertexArray = 0;
-  glCreateBuffers(1, &buffer);
-  glNamedBufferStorage(buffer, sizeof(quad), quad, 0);
-  glCreateVertexArrays(1, &vertexArray);
-  glVertexArrayVertexBuffer(vertexArray, 0, buffer, 0, 12);
-  glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
-  glVertexArrayAttribBinding(vertexArray, 0, 0);
-  glEnableVertexArrayAttrib(vertexArray, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, kMap, kMap);
   glEnable(GL_DEPTH_TEST);
@@ -367,13 +474,8 @@ TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
   paraboloid->setUniform("uLightFarPlane", 10.0f);
   paraboloid->setUniform("uParaboloidHemisphereDir", -1.0f);
   paraboloid->setUniform("uDisplacementType", 0);
-  glBindVertexArray(vertexArray);
-  glPatchParameteri(GL_PATCH_VERTICES, 3);
-  glDrawArrays(GL_PATCHES, 0, 6);
-  glBindVertexArray(0);
+  test::drawOccluderPatches();
   glDisable(GL_DEPTH_TEST);
-  glDeleteVertexArrays(1, &vertexArray);
-  glDeleteBuffers(1, &buffer);
   glDeleteFramebuffers(1, &framebuffer);
 
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));

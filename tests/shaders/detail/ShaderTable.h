@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,5 +45,8 @@ struct ShaderRow {
 
 // Every program made from the data folder's shader files. A new shader file gets its row here.
 const std::vector<ShaderRow>& shaderRows();
+
+// Test names show the program's name rather than the row's bytes.
+inline void PrintTo(const ShaderRow& row, std::ostream* out) { *out << row.name; }
 
 }  // namespace kalvo::test
