@@ -4,31 +4,7 @@
 // rotation noise, scaled by "radius" and placed "hemisphereOffset" above the surface along the
 // normal. A sample is occluded when the surface seen at its screen position lies in front of it;
 // occluders far beyond the radius fade out. Output: 1 = open, 0 = fully occluded, shaped by "power".
-#include "data/Include/common.glsl"
-
-in vec2 vTexCoord;
-layout(location = 0) out float outOcclusion;
-
-layout(binding = 0) uniform sampler2D uGBuffer1;  // world normal, roughness
-layout(binding = 1) uniform sampler2D uGBuffer2;  // material row, object id (not needed here)
-layout(binding = 2) uniform sampler2D uGBuffer4;  // world position (the view-space form comes from depth)
-layout(binding = 3) uniform sampler2D uGBufferDepth;
-layout(binding = 4) uniform sampler2D noiseTexture;
-
-const int MAX_KERNEL_SIZE = 256;
-
-uniform mat4 viewMatrix;
-uniform mat3 normalMatrix;
-uniform mat4 projMatrix;
-uniform mat4 projMatrixInverse;
-uniform int uIsOrtho;
-uniform float width;
-uniform float height;
-uniform float power;
-uniform float radius;
-uniform vec3 sampleKernel[MAX_KERNEL_SIZE];
-uniform int numberOfSamples;
-uniform float hemisphereOffset;
+#include "data/Passes/SSAO/ssao_common.glsl"
 
 // Screen position and window depth of a view-space point.
 vec3 projectToScreen(vec3 viewPosition) {
@@ -53,14 +29,8 @@ void main() {
     normal = -normal;
   }
 
-  // One noise texel per pixel, repeating every 4 pixels.
-  vec3 rotation = texture(noiseTexture, vTexCoord * vec2(width, height) / 4.0).xyz;
-  vec3 tangent = rotation - normal * dot(rotation, normal);
-  if (dot(tangent, tangent) < 1e-8) {
-    tangent = abs(normal.x) < 0.9 ? cross(normal, vec3(1.0, 0.0, 0.0)) : cross(normal, vec3(0.0, 1.0, 0.0));
-  }
-  tangent = normalize(tangent);
-  mat3 tbn = mat3(tangent, cross(normal, tangent), normal);
+  vec3 rotation = noiseRotation();
+  mat3 tbn = kernelFrame(normal, rotation);
 
   vec3 origin = position + normal * hemisphereOffset;
   // Depth comparisons tolerate the error of the reconstruction at this distance.
@@ -93,6 +63,5 @@ void main() {
     float range = smoothstep(0.0, 1.0, radius / max(abs(position.z - sceneZ), 1e-6));
     occlusion += isOccluded * range;
   }
-  float open = 1.0 - occlusion / float(count);
-  outOcclusion = pow(clamp(open, 0.0, 1.0), power > 0.0 ? power : 1.0);
+  outOcclusion = shapeOcclusion(occlusion, count);
 }

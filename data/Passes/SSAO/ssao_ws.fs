@@ -2,31 +2,7 @@
 // output renders cube faces): positions and normals straight from the G-buffer, occlusion judged
 // by distance from the eye, so it does not depend on which face's view axis is "depth". Same
 // kernel, noise, radius, offset and power as the view-space shader.
-#include "data/Include/common.glsl"
-
-in vec2 vTexCoord;
-layout(location = 0) out float outOcclusion;
-
-layout(binding = 0) uniform sampler2D uGBuffer1;
-layout(binding = 1) uniform sampler2D uGBuffer2;
-layout(binding = 2) uniform sampler2D uGBuffer4;
-layout(binding = 3) uniform sampler2D uGBufferDepth;
-layout(binding = 4) uniform sampler2D noiseTexture;
-
-const int MAX_KERNEL_SIZE = 256;
-
-uniform mat4 viewMatrix;
-uniform mat3 normalMatrix;
-uniform mat4 projMatrix;
-uniform mat4 projMatrixInverse;
-uniform int uIsOrtho;
-uniform float width;
-uniform float height;
-uniform float power;
-uniform float radius;
-uniform vec3 sampleKernel[MAX_KERNEL_SIZE];
-uniform int numberOfSamples;
-uniform float hemisphereOffset;
+#include "data/Passes/SSAO/ssao_common.glsl"
 
 void main() {
   float depth = texture(uGBufferDepth, vTexCoord).r;
@@ -45,15 +21,10 @@ void main() {
     normal = -normal;
   }
 
-  vec3 rotation = texture(noiseTexture, vTexCoord * vec2(width, height) / 4.0).xyz;
+  vec3 rotation = noiseRotation();
   // The noise lies in the view plane; carry it into world space before orienting it.
   rotation = mat3(inverseView) * rotation;
-  vec3 tangent = rotation - normal * dot(rotation, normal);
-  if (dot(tangent, tangent) < 1e-8) {
-    tangent = abs(normal.x) < 0.9 ? cross(normal, vec3(1.0, 0.0, 0.0)) : cross(normal, vec3(0.0, 1.0, 0.0));
-  }
-  tangent = normalize(tangent);
-  mat3 tbn = mat3(tangent, cross(normal, tangent), normal);
+  mat3 tbn = kernelFrame(normal, rotation);
 
   vec3 origin = position + normal * hemisphereOffset;
   float distanceToEye = uIsOrtho == 1 ? dot(position - eye, forward) : length(position - eye);
@@ -83,6 +54,5 @@ void main() {
     float range = smoothstep(0.0, 1.0, radius / max(abs(distanceToEye - sceneDistance), 1e-6));
     occlusion += isOccluded * range;
   }
-  float open = 1.0 - occlusion / float(count);
-  outOcclusion = pow(clamp(open, 0.0, 1.0), power > 0.0 ? power : 1.0);
+  outOcclusion = shapeOcclusion(occlusion, count);
 }

@@ -11,6 +11,7 @@
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/ShaderRebuild.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/IRenderResourceView.h"
@@ -33,14 +34,7 @@ quillo::gl::TextureFormat exportFormat() {
 }
 
 void build(Shader* shader) {
-  if (shader == nullptr) {
-    return;
-  }
-  // A build does not start while the previous link is outstanding.
-  if (shader->getBuildStatus() == quillo::gl::ShaderBuildStatus::Linking) {
-    shader->waitUntilCompiled();
-  }
-  if (!Shader::loadAndCompile(shader, false)) {
+  if (shader != nullptr && !rebuildShader(shader)) {
     LOG(WARNING) << "[MultiPassExport] shader \"" << shader->getName() << "\" did not build";
   }
 }

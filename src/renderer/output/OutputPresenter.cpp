@@ -10,6 +10,7 @@
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/output/RenderOutputColorTuner.h"
 #include "scenemodel/RenderSettings.h"
@@ -20,16 +21,7 @@ namespace {
 
 using quillo::gl::Shader;
 
-void rebuild(Shader* shader) {
-  if (shader == nullptr) {
-    return;
-  }
-  // A build does not start while the previous link is outstanding.
-  if (shader->getBuildStatus() == quillo::gl::ShaderBuildStatus::Linking) {
-    shader->waitUntilCompiled();
-  }
-  (void)Shader::loadAndCompile(shader, false);
-}
+void rebuild(Shader* shader) { (void)rebuildShader(shader); }
 
 }  // namespace
 

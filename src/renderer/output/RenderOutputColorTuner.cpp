@@ -6,6 +6,7 @@
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -24,16 +25,13 @@ RenderOutputColorTuner::~RenderOutputColorTuner() = default;
 void RenderOutputColorTuner::initialize(SamplerCache& samplerCache) {
   m_shader = Shader::createFromFiles("Color-Correction Export Shader", "data/fullscreen.vs",
                                      "data/ApplyColorCorrections.fs", {}, {});
-  (void)Shader::loadAndCompile(m_shader.get(), false);
+  (void)rebuildShader(m_shader.get());
   m_sampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
   m_lutSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
 }
 
 void RenderOutputColorTuner::reloadShaders() {
-  if (m_shader && m_shader->getBuildStatus() == quillo::gl::ShaderBuildStatus::Linking) {
-    m_shader->waitUntilCompiled();
-  }
-  (void)Shader::loadAndCompile(m_shader.get(), false);
+  (void)rebuildShader(m_shader.get());
 }
 
 void RenderOutputColorTuner::release() {

@@ -12,6 +12,7 @@
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/ShaderRebuild.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "engine/settings/SSAODebugSettings.h"
@@ -123,12 +124,7 @@ void AmbientOcclusionPass::compileShaders() {
   }
   m_blitDefinitions.copyShadersTo(shaders);
   for (auto& [id, shader] : shaders) {
-    // A build refuses to start while the previous link is outstanding, so a mutator switched right
-    // after a build would otherwise be lost.
-    if (shader->getBuildStatus() == quillo::gl::ShaderBuildStatus::Linking) {
-      shader->waitUntilCompiled();
-    }
-    if (!Shader::loadAndCompile(shader, false)) {
+    if (!rebuildShader(shader)) {
       LOG(WARNING) << "[SSAO] shader \"" << shader->getName() << "\" did not build";
     }
   }

@@ -1,7 +1,6 @@
 #include "renderer/passes/AmbientOcclusionPass.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include <glm/vec4.hpp>
 
 #include "base/cg/Camera.h"
-#include "base/data/Folders.h"
 #include "engine/settings/SSAODebugSettings.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
@@ -23,7 +21,7 @@
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 
 namespace pryden {
 namespace {
@@ -56,13 +54,10 @@ public:
 
 // A camera 1.5 above a floor (y = 0) looking towards a wall (z = -4, up to y = 2.2) that meets it, sky above; the G-buffer
 // is ray-cast on the CPU: world normal in attachment 1, world position in 4, standard depth.
-class AmbientOcclusionPassGLTest : public kalvo::test::GlTestContext {
+class AmbientOcclusionPassGLTest : public kalvo::test::SourceDataGLTest {
 protected:
   void SetUp() override {
-    GlTestContext::SetUp();
-    if (const char* root = std::getenv("KALVO_TEST_DATA")) {
-      quillo::data::setDataRoot(std::filesystem::path(root));
-    }
+    SourceDataGLTest::SetUp();
     FullscreenQuad::instance().initialize();
     m_camera.emplace(glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0)));
     m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
@@ -78,8 +73,7 @@ protected:
   void TearDown() override {
     m_pass.reset();
     m_gbuffer.reset();
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
+    SourceDataGLTest::TearDown();
   }
 
   void makePass() {

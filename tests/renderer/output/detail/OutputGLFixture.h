@@ -1,37 +1,26 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <glm/vec4.hpp>
 
-#include "base/data/Folders.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 
 namespace pryden::test {
 
 // GL context, data root, full-screen quad, pool and sampler cache for the output tests.
-class OutputGLFixture : public kalvo::test::GlTestContext {
+class OutputGLFixture : public kalvo::test::SourceDataGLTest {
 protected:
   void SetUp() override {
-    GlTestContext::SetUp();
-    if (const char* root = std::getenv("KALVO_TEST_DATA")) {
-      quillo::data::setDataRoot(std::filesystem::path(root));
-    }
+    SourceDataGLTest::SetUp();
     FullscreenQuad::instance().initialize();
-  }
-  void TearDown() override {
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
   }
 
   // A 2D RGBA16F texture filled with one colour per texel from the callback.
