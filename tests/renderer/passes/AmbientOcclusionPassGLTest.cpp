@@ -59,8 +59,7 @@ protected:
   void SetUp() override {
     SourceDataGLTest::SetUp();
     FullscreenQuad::instance().initialize();
-    m_camera.emplace(glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0)));
-    m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
+    makeCamera();
     m_gbuffer = std::make_unique<BufferedRenderTarget>("GBuffer", m_pool);
     ASSERT_TRUE(m_gbuffer->initializeColorBuffer(kSize, kSize, defaultColorFormat(), 5));
     ASSERT_TRUE(m_gbuffer->attachDefaultDepthBuffer());
@@ -76,10 +75,30 @@ protected:
     SourceDataGLTest::TearDown();
   }
 
+  void makeCamera() {
+    m_camera.emplace(glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0)));
+    m_camera->setReverseDepth(m_isReverseZ);
+    m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
+  }
+
+  // Octahedral encoding as the G-buffer stores compressed normals.
+  static glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed) {
+    if (!isCompressed) {
+      return glm::vec4(n, 0.5f);
+    }
+    glm::vec3 p = n / (std::abs(n.x) + std::abs(n.y) + std::abs(n.z));
+    glm::vec2 e(p.x, p.y);
+    if (p.z < 0.0f) {
+      e = (glm::vec2(1.0f) - glm::abs(glm::vec2(p.y, p.x))) *
+          glm::vec2(p.x >= 0.0f ? 1.0f : -1.0f, p.y >= 0.0f ? 1.0f : -1.0f);
+    }
+    return glm::vec4(e, 0.0f, 0.5f);
+  }
+
   void makePass() {
     m_pass = std::make_unique<AmbientOcclusionPass>(*m_gbuffer, m_pool);
     m_pass->initialize(kSize, kSize, m_samplers);
-    m_pass->setShaderFeatures(false, false);
+    m_pass->setShaderFeatures(m_isReverseZ, m_isCompressedNormals);
     for (const Shader* shader : {m_pass->getOcclusionShader(), m_pass->getWorldSpaceShader(), m_pass->getBlurShader(),
                                  m_pass->getBlitShader()}) {
       const_cast<Shader*>(shader)->waitUntilCompiled();
@@ -95,8 +114,9 @@ protected:
     const glm::mat4 inverseViewProjection = glm::inverse(projection * view);
     const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
     std::vector<glm::vec4> normals(kSize * kSize, glm::vec4(0.0f));
+    m_worldNormals.assign(kSize * kSize, glm::vec3(0.0f));
     std::vector<glm::vec4> positions(kSize * kSize, glm::vec4(0.0f));
-    std::vector<float> depths(kSize * kSize, 1.0f);
+    std::vector<float> depths(kSize * kSize, m_isReverseZ ? 0.0f : 1.0f);
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
@@ -121,9 +141,11 @@ protected:
         const glm::vec3 hit = eye + direction * t;
         const glm::vec4 clip = projection * view * glm::vec4(hit, 1.0f);
         const int i = y * kSize + x;
-        normals[i] = glm::vec4(normal, 0.5f);
+        normals[i] = encodeNormal(normal, m_isCompressedNormals);
+        m_worldNormals[i] = normal;
         positions[i] = glm::vec4(hit, 1.0f);
-        depths[i] = clip.z / clip.w * 0.5f + 0.5f;
+        // Reverse depth uses the zero-to-one clip control: window depth is NDC depth.
+        depths[i] = m_isReverseZ ? clip.z / clip.w : clip.z / clip.w * 0.5f + 0.5f;
       }
     }
     m_gbuffer->bind();
@@ -135,7 +157,6 @@ protected:
     upload(m_gbuffer->getColorBuffer(4), GL_RGBA, positions.data());
     upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, depths.data());
     m_depths = depths;
-    m_normals = normals;
     m_gbuffer->unbind();
   }
 
@@ -172,8 +193,10 @@ protected:
   shared::RenderSettings m_settings{quillo::data::Identifier()};
   SSAODebugSettings m_debug;
   bool m_isSpherical = false;
+  bool m_isReverseZ = false;
+  bool m_isCompressedNormals = false;
   std::vector<float> m_depths;
-  std::vector<glm::vec4> m_normals;
+  std::vector<glm::vec3> m_worldNormals;
 };
 
 TEST_F(AmbientOcclusionPassGLTest, TargetsAreRedHalfFloatsOfTheRenderSize) {
@@ -221,7 +244,7 @@ TEST_F(AmbientOcclusionPassGLTest, TheCornerIsDarkerThanTheOpenFloorAndTheSkyIsO
   const int x = kSize / 2;
   int cornerRow = -1;
   for (int y = 0; y < kSize && cornerRow < 0; ++y) {
-    if (m_normals[y * kSize + x].z > 0.5f) {
+    if (m_worldNormals[y * kSize + x].z > 0.5f) {
       cornerRow = y;
     }
   }
@@ -235,6 +258,36 @@ TEST_F(AmbientOcclusionPassGLTest, TheCornerIsDarkerThanTheOpenFloorAndTheSkyIsO
   EXPECT_FLOAT_EQ(sky, 1.0f);
   for (float value : ao) {
     EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << value;
+  }
+}
+
+TEST_F(AmbientOcclusionPassGLTest, ReverseDepthAndCompressedNormalsSeeTheSameCorner) {
+  makePass();
+  fillGBuffer();
+  render();
+  const std::vector<float> reference = finalAo();
+  struct Case {
+    bool reverseZ;
+    bool compressed;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "reverse " << c.reverseZ << " compressed " << c.compressed);
+    m_isReverseZ = c.reverseZ;
+    m_isCompressedNormals = c.compressed;
+    makeCamera();
+    m_aoInput.release();
+    m_pass.reset();
+    makePass();
+    fillGBuffer();
+    render();
+    const std::vector<float> ao = finalAo();
+    ASSERT_EQ(ao.size(), reference.size());
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < ao.size(); ++i) {
+      largest = std::max(largest, std::abs(ao[i] - reference[i]));
+    }
+    // Depth precision differs between the conventions; the image must not.
+    EXPECT_LT(largest, 0.05f);
   }
 }
 
