@@ -1,5 +1,7 @@
 #include "renderer/lights/LightModel.h"
 
+#include <cmath>
+
 #include "base/cg/BoundingBox.h"
 #include "gl/Shader.h"
 #include "renderer/lights/AreaLight.h"
@@ -59,10 +61,10 @@ float LightModel::shadowFarPlane(const ILightComponent& component, const ILightS
   const shared::Light::Shadow& shadow = component.getLight().shadow;
   const float farPlane =
       shadow.automaticShadowRangeEnabled ? scene.getSceneBounds().getDiagonalLength() : shadow.customShadowRange;
-  // An empty scene or the record's default range of 0 would put the far plane at or before the
+  // An empty scene (an infinite diagonal) or the record's default range of 0 would put the far plane at or before the
   // near one, which no projection can hold.
   const float minimum = component.getShadowNear() + kMinimumShadowDepthRange;
-  return farPlane >= minimum ? farPlane : minimum;
+  return std::isfinite(farPlane) && farPlane >= minimum ? farPlane : minimum;
 }
 
 void LightModel::renderSharedDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader) {
