@@ -21,6 +21,9 @@ void FakeLightScene::renderShadowCasters(const ShadowCasterShaders& shaders, con
                                          const ShadowCullingPredicate& isVisible, ShadowCasterStatistics* statistics) {
   ++drawListCalls;
   lastShaders = shaders;
+  if (onDrawList) {
+    onDrawList(shaders, setUniforms);
+  }
   for (const Caster& caster : casters) {
     if (isVisible && !isVisible(caster.bounds)) {
       if (statistics != nullptr) {

@@ -81,6 +81,8 @@ public:
   quillo::cg::BoundingBox objectBounds;
   GLuint lightRecords = 0;
   GLuint cascadeRecords = 0;
+  // Called at the start of every draw list, e.g. to read GL state or set the uniforms once.
+  std::function<void(const ShadowCasterShaders&, const ShadowUniformCallback&)> onDrawList;
   int drawListCalls = 0;
   ShadowCasterShaders lastShaders;
 };
