@@ -90,7 +90,9 @@ void CascadedShadowmaps::render(ILightComponent& component, ILightShaderLibrary&
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   if (m_isCulling) {
-    m_cullingMatrix = component.getShadowCamera().computeViewMatrix(false);
+    // The world-to-light matrix the split placed the boxes with (the camera's computeViewMatrix is
+    // its camera-to-world form and would test every caster in the wrong space).
+    m_cullingMatrix = component.getShadowCamera().getViewMatrix();
   }
   glEnable(GL_DEPTH_CLAMP);
   for (int i = 0; i < getBufferCount(); ++i) {
@@ -120,8 +122,7 @@ void CascadedShadowmaps::renderDebug(ILightComponent& component, quillo::gl::Sha
   if (!m_isDebugDrawing) {
     return;
   }
-  const glm::mat4 view = component.getShadowCamera().computeViewMatrix(false);
-  const glm::mat4 lightToWorld = glm::inverse(view);
+  const glm::mat4 lightToWorld = glm::inverse(component.getShadowCamera().getViewMatrix());
   for (int i = 0; i < getBufferCount(); ++i) {
     debugShader.setUniform("uColor", kDebugColors[static_cast<std::size_t>(i)]);
     const quillo::cg::BoundingBox box = viewSpaceBox(m_split->getLightSpaceBox(i));
