@@ -5,6 +5,7 @@
 #include "gl/Helper.h"
 #include "gl/Shader.h"
 #include "logging/Log.h"
+#include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/IRenderToTextureObject.h"
 
 namespace pryden {
@@ -19,33 +20,14 @@ quillo::gl::TextureFormat ShadowMemoryManager::shadowTextureFormat() {
   return format;
 }
 
-namespace {
-
-quillo::gl::SamplerStateDesc shadowSamplerDesc(const char* name, bool isLinear, bool isCompare) {
-  quillo::gl::SamplerStateDesc desc;
-  desc.name = name;
-  desc.wrapS = GL_CLAMP_TO_BORDER;
-  desc.wrapT = GL_CLAMP_TO_BORDER;
-  desc.wrapR = GL_CLAMP_TO_BORDER;
-  desc.minFilter = isLinear ? GL_LINEAR : GL_NEAREST;
-  desc.magFilter = isLinear ? GL_LINEAR : GL_NEAREST;
-  desc.compare = isCompare;
-  desc.compareFunc = GL_LESS;
-  desc.useBorderColor = true;
-  desc.borderColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  return desc;
-}
-
-}  // namespace
-
 quillo::gl::SamplerStateDesc ShadowMemoryManager::compareSamplerDesc(bool isLinear) {
-  return shadowSamplerDesc(isLinear ? "DirectionalShadowmapCompareSampler" : "DirectionalShadowmapCompareSampler (nearest)",
-                           isLinear, true);
+  const quillo::gl::SamplerStateDesc& desc = samplers::directionalShadowmapCompareSampler();
+  return isLinear ? desc : samplers::nearestForm(desc);
 }
 
 quillo::gl::SamplerStateDesc ShadowMemoryManager::depthSamplerDesc(bool isLinear) {
-  return shadowSamplerDesc(isLinear ? "DirectionalShadowmapDepthSampler" : "DirectionalShadowmapDepthSampler (nearest)",
-                           isLinear, false);
+  const quillo::gl::SamplerStateDesc& desc = samplers::directionalShadowmapDepthSampler();
+  return isLinear ? desc : samplers::nearestForm(desc);
 }
 
 ShadowMemoryManager::ShadowMemoryManager(const ShadowSamplers& samplers)

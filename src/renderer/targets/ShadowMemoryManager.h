@@ -38,7 +38,7 @@ public:
   // GL_TEXTURE_2D_ARRAY, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, no mipmaps.
   static quillo::gl::TextureFormat shadowTextureFormat();
   // "DirectionalShadowmapCompareSampler" / "DirectionalShadowmapDepthSampler" when linear, else
-  // their copies with nearest filtering.
+  // their nearest forms (same names, nearest filtering), for the renderer's sampler cache.
   static quillo::gl::SamplerStateDesc compareSamplerDesc(bool isLinear);
   static quillo::gl::SamplerStateDesc depthSamplerDesc(bool isLinear);
 

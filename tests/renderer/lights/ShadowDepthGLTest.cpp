@@ -1,5 +1,5 @@
-// Depth maps of a plane and a box rendered through the renderer's shadow shaders (read from the
-// data folder) and read back against depths computed from the geometry.
+// Depth maps of a plane and a box rendered through the renderer's light shader library and read
+// back against depths computed from the geometry.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +11,11 @@
 #include "detail/LightFixtures.h"
 #include "detail/ShadowGLFixture.h"
 #include "gl/Texture.h"
+#include "renderer/common/LightShaderLibrary.h"
 #include "renderer/lights/CascadedShadowmaps.h"
 #include "renderer/lights/DirectionalLight.h"
 #include "renderer/lights/DualParaboloidShadowmap.h"
+#include "renderer/lights/LightShaderLibraryAdapter.h"
 #include "renderer/lights/PointLight.h"
 #include "renderer/lights/Shadowmap.h"
 #include "renderer/lights/SpotLight.h"
@@ -27,32 +29,6 @@ using test::FakeLightScene;
 
 // The smallest size the shadow memory serves.
 constexpr int kSize = 256;
-
-// The shadow shaders as the renderer's light shader library builds them.
-class FileShaderLibrary : public ILightShaderLibrary {
-public:
-  FileShaderLibrary() {
-    using quillo::gl::Shader;
-    using quillo::gl::ShaderFiles;
-    depth = Shader::createFromFiles("Depth Only Shadowmap Shader (base)", "data/PolygonObject/gbuffer.vs",
-                                    "data/shadowmap.fs", {{"DISABLE_TESSELLATION", "1"}}, {});
-    paraboloid = Shader::create("Paraboloid Shadowmap Shader",
-                                ShaderFiles{"data/Shadows/Shaders/RenderParaboloidShadow.vs", "data/shadowmap.fs", "",
-                                            "data/Shadows/Shaders/RenderParaboloidShadow.cs",
-                                            "data/PolygonObject/gbuffer.es", ""},
-                                {{"FEATURE_USE_DUAL_PARABOLOID_PROJECTION", ""}, {"DISABLE_PREV_WORLD_MATRIX", "1"}}, {});
-    for (Shader* shader : {depth.get(), paraboloid.get()}) {
-      EXPECT_TRUE(Shader::loadAndCompile(shader, true));
-    }
-  }
-  quillo::gl::Shader* getLightShaderVariant(const std::string&) override { return nullptr; }
-  quillo::gl::Shader* getDirectionalShaderVariant(const std::string&) override { return nullptr; }
-  quillo::gl::Shader* getShadowDepthShader(bool isTessellated) override { return isTessellated ? nullptr : depth.get(); }
-  quillo::gl::Shader* getParaboloidShadowShader() override { return paraboloid.get(); }
-
-  std::unique_ptr<quillo::gl::Shader> depth;
-  std::unique_ptr<quillo::gl::Shader> paraboloid;
-};
 
 // Triangles (positions only) drawn as patches when the program tessellates.
 class Mesh {
@@ -126,11 +102,12 @@ protected:
     ShadowGLFixture::SetUp();
     const char* root = std::getenv("KALVO_TEST_DATA");
     ASSERT_NE(root, nullptr);
-    if (!std::filesystem::exists(std::filesystem::path(root) / "data/PolygonObject/gbuffer.vs")) {
-      GTEST_SKIP() << "the shadow shaders are not in " << root << "/data";
-    }
     quillo::data::setDataRoot(std::filesystem::path(root));
-    m_shaders = std::make_unique<FileShaderLibrary>();
+    m_library = std::make_unique<LightShaderLibrary>();
+    m_library->loadShaders();
+    m_shaders = std::make_unique<LightShaderLibraryAdapter>(*m_library);
+    ASSERT_NE(m_shaders->getShadowDepthShader(false), nullptr);
+    ASSERT_NE(m_shaders->getParaboloidShadowShader(), nullptr);
     m_ground = std::make_unique<Mesh>(groundGrid(10.0f, 16));
     m_box = std::make_unique<Mesh>(boxTriangles(m_boxMin, m_boxMax));
     m_scene.addCaster(quillo::cg::BoundingBox(glm::vec3(-10, 0, -10), glm::vec3(10, 0, 10)),
@@ -142,6 +119,7 @@ protected:
     m_box.reset();
     m_ground.reset();
     m_shaders.reset();
+    m_library.reset();
     quillo::data::setDataRoot(std::nullopt);
     ShadowGLFixture::TearDown();
   }
@@ -170,7 +148,8 @@ protected:
 
   const glm::vec3 m_boxMin{-1.0f, 0.0f, -1.0f};
   const glm::vec3 m_boxMax{1.0f, 2.0f, 1.0f};
-  std::unique_ptr<FileShaderLibrary> m_shaders;
+  std::unique_ptr<LightShaderLibrary> m_library;
+  std::unique_ptr<LightShaderLibraryAdapter> m_shaders;
   std::unique_ptr<Mesh> m_ground;
   std::unique_ptr<Mesh> m_box;
   FakeLightScene m_scene;

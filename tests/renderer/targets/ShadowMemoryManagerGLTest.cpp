@@ -240,8 +240,8 @@ TEST_F(ShadowMemoryManagerGLTest, SamplerDescriptions) {
   for (const bool isLinear : {true, false}) {
     const quillo::gl::SamplerStateDesc compare = ShadowMemoryManager::compareSamplerDesc(isLinear);
     const quillo::gl::SamplerStateDesc depth = ShadowMemoryManager::depthSamplerDesc(isLinear);
-    EXPECT_EQ(compare.name, isLinear ? "DirectionalShadowmapCompareSampler" : "DirectionalShadowmapCompareSampler (nearest)");
-    EXPECT_EQ(depth.name, isLinear ? "DirectionalShadowmapDepthSampler" : "DirectionalShadowmapDepthSampler (nearest)");
+    EXPECT_EQ(compare.name, "DirectionalShadowmapCompareSampler");
+    EXPECT_EQ(depth.name, "DirectionalShadowmapDepthSampler");
     for (const auto* desc : {&compare, &depth}) {
       EXPECT_EQ(desc->wrapS, GL_CLAMP_TO_BORDER);
       EXPECT_EQ(desc->wrapT, GL_CLAMP_TO_BORDER);
