@@ -35,13 +35,9 @@ void DirectionalLight::renderWithoutShadows(const LightingArguments& arguments, 
   }
   quillo::gl::DebugGroup group("DirectionalLight");
   const detail::ViewportScope viewport(arguments.pass.getLightTargetSize());
-  arguments.pass.setupLightBlending();
-  shader->use();
-  arguments.pass.setLightingUniforms(arguments.scene, *shader, arguments.viewCamera);
-  bindLightBuffers(arguments.scene, component, *shader, kLtcUnit);
+  beginLightingDraw(arguments, component, *shader);
   arguments.pass.renderFullscreenQuad();
-  arguments.pass.endLightBlending();
-  resetShadowUnits();
+  endLightingDraw(arguments);
 }
 
 void DirectionalLight::renderWithShadows(const LightingArguments& arguments, ILightComponent& component,
@@ -51,10 +47,7 @@ void DirectionalLight::renderWithShadows(const LightingArguments& arguments, ILi
   }
   quillo::gl::DebugGroup group("DirectionalLight::withShadows");
   const detail::ViewportScope viewport(arguments.pass.getLightTargetSize());
-  arguments.pass.setupLightBlending();
-  shader->use();
-  arguments.pass.setLightingUniforms(arguments.scene, *shader, arguments.viewCamera);
-  bindLightBuffers(arguments.scene, component, *shader, kLtcUnit);
+  beginLightingDraw(arguments, component, *shader);
   shader->setUniform("uSceneViewMatrix", arguments.viewCamera.getViewMatrix());
   shader->setUniform("uFarPlane", arguments.viewCamera.getFar());
   shader->setUniform("uNearPlane", arguments.viewCamera.getNear());
@@ -73,8 +66,7 @@ void DirectionalLight::renderWithShadows(const LightingArguments& arguments, ILi
     shader->setTexture("uShadowMapDepth", name, GL_TEXTURE_2D_ARRAY, kShadowUnit + 1, depth);
   }
   arguments.pass.renderFullscreenQuad();
-  arguments.pass.endLightBlending();
-  resetShadowUnits();
+  endLightingDraw(arguments);
 }
 
 void DirectionalLight::renderDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader) {

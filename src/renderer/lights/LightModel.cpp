@@ -5,6 +5,7 @@
 #include "base/cg/BoundingBox.h"
 #include "gl/Shader.h"
 #include "renderer/lights/AreaLight.h"
+#include "renderer/lights/IDirectLightPass.h"
 #include "renderer/lights/DualParaboloidShadowmap.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightScene.h"
@@ -55,6 +56,19 @@ void LightModel::resetShadowUnits() {
     int unit = kShadowUnit;
     pool->resetShadowTextureUnits(unit);
   }
+}
+
+void LightModel::beginLightingDraw(const LightingArguments& arguments, const ILightComponent& component,
+                                   quillo::gl::Shader& shader) {
+  arguments.pass.setupLightBlending();
+  shader.use();
+  arguments.pass.setLightingUniforms(arguments.scene, shader, arguments.viewCamera);
+  bindLightBuffers(arguments.scene, component, shader, kLtcUnit);
+}
+
+void LightModel::endLightingDraw(const LightingArguments& arguments) {
+  arguments.pass.endLightBlending();
+  resetShadowUnits();
 }
 
 float LightModel::shadowFarPlane(const ILightComponent& component, const ILightScene& scene) {

@@ -59,6 +59,13 @@ public:
   // Puts the shadow memory's placeholder back on the units from 13; after every lighting draw.
   static void resetShadowUnits();
 
+  // The start of every lighting draw: light blending, the shader in use, the pass's lighting
+  // uniforms and bindLightBuffers with the LTC table on unit 12. The end: blending off and the
+  // shadow units reset.
+  static void beginLightingDraw(const LightingArguments& arguments, const ILightComponent& component,
+                                quillo::gl::Shader& shader);
+  static void endLightingDraw(const LightingArguments& arguments);
+
 protected:
   LightModel() = default;
 

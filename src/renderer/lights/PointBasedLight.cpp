@@ -61,13 +61,9 @@ void PointBasedLight::renderWithoutShadows(const LightingArguments& arguments, I
   }
   quillo::gl::DebugGroup group("PointBasedLight");
   const detail::ViewportScope viewport(arguments.pass.getLightTargetSize());
-  arguments.pass.setupLightBlending();
-  shader->use();
-  arguments.pass.setLightingUniforms(arguments.scene, *shader, arguments.viewCamera);
-  bindLightBuffers(arguments.scene, component, *shader, kLtcUnit);
+  beginLightingDraw(arguments, component, *shader);
   renderScreenQuad(arguments.pass, shader);
-  arguments.pass.endLightBlending();
-  resetShadowUnits();
+  endLightingDraw(arguments);
 }
 
 void PointBasedLight::renderWithShadows(const LightingArguments& arguments, ILightComponent& component,
@@ -77,10 +73,7 @@ void PointBasedLight::renderWithShadows(const LightingArguments& arguments, ILig
   }
   quillo::gl::DebugGroup group("PointBasedLight::withShadows");
   const detail::ViewportScope viewport(arguments.pass.getLightTargetSize());
-  arguments.pass.setupLightBlending();
-  shader->use();
-  arguments.pass.setLightingUniforms(arguments.scene, *shader, arguments.viewCamera);
-  bindLightBuffers(arguments.scene, component, *shader, kLtcUnit);
+  beginLightingDraw(arguments, component, *shader);
 
   IShadowmap* map = component.getShadowMap();
   const bool isLinear = component.isShadowFilterLinear();
@@ -102,8 +95,7 @@ void PointBasedLight::renderWithShadows(const LightingArguments& arguments, ILig
   if (shader->validate()) {
     renderScreenQuad(arguments.pass, shader);
   }
-  arguments.pass.endLightBlending();
-  resetShadowUnits();
+  endLightingDraw(arguments);
 }
 
 }  // namespace pryden

@@ -7,16 +7,13 @@
 #include "logging/Log.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/IRenderToTextureObject.h"
+#include "renderer/targets/RenderTargetFormats.h"
 
 namespace pryden {
 
 quillo::gl::TextureFormat ShadowMemoryManager::shadowTextureFormat() {
-  quillo::gl::TextureFormat format;
+  quillo::gl::TextureFormat format = defaultDepthFormat();
   format.target = GL_TEXTURE_2D_ARRAY;
-  format.internalFormat = GL_DEPTH_COMPONENT32F;
-  format.pixelFormat = GL_DEPTH_COMPONENT;
-  format.dataType = GL_FLOAT;
-  format.generateMipmaps = false;
   return format;
 }
 
