@@ -378,3 +378,21 @@ TEST_F(AmbientOcclusionPassGLTest, ExportIsAGreyRgb8ImageAndDebugBuffersAreNamed
 
 }  // namespace
 }  // namespace pryden
+
+namespace pryden {
+namespace {
+
+TEST_F(AmbientOcclusionPassGLTest, DetachedPassNoLongerReceivesTheGBuffer) {
+  makePass();
+  fillGBuffer();
+  render();
+  m_aoInput.release();
+  m_pass->detachInputs(*m_gbuffer);
+  // Another G-buffer frame publishes to nobody: the living pass holds none of its textures.
+  fillGBuffer();
+  EXPECT_EQ(m_pool.getInUseCount(), 0u);
+  m_pass.reset();
+}
+
+}  // namespace
+}  // namespace pryden
