@@ -170,8 +170,8 @@ TEST(MeshBinaryStreamBufferTest, RoundTripThroughHttpRequest) {
   }
 }
 
-TEST(MeshBinaryStreamBufferTest, ReceivesInPiecesAcrossGrowingRegions) {
-  // 2.4 MB of vertices: more than the first region, so the array grows while it arrives.
+TEST(MeshBinaryStreamBufferTest, ReceivesInPiecesAcrossRegions) {
+  // 2.4 MB of vertices: more than one receive window, so the array is filled region by region.
   auto geometry = std::make_shared<Geometry>();
   auto& vertices = geometry->resizeVertices(200'000);
   for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -186,6 +186,8 @@ TEST(MeshBinaryStreamBufferTest, ReceivesInPiecesAcrossGrowingRegions) {
     ASSERT_TRUE(stream->completeReceive());
     ASSERT_EQ(target->getVertexCount(), 200'000u);
     EXPECT_EQ(*target->getVertices(), vertices);
+    // Sized once from the header: no growth, no slack.
+    EXPECT_EQ(target->getVertices()->capacity(), 200'000u);
   }
   const auto smallBody = drain(*MeshBinaryStreamBuffer::forSending(*cube(), 7, SerializationDataType::Indices));
   auto target = std::make_shared<Geometry>();
