@@ -256,6 +256,33 @@ TEST(MeshBinaryStreamBufferTest, RefusesMalformedBodiesAndLeavesTheGeometryAlone
   }
 }
 
+// Whole elements of a write go straight into the array and the rest through the stream's window:
+// every way of cutting the body into writes gives the same array, and a byte beyond the payload
+// is refused whichever write it comes with.
+TEST(MeshBinaryStreamBufferTest, AnyCutOfTheBodyGivesTheSameArray) {
+  const auto source = cube();
+  for (const auto dataType : {SerializationDataType::Vertices, SerializationDataType::Texcoords,
+                              SerializationDataType::Indices}) {
+    const auto good = drain(*MeshBinaryStreamBuffer::forSending(*source, 7, dataType));
+    auto longer = good;
+    longer.push_back(0);
+    for (std::size_t piece = 1; piece <= good.size() + 1; ++piece) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(dataType) << " piece " << piece);
+      auto target = std::make_shared<Geometry>();
+      auto stream = MeshBinaryStreamBuffer::forReceiving(target);
+      ASSERT_EQ(pour(*stream, good, piece), good.size());
+      ASSERT_TRUE(stream->completeReceive());
+      ASSERT_EQ(receivedBytes(*target, dataType), receivedBytes(*source, dataType));
+
+      kalvo::test::LogCapture capture;
+      auto refusing = MeshBinaryStreamBuffer::forReceiving(std::make_shared<Geometry>());
+      ASSERT_EQ(pour(*refusing, longer, piece), good.size());
+      ASSERT_FALSE(refusing->completeReceive());
+      ASSERT_TRUE(capture.contains("body holds more than the"));
+    }
+  }
+}
+
 TEST(MeshBinaryStreamBufferTest, RefusedBodyThroughHttp) {
   kalvo::test::LogCapture capture;
   auto body = drain(*MeshBinaryStreamBuffer::forSending(*cube(), 3, SerializationDataType::Normals));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -29,8 +30,11 @@ constexpr std::size_t submeshIdOffset = 15;
 
 // Received payload bytes land in a window this large (a multiple of every element size, small
 // enough to stay in the cache while it is appended) before they go into the array.
-constexpr std::size_t windowBytes = 192u << 10;
+constexpr std::size_t windowBytes = 768u << 10;
 static_assert(windowBytes % 12 == 0 && windowBytes % 8 == 0);
+// Bytes appended to a received array per step; a multiple of every element size.
+constexpr std::size_t appendBlockBytes = 2016;
+static_assert(appendBlockBytes % 12 == 0 && appendBlockBytes % 8 == 0);
 
 std::uint8_t kindOf(SerializationDataType dataType) {
   switch (dataType) {
@@ -157,16 +161,22 @@ bool MeshBinaryStreamBuffer::reserveReceived() {
   return true;
 }
 
-void MeshBinaryStreamBuffer::appendWindow(std::size_t bytes) {
-  if (bytes == 0) {
-    return;
-  }
-  // The window holds whole elements copied in byte for byte; appending copies them on without
-  // the zero-fill a resize would do first. The reservation covers the payload, so nothing moves.
+void MeshBinaryStreamBuffer::appendBytes(const std::uint8_t* from, std::size_t bytes) {
+  // The packed bytes go through a small aligned block of elements: both copies stay in the first
+  // cache level and below the size where the C library switches to string moves, and the array is
+  // only ever appended to (no zero-fill first). The reservation covers the payload, so the array
+  // never moves.
   const auto append = [&](auto& array) {
     using Element = typename std::remove_reference_t<decltype(*array)>::value_type;
-    const auto* first = reinterpret_cast<const Element*>(m_window.get());
-    array->insert(array->end(), first, first + bytes / sizeof(Element));
+    Element block[appendBlockBytes / sizeof(Element)];
+    while (bytes > 0) {
+      const std::size_t step = std::min(bytes, appendBlockBytes);
+      std::memcpy(block, from, step);
+      array->insert(array->end(), block, block + step / sizeof(Element));
+      from += step;
+      bytes -= step;
+      m_appendedBytes += step;
+    }
   };
   switch (m_dataType) {
     case SerializationDataType::Vertices:
@@ -175,7 +185,64 @@ void MeshBinaryStreamBuffer::appendWindow(std::size_t bytes) {
     case SerializationDataType::Indices: append(m_arrays.indices); break;
     default: break;
   }
-  m_appendedBytes += bytes;
+}
+
+void MeshBinaryStreamBuffer::flushWindow() {
+  appendBytes(m_window.get(), static_cast<std::size_t>(pptr() - pbase()));
+  m_regionBytes = static_cast<std::size_t>(std::min<std::uint64_t>(m_windowCapacity, m_payloadSize - m_appendedBytes));
+  auto* window = reinterpret_cast<char*>(m_window.get());
+  setp(window, window + m_regionBytes);
+}
+
+std::streamsize MeshBinaryStreamBuffer::xsputn(const char* bytes, std::streamsize count) {
+  const auto* from = reinterpret_cast<const std::uint8_t*>(bytes);
+  std::streamsize done = 0;
+  while (done < count) {
+    if (isReceivingBody()) {
+      const std::size_t element = elementSize(m_dataType);
+      // First complete the element the window holds part of, so the window can be appended.
+      const auto filled = static_cast<std::size_t>(pptr() - pbase());
+      const std::size_t topUp = std::min<std::size_t>((element - filled % element) % element,
+                                                      static_cast<std::size_t>(epptr() - pptr()));
+      if (topUp > 0 && static_cast<std::size_t>(count - done) >= topUp) {
+        std::memcpy(pptr(), from + done, topUp);
+        commitReceived(topUp);
+        done += static_cast<std::streamsize>(topUp);
+      }
+      if ((pptr() - pbase()) % element == 0) {
+        if (pptr() != pbase()) {
+          flushWindow();
+        }
+        const std::uint64_t remaining = m_payloadSize - m_appendedBytes;
+        const std::size_t direct = static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(count - done), remaining) / element * element);
+        if (direct > 0) {
+          appendBytes(from + done, direct);
+          done += static_cast<std::streamsize>(direct);
+          flushWindow();
+          continue;
+        }
+      }
+      if (done == count) {
+        break;
+      }
+    }
+    // The header, a piece smaller than an element, or a byte beyond the payload: through the put
+    // area, whose overflow opens the next region or refuses the body.
+    const auto room = static_cast<std::streamsize>(epptr() - pptr());
+    if (room > 0) {
+      const auto step = std::min(room, count - done);
+      std::memcpy(pptr(), from + done, static_cast<std::size_t>(step));
+      commitReceived(static_cast<std::size_t>(step));
+      done += step;
+      continue;
+    }
+    if (traits_type::eq_int_type(overflow(traits_type::to_int_type(bytes[done])), traits_type::eof())) {
+      break;
+    }
+    ++done;
+  }
+  return done;
 }
 
 std::span<std::uint8_t> MeshBinaryStreamBuffer::nextBodyRegion() {
@@ -184,7 +251,7 @@ std::span<std::uint8_t> MeshBinaryStreamBuffer::nextBodyRegion() {
       return {};
     }
   } else {
-    appendWindow(m_regionBytes);
+    appendBytes(m_window.get(), m_regionBytes);
   }
   m_regionBytes = 0;
   const std::uint64_t remaining = m_payloadSize - m_appendedBytes;
@@ -204,7 +271,7 @@ bool MeshBinaryStreamBuffer::endBody(std::size_t unfilled) {
                  << " payload bytes";
     return false;
   }
-  appendWindow(m_regionBytes);
+  appendBytes(m_window.get(), m_regionBytes - unfilled);
   m_regionBytes = 0;
   m_window.reset();
   return true;

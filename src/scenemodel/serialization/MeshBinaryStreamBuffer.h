@@ -19,10 +19,12 @@ namespace pryden::shared {
 //
 // Sending reads the array in place from a handle taken at construction, so the geometry may
 // change meanwhile. Receiving fills an array of the stream's own, reserved once at the accepted
-// header's payload size when the first payload byte arrives and filled without zeroing first: the
-// bytes pass through a small window of the stream (a standard array cannot expose memory it has
-// not initialised) and are appended from there. completeReceive() then puts the array into the
-// target geometry, which is left untouched by any body that is not complete and well formed.
+// header's payload size when the first payload byte arrives and filled without zeroing first:
+// whole elements written with sputn are appended straight from the writer's bytes; what arrives
+// byte by byte or in pieces (and what is written into receiveArea()) passes through a window of
+// the stream, since a standard array cannot expose memory it has not initialised. completeReceive()
+// then puts the array into the target geometry, which is left untouched by any body that is not
+// complete and well formed.
 class MeshBinaryStreamBuffer final : public detail::ReceivingStreambuffer {
 public:
   static constexpr std::uint32_t headerSize = 23;
@@ -61,6 +63,7 @@ public:
 
 protected:
   int_type underflow() override;
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
 
 private:
   enum class State { Idle, Header, Payload, Finished };
@@ -74,8 +77,10 @@ private:
   [[nodiscard]] bool verifyHeader();
   // Creates the received array with room for the whole payload; false when there is no memory.
   [[nodiscard]] bool reserveReceived();
-  // Appends the window's first `bytes` bytes (whole elements) to the received array.
-  void appendWindow(std::size_t bytes);
+  // Appends `bytes` bytes (whole elements, any alignment) to the received array.
+  void appendBytes(const std::uint8_t* from, std::size_t bytes);
+  // Appends the window's filled bytes (whole elements) and opens the window again for what remains.
+  void flushWindow();
 
   bool isSending() const override { return m_isSending; }
   std::span<std::uint8_t> beginReceive() override { return m_header; }

@@ -73,6 +73,24 @@ bool readBodyOf(const Message& message, StreambufferInterface& target) {
     }
     auto source = body.streambuf();
     for (;;) {
+      // Bytes the body already holds in memory are handed over in place, so a stream can take
+      // them straight into its record (one copy, not one into its buffer and one out of it).
+      std::uint8_t* held = nullptr;
+      std::size_t heldCount = 0;
+      if (source.acquire(held, heldCount)) {
+        if (heldCount == 0) {
+          source.release(held, 0);
+          break;
+        }
+        const auto step = std::min(heldCount, maxReadStep);
+        const auto taken = target.sputn(reinterpret_cast<const char*>(held), static_cast<std::streamsize>(step));
+        source.release(held, static_cast<std::size_t>(std::max<std::streamsize>(taken, 0)));
+        if (taken != static_cast<std::streamsize>(step)) {
+          throw std::runtime_error("failed to write all bytes");
+        }
+        target.pubsync();
+        continue;
+      }
       const auto area = target.receiveArea();
       if (!area.empty()) {
         const auto step = std::min(area.size(), maxReadStep);

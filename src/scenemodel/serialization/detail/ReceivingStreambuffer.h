@@ -26,6 +26,8 @@ protected:
   int_type overflow(int_type c) final;
 
   std::string_view streamName() const { return m_name; }
+  // Between the first body region and the end of the receive.
+  bool isReceivingBody() const { return m_phase == Phase::Body; }
 
 private:
   enum class Phase { Idle, Header, Body, Finished };
