@@ -189,15 +189,16 @@ void BM_ReadCompositionPayload(benchmark::State& state) {
     return;
   }
   const auto bytes = out.toBytes();
+  std::optional<web::http::http_request> request;
+  std::optional<pryden::shared::RenderCompositionData> in;
   for (auto _ : state) {
     state.PauseTiming();
-    web::http::http_request request(web::http::methods::PUT);
-    request.set_body(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    request.headers().set_content_type("application/octet-stream");
-    pryden::shared::RenderCompositionData in;
+    request.emplace(web::http::methods::PUT);
+    request->set_body(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    request->headers().set_content_type("application/octet-stream");
+    in.emplace();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(in.readHttpRequest(request));
-    state.PauseTiming();
+    benchmark::DoNotOptimize(in->readHttpRequest(*request));
   }
   state.counters["payload_bytes"] = static_cast<double>(bytes.size());
 }
@@ -205,14 +206,16 @@ BENCHMARK(BM_ReadCompositionPayload)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadSmallBody(benchmark::State& state) {
   const std::vector<unsigned char> body(static_cast<std::size_t>(state.range(0)), 3);
+  std::optional<web::http::http_request> request;
+  std::optional<std::optional<std::vector<std::uint8_t>>> bytes;
   for (auto _ : state) {
     state.PauseTiming();
-    web::http::http_request request(web::http::methods::PUT);
-    request.set_body(body);
+    bytes.reset();
+    request.emplace(web::http::methods::PUT);
+    request->set_body(body);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(pryden::shared::detail::readBodyBytes(
-        request, pryden::shared::RenderCompositionData::headerLength + pryden::shared::RenderCompositionData::maxPayloadSize));
-    state.PauseTiming();
+    bytes.emplace(pryden::shared::detail::readBodyBytes(
+        *request, pryden::shared::RenderCompositionData::headerLength + pryden::shared::RenderCompositionData::maxPayloadSize));
   }
 }
 BENCHMARK(BM_ReadSmallBody)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -56,6 +56,18 @@ SerializationDataType dataTypeOf(std::uint8_t kind) {
   }
 }
 
+// Copies at most appendBlockBytes in 32-byte steps. A plain memcpy of a bounded size is expanded
+// into a string move, which some hosts run at a tenth of the speed of vector moves.
+void copyBlock(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    std::memcpy(to + i, from + i, 32);
+  }
+  for (; i < bytes; ++i) {
+    to[i] = from[i];
+  }
+}
+
 template <typename A>
 std::span<const std::uint8_t> bytesOf(const std::shared_ptr<A>& array) {
   if (!array || array->empty()) {
@@ -171,7 +183,7 @@ void MeshBinaryStreamBuffer::appendBytes(const std::uint8_t* from, std::size_t b
     Element block[appendBlockBytes / sizeof(Element)];
     while (bytes > 0) {
       const std::size_t step = std::min(bytes, appendBlockBytes);
-      std::memcpy(block, from, step);
+      copyBlock(reinterpret_cast<std::uint8_t*>(block), from, step);
       array->insert(array->end(), block, block + step / sizeof(Element));
       from += step;
       bytes -= step;
