@@ -28,9 +28,9 @@ constexpr std::size_t kindOffset = 10;
 constexpr std::size_t payloadSizeOffset = 11;
 constexpr std::size_t submeshIdOffset = 15;
 
-// Received payload bytes land in a window this large (a multiple of every element size, small
-// enough to stay in the cache while it is appended) before they go into the array.
-constexpr std::size_t windowBytes = 768u << 10;
+// Payload bytes that come byte by byte, in pieces of partial elements or through receiveArea()
+// land in a window this large (a multiple of every element size) before they go into the array.
+constexpr std::size_t windowBytes = 96u << 10;
 static_assert(windowBytes % 12 == 0 && windowBytes % 8 == 0);
 // Bytes appended to a received array per step; a multiple of every element size.
 constexpr std::size_t appendBlockBytes = 2016;

@@ -19,10 +19,11 @@ namespace pryden::shared {
 //
 // Sending reads the array in place from a handle taken at construction, so the geometry may
 // change meanwhile. Receiving fills an array of the stream's own, reserved once at the accepted
-// header's payload size when the first payload byte arrives and filled without zeroing first:
-// whole elements written with sputn are appended straight from the writer's bytes; what arrives
-// byte by byte or in pieces (and what is written into receiveArea()) passes through a window of
-// the stream, since a standard array cannot expose memory it has not initialised. completeReceive()
+// header's payload size when the first payload byte arrives and filled without zeroing first
+// (a standard array cannot expose memory it has not initialised, so it is only appended to):
+// whole elements written with sputn are appended from the writer's bytes through a small block in
+// the first cache level; what arrives byte by byte, in pieces of partial elements or through
+// receiveArea() passes through a window of the stream first. completeReceive()
 // then puts the array into the target geometry, which is left untouched by any body that is not
 // complete and well formed.
 class MeshBinaryStreamBuffer final : public detail::ReceivingStreambuffer {
