@@ -166,7 +166,8 @@ BENCHMARK(BM_ReceiveMeshBody)->Apply(bodySizes);
 BENCHMARK(BM_ReceiveImageBody)->Apply(bodySizes);
 
 // A small render composition (a 2 x 2 image) read from a request: the body reader's cost for a
-// payload far below its limit, then the same for a bare 64-byte body.
+// payload far below its limit, then the same for a bare 64-byte body; each with the allocator in
+// both regimes (what the reader allocates may be mapped anew or handed back warm).
 std::shared_ptr<pryden::shared::RenderComposition> smallComposition() {
   auto image = std::make_unique<quillo::cg::Image>();
   image->width = 2;
@@ -189,6 +190,8 @@ void BM_ReadCompositionPayload(benchmark::State& state) {
     return;
   }
   const auto bytes = out.toBytes();
+  const bool reused = state.range(0) != 0;
+  useDestinations(reused);
   std::optional<web::http::http_request> request;
   std::optional<pryden::shared::RenderCompositionData> in;
   for (auto _ : state) {
@@ -201,11 +204,14 @@ void BM_ReadCompositionPayload(benchmark::State& state) {
     benchmark::DoNotOptimize(in->readHttpRequest(*request));
   }
   state.counters["payload_bytes"] = static_cast<double>(bytes.size());
+  state.SetLabel(destinationLabel(reused));
 }
-BENCHMARK(BM_ReadCompositionPayload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCompositionPayload)->Arg(0)->Arg(1)->ArgName("reused")->Unit(benchmark::kMicrosecond);
 
 void BM_ReadSmallBody(benchmark::State& state) {
   const std::vector<unsigned char> body(static_cast<std::size_t>(state.range(0)), 3);
+  const bool reused = state.range(1) != 0;
+  useDestinations(reused);
   std::optional<web::http::http_request> request;
   std::optional<std::optional<std::vector<std::uint8_t>>> bytes;
   for (auto _ : state) {
@@ -217,8 +223,9 @@ void BM_ReadSmallBody(benchmark::State& state) {
     bytes.emplace(pryden::shared::detail::readBodyBytes(
         *request, pryden::shared::RenderCompositionData::headerLength + pryden::shared::RenderCompositionData::maxPayloadSize));
   }
+  state.SetLabel(destinationLabel(reused));
 }
-BENCHMARK(BM_ReadSmallBody)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadSmallBody)->Args({64, 0})->Args({64, 1})->ArgNames({"bytes", "reused"})->Unit(benchmark::kMicrosecond);
 
 std::shared_ptr<pryden::shared::Submesh> meshWithVertices(std::size_t count) {
   auto mesh = std::make_shared<pryden::shared::Submesh>();
