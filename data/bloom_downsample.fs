@@ -4,8 +4,9 @@
 // which halves the source without the flicker of a plain box.
 //
 // The first level reads the frame image at its own size (source size equal to target size) and
-// keeps only what is brighter than display white: a soft threshold on the largest channel with a
-// knee, so that bloom adds a glow to bright parts instead of blurring the whole image.
+// keeps only what exceeds display white: nothing at or below 1 in the largest channel, then a
+// quadratic knee that runs into the linear excess, so that bloom adds a glow to bright parts
+// instead of blurring the whole image.
 //
 // With "uApplyTonemapping" 1 each box is weighted by 1 / (1 + luma) (Karis's average), so a single
 // very bright texel (a firefly) cannot dominate the level.
@@ -21,10 +22,9 @@ const float kKnee = 0.5;
 
 vec3 thresholded(vec3 c) {
   float brightness = max(c.r, max(c.g, c.b));
-  float soft = clamp(brightness - kThreshold + kKnee, 0.0, 2.0 * kKnee);
-  soft = soft * soft / (4.0 * kKnee);
-  float kept = max(soft, brightness - kThreshold) / max(brightness, 1e-5);
-  return c * kept;
+  float excess = max(brightness - kThreshold, 0.0);
+  float kept = excess < 2.0 * kKnee ? excess * excess / (4.0 * kKnee) : excess - kKnee;
+  return c * (kept / max(brightness, 1e-5));
 }
 
 vec3 tap(vec2 uv, bool isFirstLevel) {
