@@ -24,8 +24,8 @@ void main() {
   float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
   float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
 
-  // Perpendicular to the luma gradient, i.e. along the edge.
-  vec2 direction = vec2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));
+  // Perpendicular to the luma gradient, i.e. along the edge (texel y grows upwards here).
+  vec2 direction = vec2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNE + lumaSE) - (lumaNW + lumaSW));
   float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.25 * kReduceMultiplier, kReduceMin);
   float scale = 1.0 / (min(abs(direction.x), abs(direction.y)) + reduce);
   direction = clamp(direction * scale, vec2(-kSpanMax), vec2(kSpanMax)) * pixelSize;
