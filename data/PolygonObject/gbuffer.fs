@@ -1,0 +1,304 @@
+// Fills the G-buffer from a polygon object's material. Attachments:
+//   0 albedo:     rgb diffuse albedo (linear), a opacity
+//   1 normals:    xyz world normal (octahedral xy, z 0 with PRYD_COMPRESSED_NORMALS 1),
+//                 w object id bits 0 to 23 (an exact integer)
+//   2 "LUT":      x material lookup-table row, y composite-background flag, z object id (float), w 1
+//   3 specular:   rgb reflectance at normal incidence (F0), a perceptual roughness
+//   4 positions:  xyz world position
+//   5 emissive:   rgb emitted radiance, a 1
+//   6 velocity:   xy motion in texture units (current minus previous), zw 0
+//   7 clear coat: x strength, y roughness, z normal blend, w object id bits 24 to 47 (an exact integer)
+// Integers below 2^24 are exact in 32-bit floats, so the two halves give ids up to 2^48 exactly.
+#include "data/PolygonObject/vertexData.glsl"
+#include "data/PolygonObject/textureProjection.glsl"
+
+in VertexData {
+  VertexValues values;
+} fIn;
+
+layout(location = 0) out vec4 gAlbedo;
+layout(location = 1) out vec4 gNormal;
+layout(location = 2) out vec4 gLookup;
+layout(location = 3) out vec4 gSpecular;
+layout(location = 4) out vec3 gPosition;
+layout(location = 5) out vec4 gEmissive;
+layout(location = 6) out vec4 gVelocity;
+layout(location = 7) out vec4 gClearCoat;
+
+uniform mat4 uViewMatrix;
+uniform mat4 uPrevViewMatrix;
+uniform mat4 uRenderProjectionMatrix;
+uniform vec3 uEyePositionWorld;
+uniform int uFrameWidth;
+uniform int uFrameHeight;
+
+uniform float uObjectId;
+uniform uvec2 uObjectIdBits;
+uniform int uCompositeBackground;
+uniform float uMaterialLookupTableCoordY;
+
+uniform int uUseDiffuseTexture;
+uniform vec3 uDiffuseColor;
+uniform int uDiffuseColorMixMode;
+uniform float uDiffuseMixStrength;
+uniform sampler2D uDiffuseTexture;
+uniform float uDiffuseTextureBrightness, uDiffuseTextureContrast, uDiffuseTextureGamma;
+uniform int uDiffuseTextureInvert;
+
+uniform int uUseNormalTexture;
+uniform sampler2D uNormalTexture;
+uniform float uNormalStrength;
+uniform int uFlipNormalRed, uFlipNormalGreen;
+
+uniform int uShaderworkflow;
+uniform float uUseMetalWorkflow;
+uniform vec3 uSpecularColor;
+uniform float uSpecularBrightness;
+uniform int uSpecularColorMixMode;
+uniform float uSpecularMixStrength;
+uniform int uUseSpecularTexture;
+uniform sampler2D uSpecularTexture;
+uniform float uSpecularTextureBrightness, uSpecularTextureContrast, uSpecularTextureGamma;
+uniform int uSpecularTextureInvert;
+uniform float uMetalness;
+uniform int uMetalnessColorMixMode;
+uniform float uMetalnessMixStrength;
+uniform int uUseMetalTexture;
+uniform vec4 uMetalnessChannelSelection;
+uniform sampler2D uMetalTexture;
+uniform float uMetalTextureBrightness, uMetalTextureContrast, uMetalTextureGamma;
+uniform int uMetalTextureInvert;
+uniform float uReflectance;
+
+uniform float uGlossiness;
+uniform int uUseGlossinessTexture;
+uniform sampler2D uGlossinessTexture;
+uniform float uGlossinessTextureBrightness, uGlossinessTextureContrast, uGlossinessTextureGamma;
+uniform int uGlossinessTextureInvert;
+uniform int uGlossinessColorMixMode;
+uniform float uGlossinessMixStrength;
+uniform vec4 uGlossinessChannelSelection;
+
+uniform int uUseEmissiveTexture;
+uniform vec3 uEmissiveColor;
+uniform float uEmissiveBrightness, uEmissiveStrength;
+uniform int uEmissiveColorMixMode;
+uniform float uEmissiveMixStrength;
+uniform int uEmissiveAttenuationType;
+uniform float uEmissiveAttenuationStart, uEmissiveAttenuationDistance;
+uniform sampler2D uEmissiveTexture;
+uniform float uEmissiveTextureBrightness, uEmissiveTextureContrast, uEmissiveTextureGamma;
+uniform int uEmissiveTextureInvert;
+
+uniform float uClearCoatStrength, uClearCoatRoughness, uClearCoatNormalBlend;
+uniform int uClearCoatUseGlossinessTexture;
+uniform sampler2D uClearCoatGlossinessTexture;
+uniform float uClearCoatGlossinessTextureBrightness, uClearCoatGlossinessTextureContrast,
+    uClearCoatGlossinessTextureGamma;
+uniform int uClearCoatGlossinessTextureInvert;
+uniform int uClearCoatGlossinessColorMixMode;
+uniform float uClearCoatGlossinessMixStrength;
+uniform vec4 uClearCoatGlossinessChannelSelection;
+
+uniform float uOpacity;
+uniform int uUseOpacityTexture;
+uniform sampler2D uOpacityTexture;
+uniform float uOpacityTextureBrightness, uOpacityTextureContrast, uOpacityTextureGamma;
+uniform int uOpacityTextureInvert;
+uniform int uOpacityColorMixMode;
+uniform float uOpacityMixStrength;
+uniform vec4 uOpacityChannelSelection;
+
+uniform int uUseParallaxMapping;
+uniform sampler2D uHeightMap;
+uniform float uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma;
+uniform int uHeightMapInvert;
+uniform float uParallaxHeightScale;
+uniform vec4 uHeightMapChannelSelection;
+uniform int uParallaxSteps;
+uniform float uParallaxStrength;
+
+uniform int uUseMaskTexture;
+uniform sampler2D uMaskTexture;
+uniform float uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma;
+uniform int uMaskTextureInvert;
+uniform float uMaskThreshold;
+uniform vec4 uMaskChannelSelector;
+
+vec3 adjust(vec3 value, float brightness, float contrast, float gamma, int invert) {
+  if (invert != 0) {
+    value = 1.0 - value;
+  }
+  value = pow(max(value, vec3(0.0)), vec3(max(gamma, 1.0e-3)));
+  return max((value - 0.5) * (1.0 + contrast) + 0.5 + brightness, vec3(0.0));
+}
+
+// Mix modes: 0 the colour over the texture by the strength, 1 add, 2 subtract, 3 multiply.
+vec3 mixColor(vec3 textureValue, vec3 colorValue, int mode, float strength) {
+  switch (mode) {
+    case 1: return textureValue + colorValue * strength;
+    case 2: return max(textureValue - colorValue * strength, vec3(0.0));
+    case 3: return textureValue * mix(vec3(1.0), colorValue, strength);
+    default: return mix(textureValue, colorValue, strength);
+  }
+}
+
+vec2 encodeOctahedral(vec3 n) {
+  n /= abs(n.x) + abs(n.y) + abs(n.z);
+  vec2 e = n.xy;
+  if (n.z < 0.0) {
+    e = (1.0 - abs(n.yx)) * vec2(n.x >= 0.0 ? 1.0 : -1.0, n.y >= 0.0 ? 1.0 : -1.0);
+  }
+  return e;
+}
+
+vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
+  if (uUseParallaxMapping == 0 || uParallaxSteps <= 0 || viewTangent.z <= 0.0) {
+    return uv;
+  }
+  // Steep parallax: march the height field along the view ray in tangent space.
+  float layer = 1.0 / float(uParallaxSteps);
+  vec2 stepUv = viewTangent.xy / viewTangent.z * uParallaxHeightScale * uParallaxStrength * layer;
+  float depth = 0.0;
+  for (int i = 0; i < uParallaxSteps; ++i) {
+    vec3 h = adjust(texture(uHeightMap, uv).rgb, uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma,
+                    uHeightMapInvert);
+    if (depth >= 1.0 - dot(vec4(h, 1.0), uHeightMapChannelSelection)) {
+      break;
+    }
+    uv -= stepUv;
+    depth += layer;
+  }
+  return uv;
+}
+
+void main() {
+  VertexValues v = fIn.values;
+  vec3 geometricNormal = normalize(gl_FrontFacing ? v.normal : -v.normal);
+  vec3 tangent = v.tangent.xyz - geometricNormal * dot(geometricNormal, v.tangent.xyz);
+  bool hasTangent = dot(tangent, tangent) > 1.0e-12;
+  tangent = hasTangent ? normalize(tangent) : vec3(0.0);
+  vec3 bitangent = cross(geometricNormal, tangent) * (v.tangent.w < 0.0 ? -1.0 : 1.0);
+  mat3 tbn = mat3(tangent, bitangent, geometricNormal);
+
+  vec2 screenUv = gl_FragCoord.xy / vec2(max(uFrameWidth, 1), max(uFrameHeight, 1));
+  vec2 uv = projectedTexcoord(v.worldPosition, geometricNormal, v.texcoord, screenUv);
+  float coverage = textureCoverage(uv);
+  uv = seamlessRepeat(uv);
+  vec3 toEye = uEyePositionWorld - v.worldPosition;
+  if (hasTangent) {
+    uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
+  }
+
+  if (uUseMaskTexture != 0) {
+    vec3 m = adjust(texture(uMaskTexture, uv).rgb, uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma,
+                    uMaskTextureInvert);
+    // The threshold says how much of the mask cuts: 1 keeps every texel that is not black.
+    if (dot(vec4(m, 1.0), uMaskChannelSelector) <= 1.0 - uMaskThreshold) {
+      discard;
+    }
+  }
+
+  vec3 baseColor = uDiffuseColor;
+  if (uUseDiffuseTexture != 0) {
+    vec3 t = adjust(texture(uDiffuseTexture, uv).rgb, uDiffuseTextureBrightness, uDiffuseTextureContrast,
+                    uDiffuseTextureGamma, uDiffuseTextureInvert);
+    baseColor = mix(uDiffuseColor, mixColor(t, uDiffuseColor, uDiffuseColorMixMode, uDiffuseMixStrength), coverage);
+  }
+
+  vec3 n = geometricNormal;
+  if (uUseNormalTexture != 0 && hasTangent) {
+    vec3 t = texture(uNormalTexture, uv).rgb * 2.0 - 1.0;
+    t.x = uFlipNormalRed != 0 ? -t.x : t.x;
+    t.y = uFlipNormalGreen != 0 ? -t.y : t.y;
+    t.xy *= uNormalStrength;
+    n = normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
+  }
+
+  float glossiness = uGlossiness;
+  if (uUseGlossinessTexture != 0) {
+    vec3 g = adjust(texture(uGlossinessTexture, uv).rgb, uGlossinessTextureBrightness, uGlossinessTextureContrast,
+                    uGlossinessTextureGamma, uGlossinessTextureInvert);
+    float fromTexture = dot(vec4(g, 1.0), uGlossinessChannelSelection);
+    glossiness = mixColor(vec3(fromTexture), vec3(uGlossiness), uGlossinessColorMixMode, uGlossinessMixStrength).x;
+  }
+  float roughness = clamp(1.0 - glossiness, 0.02, 1.0);
+
+  float metalness = uMetalness;
+  if (uUseMetalTexture != 0) {
+    vec3 m = adjust(texture(uMetalTexture, uv).rgb, uMetalTextureBrightness, uMetalTextureContrast,
+                    uMetalTextureGamma, uMetalTextureInvert);
+    metalness = mixColor(vec3(dot(vec4(m, 1.0), uMetalnessChannelSelection)), vec3(uMetalness),
+                         uMetalnessColorMixMode, uMetalnessMixStrength).x;
+  }
+  metalness = clamp(metalness, 0.0, 1.0);
+  vec3 specularColor = uSpecularColor * uSpecularBrightness;
+  if (uUseSpecularTexture != 0) {
+    vec3 s = adjust(texture(uSpecularTexture, uv).rgb, uSpecularTextureBrightness, uSpecularTextureContrast,
+                    uSpecularTextureGamma, uSpecularTextureInvert);
+    specularColor = mixColor(s, uSpecularColor, uSpecularColorMixMode, uSpecularMixStrength) * uSpecularBrightness;
+  }
+  // Dielectric F0 from the reflectance value: 0.5 gives 4 %, the reflectance of common dielectrics.
+  vec3 dielectricF0 = vec3(0.16 * uReflectance * uReflectance);
+  vec3 albedo = baseColor;
+  vec3 f0 = specularColor;
+  if (uShaderworkflow == 0) {
+    albedo = baseColor * (1.0 - metalness);
+    f0 = mix(dielectricF0, baseColor, metalness);
+  } else if (uShaderworkflow == 2) {
+    albedo = baseColor * (1.0 - metalness);
+    f0 = mix(specularColor + dielectricF0, baseColor, metalness);
+  }
+
+  vec3 emissive = uEmissiveColor;
+  if (uUseEmissiveTexture != 0) {
+    vec3 e = adjust(texture(uEmissiveTexture, uv).rgb, uEmissiveTextureBrightness, uEmissiveTextureContrast,
+                    uEmissiveTextureGamma, uEmissiveTextureInvert);
+    emissive = mix(uEmissiveColor, mixColor(e, uEmissiveColor, uEmissiveColorMixMode, uEmissiveMixStrength), coverage);
+  }
+  emissive *= uEmissiveBrightness * uEmissiveStrength;
+  if (uEmissiveAttenuationType != 0) {
+    float distanceFromEye = length(toEye);
+    float fade = clamp((distanceFromEye - uEmissiveAttenuationStart) / max(uEmissiveAttenuationDistance, 1.0e-4),
+                       0.0, 1.0);
+    emissive *= uEmissiveAttenuationType == 2 ? (1.0 - fade) * (1.0 - fade) : 1.0 - fade;
+  }
+
+  float opacity = 1.0;
+  if (uUseOpacityTexture != 0) {
+    vec3 o = adjust(texture(uOpacityTexture, uv).rgb, uOpacityTextureBrightness, uOpacityTextureContrast,
+                    uOpacityTextureGamma, uOpacityTextureInvert);
+    opacity = mixColor(vec3(dot(vec4(o, 1.0), uOpacityChannelSelection)), vec3(uOpacity), uOpacityColorMixMode,
+                       uOpacityMixStrength).x;
+  }
+
+  float clearCoatRoughness = uClearCoatRoughness;
+  if (uClearCoatUseGlossinessTexture != 0) {
+    vec3 g = adjust(texture(uClearCoatGlossinessTexture, uv).rgb, uClearCoatGlossinessTextureBrightness,
+                    uClearCoatGlossinessTextureContrast, uClearCoatGlossinessTextureGamma,
+                    uClearCoatGlossinessTextureInvert);
+    float gloss = dot(vec4(g, 1.0), uClearCoatGlossinessChannelSelection);
+    clearCoatRoughness = mixColor(vec3(1.0 - gloss), vec3(uClearCoatRoughness), uClearCoatGlossinessColorMixMode,
+                                  uClearCoatGlossinessMixStrength).x;
+  }
+
+  vec4 current = uRenderProjectionMatrix * uViewMatrix * vec4(v.worldPosition, 1.0);
+  vec4 previous = uRenderProjectionMatrix * uPrevViewMatrix * vec4(v.previousWorldPosition, 1.0);
+  vec2 velocity = (current.xy / current.w - previous.xy / previous.w) * 0.5;
+
+  float idLow = float(uObjectIdBits.x & 0xFFFFFFu);
+  float idHigh = float((uObjectIdBits.x >> 24u) | ((uObjectIdBits.y & 0xFFFFu) << 8u));
+  gAlbedo = vec4(albedo, clamp(opacity, 0.0, 1.0));
+#if defined(PRYD_COMPRESSED_NORMALS) && PRYD_COMPRESSED_NORMALS == 1
+  gNormal = vec4(encodeOctahedral(n), 0.0, idLow);
+#else
+  gNormal = vec4(n, idLow);
+#endif
+  gLookup = vec4(uMaterialLookupTableCoordY, float(uCompositeBackground), uObjectId, 1.0);
+  gSpecular = vec4(f0, roughness);
+  gPosition = v.worldPosition;
+  gEmissive = vec4(emissive, 1.0);
+  gVelocity = vec4(velocity, 0.0, 0.0);
+  gClearCoat = vec4(uClearCoatStrength, clamp(clearCoatRoughness, 0.0, 1.0), uClearCoatNormalBlend,
+                    idHigh);
+}
