@@ -9,12 +9,16 @@ layout(location = 0) out vec4 fColor;
 
 void main() {
   vec2 uv = directionToEquirect(vLocalPosition, uEnvironmentAzimuthalRotationOffset);
-  // Derivatives of the unwrapped coordinate: fract() jumps by one at the seam, which would pick
-  // the smallest mip level along it.
-  vec2 dx = dFdx(uv);
-  vec2 dy = dFdy(uv);
-  dx.x -= round(dx.x);
-  dy.x -= round(dy.x);
-  vec3 radiance = textureGrad(uEquirectangularEnvironment, uv, dx, dy).rgb;
+  // The level from the latitude resolution: the image's rows per radian against the angle one
+  // output pixel covers. The longitude derivative would blur everything near the poles, where a
+  // pixel spans the whole width.
+  float pixelAngle = length(fwidth(normalize(vLocalPosition)));
+  float rowsPerRadian = float(textureSize(uEquirectangularEnvironment, 0).y) / ENV_PI;
+  float lod = max(log2(max(pixelAngle * rowsPerRadian, 1.0e-6)), 0.0);
+  // The sampler repeats in both directions; across the poles that would blend in the other pole.
+  // Keep half a row of the coarser of the two levels read away from the edge.
+  float halfRow = 0.5 / float(textureSize(uEquirectangularEnvironment, int(ceil(lod))).y);
+  uv.y = clamp(uv.y, halfRow, 1.0 - halfRow);
+  vec3 radiance = textureLod(uEquirectangularEnvironment, uv, lod).rgb;
   fColor = vec4(max(radiance, vec3(0.0)), 1.0);
 }

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "detail/ShaderFixture.h"
+#include "renderer/scene/PolygonObject.h"
+
+namespace pryden {
+namespace {
+
+// Every shader of the scene objects in every variant the renderer builds compiles and links on
+// llvmpipe, and reads the polygon-object attributes at their fixed locations.
+class SceneShadersGLTest : public test::ShaderFixture {};
+
+TEST_F(SceneShadersGLTest, EveryVariantBuilds) {
+  quillo::gl::ShaderFiles gbuffer;
+  gbuffer.vertexFile = "data/PolygonObject/gbuffer.vs";
+  gbuffer.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  quillo::gl::ShaderFiles tessellated = gbuffer;
+  tessellated.tessControlFile = "data/PolygonObject/gbuffer.cs";
+  tessellated.tessEvaluationFile = "data/PolygonObject/gbuffer.es";
+  quillo::gl::ShaderFiles byDefault;
+  byDefault.vertexFile = "data/PolygonObject/defaultgbuffer.vs";
+  byDefault.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  quillo::gl::ShaderFiles equirect;
+  equirect.vertexFile = "data/cubemap.vs";
+  equirect.fragmentFile = "data/equiEnvToCubemap.fs";
+  quillo::gl::ShaderFiles prefilter;
+  prefilter.vertexFile = "data/cubemap.vs";
+  prefilter.fragmentFile = "data/preFilterEnvironment.fs";
+  const struct {
+    const char* name;
+    quillo::gl::ShaderFiles files;
+    quillo::gl::MacroDefinitions definitions;
+    bool isTessellated;
+  } cases[] = {
+      {"Gbuffer Shader", byDefault, {}, false},
+      {"Primitive GbufferShader", gbuffer, {{"DISABLE_TESSELLATION", "1"}}, false},
+      {"Tessellated GbufferShader", tessellated, {}, true},
+      {"Primitive, compressed normals", gbuffer, {{"DISABLE_TESSELLATION", "1"}, {"PRYD_COMPRESSED_NORMALS", "1"}}, false},
+      {"Tessellated, compressed normals", tessellated, {{"PRYD_COMPRESSED_NORMALS", "1"}}, true},
+      {"Tessellated, plain normals", tessellated, {{"PRYD_COMPRESSED_NORMALS", "0"}}, true},
+      {"Tessellated, no previous matrix", tessellated, {{"DISABLE_PREV_WORLD_MATRIX", "1"}}, true},
+      {"Equirect env to cubemap shader", equirect, {}, false},
+      {"Prefiltered Environment Shader", prefilter, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto shader = build(c.name, c.files, c.definitions);
+    ASSERT_TRUE(shader->isReady());
+    EXPECT_EQ(shader->hasTessellation(), c.isTessellated);
+    if (c.files.fragmentFile == "data/PolygonObject/gbuffer.fs") {
+      const struct {
+        const char* attribute;
+        GLint location;
+      } attributes[] = {{"aPosition", 0}, {"aTexcoord", 1}, {"aNormal", 2}, {"aTangent", 3},
+                        {"aWorldMatrix", 4}, {"aPrevWorldMatrix", 8}, {"aInstanceColor", 12}};
+      for (const auto& a : attributes) {
+        const GLint at = glGetAttribLocation(shader->getProgram(), a.attribute);
+        // A variant without previous matrices may drop that attribute.
+        if (at >= 0 || std::string(a.attribute) != "aPrevWorldMatrix") {
+          EXPECT_EQ(at, a.location) << a.attribute;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SceneShadersGLTest, ATessellatedObjectDrawsPatches) {
+  quillo::gl::ShaderFiles files;
+  files.vertexFile = "data/PolygonObject/gbuffer.vs";
+  files.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  files.tessControlFile = "data/PolygonObject/gbuffer.cs";
+  files.tessEvaluationFile = "data/PolygonObject/gbuffer.es";
+  const auto shader = build("Tessellated GbufferShader", files);
+  shared::Submesh mesh;
+  mesh.id = 3;
+  mesh.geometry.resizeVertices(3) = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+  mesh.geometry.resizeNormals(3).assign(3, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(3) = {{0, 0}, {1, 0}, {0.5f, 1}};
+  shared::InstanceSettings instance(1);
+  PolygonObject object(mesh, {instance});
+  GLuint texture = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, GL_RGBA16F, 8, 8);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, 8, 8);
+  shader->use();
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uRenderProjectionMatrix"}) {
+    shader->setUniform(name, glm::mat4(1.0f));
+  }
+  shader->setUniform("uDiffuseColor", glm::vec3(0.5f));
+  shader->setUniform("uDisplacementSteps", GLint{4});
+  const float clear[4] = {0, 0, 0, 0};
+  glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+  object.draw(*shader);
+  glm::vec4 centre(0.0f);
+  glGetTextureSubImage(texture, 0, 4, 3, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(centre), &centre);
+  EXPECT_EQ(centre.a, 1.0f);  // the albedo target's opacity: the triangle covers the centre
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+}
+
+}  // namespace
+}  // namespace pryden
