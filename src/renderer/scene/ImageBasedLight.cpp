@@ -9,6 +9,30 @@
 
 namespace pryden {
 
+namespace {
+
+// The image's rows in reverse order, in the caller's buffer; an empty view when the image's pixel
+// memory cannot hold its rows (the projection then logs and keeps its coefficients).
+quillo::cg::PixelBufferView topFirstView(const quillo::cg::Image& image, std::vector<std::byte>& rows) {
+  quillo::cg::PixelBufferView view = quillo::cg::PixelBufferView::fromImage(image);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(std::max(view.width, 0)) * static_cast<std::size_t>(std::max(view.bitsPerPixel, 0)) / 8;
+  const std::size_t height = static_cast<std::size_t>(std::max(view.height, 0));
+  if (view.data == nullptr || rowBytes == 0 || view.size < rowBytes * height) {
+    rows.clear();
+    return {};
+  }
+  rows.resize(rowBytes * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::copy_n(view.data + (height - 1 - y) * rowBytes, rowBytes, rows.data() + y * rowBytes);
+  }
+  view.data = rows.data();
+  view.size = rows.size();
+  return view;
+}
+
+}  // namespace
+
 void ImageBasedLight::update(const std::shared_ptr<const quillo::cg::Image>& image,
                              const shared::RenderSettings& renderSettings) {
   if (!image) {
@@ -27,8 +51,7 @@ void ImageBasedLight::update(const std::shared_ptr<const quillo::cg::Image>& ima
   } else if (!hasChanged) {
     return;
   }
-  m_image = image;
-  setImage(m_image.get());
+  setImage(topFirstView(*image, m_topFirstRows));
   setMirrored(true);
   SphericalHarmonics::update();
   setRotation(0.0f);

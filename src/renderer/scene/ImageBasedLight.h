@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/cg/SphericalHarmonics.h"
 
@@ -27,7 +28,9 @@ public:
   static constexpr std::int32_t kMaxSampleCount = 1 << 20;
 
   // Projects again only when the image's name, the exposure or the sample count changed. A null
-  // image only logs. Keeps the image alive while it is the projected one.
+  // image only logs. Images are stored bottom row first while the projection reads row 0 as the
+  // zenith, so it projects a top-first copy of the rows: the zenith is the picture's top, as in the
+  // prefiltered environment.
   void update(const std::shared_ptr<const quillo::cg::Image>& image, const shared::RenderSettings& renderSettings);
   // "u_lambertBRDF", "u_transferFunc_ZHCoeff" and the nine "u_light_SHCoeff<group>_<channel>"
   // vectors: component k of group N and channel c is coefficient 3N + k of channel c.
@@ -38,7 +41,7 @@ public:
 
 private:
   std::string m_imageName;
-  std::shared_ptr<const quillo::cg::Image> m_image;
+  std::vector<std::byte> m_topFirstRows;
   std::uint64_t m_projectionCount = 0;
 };
 

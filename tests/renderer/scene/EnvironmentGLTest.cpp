@@ -214,8 +214,10 @@ TEST_F(EnvironmentGLTest, SphericalHarmonicUniformsCarryTheCoefficients) {
   light.setShaderUniforms(&probe);
   light.setShaderUniforms(nullptr);
 
+  // The projection sees the picture top row first.
+  const auto topFirst = test::flippedCopy(*image);
   quillo::cg::SphericalHarmonics reference;
-  reference.setImage(image.get());
+  reference.setImage(topFirst.get());
   reference.setIntensity(1.5f);
   reference.setSampleCount(2048);
   reference.setMirrored(true);

@@ -42,8 +42,10 @@ TEST(ImageBasedLightTest, CoefficientsAreTheBaseLibrarysProjectionScaledByExposu
   const auto image = sky("sky.hdr");
   ImageBasedLight light;
   light.update(image, settings(3.0f, 4096));
+  // The projection sees the picture top row first.
+  const auto topFirst = test::flippedCopy(*image);
   quillo::cg::SphericalHarmonics reference;
-  reference.setImage(image.get());
+  reference.setImage(topFirst.get());
   reference.setIntensity(3.0f);
   reference.setSampleCount(4096);
   reference.setMirrored(true);
@@ -52,6 +54,29 @@ TEST(ImageBasedLightTest, CoefficientsAreTheBaseLibrarysProjectionScaledByExposu
     EXPECT_EQ(light.getCoefficients()[k], reference.getCoefficients()[k]) << k;
   }
   EXPECT_GT(light.getCoefficients()[0].r, 0.0f);
+}
+
+// A stored image runs bottom row first: a picture bright in its upper half lights upward normals,
+// as the prefiltered environment does.
+TEST(ImageBasedLightTest, TheSkyIsThePicturesTop) {
+  const auto image = test::makeFloatImage("halves", 32, 16, [](int, int y) {
+    return y >= 8 ? glm::vec3(1.0f) : glm::vec3(0.0f);
+  });
+  ImageBasedLight light;
+  light.update(image, settings(1.0f, 8192));
+  const auto irradiance = [&](const glm::vec3& n) {
+    const auto& m = light.getIrradianceMatrices();
+    const float v[4] = {n.x, n.y, n.z, 1.0f};
+    float e = 0.0f;
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        e += v[row] * m[4 * row + column].r * v[column];
+      }
+    }
+    return e;
+  };
+  EXPECT_GT(irradiance(glm::vec3(0, 1, 0)), 2.5f);   // nearly pi: the whole upper hemisphere
+  EXPECT_LT(irradiance(glm::vec3(0, -1, 0)), 0.5f);
 }
 
 TEST(ImageBasedLightTest, ANullImageOnlyWarns) {

@@ -60,4 +60,17 @@ inline std::shared_ptr<quillo::cg::Image> makeFloatImage(const std::string& name
   return image;
 }
 
+// A copy with the rows in reverse order (top row first for a stored image).
+inline std::shared_ptr<quillo::cg::Image> flippedCopy(const quillo::cg::Image& image) {
+  auto copy = std::make_shared<quillo::cg::Image>();
+  copy->copyHeader(image);
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * image.bitsPerPixel / 8;
+  if (copy->allocateData(image.dataSize())) {
+    for (int y = 0; y < image.height; ++y) {
+      std::memcpy(copy->data() + y * rowBytes, image.data() + (image.height - 1 - y) * rowBytes, rowBytes);
+    }
+  }
+  return copy;
+}
+
 }  // namespace pryden::test
