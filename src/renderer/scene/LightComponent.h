@@ -60,6 +60,11 @@ public:
 
   const glm::mat4& getLightMatrix() const { return m_lightMatrix; }
   const glm::mat4& getExtinctionMatrix() const { return m_extinctionMatrix; }
+  // Light space of the volumetric fit; the directional light model writes them.
+  const glm::mat4& getVolumetricViewMatrix() const { return m_volumetricViewMatrix; }
+  void setVolumetricViewMatrix(const glm::mat4& matrix) { m_volumetricViewMatrix = matrix; }
+  const glm::mat4& getVolumetricProjectionMatrix() const { return m_volumetricProjectionMatrix; }
+  void setVolumetricProjectionMatrix(const glm::mat4& matrix) { m_volumetricProjectionMatrix = matrix; }
   void setExtinctionMatrix(const glm::mat4& matrix) { m_extinctionMatrix = matrix; }
   std::int32_t getBufferIndex() const { return m_bufferIndex; }
   void setBufferIndex(std::int32_t index) { m_bufferIndex = index; }
@@ -92,6 +97,8 @@ private:
 
   glm::mat4 m_lightMatrix{1.0f};
   glm::mat4 m_extinctionMatrix{1.0f};
+  glm::mat4 m_volumetricViewMatrix{1.0f};
+  glm::mat4 m_volumetricProjectionMatrix{1.0f};
   std::unique_ptr<LightModel> m_lightModel;
   shared::Light m_light;
   std::int32_t m_bufferIndex = -1;

@@ -99,6 +99,9 @@ public:
   // Every material uniform and texture on the shader; textures take units from the caller's
   // counter, which is advanced past them.
   void setUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const;
+  // The normal-map, parallax and mask uniforms alone (what the transparency pass needs besides
+  // its own channels), in the order and with the units setUniforms gives them.
+  void setNormalUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const;
   // The displacement uniforms; always takes one texture unit.
   void setDisplacementUniforms(const DisplacementSettings& displacement, quillo::gl::Shader& shader,
                                std::int32_t& textureUnit, const SamplerLookup* samplers) const;
@@ -145,6 +148,9 @@ private:
   void setEnvironmentUniforms(quillo::gl::Shader& shader) const;
   void setClearCoatUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
   void setOpacityUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
+  void setNormalMapUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
+  void setParallaxUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
+  void setMaskUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
 
   shared::MaterialSettings m_settings;
   bool m_isLightShape = false;

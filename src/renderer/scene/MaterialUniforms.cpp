@@ -49,19 +49,11 @@ void Material::bindTexture(Shader& shader, const std::string& name, Slot slot, c
 }
 
 void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
-  const auto& s = m_settings;
   // The diffuse unit is reserved whether or not a texture is bound.
   const std::int32_t diffuseUnit = textureUnit++;
   setDiffuseUniforms(shader, diffuseUnit, samplers);
 
-  setInt(shader, "uUseNormalTexture", 0);
-  if (getTextureHandle(Slot::Normal) && s.NormalMap.Enabled) {
-    setInt(shader, "uUseNormalTexture", 1);
-    bindTexture(shader, "uNormalTexture", Slot::Normal, s.NormalMap.Texture, textureUnit++, samplers, false);
-  }
-  setFloat(shader, "uNormalStrength", s.NormalMap.Strength);
-  setBool(shader, "uFlipNormalRed", s.NormalMap.FlipRed);
-  setBool(shader, "uFlipNormalGreen", s.NormalMap.FlipGreen);
+  setNormalMapUniforms(shader, textureUnit, samplers);
   setFloat(shader, "uMaterialLookupTableCoordY", m_lookupTableCoordY);
 
   setSpecularUniforms(shader, textureUnit, samplers);
@@ -71,6 +63,31 @@ void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, const Samp
   setClearCoatUniforms(shader, textureUnit, samplers);
   setOpacityUniforms(shader, textureUnit, samplers);
 
+  setParallaxUniforms(shader, textureUnit, samplers);
+
+  setMaskUniforms(shader, textureUnit, samplers);
+}
+
+void Material::setNormalUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+  setNormalMapUniforms(shader, textureUnit, samplers);
+  setParallaxUniforms(shader, textureUnit, samplers);
+  setMaskUniforms(shader, textureUnit, samplers);
+}
+
+void Material::setNormalMapUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+  const auto& s = m_settings;
+  setInt(shader, "uUseNormalTexture", 0);
+  if (getTextureHandle(Slot::Normal) && s.NormalMap.Enabled) {
+    setInt(shader, "uUseNormalTexture", 1);
+    bindTexture(shader, "uNormalTexture", Slot::Normal, s.NormalMap.Texture, textureUnit++, samplers, false);
+  }
+  setFloat(shader, "uNormalStrength", s.NormalMap.Strength);
+  setBool(shader, "uFlipNormalRed", s.NormalMap.FlipRed);
+  setBool(shader, "uFlipNormalGreen", s.NormalMap.FlipGreen);
+}
+
+void Material::setParallaxUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+  const auto& s = m_settings;
   setInt(shader, "uUseParallaxMapping", 0);
   if (getTextureHandle(Slot::Height) && s.BumpMap.Enabled) {
     setInt(shader, "uUseParallaxMapping", 1);
@@ -80,7 +97,10 @@ void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, const Samp
   }
   setInt(shader, "uParallaxSteps", 0);
   setFloat(shader, "uParallaxStrength", 0.0f);
+}
 
+void Material::setMaskUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+  const auto& s = m_settings;
   setInt(shader, "uUseMaskTexture", 0);
   if (s.Mask.Enabled) {
     setFloat(shader, "uMaskThreshold", s.Mask.Threshold);

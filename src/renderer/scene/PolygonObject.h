@@ -42,6 +42,8 @@ public:
   // Sets the per-object uniforms and draws every instance. Draws nothing for an object without
   // instances or with indices its vertices cannot serve.
   virtual void draw(quillo::gl::Shader& shader);
+  // The name the shadow and transparency passes call the draw by.
+  void setShaderUniforms(quillo::gl::Shader& shader) { draw(shader); }
 
   // Applies a changed submesh: its settings (flag 8) and the arrays whose flags are set and that
   // the new geometry has. The world box follows with the next instance update.

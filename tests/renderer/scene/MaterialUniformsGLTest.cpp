@@ -212,6 +212,19 @@ TEST_F(MaterialUniformsGLTest, EveryMaterialTextureHasItsUnit) {
   EXPECT_EQ(boundTexture(7), textureOf(material, Slot::ClearCoatNormal));
 }
 
+TEST_F(MaterialUniformsGLTest, NormalUniformsAloneTakeTheNormalHeightAndMaskUnits) {
+  const Material material(fullMaterial());
+  auto& s = *m_shader;
+  std::int32_t unit = 3;
+  material.setNormalUniforms(s, unit, nullptr);
+  EXPECT_EQ(unit, 6);
+  EXPECT_EQ(getInt(s, "uNormalTexture"), 3);
+  EXPECT_EQ(getInt(s, "uHeightMap"), 4);
+  EXPECT_EQ(getInt(s, "uMaskTexture"), 5);
+  EXPECT_EQ(getInt(s, "uUseParallaxMapping"), 1);
+  EXPECT_EQ(boundTexture(5), textureOf(material, Slot::Mask));
+}
+
 TEST_F(MaterialUniformsGLTest, SamplersComeFromTheLookupWhenGiven) {
   MaterialSettings settings = fullMaterial();
   settings.Diffuse.Texture.Sampler = 0;
