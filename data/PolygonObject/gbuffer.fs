@@ -1,20 +1,20 @@
-// Fills the G-buffer from a polygon object's material. Attachments:
-//   0 albedo:     rgb diffuse albedo (linear), a opacity
-//   1 normals:    xyz world normal (octahedral xy, z 0 with PRYD_COMPRESSED_NORMALS 1),
-//                 w object id bits 0 to 23 (an exact integer)
-//   2 "LUT":      x material lookup-table row, y composite-background flag, z object id (float), w 1
-//   3 specular:   rgb reflectance at normal incidence (F0), a perceptual roughness
-//   4 positions:  xyz world position
+// Fills the G-buffer from a polygon object's material, in the layout data/Include/gbuffer.glsl
+// reads:
+//   0 albedo:     rgb diffuse albedo (linear), a specular occlusion (1: none here)
+//   1 normal:     encodeGBufferNormal(world normal), w perceptual roughness
+//   2 "LUT":      x material lookup-table row; y, z, w the object id in three 11-bit pieces (each an
+//                 exact integer in half floats, so ids below 2^33 are exact and y alone is the id
+//                 below 2048); y is -1 for light shapes ("uObjectId" below 0)
+//   3 specular:   rgb reflectance at normal incidence (F0), a 1 where there is specular reflection
+//   4 position:   xyz world position
 //   5 emissive:   rgb emitted radiance, a 1
 //   6 velocity:   xy motion in texture units (current minus previous), zw 0
-//   7 clear coat: x strength, y roughness, z normal blend, w object id bits 24 to 47 (an exact integer)
-// Integers below 2^24 are exact in 32-bit floats, so the two halves give ids up to 2^48 exactly.
-#include "data/PolygonObject/vertexData.glsl"
+//   7 clear coat: x strength, y roughness, zw octahedral clear-coat normal
+#include "data/Include/common.glsl"
+#include "data/Include/polygon.glsl"
 #include "data/PolygonObject/textureProjection.glsl"
 
-in VertexData {
-  VertexValues values;
-} fIn;
+in VertexData { KALVO_VERTEX_DATA_MEMBERS } fsIn;
 
 layout(location = 0) out vec4 gAlbedo;
 layout(location = 1) out vec4 gNormal;
@@ -25,16 +25,12 @@ layout(location = 5) out vec4 gEmissive;
 layout(location = 6) out vec4 gVelocity;
 layout(location = 7) out vec4 gClearCoat;
 
-uniform mat4 uViewMatrix;
-uniform mat4 uPrevViewMatrix;
-uniform mat4 uRenderProjectionMatrix;
 uniform vec3 uEyePositionWorld;
 uniform int uFrameWidth;
 uniform int uFrameHeight;
 
 uniform float uObjectId;
 uniform uvec2 uObjectIdBits;
-uniform int uCompositeBackground;
 uniform float uMaterialLookupTableCoordY;
 
 uniform int uUseDiffuseTexture;
@@ -91,6 +87,10 @@ uniform float uEmissiveTextureBrightness, uEmissiveTextureContrast, uEmissiveTex
 uniform int uEmissiveTextureInvert;
 
 uniform float uClearCoatStrength, uClearCoatRoughness, uClearCoatNormalBlend;
+uniform int uClearCoatUseNormalTexture;
+uniform sampler2D uClearCoatNormalTexture;
+uniform float uClearCoatNormalStrength;
+uniform int uClearCoatFlipNormalRed, uClearCoatFlipNormalGreen;
 uniform int uClearCoatUseGlossinessTexture;
 uniform sampler2D uClearCoatGlossinessTexture;
 uniform float uClearCoatGlossinessTextureBrightness, uClearCoatGlossinessTextureContrast,
@@ -99,15 +99,6 @@ uniform int uClearCoatGlossinessTextureInvert;
 uniform int uClearCoatGlossinessColorMixMode;
 uniform float uClearCoatGlossinessMixStrength;
 uniform vec4 uClearCoatGlossinessChannelSelection;
-
-uniform float uOpacity;
-uniform int uUseOpacityTexture;
-uniform sampler2D uOpacityTexture;
-uniform float uOpacityTextureBrightness, uOpacityTextureContrast, uOpacityTextureGamma;
-uniform int uOpacityTextureInvert;
-uniform int uOpacityColorMixMode;
-uniform float uOpacityMixStrength;
-uniform vec4 uOpacityChannelSelection;
 
 uniform int uUseParallaxMapping;
 uniform sampler2D uHeightMap;
@@ -143,15 +134,6 @@ vec3 mixColor(vec3 textureValue, vec3 colorValue, int mode, float strength) {
   }
 }
 
-vec2 encodeOctahedral(vec3 n) {
-  n /= abs(n.x) + abs(n.y) + abs(n.z);
-  vec2 e = n.xy;
-  if (n.z < 0.0) {
-    e = (1.0 - abs(n.yx)) * vec2(n.x >= 0.0 ? 1.0 : -1.0, n.y >= 0.0 ? 1.0 : -1.0);
-  }
-  return e;
-}
-
 vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
   if (uUseParallaxMapping == 0 || uParallaxSteps <= 0 || viewTangent.z <= 0.0) {
     return uv;
@@ -173,19 +155,20 @@ vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
 }
 
 void main() {
-  VertexValues v = fIn.values;
-  vec3 geometricNormal = normalize(gl_FrontFacing ? v.normal : -v.normal);
-  vec3 tangent = v.tangent.xyz - geometricNormal * dot(geometricNormal, v.tangent.xyz);
+  vec3 worldPosition = fsIn.worldPosition;
+  vec3 geometricNormal = normalize(gl_FrontFacing ? fsIn.worldNormal : -fsIn.worldNormal);
+  vec4 vertexTangent = fsIn.worldTangent;
+  vec3 tangent = vertexTangent.xyz - geometricNormal * dot(geometricNormal, vertexTangent.xyz);
   bool hasTangent = dot(tangent, tangent) > 1.0e-12;
   tangent = hasTangent ? normalize(tangent) : vec3(0.0);
-  vec3 bitangent = cross(geometricNormal, tangent) * (v.tangent.w < 0.0 ? -1.0 : 1.0);
+  vec3 bitangent = cross(geometricNormal, tangent) * (vertexTangent.w < 0.0 ? -1.0 : 1.0);
   mat3 tbn = mat3(tangent, bitangent, geometricNormal);
 
   vec2 screenUv = gl_FragCoord.xy / vec2(max(uFrameWidth, 1), max(uFrameHeight, 1));
-  vec2 uv = projectedTexcoord(v.worldPosition, geometricNormal, v.texcoord, screenUv);
+  vec2 uv = projectedTexcoord(worldPosition, geometricNormal, fsIn.texCoord, screenUv);
   float coverage = textureCoverage(uv);
   uv = seamlessRepeat(uv);
-  vec3 toEye = uEyePositionWorld - v.worldPosition;
+  vec3 toEye = uEyePositionWorld - worldPosition;
   if (hasTangent) {
     uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
   }
@@ -214,6 +197,17 @@ void main() {
     t.xy *= uNormalStrength;
     n = normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
   }
+
+  vec3 clearCoatNormal = geometricNormal;
+  if (uClearCoatUseNormalTexture != 0 && hasTangent) {
+    vec3 t = texture(uClearCoatNormalTexture, uv).rgb * 2.0 - 1.0;
+    t.x = uClearCoatFlipNormalRed != 0 ? -t.x : t.x;
+    t.y = uClearCoatFlipNormalGreen != 0 ? -t.y : t.y;
+    t.xy *= uClearCoatNormalStrength;
+    clearCoatNormal = normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
+  }
+  // The blend lets the coat follow the base's normal map.
+  clearCoatNormal = normalize(mix(clearCoatNormal, n, clamp(uClearCoatNormalBlend, 0.0, 1.0)));
 
   float glossiness = uGlossiness;
   if (uUseGlossinessTexture != 0) {
@@ -264,14 +258,6 @@ void main() {
     emissive *= uEmissiveAttenuationType == 2 ? (1.0 - fade) * (1.0 - fade) : 1.0 - fade;
   }
 
-  float opacity = 1.0;
-  if (uUseOpacityTexture != 0) {
-    vec3 o = adjust(texture(uOpacityTexture, uv).rgb, uOpacityTextureBrightness, uOpacityTextureContrast,
-                    uOpacityTextureGamma, uOpacityTextureInvert);
-    opacity = mixColor(vec3(dot(vec4(o, 1.0), uOpacityChannelSelection)), vec3(uOpacity), uOpacityColorMixMode,
-                       uOpacityMixStrength).x;
-  }
-
   float clearCoatRoughness = uClearCoatRoughness;
   if (uClearCoatUseGlossinessTexture != 0) {
     vec3 g = adjust(texture(uClearCoatGlossinessTexture, uv).rgb, uClearCoatGlossinessTextureBrightness,
@@ -282,23 +268,17 @@ void main() {
                                   uClearCoatGlossinessMixStrength).x;
   }
 
-  vec4 current = uRenderProjectionMatrix * uViewMatrix * vec4(v.worldPosition, 1.0);
-  vec4 previous = uRenderProjectionMatrix * uPrevViewMatrix * vec4(v.previousWorldPosition, 1.0);
-  vec2 velocity = (current.xy / current.w - previous.xy / previous.w) * 0.5;
+  vec2 velocity = (fsIn.currentClip.xy / fsIn.currentClip.w - fsIn.previousClip.xy / fsIn.previousClip.w) * 0.5;
+  vec3 objectId = uObjectId < 0.0 ? vec3(-1.0, 0.0, 0.0)
+                                  : vec3(float(uObjectIdBits.x & 0x7FFu), float((uObjectIdBits.x >> 11u) & 0x7FFu),
+                                         float((uObjectIdBits.x >> 22u) | ((uObjectIdBits.y & 1u) << 10u)));
 
-  float idLow = float(uObjectIdBits.x & 0xFFFFFFu);
-  float idHigh = float((uObjectIdBits.x >> 24u) | ((uObjectIdBits.y & 0xFFFFu) << 8u));
-  gAlbedo = vec4(albedo, clamp(opacity, 0.0, 1.0));
-#if defined(PRYD_COMPRESSED_NORMALS) && PRYD_COMPRESSED_NORMALS == 1
-  gNormal = vec4(encodeOctahedral(n), 0.0, idLow);
-#else
-  gNormal = vec4(n, idLow);
-#endif
-  gLookup = vec4(uMaterialLookupTableCoordY, float(uCompositeBackground), uObjectId, 1.0);
-  gSpecular = vec4(f0, roughness);
-  gPosition = v.worldPosition;
+  gAlbedo = vec4(albedo, 1.0);
+  gNormal = encodeGBufferNormal(n, roughness);
+  gLookup = vec4(uMaterialLookupTableCoordY, objectId);
+  gSpecular = vec4(f0, any(greaterThan(f0, vec3(0.0))) ? 1.0 : 0.0);
+  gPosition = worldPosition;
   gEmissive = vec4(emissive, 1.0);
   gVelocity = vec4(velocity, 0.0, 0.0);
-  gClearCoat = vec4(uClearCoatStrength, clamp(clearCoatRoughness, 0.0, 1.0), uClearCoatNormalBlend,
-                    idHigh);
+  gClearCoat = vec4(uClearCoatStrength, clamp(clearCoatRoughness, 0.0, 1.0), encodeOctahedral(clearCoatNormal));
 }

@@ -26,10 +26,14 @@ protected:
     Material::createSharedSamplers();
     m_shader = buildPrimitiveGbuffer();
     ASSERT_TRUE(m_shader && m_shader->isReady());
+    // Displacement is read by the tessellation stages only.
+    m_tessellated = buildTessellatedGbuffer();
+    ASSERT_TRUE(m_tessellated && m_tessellated->isReady());
     m_shader->use();
   }
   void TearDown() override {
     m_shader.reset();
+    m_tessellated.reset();
     m_images.clear();
     ImageResourceManager::getInstance().clear();
     Material::releaseSharedSamplers();
@@ -74,6 +78,7 @@ protected:
   }
 
   std::unique_ptr<quillo::gl::Shader> m_shader;
+  std::unique_ptr<quillo::gl::Shader> m_tessellated;
   std::vector<std::shared_ptr<quillo::cg::Image>> m_images;
 };
 
@@ -111,18 +116,18 @@ TEST_F(MaterialUniformsGLTest, AMaterialWithoutChannelsSetsTheDefaultsAndTakesOn
   EXPECT_FLOAT_EQ(getFloat(s, "uClearCoatStrength"), 0.0f);
   EXPECT_FLOAT_EQ(getFloat(s, "uClearCoatRoughness"), 0.0f);
   EXPECT_EQ(getInt(s, "uClearCoatUseGlossinessTexture"), 0);
-  EXPECT_EQ(getInt(s, "uUseOpacityTexture"), 0);
   EXPECT_EQ(getInt(s, "uUseParallaxMapping"), 0);
   EXPECT_EQ(getInt(s, "uParallaxSteps"), 0);
   EXPECT_FLOAT_EQ(getFloat(s, "uParallaxStrength"), 0.0f);
   EXPECT_EQ(getInt(s, "uUseMaskTexture"), 0);
   EXPECT_EQ(boundTexture(4), 0u);
 
-  material.setDisplacementUniforms(DisplacementSettings{}, s, unit, nullptr);
+  m_tessellated->use();
+  material.setDisplacementUniforms(DisplacementSettings{}, *m_tessellated, unit, nullptr);
   EXPECT_EQ(unit, 6);
-  EXPECT_EQ(getInt(s, "uDisplacementType"), 0);
-  EXPECT_EQ(getInt(s, "uDisplacementSteps"), 1);
-  EXPECT_EQ(getInt(s, "uDisplacementTexture"), 5);
+  EXPECT_EQ(getInt(*m_tessellated, "uDisplacementType"), 0);
+  EXPECT_EQ(getInt(*m_tessellated, "uDisplacementSteps"), 1);
+  EXPECT_EQ(getInt(*m_tessellated, "uDisplacementTexture"), 5);
   EXPECT_EQ(boundTexture(5), 0u);
 }
 
@@ -144,8 +149,8 @@ TEST_F(MaterialUniformsGLTest, TexturesTakeUnitsInTheFixedOrder) {
       {"uEmissiveTexture", Slot::Emissive, 4},
       {"uGlossinessTexture", Slot::Glossiness, 5},
       {"uClearCoatGlossinessTexture", Slot::ClearCoatGlossiness, 6},
-      {nullptr, Slot::ClearCoatNormal, 7},
-      {"uOpacityTexture", Slot::Opacity, 8},
+      {"uClearCoatNormalTexture", Slot::ClearCoatNormal, 7},
+      {nullptr, Slot::Opacity, 8},
       {nullptr, Slot::Transmission, 9},
       {nullptr, Slot::Blurriness, 10},
       {"uHeightMap", Slot::Height, 11},
@@ -172,11 +177,12 @@ TEST_F(MaterialUniformsGLTest, TexturesTakeUnitsInTheFixedOrder) {
 
   DisplacementSettings displacement;
   displacement.displacementEnabled = true;
-  material.setDisplacementUniforms(displacement, s, unit, nullptr);
+  m_tessellated->use();
+  material.setDisplacementUniforms(displacement, *m_tessellated, unit, nullptr);
   EXPECT_EQ(unit, 14);
-  EXPECT_EQ(getInt(s, "uDisplacementTexture"), 13);
+  EXPECT_EQ(getInt(*m_tessellated, "uDisplacementTexture"), 13);
   EXPECT_EQ(boundTexture(13), textureOf(material, Slot::Displacement));
-  EXPECT_EQ(getInt(s, "uDisplacementType"), 1);
+  EXPECT_EQ(getInt(*m_tessellated, "uDisplacementType"), 1);
 }
 
 // The transparency shaders also read the transmission, collimation and clear-coat normal textures:
@@ -300,6 +306,7 @@ TEST_F(MaterialUniformsGLTest, DisplacementSteps) {
       {"switched off", 12, false, false, 16, 1, 0},
   };
   MaterialSettings settings = fullMaterial();
+  m_tessellated->use();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     settings.Displacement.Steps = c.steps;
@@ -308,12 +315,12 @@ TEST_F(MaterialUniformsGLTest, DisplacementSteps) {
     const Material material(settings);
     DisplacementSettings displacement{c.enabled, c.limit, c.maxSteps};
     std::int32_t unit = 2;
-    material.setDisplacementUniforms(displacement, *m_shader, unit, nullptr);
+    material.setDisplacementUniforms(displacement, *m_tessellated, unit, nullptr);
     EXPECT_EQ(unit, 3);
-    EXPECT_EQ(getInt(*m_shader, "uDisplacementSteps"), c.sent);
-    EXPECT_EQ(getInt(*m_shader, "uDisplacementType"), c.type);
-    EXPECT_FLOAT_EQ(getFloat(*m_shader, "uDisplacementStrength"), 0.5f);
-    EXPECT_FLOAT_EQ(getFloat(*m_shader, "uDisplacementHeight"), 3.0f);
+    EXPECT_EQ(getInt(*m_tessellated, "uDisplacementSteps"), c.sent);
+    EXPECT_EQ(getInt(*m_tessellated, "uDisplacementType"), c.type);
+    EXPECT_FLOAT_EQ(getFloat(*m_tessellated, "uDisplacementStrength"), 0.5f);
+    EXPECT_FLOAT_EQ(getFloat(*m_tessellated, "uDisplacementHeight"), 3.0f);
     EXPECT_EQ(boundTexture(2), c.enabled ? textureOf(material, Slot::Displacement) : 0u);
   }
 }

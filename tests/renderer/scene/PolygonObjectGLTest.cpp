@@ -251,7 +251,7 @@ TEST_F(PolygonObjectGLTest, DrawWritesTheObjectIntoTheGBuffer) {
   std::int32_t unit = 0;
   material.setUniforms(*shader, unit, nullptr);
   material.setDisplacementUniforms({}, *shader, unit, nullptr);
-  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uRenderProjectionMatrix"}) {
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
     shader->setUniform(name, glm::mat4(1.0f));
   }
   shader->setUniform("uEyePositionWorld", glm::vec3(0, 0, 5));
@@ -263,7 +263,6 @@ TEST_F(PolygonObjectGLTest, DrawWritesTheObjectIntoTheGBuffer) {
   glGetUniformuiv(shader->getProgram(), location(*shader, "uObjectIdBits"), bits);
   EXPECT_EQ(bits[0], 5u + (1u << 24));
   EXPECT_EQ(bits[1], 1u << 8);
-  EXPECT_EQ(getInt(*shader, "uCompositeBackground"), 1);
 
   const auto centre = [&](int attachment) {
     glm::vec4 texel(-1.0f);
@@ -275,17 +274,16 @@ TEST_F(PolygonObjectGLTest, DrawWritesTheObjectIntoTheGBuffer) {
   EXPECT_EQ(centre(0), glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
   const glm::vec4 normal = centre(1);
   EXPECT_NEAR(normal.z, 1.0f, 1e-5f);
-  EXPECT_EQ(normal.w, 5.0f);  // id bits 0 to 23
-  EXPECT_EQ(centre(7).w, 65537.0f);  // id bits 24 to 47
-  const glm::vec4 lookup = centre(2);
-  EXPECT_EQ(lookup.x, 3.0f);
-  EXPECT_EQ(lookup.y, 1.0f);
   // Specular workflow with reflectance off: no specular colour; roughness from the default glossiness.
-  const glm::vec4 specular = centre(3);
-  EXPECT_NEAR(specular.a, 1.0f - (0.7f * 0.96f + 0.02f), 2e-3f);
+  EXPECT_NEAR(normal.w, 1.0f - (0.7f * 0.96f + 0.02f), 1e-5f);
+  // The lookup row, then the id in 11-bit pieces: 5 + 2^24 + 2^40 gives 5, 0 (bits 11 to 21) and
+  // 4 (bit 24 is bit 2 of the third piece); bit 40 lies above the 33 exact bits.
+  EXPECT_EQ(centre(2), glm::vec4(3.0f, 5.0f, 0.0f, 4.0f));
+  EXPECT_EQ(centre(3).a, 0.0f);
   const glm::vec4 position = centre(4);
   EXPECT_NEAR(position.x, 1.0f / kSize, 1e-5f);
   EXPECT_EQ(centre(6), glm::vec4(0.0f));  // nothing moved
+  EXPECT_EQ(centre(7), glm::vec4(0.0f, 0.0f, 0.0f, 0.0f));  // no clear coat: strength 0, normal +z
 
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(8, textures);

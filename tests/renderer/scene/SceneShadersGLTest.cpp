@@ -51,12 +51,14 @@ TEST_F(SceneShadersGLTest, EveryVariantBuilds) {
       const struct {
         const char* attribute;
         GLint location;
-      } attributes[] = {{"aPosition", 0}, {"aTexcoord", 1}, {"aNormal", 2}, {"aTangent", 3},
-                        {"aWorldMatrix", 4}, {"aPrevWorldMatrix", 8}, {"aInstanceColor", 12}};
+      } attributes[] = {{"aPosition", 0}, {"aTexCoord", 1}, {"aNormal", 2}, {"aTangent", 3},
+                        {"aInstanceMatrix", 4}, {"aPrevInstanceMatrix", 8}, {"aInstanceColor", 12}};
       for (const auto& a : attributes) {
         const GLint at = glGetAttribLocation(shader->getProgram(), a.attribute);
-        // A variant without previous matrices may drop that attribute.
-        if (at >= 0 || std::string(a.attribute) != "aPrevWorldMatrix") {
+        // A variant without previous matrices drops that attribute; the G-buffer reads no
+        // instance colour.
+        const std::string name = a.attribute;
+        if (at >= 0 || (name != "aPrevInstanceMatrix" && name != "aInstanceColor")) {
           EXPECT_EQ(at, a.location) << a.attribute;
         }
       }
@@ -87,7 +89,7 @@ TEST_F(SceneShadersGLTest, ATessellatedObjectDrawsPatches) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, 8, 8);
   shader->use();
-  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uRenderProjectionMatrix"}) {
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
     shader->setUniform(name, glm::mat4(1.0f));
   }
   shader->setUniform("uDiffuseColor", glm::vec3(0.5f));

@@ -47,6 +47,15 @@ protected:
     return build("Primitive GbufferShader", files, {{"DISABLE_TESSELLATION", "1"}});
   }
 
+  static std::unique_ptr<quillo::gl::Shader> buildTessellatedGbuffer() {
+    quillo::gl::ShaderFiles files;
+    files.vertexFile = "data/PolygonObject/gbuffer.vs";
+    files.fragmentFile = "data/PolygonObject/gbuffer.fs";
+    files.tessControlFile = "data/PolygonObject/gbuffer.cs";
+    files.tessEvaluationFile = "data/PolygonObject/gbuffer.es";
+    return build("Tessellated GbufferShader", files);
+  }
+
   static GLint location(const quillo::gl::Shader& shader, const std::string& name) {
     const GLint at = glGetUniformLocation(shader.getProgram(), name.c_str());
     EXPECT_GE(at, 0) << name << " is not an active uniform";
