@@ -6,6 +6,8 @@
 #include "base/data/qRuntimeLogger.h"
 #include "gl/FormatHelper.h"
 #include "logging/Log.h"
+#include "renderer/common/SamplerCache.h"
+#include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "renderer/targets/TextureHandle.h"
 
@@ -217,33 +219,18 @@ std::shared_ptr<TextureHandle> Material::loadTextureHandle(const TextureSetting&
   return texture;
 }
 
-quillo::gl::SamplerStateDesc Material::getSamplerDescription(std::int32_t samplerMode) {
-  quillo::gl::SamplerStateDesc desc;
-  desc.wrapS = desc.wrapT = desc.wrapR = GL_CLAMP_TO_EDGE;
+const quillo::gl::SamplerStateDesc& Material::getSamplerDescription(std::int32_t samplerMode) {
   switch (samplerMode) {
-    case 0:
-      desc.name = "ClampToEdgeNearestPointSampler";
-      desc.minFilter = desc.magFilter = GL_NEAREST;
-      break;
-    case 2:
-      desc.name = "ClampToEdgeTrilinearSampler";
-      desc.minFilter = GL_LINEAR_MIPMAP_LINEAR;
-      break;
-    case 3:
-      desc.name = "ClampToEdgeAnisotropySampler";
-      desc.minFilter = GL_LINEAR_MIPMAP_LINEAR;
-      desc.anisotropic = true;
-      break;
-    default:
-      desc.name = "ClampToEdgeLinearSampler";
-      break;
+    case 0: return samplers::clampToEdgeNearestPointSampler();
+    case 2: return samplers::clampToEdgeTrilinearSampler();
+    case 3: return samplers::clampToEdgeAnisotropySampler();
+    default: return samplers::clampToEdgeLinearSampler();
   }
-  return desc;
 }
 
-const quillo::gl::SamplerState* Material::getSampler(const SamplerLookup* samplers, const TextureSetting& slot) {
-  if (samplers != nullptr && *samplers) {
-    return (*samplers)(getSamplerDescription(slot.Sampler));
+const quillo::gl::SamplerState* Material::getSampler(SamplerCache* samplers, const TextureSetting& slot) {
+  if (samplers != nullptr) {
+    return samplers->getSampler(getSamplerDescription(slot.Sampler));
   }
   if (slot.Sampler == 2 || slot.Sampler == 3) {
     return getSharedAnisotropicSampler();

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +18,8 @@ class Shader;
 
 namespace pryden {
 
+class SamplerCache;
 class TextureHandle;
-
-// Answers a named sampler description with the sampler made from it (the renderer's sampler
-// cache); the pointer is not owned and lives as long as the cache.
-using SamplerLookup = std::function<const quillo::gl::SamplerState*(const quillo::gl::SamplerStateDesc&)>;
 
 // The render-scene displacement switches of the render settings.
 struct DisplacementSettings {
@@ -82,13 +78,14 @@ public:
   static std::shared_ptr<TextureHandle> loadSlotTexture(const shared::TextureSetting& slot, bool isColor,
                                                         bool hasMipmaps);
 
-  // The sampler for a slot's sampler mode: from the lookup when given, otherwise one of the shared
-  // samplers (which exist between createSharedSamplers and releaseSharedSamplers; null outside).
-  static const quillo::gl::SamplerState* getSampler(const SamplerLookup* samplers,
+  // The sampler for a slot's sampler mode: the renderer's cached one when a cache is given, else
+  // one of the shared samplers (which exist between createSharedSamplers and
+  // releaseSharedSamplers; null outside). Not owned.
+  static const quillo::gl::SamplerState* getSampler(SamplerCache* samplers,
                                                    const shared::TextureSetting& slot);
   // The named description of a sampler mode (0 point, 1 linear, 2 trilinear, 3 anisotropic; any
   // other value linear).
-  static quillo::gl::SamplerStateDesc getSamplerDescription(std::int32_t samplerMode);
+  static const quillo::gl::SamplerStateDesc& getSamplerDescription(std::int32_t samplerMode);
   static void createSharedSamplers();
   static void releaseSharedSamplers();
   static const quillo::gl::SamplerState* getSharedLinearSampler();
@@ -98,13 +95,13 @@ public:
 
   // Every material uniform and texture on the shader; textures take units from the caller's
   // counter, which is advanced past them.
-  void setUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const;
+  void setUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const;
   // The normal-map, parallax and mask uniforms alone (what the transparency pass needs besides
   // its own channels), in the order and with the units setUniforms gives them.
-  void setNormalUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const;
+  void setNormalUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const;
   // The displacement uniforms; always takes one texture unit.
   void setDisplacementUniforms(const DisplacementSettings& displacement, quillo::gl::Shader& shader,
-                               std::int32_t& textureUnit, const SamplerLookup* samplers) const;
+                               std::int32_t& textureUnit, SamplerCache* samplers) const;
   // 1 (1,0,0,0), 2 (0,1,0,0), 3 (0,0,1,0), 4 (0,0,0,1); any other value the luminance weights.
   static glm::vec4 channelSelector(std::int32_t selection);
 
@@ -137,20 +134,20 @@ private:
 
   // Texture binding with the adjustment uniforms that follow most textures.
   void bindTexture(quillo::gl::Shader& shader, const std::string& name, Slot slot,
-                   const shared::TextureSetting& setting, std::int32_t unit, const SamplerLookup* samplers,
+                   const shared::TextureSetting& setting, std::int32_t unit, SamplerCache* samplers,
                    bool withAdjustments) const;
   static void setTextureAdjustmentUniforms(quillo::gl::Shader& shader, const std::string& name,
                                            const shared::TextureSetting& setting);
-  void setDiffuseUniforms(quillo::gl::Shader& shader, std::int32_t unit, const SamplerLookup* samplers) const;
-  void setSpecularUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
-  void setEmissiveUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
-  void setGlossinessUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
+  void setDiffuseUniforms(quillo::gl::Shader& shader, std::int32_t unit, SamplerCache* samplers) const;
+  void setSpecularUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
+  void setEmissiveUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
+  void setGlossinessUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
   void setEnvironmentUniforms(quillo::gl::Shader& shader) const;
-  void setClearCoatUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
-  void setOpacityUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
-  void setNormalMapUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
-  void setParallaxUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
-  void setMaskUniforms(quillo::gl::Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const;
+  void setClearCoatUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
+  void setOpacityUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
+  void setNormalMapUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
+  void setParallaxUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
+  void setMaskUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
 
   shared::MaterialSettings m_settings;
   bool m_isLightShape = false;

@@ -40,7 +40,7 @@ void Material::setTextureAdjustmentUniforms(Shader& shader, const std::string& n
 }
 
 void Material::bindTexture(Shader& shader, const std::string& name, Slot slot, const shared::TextureSetting& setting,
-                           std::int32_t unit, const SamplerLookup* samplers, bool withAdjustments) const {
+                           std::int32_t unit, SamplerCache* samplers, bool withAdjustments) const {
   const auto& texture = getTextureHandle(slot);
   shader.setTexture2D(name, texture ? texture->getTexture() : nullptr, unit, getSampler(samplers, setting));
   if (withAdjustments) {
@@ -48,7 +48,7 @@ void Material::bindTexture(Shader& shader, const std::string& name, Slot slot, c
   }
 }
 
-void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   // The diffuse unit is reserved whether or not a texture is bound.
   const std::int32_t diffuseUnit = textureUnit++;
   setDiffuseUniforms(shader, diffuseUnit, samplers);
@@ -68,13 +68,13 @@ void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, const Samp
   setMaskUniforms(shader, textureUnit, samplers);
 }
 
-void Material::setNormalUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+void Material::setNormalUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   setNormalMapUniforms(shader, textureUnit, samplers);
   setParallaxUniforms(shader, textureUnit, samplers);
   setMaskUniforms(shader, textureUnit, samplers);
 }
 
-void Material::setNormalMapUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+void Material::setNormalMapUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   const auto& s = m_settings;
   setInt(shader, "uUseNormalTexture", 0);
   if (getTextureHandle(Slot::Normal) && s.NormalMap.Enabled) {
@@ -86,7 +86,7 @@ void Material::setNormalMapUniforms(Shader& shader, std::int32_t& textureUnit, c
   setBool(shader, "uFlipNormalGreen", s.NormalMap.FlipGreen);
 }
 
-void Material::setParallaxUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+void Material::setParallaxUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   const auto& s = m_settings;
   setInt(shader, "uUseParallaxMapping", 0);
   if (getTextureHandle(Slot::Height) && s.BumpMap.Enabled) {
@@ -99,7 +99,7 @@ void Material::setParallaxUniforms(Shader& shader, std::int32_t& textureUnit, co
   setFloat(shader, "uParallaxStrength", 0.0f);
 }
 
-void Material::setMaskUniforms(Shader& shader, std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+void Material::setMaskUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   const auto& s = m_settings;
   setInt(shader, "uUseMaskTexture", 0);
   if (s.Mask.Enabled) {
@@ -112,7 +112,7 @@ void Material::setMaskUniforms(Shader& shader, std::int32_t& textureUnit, const 
   }
 }
 
-void Material::setDiffuseUniforms(Shader& shader, std::int32_t unit, const SamplerLookup* samplers) const {
+void Material::setDiffuseUniforms(Shader& shader, std::int32_t unit, SamplerCache* samplers) const {
   const auto& diffuse = m_settings.Diffuse;
   setInt(shader, "uUseDiffuseTexture", 0);
   setVec3(shader, "uDiffuseColor", glm::vec3(0.0f));
@@ -128,7 +128,7 @@ void Material::setDiffuseUniforms(Shader& shader, std::int32_t unit, const Sampl
   }
 }
 
-void Material::setSpecularUniforms(Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const {
+void Material::setSpecularUniforms(Shader& shader, std::int32_t& unit, SamplerCache* samplers) const {
   const auto& r = m_settings.Reflectance;
   setVec3(shader, "uSpecularColor", glm::vec3(0.0f));
   setFloat(shader, "uSpecularBrightness", 0.0f);
@@ -166,7 +166,7 @@ void Material::setSpecularUniforms(Shader& shader, std::int32_t& unit, const Sam
   }
 }
 
-void Material::setEmissiveUniforms(Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const {
+void Material::setEmissiveUniforms(Shader& shader, std::int32_t& unit, SamplerCache* samplers) const {
   const auto& e = m_settings.Emissive;
   setInt(shader, "uUseEmissiveTexture", 0);
   setVec3(shader, "uEmissiveColor", glm::vec3(0.0f));
@@ -190,7 +190,7 @@ void Material::setEmissiveUniforms(Shader& shader, std::int32_t& unit, const Sam
   }
 }
 
-void Material::setGlossinessUniforms(Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const {
+void Material::setGlossinessUniforms(Shader& shader, std::int32_t& unit, SamplerCache* samplers) const {
   const auto& r = m_settings.Reflectance;
   setFloat(shader, "uGlossiness", getShaderGlossiness());
   setInt(shader, "uUseGlossinessTexture", 0);
@@ -213,7 +213,7 @@ void Material::setEnvironmentUniforms(Shader& shader) const {
   }
 }
 
-void Material::setClearCoatUniforms(Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const {
+void Material::setClearCoatUniforms(Shader& shader, std::int32_t& unit, SamplerCache* samplers) const {
   const auto& c = m_settings.ClearCoat;
   setFloat(shader, "uClearCoatNormalBlend", 0.0f);
   setFloat(shader, "uClearCoatStrength", 0.0f);
@@ -244,7 +244,7 @@ void Material::setClearCoatUniforms(Shader& shader, std::int32_t& unit, const Sa
   }
 }
 
-void Material::setOpacityUniforms(Shader& shader, std::int32_t& unit, const SamplerLookup* samplers) const {
+void Material::setOpacityUniforms(Shader& shader, std::int32_t& unit, SamplerCache* samplers) const {
   const auto& t = m_settings.Transparency;
   setInt(shader, "uUseOpacityTexture", 0);
   setInt(shader, "uUseTransmissionTexture", 0);
@@ -278,7 +278,7 @@ void Material::setOpacityUniforms(Shader& shader, std::int32_t& unit, const Samp
 }
 
 void Material::setDisplacementUniforms(const DisplacementSettings& displacement, Shader& shader,
-                                       std::int32_t& textureUnit, const SamplerLookup* samplers) const {
+                                       std::int32_t& textureUnit, SamplerCache* samplers) const {
   const auto& d = m_settings.Displacement;
   setInt(shader, "uDisplacementType", 0);
   std::int32_t steps = std::max(d.Steps, 1);

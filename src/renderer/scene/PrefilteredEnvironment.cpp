@@ -7,6 +7,7 @@
 #include "base/cg/Geometry.h"
 #include "gl/DebugGroup.h"
 #include "logging/Log.h"
+#include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/TextureHandle.h"
 
 namespace pryden {
@@ -96,11 +97,7 @@ bool PrefilteredEnvironment::initialize(int width, int height) {
   }
   m_equirectToCubeShader = buildShader("Equirect env to cubemap shader", "data/equiEnvToCubemap.fs");
   m_prefilterShader = buildShader("Prefiltered Environment Shader", "data/preFilterEnvironment.fs");
-  quillo::gl::SamplerStateDesc cube;
-  cube.name = "ClampToEdgeTrilinearSampler";
-  cube.wrapS = cube.wrapT = cube.wrapR = GL_CLAMP_TO_EDGE;
-  cube.minFilter = GL_LINEAR_MIPMAP_LINEAR;
-  m_cubeSampler = std::make_unique<quillo::gl::SamplerState>(cube);
+  m_cubeSampler = std::make_unique<quillo::gl::SamplerState>(samplers::clampToEdgeTrilinearSampler());
   quillo::gl::SamplerStateDesc equirect;
   equirect.minFilter = GL_LINEAR_MIPMAP_LINEAR;
   m_equirectSampler = std::make_unique<quillo::gl::SamplerState>(equirect);

@@ -7,6 +7,7 @@
 
 #include "detail/SceneTestSupport.h"
 #include "gl/Texture.h"
+#include "renderer/common/SamplerCache.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "renderer/targets/TextureHandle.h"
 #include "support/GlTestContext.h"
@@ -264,20 +265,17 @@ TEST_F(MaterialGLTest, SamplersBySamplerMode) {
       {3, "ClampToEdgeAnisotropySampler", Material::getSharedAnisotropicSampler()},
       {9, "ClampToEdgeLinearSampler", Material::getSharedLinearSampler()},
   };
-  std::string asked;
-  quillo::gl::SamplerState cached(quillo::gl::SamplerStateDesc{});
-  const SamplerLookup lookup = [&](const quillo::gl::SamplerStateDesc& desc) {
-    asked = desc.name;
-    return &cached;
-  };
+  SamplerCache cache;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     const TextureSetting setting = slot("x", 0, c.mode);
     ASSERT_NE(c.shared, nullptr);
     EXPECT_EQ(Material::getSampler(nullptr, setting), c.shared);
-    EXPECT_EQ(Material::getSampler(&lookup, setting), &cached);
-    EXPECT_EQ(asked, c.description);
-    const auto desc = Material::getSamplerDescription(c.mode);
+    const auto* cached = Material::getSampler(&cache, setting);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->getDesc().name, c.description);
+    EXPECT_EQ(cached, cache.getSampler(Material::getSamplerDescription(c.mode)));
+    const auto& desc = Material::getSamplerDescription(c.mode);
     EXPECT_EQ(desc.wrapS, GL_CLAMP_TO_EDGE);
     EXPECT_EQ(desc.wrapT, GL_CLAMP_TO_EDGE);
     EXPECT_EQ(desc.wrapR, GL_CLAMP_TO_EDGE);

@@ -5,6 +5,7 @@
 #include "detail/SceneTestSupport.h"
 #include "detail/ShaderFixture.h"
 #include "gl/Texture.h"
+#include "renderer/common/SamplerCache.h"
 #include "renderer/scene/Material.h"
 #include "renderer/scene/TextureProjectionParams.h"
 #include "renderer/targets/ImageResourceManager.h"
@@ -231,19 +232,19 @@ TEST_F(MaterialUniformsGLTest, NormalUniformsAloneTakeTheNormalHeightAndMaskUnit
   EXPECT_EQ(boundTexture(5), textureOf(material, Slot::Mask));
 }
 
-TEST_F(MaterialUniformsGLTest, SamplersComeFromTheLookupWhenGiven) {
+TEST_F(MaterialUniformsGLTest, SamplersComeFromTheCacheWhenGiven) {
   MaterialSettings settings = fullMaterial();
   settings.Diffuse.Texture.Sampler = 0;
   Material material(settings);
-  quillo::gl::SamplerState point(Material::getSamplerDescription(0));
-  const SamplerLookup lookup = [&](const quillo::gl::SamplerStateDesc& desc) {
-    return desc.name == "ClampToEdgeNearestPointSampler" ? &point : Material::getSharedLinearSampler();
-  };
+  SamplerCache cache;
   std::int32_t unit = 0;
-  material.setUniforms(*m_shader, unit, &lookup);
+  material.setUniforms(*m_shader, unit, &cache);
   GLint sampler = 0;
   glGetIntegeri_v(GL_SAMPLER_BINDING, 0, &sampler);
-  EXPECT_EQ(static_cast<GLuint>(sampler), point.getSamplerId());
+  EXPECT_EQ(static_cast<GLuint>(sampler), cache.getSampler(Material::getSamplerDescription(0))->getSamplerId());
+  GLint filter = 0;
+  glGetSamplerParameteriv(static_cast<GLuint>(sampler), GL_TEXTURE_MAG_FILTER, &filter);
+  EXPECT_EQ(filter, GL_NEAREST);
 }
 
 TEST_F(MaterialUniformsGLTest, WorkflowsSetTheirOwnValues) {
