@@ -1,5 +1,5 @@
 // Resamples an equirectangular environment into one cube face.
-#include "data/envMapping.glsl"
+#include "data/Include/environment.glsl"
 
 uniform sampler2D uEquirectangularEnvironment;
 uniform float uEnvironmentAzimuthalRotationOffset;
@@ -13,7 +13,7 @@ void main() {
   // output pixel covers. The longitude derivative would blur everything near the poles, where a
   // pixel spans the whole width.
   float pixelAngle = length(fwidth(normalize(vLocalPosition)));
-  float rowsPerRadian = float(textureSize(uEquirectangularEnvironment, 0).y) / ENV_PI;
+  float rowsPerRadian = float(textureSize(uEquirectangularEnvironment, 0).y) / PI;
   float lod = max(log2(max(pixelAngle * rowsPerRadian, 1.0e-6)), 0.0);
   // The sampler repeats in both directions; across the poles that would blend in the other pole.
   // Keep half a row of the coarser of the two levels read away from the edge.

@@ -134,6 +134,15 @@ vec3 mixColor(vec3 textureValue, vec3 colorValue, int mode, float strength) {
   }
 }
 
+// A tangent-space normal map: flips per channel, the strength scales the tilt.
+vec3 mappedNormal(sampler2D map, vec2 uv, int flipRed, int flipGreen, float strength, mat3 tbn) {
+  vec3 t = texture(map, uv).rgb * 2.0 - 1.0;
+  t.x = flipRed != 0 ? -t.x : t.x;
+  t.y = flipGreen != 0 ? -t.y : t.y;
+  t.xy *= strength;
+  return normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
+}
+
 vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
   if (uUseParallaxMapping == 0 || uParallaxSteps <= 0 || viewTangent.z <= 0.0) {
     return uv;
@@ -191,20 +200,13 @@ void main() {
 
   vec3 n = geometricNormal;
   if (uUseNormalTexture != 0 && hasTangent) {
-    vec3 t = texture(uNormalTexture, uv).rgb * 2.0 - 1.0;
-    t.x = uFlipNormalRed != 0 ? -t.x : t.x;
-    t.y = uFlipNormalGreen != 0 ? -t.y : t.y;
-    t.xy *= uNormalStrength;
-    n = normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
+    n = mappedNormal(uNormalTexture, uv, uFlipNormalRed, uFlipNormalGreen, uNormalStrength, tbn);
   }
 
   vec3 clearCoatNormal = geometricNormal;
   if (uClearCoatUseNormalTexture != 0 && hasTangent) {
-    vec3 t = texture(uClearCoatNormalTexture, uv).rgb * 2.0 - 1.0;
-    t.x = uClearCoatFlipNormalRed != 0 ? -t.x : t.x;
-    t.y = uClearCoatFlipNormalGreen != 0 ? -t.y : t.y;
-    t.xy *= uClearCoatNormalStrength;
-    clearCoatNormal = normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
+    clearCoatNormal = mappedNormal(uClearCoatNormalTexture, uv, uClearCoatFlipNormalRed, uClearCoatFlipNormalGreen,
+                                   uClearCoatNormalStrength, tbn);
   }
   // The blend lets the coat follow the base's normal map.
   clearCoatNormal = normalize(mix(clearCoatNormal, n, clamp(uClearCoatNormalBlend, 0.0, 1.0)));

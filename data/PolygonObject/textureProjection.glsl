@@ -3,6 +3,8 @@
 // Types: 0 spherical, 1 UVW (the mesh's own coordinates), 2 cylindrical, 3 flat, 4 cubic,
 // 5 frontal (screen), 6 spatial, 7 shrink-wrap (spherical from the centre), 8 flat with a sheared
 // axis (the shear is in the placement), 9 through the projection camera.
+#include "data/Include/common.glsl"
+
 uniform uint uTextureProjType;
 uniform mat3 uTexCoordRotationScale;
 uniform vec3 uTexCoordPosition;
@@ -12,7 +14,6 @@ uniform int uTextureSeamlessRepeat;
 uniform vec2 uTextureRepeat;
 uniform mat4 uTextureProjectorMatrix;
 
-const float TP_PI = 3.14159265358979;
 
 vec2 projectedTexcoord(vec3 worldPosition, vec3 worldNormal, vec2 meshTexcoord, vec2 screenUv) {
   vec3 p = uTexCoordRotationScale * worldPosition + uTexCoordPosition;
@@ -21,14 +22,14 @@ vec2 projectedTexcoord(vec3 worldPosition, vec3 worldNormal, vec2 meshTexcoord, 
     case 0u:
     case 7u: {
       vec3 d = normalize(p + vec3(1.0e-12));
-      uv = vec2(atan(d.x, d.z) / (2.0 * TP_PI) + 0.5, asin(clamp(d.y, -1.0, 1.0)) / TP_PI + 0.5);
+      uv = vec2(atan(d.x, d.z) / (2.0 * PI) + 0.5, asin(clamp(d.y, -1.0, 1.0)) / PI + 0.5);
       break;
     }
     case 1u:
       uv = meshTexcoord;
       break;
     case 2u:
-      uv = vec2(atan(p.x, p.z) / (2.0 * TP_PI) + 0.5, p.y * 0.5 + 0.5);
+      uv = vec2(atan(p.x, p.z) / (2.0 * PI) + 0.5, p.y * 0.5 + 0.5);
       break;
     case 3u:
     case 8u:

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,25 +10,17 @@
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
-#include "base/data/Folders.h"
 #include "gl/Shader.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 
 namespace pryden::test {
 
 // A GL test whose data root is the source tree, with readers for the uniforms of a program.
-class ShaderFixture : public kalvo::test::GlTestContext {
+class ShaderFixture : public kalvo::test::SourceDataGLTest {
 protected:
-  void SetUp() override {
-    GlTestContext::SetUp();
-    const char* root = std::getenv("KALVO_TEST_DATA");
-    ASSERT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-    quillo::data::setDataRoot(std::filesystem::path(root));
-  }
   void TearDown() override {
     glUseProgram(0);
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
+    SourceDataGLTest::TearDown();
   }
 
   static std::unique_ptr<quillo::gl::Shader> build(const std::string& name, const quillo::gl::ShaderFiles& files,
