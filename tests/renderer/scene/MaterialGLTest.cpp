@@ -1,10 +1,13 @@
 #include "renderer/scene/Material.h"
 
 #include <filesystem>
+
+#include <unistd.h>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "base/imageio/OpenImageLoader.h"
 #include "detail/SceneTestSupport.h"
 #include "gl/Texture.h"
 #include "renderer/common/SamplerCache.h"
@@ -163,6 +166,34 @@ TEST_F(MaterialGLTest, TextureLoadingRules) {
       EXPECT_FALSE(log.contains(quillo::logging::Level::Warning, "")) << log.text();
     }
   }
+}
+
+// A host path loads from disk only below a texture root, and is cached under its canonical path.
+TEST_F(MaterialGLTest, HostPathsLoadBelowTheTextureRoots) {
+  namespace fs = std::filesystem;
+  auto& roots = ImageResourceManager::getInstance().getTextureRoots();
+  const auto savedRoots = roots.getRoots();
+  const fs::path folder = fs::temp_directory_path() / ("kalvo-material-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "textures");
+  const std::uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const fs::path file = folder / "textures" / "wood.png";
+  ASSERT_TRUE(quillo::imageio::OpenImageLoader::saveImage(file.string(), pixels, 2, 2, 4, false, false, false));
+
+  roots.setRoots({folder});
+  const auto handle = Material::loadSlotTexture(slot((folder / "textures" / ".." / "textures" / "wood.png").string()),
+                                                false, true);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->getImage()->name, fs::canonical(file).string());
+  EXPECT_EQ(handle->getWidth(), 2);
+  // Held by the handle, the image is found in the cache without reading the file again.
+  EXPECT_EQ(ImageResourceManager::getInstance().getImage(fs::canonical(file).string()), handle->getImage());
+
+  kalvo::test::LogCapture log;
+  roots.setRoots({folder / "textures" / "elsewhere"});
+  EXPECT_EQ(Material::loadSlotTexture(slot((folder / "textures" / "other.png").string()), false, true), nullptr);
+  EXPECT_TRUE(log.contains("[TextureRoots] Refused texture path"));
+  roots.setRoots(savedRoots);
+  fs::remove_all(folder);
 }
 
 TEST_F(MaterialGLTest, ColourAndDataUsesOfOneImageAreTwoTextures) {
