@@ -3,6 +3,10 @@
 #include <glm/geometric.hpp>
 
 #include "logging/Log.h"
+#include "renderer/lights/AreaLight.h"
+#include "renderer/lights/DirectionalLight.h"
+#include "renderer/lights/PointLight.h"
+#include "renderer/lights/SpotLight.h"
 #include "renderer/lights/ExtinctionmapFactory.h"
 #include "renderer/lights/ShadowmapFactory.h"
 #include "renderer/targets/IRenderToTextureMemoryManager.h"
@@ -23,18 +27,6 @@ std::unique_ptr<LightModel> makeLightModel(std::int32_t type) {
   }
 }
 
-bool hasShadowMapChange(const Light& before, const Light& after) {
-  const auto& a = before.shadow;
-  const auto& b = after.shadow;
-  if (before.type != after.type || a.shadowMap.sizePx != b.shadowMap.sizePx ||
-      a.shadowMap.sizeOverride != b.shadowMap.sizeOverride || a.type != b.type ||
-      a.softShadowMode != b.softShadowMode || before.source.oneSided != after.source.oneSided) {
-    return true;
-  }
-  return before.type == Light::typeDirectional && after.type == Light::typeDirectional &&
-         a.cascades.count != b.cascades.count;
-}
-
 }  // namespace
 
 LightComponent::LightComponent(const Light& light)
@@ -42,7 +34,7 @@ LightComponent::LightComponent(const Light& light)
   setId(light.id);
   setTransform(light.viewMatrix);
   updateLightModel(m_light);
-  if (m_light.enabled && m_light.shadow.type != Light::shadowNone) {
+  if (ShadowmapFactory::needsShadowmap(m_light)) {
     createShadowMap();
   }
   if (m_light.enabled && m_light.volumetrics.extinctionEnabled) {
@@ -65,8 +57,9 @@ void LightComponent::update(const Light& light) {
   updateLightModel(m_light);
   setTransform(m_light.viewMatrix);
 
-  if (m_light.shadow.type != Light::shadowNone && m_light.enabled) {
-    if (!m_shadowMap || hasShadowMapChange(old, m_light)) {
+  if (ShadowmapFactory::needsShadowmap(m_light)) {
+    if (!m_shadowMap || ShadowmapFactory::needsReplacement(old, old.shadow.shadowMap.sizeOverride, m_light,
+                                                           m_light.shadow.shadowMap.sizeOverride)) {
       createShadowMap();
     }
   } else {
@@ -117,12 +110,6 @@ void LightComponent::createExtinctionMap() {
 
 void LightComponent::updateShadowSamplerIndex() {
   m_shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(getShadowMapSize());
-  // The lighting shaders index their shadow sampler arrays with this slot.
-  if (m_shadowSamplerIndex < 0 && m_shadowMap) {
-    LOG(WARNING) << "[LightComponent] " << getName() << ": no shadow memory for shadow-map size "
-                 << getShadowMapSize() << "; the light casts no shadows";
-    m_shadowMap.reset();
-  }
 }
 
 std::unique_ptr<LightComponent> LightComponent::createDefaultLight() {

@@ -10,6 +10,7 @@
 #include "base/cg/Camera.h"
 #include "base/cg/Transformable.h"
 #include "renderer/lights/IExtinctionmap.h"
+#include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/LightModel.h"
 #include "scenemodel/Light.h"
@@ -21,7 +22,7 @@ namespace pryden {
 // and the extinction map, with the shadow camera and the developer switches. A changed record
 // replaces only what the change needs. Owned by the render scene (shared); the light buffer and
 // passes borrow it. Render thread only.
-class LightComponent : public quillo::cg::Transformable {
+class LightComponent : public quillo::cg::Transformable, public ILightComponent {
 public:
   // Named "Light" + the record's id until the scene renames it after the record's name.
   explicit LightComponent(const shared::Light& light);
@@ -40,23 +41,24 @@ public:
   // The renderer's default light: directional, white, intensity 1, no shadows.
   static std::unique_ptr<LightComponent> createDefaultLight();
 
-  glm::vec3 getDirection() const;
-  glm::vec3 getRightVector() const;
-  glm::vec3 getUpVector() const;
+  const glm::mat4& getWorldMatrix() const override { return getTransform(); }
+  glm::vec3 getDirection() const override;
+  glm::vec3 getRightVector() const override;
+  glm::vec3 getUpVector() const override;
   // The box of the sphere of radius 5 around the light.
   quillo::cg::BoundingBox getShapeBounds() const;
   // The size override when above 0, else the record's size.
-  std::int32_t getShadowMapSize() const;
+  std::int32_t getShadowMapSize() const override;
   // 0 without a shadow map.
   std::int32_t getShadowBufferSlot() const;
 
-  const shared::Light& getLight() const { return m_light; }
+  const shared::Light& getLight() const override { return m_light; }
   // Null for a light of unknown type.
   LightModel* getLightModel() const { return m_lightModel.get(); }
-  IShadowmap* getShadowMap() const { return m_shadowMap.get(); }
+  IShadowmap* getShadowMap() const override { return m_shadowMap.get(); }
   IExtinctionmap* getExtinctionMap() const { return m_extinctionMap.get(); }
-  quillo::cg::Camera& getShadowCamera() { return m_shadowCamera; }
-  const quillo::cg::Camera& getShadowCamera() const { return m_shadowCamera; }
+  quillo::cg::Camera& getShadowCamera() override { return m_shadowCamera; }
+  const quillo::cg::Camera& getShadowCamera() const override { return m_shadowCamera; }
 
   const glm::mat4& getLightMatrix() const { return m_lightMatrix; }
   const glm::mat4& getExtinctionMatrix() const { return m_extinctionMatrix; }
@@ -64,21 +66,21 @@ public:
   const glm::mat4& getVolumetricViewMatrix() const { return m_volumetricViewMatrix; }
   void setVolumetricViewMatrix(const glm::mat4& matrix) { m_volumetricViewMatrix = matrix; }
   const glm::mat4& getVolumetricProjectionMatrix() const { return m_volumetricProjectionMatrix; }
-  void setVolumetricProjectionMatrix(const glm::mat4& matrix) { m_volumetricProjectionMatrix = matrix; }
+  void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { m_volumetricProjectionMatrix = matrix; }
   void setExtinctionMatrix(const glm::mat4& matrix) { m_extinctionMatrix = matrix; }
-  std::int32_t getBufferIndex() const { return m_bufferIndex; }
+  std::int32_t getBufferIndex() const override { return m_bufferIndex; }
   void setBufferIndex(std::int32_t index) { m_bufferIndex = index; }
-  // -1 when the shadow memory has no slot for the size (the light then has no shadow map).
+  // -1 when the shadow memory has no slot for the size (the factory then builds no shadow map).
   std::int32_t getShadowSamplerIndex() const { return m_shadowSamplerIndex; }
-  float getShadowNear() const { return m_shadowNear; }
-  float getShadowFar() const { return m_shadowFar; }
-  void setShadowFar(float distance) { m_shadowFar = distance; }
+  float getShadowNear() const override { return m_shadowNear; }
+  float getShadowFar() const override { return m_shadowFar; }
+  void setShadowFar(float distance) override { m_shadowFar = distance; }
 
-  bool hasCascadeUpdates() const { return m_cascadeUpdates; }
+  bool hasCascadeUpdates() const override { return m_cascadeUpdates; }
   void setCascadeUpdates(bool isOn) { m_cascadeUpdates = isOn; }
-  bool isSnappingShadowTexelsToWorld() const { return m_snapShadowTexelsToWorld; }
+  bool isSnappingShadowTexelsToWorld() const override { return m_snapShadowTexelsToWorld; }
   void setSnapShadowTexelsToWorld(bool isOn) { m_snapShadowTexelsToWorld = isOn; }
-  bool isShrinkingCascadesToWorld() const { return m_shrinkCascadesToWorld; }
+  bool isShrinkingCascadesToWorld() const override { return m_shrinkCascadesToWorld; }
   void setShrinkCascadesToWorld(bool isOn) { m_shrinkCascadesToWorld = isOn; }
   bool isDebuggingShadowInfluence() const { return m_debugShadowInfluence; }
   void setDebugShadowInfluence(bool isOn) { m_debugShadowInfluence = isOn; }
@@ -86,13 +88,12 @@ public:
   void setDebugShadowTexels(std::int32_t mode) { m_debugShadowTexels = mode; }
   bool isDebuggingCascadeRanges() const { return m_debugCascadeRanges; }
   void setDebugCascadeRanges(bool isOn) { m_debugCascadeRanges = isOn; }
-  bool isShadowFilterLinear() const { return m_shadowFilterLinear; }
+  bool isShadowFilterLinear() const override { return m_shadowFilterLinear; }
   void setShadowFilterLinear(bool isLinear) { m_shadowFilterLinear = isLinear; }
 
 private:
   void createShadowMap();
   void createExtinctionMap();
-  // Drops the shadow map when the shadow memory cannot serve its size.
   void updateShadowSamplerIndex();
 
   glm::mat4 m_lightMatrix{1.0f};

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "renderer/lights/ExtinctionmapFactory.h"
-#include "renderer/lights/ShadowmapFactory.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -14,49 +13,29 @@ namespace {
 
 using shared::Light;
 
-class FakeShadowmap : public IShadowmap {
-public:
-  explicit FakeShadowmap(int serial) : m_serial(serial) {}
-  bool needsUpdate() const override { return m_needsUpdate; }
-  void setNeedsUpdate(bool needsUpdate) override { m_needsUpdate = needsUpdate; }
-  bool isCascaded() const override { return false; }
-  std::int32_t getBufferSlot() const override { return 40 + m_serial; }
-  int serial() const { return m_serial; }
-
-private:
-  int m_serial;
-  bool m_needsUpdate = true;
-};
-
 class FakeExtinctionmap : public IExtinctionmap {
 public:
   explicit FakeExtinctionmap(int serial) : m_serial(serial) {}
   bool needsUpdate() const override { return m_needsUpdate; }
   void setNeedsUpdate(bool needsUpdate) override { m_needsUpdate = needsUpdate; }
   int serial() const { return m_serial; }
-  bool m_needsUpdate = false;
 
 private:
   int m_serial;
+  bool m_needsUpdate = false;
 };
 
-// Registers counting factories for the duration of a test and puts the previous ones back.
+// The real shadow-map factory (without a shadow pool its maps hold no layers, which these rules do
+// not need) and a counting extinction-map factory registered for each test.
 class LightComponentTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_previousShadow = ShadowmapFactory::setCreateFunction([this](const LightComponent& component) {
-      m_farClipAtShadowCreation = component.getShadowCamera().getVolumetricsFarClip();
-      return std::make_unique<FakeShadowmap>(++m_shadowCount);
-    });
-    m_previousExtinction = ExtinctionmapFactory::setCreateFunction([this](const LightComponent& component) {
+    m_previousExtinction = ExtinctionmapFactory::setCreateFunction([this](const ILightComponent& component) {
       m_farClipAtExtinctionCreation = component.getShadowCamera().getVolumetricsFarClip();
       return std::make_unique<FakeExtinctionmap>(++m_extinctionCount);
     });
   }
-  void TearDown() override {
-    ShadowmapFactory::setCreateFunction(m_previousShadow);
-    ExtinctionmapFactory::setCreateFunction(m_previousExtinction);
-  }
+  void TearDown() override { ExtinctionmapFactory::setCreateFunction(m_previousExtinction); }
 
   static Light shadowedLight(std::int32_t type) {
     Light light(7);
@@ -66,16 +45,14 @@ protected:
     light.volumetrics.extinctionShadowRange = 250.0f;
     return light;
   }
-  static int serialOf(const IShadowmap* map) { return map ? static_cast<const FakeShadowmap*>(map)->serial() : 0; }
+  // A new map starts marked for rendering; a kept one keeps the mark the test cleared.
+  static bool isFreshMap(const IShadowmap* map) { return map != nullptr && map->needsUpdate(); }
   static int serialOf(const IExtinctionmap* map) {
     return map ? static_cast<const FakeExtinctionmap*>(map)->serial() : 0;
   }
 
-  int m_shadowCount = 0;
   int m_extinctionCount = 0;
-  float m_farClipAtShadowCreation = 0.0f;
   float m_farClipAtExtinctionCreation = 0.0f;
-  ShadowmapFactory::CreateFunction m_previousShadow;
   ExtinctionmapFactory::CreateFunction m_previousExtinction;
 };
 
@@ -101,7 +78,8 @@ TEST_F(LightComponentTest, ANewComponentHasItsInitialState) {
   EXPECT_EQ(component.getLightModel()->getName(), "SpotLight");
   EXPECT_EQ(component.getShadowMap(), nullptr);  // no shadow type
   EXPECT_EQ(component.getShadowBufferSlot(), 0);
-  EXPECT_EQ(m_shadowCount, 0);
+  EXPECT_EQ(component.getVolumetricViewMatrix(), glm::mat4(1.0f));
+  EXPECT_EQ(component.getVolumetricProjectionMatrix(), glm::mat4(1.0f));
 }
 
 TEST_F(LightComponentTest, ModelsFollowTheType) {
@@ -141,9 +119,10 @@ TEST_F(LightComponentTest, AnUnknownTypeKeepsTheModel) {
 
 TEST_F(LightComponentTest, MapsAreBuiltAtConstructionOnlyForEnabledLights) {
   const LightComponent component(shadowedLight(Light::typeSpot));
-  EXPECT_EQ(serialOf(component.getShadowMap()), 1);
+  EXPECT_TRUE(isFreshMap(component.getShadowMap()));
+  EXPECT_FALSE(component.getShadowMap()->isCascaded());
   EXPECT_EQ(serialOf(component.getExtinctionMap()), 1);
-  EXPECT_EQ(component.getShadowBufferSlot(), 41);
+  EXPECT_TRUE(LightComponent(shadowedLight(Light::typeDirectional)).getShadowMap()->isCascaded());
   // The camera carries the extinction range before the map is built from it.
   EXPECT_FLOAT_EQ(m_farClipAtExtinctionCreation, 250.0f);
 
@@ -192,16 +171,18 @@ TEST_F(LightComponentTest, UpdatesRebuildOnlyWhatTheChangeNeeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    m_shadowCount = m_extinctionCount = 0;
+    m_extinctionCount = 0;
     const Light start = shadowedLight(c.startType);
     LightComponent component(start);
     const LightModel* model = component.getLightModel();
+    ASSERT_NE(component.getShadowMap(), nullptr);
+    component.getShadowMap()->setNeedsUpdate(false);
     Light changed = start;
     c.change(changed);
     component.update(changed);
     EXPECT_EQ(component.getLightModel() != model, c.newModel);
     EXPECT_EQ(component.getShadowMap() != nullptr, c.hasShadowMap);
-    EXPECT_EQ(serialOf(component.getShadowMap()) == 2, c.newShadowMap);
+    EXPECT_EQ(isFreshMap(component.getShadowMap()), c.newShadowMap);
     EXPECT_EQ(component.getExtinctionMap() != nullptr, c.hasExtinctionMap);
     EXPECT_EQ(serialOf(component.getExtinctionMap()) == 2, c.newExtinctionMap);
     EXPECT_TRUE(component.getLight() == changed);
@@ -252,7 +233,8 @@ TEST_F(LightComponentTest, ShadowSizesMapToShadowMemorySlots) {
     const LightComponent component(light);
     EXPECT_EQ(component.getShadowMapSize(), c.size);
     EXPECT_EQ(component.getShadowSamplerIndex(), c.slot);
-    // A light whose size has no slot would make the shaders index their shadow arrays with -1.
+    // A light whose size has no slot would make the shaders index their shadow arrays with -1:
+    // the factory builds no map for it.
     EXPECT_EQ(component.getShadowMap() != nullptr, c.hasShadowMap);
     if (c.sizePx == 1000) {
       EXPECT_TRUE(log.contains("Tried to get shadow sampler idx for non-power-of-two size: 1000"));
