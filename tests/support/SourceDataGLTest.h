@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace kalvo::test {
 
-// A GL test whose data root is the source tree (KALVO_TEST_DATA), so the shipped shader files load.
+// A GL test whose data root is the source tree, so the shipped shader files load.
 class SourceDataGLTest : public GlTestContext {
 protected:
   void SetUp() override {
