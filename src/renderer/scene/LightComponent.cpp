@@ -5,10 +5,10 @@
 #include "logging/Log.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/DirectionalLight.h"
-#include "renderer/lights/PointLight.h"
-#include "renderer/lights/SpotLight.h"
 #include "renderer/lights/ExtinctionmapFactory.h"
+#include "renderer/lights/PointLight.h"
 #include "renderer/lights/ShadowmapFactory.h"
+#include "renderer/lights/SpotLight.h"
 #include "renderer/targets/IRenderToTextureMemoryManager.h"
 
 namespace pryden {
@@ -19,11 +19,16 @@ using shared::Light;
 
 std::unique_ptr<LightModel> makeLightModel(std::int32_t type) {
   switch (type) {
-    case Light::typePoint: return std::make_unique<PointLight>();
-    case Light::typeSpot: return std::make_unique<SpotLight>();
-    case Light::typeDirectional: return std::make_unique<DirectionalLight>();
-    case Light::typeArea: return std::make_unique<AreaLight>();
-    default: return nullptr;
+    case Light::typePoint:
+      return std::make_unique<PointLight>();
+    case Light::typeSpot:
+      return std::make_unique<SpotLight>();
+    case Light::typeDirectional:
+      return std::make_unique<DirectionalLight>();
+    case Light::typeArea:
+      return std::make_unique<AreaLight>();
+    default:
+      return nullptr;
   }
 }
 
@@ -151,6 +156,8 @@ std::int32_t LightComponent::getShadowMapSize() const {
   return size.sizeOverride > 0 ? size.sizeOverride : size.sizePx;
 }
 
-std::int32_t LightComponent::getShadowBufferSlot() const { return m_shadowMap ? m_shadowMap->getBufferSlot() : 0; }
+std::int32_t LightComponent::getShadowBufferSlot() const {
+  return m_shadowMap ? m_shadowMap->getBufferSlot() : 0;
+}
 
 }  // namespace pryden

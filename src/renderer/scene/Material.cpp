@@ -44,20 +44,34 @@ constexpr SlotFlags kSlotFlags[Material::kSlotCount] = {
 
 const TextureSetting& slotSetting(const MaterialSettings& settings, Slot slot) {
   switch (slot) {
-    case Slot::Diffuse: return settings.Diffuse.Texture;
-    case Slot::Specular: return settings.Reflectance.Texture;
-    case Slot::Metalness: return settings.Reflectance.MetalTexture;
-    case Slot::Glossiness: return settings.Reflectance.GlossinessTexture;
-    case Slot::Normal: return settings.NormalMap.Texture;
-    case Slot::Displacement: return settings.Displacement.Texture;
-    case Slot::Emissive: return settings.Emissive.Texture;
-    case Slot::Mask: return settings.Mask.Texture;
-    case Slot::Opacity: return settings.Transparency.OpacityTexture;
-    case Slot::Transmission: return settings.Transparency.TransmissionTexture;
-    case Slot::Blurriness: return settings.Transparency.BlurrinessTexture;
-    case Slot::Height: return settings.BumpMap.Texture;
-    case Slot::ClearCoatGlossiness: return settings.ClearCoat.GlossinessTexture;
-    case Slot::ClearCoatNormal: return settings.ClearCoat.NormalTexture;
+    case Slot::Diffuse:
+      return settings.Diffuse.Texture;
+    case Slot::Specular:
+      return settings.Reflectance.Texture;
+    case Slot::Metalness:
+      return settings.Reflectance.MetalTexture;
+    case Slot::Glossiness:
+      return settings.Reflectance.GlossinessTexture;
+    case Slot::Normal:
+      return settings.NormalMap.Texture;
+    case Slot::Displacement:
+      return settings.Displacement.Texture;
+    case Slot::Emissive:
+      return settings.Emissive.Texture;
+    case Slot::Mask:
+      return settings.Mask.Texture;
+    case Slot::Opacity:
+      return settings.Transparency.OpacityTexture;
+    case Slot::Transmission:
+      return settings.Transparency.TransmissionTexture;
+    case Slot::Blurriness:
+      return settings.Transparency.BlurrinessTexture;
+    case Slot::Height:
+      return settings.BumpMap.Texture;
+    case Slot::ClearCoatGlossiness:
+      return settings.ClearCoat.GlossinessTexture;
+    case Slot::ClearCoatNormal:
+      return settings.ClearCoat.NormalTexture;
   }
   return settings.Diffuse.Texture;
 }
@@ -80,15 +94,17 @@ const quillo::gl::SamplerState* pointerOf(const std::optional<quillo::gl::Sample
 
 }  // namespace
 
-Material::Material(const quillo::data::Identifier& id) : m_settings(id) { this->id = id; }
+Material::Material(const quillo::data::Identifier& id) : m_settings(id) {
+  this->id = id;
+}
 
 Material::Material(const MaterialSettings& settings) : m_settings(settings) {
   id = settings.id;
   auto& tracer = shared::qRuntimeLogger::getInstance();
   const auto scope = tracer.beginTrace("Create Material: " + m_settings.Name);
-  for (const Slot slot : {Slot::Diffuse, Slot::Specular, Slot::Metalness, Slot::Glossiness, Slot::Normal,
-                          Slot::Height, Slot::Displacement, Slot::Emissive, Slot::Mask, Slot::Opacity,
-                          Slot::Transmission, Slot::Blurriness, Slot::ClearCoatGlossiness, Slot::ClearCoatNormal}) {
+  for (const Slot slot : {Slot::Diffuse, Slot::Specular, Slot::Metalness, Slot::Glossiness, Slot::Normal, Slot::Height,
+                          Slot::Displacement, Slot::Emissive, Slot::Mask, Slot::Opacity, Slot::Transmission,
+                          Slot::Blurriness, Slot::ClearCoatGlossiness, Slot::ClearCoatNormal}) {
     loadSlot(slot, slotSetting(m_settings, slot));
   }
 }
@@ -221,10 +237,14 @@ std::shared_ptr<TextureHandle> Material::loadTextureHandle(const TextureSetting&
 
 const quillo::gl::SamplerStateDesc& Material::getSamplerDescription(std::int32_t samplerMode) {
   switch (samplerMode) {
-    case 0: return samplers::clampToEdgeNearestPointSampler();
-    case 2: return samplers::clampToEdgeTrilinearSampler();
-    case 3: return samplers::clampToEdgeAnisotropySampler();
-    default: return samplers::clampToEdgeLinearSampler();
+    case 0:
+      return samplers::clampToEdgeNearestPointSampler();
+    case 2:
+      return samplers::clampToEdgeTrilinearSampler();
+    case 3:
+      return samplers::clampToEdgeAnisotropySampler();
+    default:
+      return samplers::clampToEdgeLinearSampler();
   }
 }
 
@@ -256,16 +276,26 @@ void Material::releaseSharedSamplers() {
   samplers.repeat.reset();
 }
 
-const quillo::gl::SamplerState* Material::getSharedLinearSampler() { return pointerOf(sharedSamplers().linear); }
+const quillo::gl::SamplerState* Material::getSharedLinearSampler() {
+  return pointerOf(sharedSamplers().linear);
+}
 const quillo::gl::SamplerState* Material::getSharedAnisotropicSampler() {
   return pointerOf(sharedSamplers().anisotropic);
 }
-const quillo::gl::SamplerState* Material::getSharedPointSampler() { return pointerOf(sharedSamplers().point); }
-const quillo::gl::SamplerState* Material::getSharedRepeatSampler() { return pointerOf(sharedSamplers().repeat); }
+const quillo::gl::SamplerState* Material::getSharedPointSampler() {
+  return pointerOf(sharedSamplers().point);
+}
+const quillo::gl::SamplerState* Material::getSharedRepeatSampler() {
+  return pointerOf(sharedSamplers().repeat);
+}
 
-bool Material::isTransparent() const { return m_settings.Transparency.Enabled; }
+bool Material::isTransparent() const {
+  return m_settings.Transparency.Enabled;
+}
 
-bool Material::castsShadow() const { return !(m_settings.Transparency.Enabled && !m_settings.Transparency.CastShadow); }
+bool Material::castsShadow() const {
+  return !(m_settings.Transparency.Enabled && !m_settings.Transparency.CastShadow);
+}
 
 // The record carries no second transparency shadow flag (nothing ever set it), so a transparent
 // material is never an opaque caster.
@@ -281,10 +311,16 @@ bool Material::usesEnvironmentTexture() const {
   return m_settings.Environment.Enabled && m_settings.Environment.UseGlobal && m_settings.Reflectance.Enabled;
 }
 
-float Material::getIndexOfRefraction() const { return m_settings.Transparency.IndexOfRefraction; }
+float Material::getIndexOfRefraction() const {
+  return m_settings.Transparency.IndexOfRefraction;
+}
 
-float Material::getCollimation() const { return 1.0f - m_settings.Transparency.Blurriness; }
+float Material::getCollimation() const {
+  return 1.0f - m_settings.Transparency.Blurriness;
+}
 
-float Material::getShaderGlossiness() const { return m_settings.Reflectance.Glossiness * 0.96f + 0.02f; }
+float Material::getShaderGlossiness() const {
+  return m_settings.Reflectance.Glossiness * 0.96f + 0.02f;
+}
 
 }  // namespace pryden

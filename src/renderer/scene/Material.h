@@ -73,16 +73,14 @@ public:
   // The texture of a slot: empty for an empty name and when no image can be had (logged). A
   // requested hash other than 0 that differs from the cached image's reloads the image.
   static std::shared_ptr<TextureHandle> loadTextureHandle(const shared::TextureSetting& slot,
-                                                          std::uint64_t requestedHash, bool isColor,
-                                                          bool hasMipmaps);
+                                                          std::uint64_t requestedHash, bool isColor, bool hasMipmaps);
   static std::shared_ptr<TextureHandle> loadSlotTexture(const shared::TextureSetting& slot, bool isColor,
                                                         bool hasMipmaps);
 
   // The sampler for a slot's sampler mode: the renderer's cached one when a cache is given, else
   // one of the shared samplers (which exist between createSharedSamplers and
   // releaseSharedSamplers; null outside). Not owned.
-  static const quillo::gl::SamplerState* getSampler(SamplerCache* samplers,
-                                                   const shared::TextureSetting& slot);
+  static const quillo::gl::SamplerState* getSampler(SamplerCache* samplers, const shared::TextureSetting& slot);
   // The named description of a sampler mode (0 point, 1 linear, 2 trilinear, 3 anisotropic; any
   // other value linear).
   static const quillo::gl::SamplerStateDesc& getSamplerDescription(std::int32_t samplerMode);

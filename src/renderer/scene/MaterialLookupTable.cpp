@@ -17,7 +17,8 @@ MaterialLookupTable::MaterialLookupTable() {
 
 MaterialLookupTable::~MaterialLookupTable() = default;
 
-void MaterialLookupTable::rebuild(const MaterialMap& materials, std::vector<std::shared_ptr<Material>>&& defaultMaterials) {
+void MaterialLookupTable::rebuild(const MaterialMap& materials,
+                                  std::vector<std::shared_ptr<Material>>&& defaultMaterials) {
   m_data.clear();
   float row = 0.0f;
   m_rowCount = 0;

@@ -11,23 +11,40 @@ namespace {
 
 using quillo::gl::Shader;
 
-void setInt(Shader& shader, const std::string& name, std::int32_t value) { shader.setUniform(name, GLint{value}); }
-void setBool(Shader& shader, const std::string& name, bool value) { shader.setUniform(name, GLint{value ? 1 : 0}); }
-void setFloat(Shader& shader, const std::string& name, float value) { shader.setUniform(name, value); }
-void setVec3(Shader& shader, const std::string& name, const glm::vec3& value) { shader.setUniform(name, value); }
-void setVec4(Shader& shader, const std::string& name, const glm::vec4& value) { shader.setUniform(name, value); }
+void setInt(Shader& shader, const std::string& name, std::int32_t value) {
+  shader.setUniform(name, GLint{value});
+}
+void setBool(Shader& shader, const std::string& name, bool value) {
+  shader.setUniform(name, GLint{value ? 1 : 0});
+}
+void setFloat(Shader& shader, const std::string& name, float value) {
+  shader.setUniform(name, value);
+}
+void setVec3(Shader& shader, const std::string& name, const glm::vec3& value) {
+  shader.setUniform(name, value);
+}
+void setVec4(Shader& shader, const std::string& name, const glm::vec4& value) {
+  shader.setUniform(name, value);
+}
 
-std::int32_t floatBits(float value) { return std::bit_cast<std::int32_t>(value); }
+std::int32_t floatBits(float value) {
+  return std::bit_cast<std::int32_t>(value);
+}
 
 }  // namespace
 
 glm::vec4 Material::channelSelector(std::int32_t selection) {
   switch (selection) {
-    case 1: return {1.0f, 0.0f, 0.0f, 0.0f};
-    case 2: return {0.0f, 1.0f, 0.0f, 0.0f};
-    case 3: return {0.0f, 0.0f, 1.0f, 0.0f};
-    case 4: return {0.0f, 0.0f, 0.0f, 1.0f};
-    default: return {0.299f, 0.587f, 0.114f, 0.0f};
+    case 1:
+      return {1.0f, 0.0f, 0.0f, 0.0f};
+    case 2:
+      return {0.0f, 1.0f, 0.0f, 0.0f};
+    case 3:
+      return {0.0f, 0.0f, 1.0f, 0.0f};
+    case 4:
+      return {0.0f, 0.0f, 0.0f, 1.0f};
+    default:
+      return {0.299f, 0.587f, 0.114f, 0.0f};
   }
 }
 
@@ -228,8 +245,8 @@ void Material::setClearCoatUniforms(Shader& shader, std::int32_t& unit, SamplerC
   setFloat(shader, "uClearCoatNormalBlend", c.NormalBlend);
   if (getTextureHandle(Slot::ClearCoatGlossiness)) {
     setInt(shader, "uClearCoatUseGlossinessTexture", 1);
-    bindTexture(shader, "uClearCoatGlossinessTexture", Slot::ClearCoatGlossiness, c.GlossinessTexture, unit++,
-                samplers, false);
+    bindTexture(shader, "uClearCoatGlossinessTexture", Slot::ClearCoatGlossiness, c.GlossinessTexture, unit++, samplers,
+                false);
     setInt(shader, "uClearCoatGlossinessColorMixMode", c.GlossinessTextureBlendMode);
     setFloat(shader, "uClearCoatGlossinessMixStrength", c.GlossinessTextureBlendStrength);
     setVec4(shader, "uClearCoatGlossinessChannelSelection", channelSelector(c.GlossinessChannelSelection));

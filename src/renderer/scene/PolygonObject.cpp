@@ -12,6 +12,8 @@ namespace pryden {
 
 namespace {
 
+using State = shared::ManifestState;
+
 template <typename Array>
 std::shared_ptr<Array> copyOf(const std::shared_ptr<Array>& array) {
   return std::make_shared<Array>(*array);
@@ -75,7 +77,7 @@ void PolygonObject::updateMesh(const shared::MeshChange& update) {
     return;
   }
   const shared::Submesh& mesh = *update.mesh;
-  if ((update.state & kSettingsChanged) != 0) {
+  if ((update.state & State::SettingsUpsert) != 0) {
     m_submesh.Name = mesh.Name;
     m_submesh.MeshName = mesh.MeshName;
     m_submesh.HostPath = mesh.HostPath;
@@ -86,13 +88,13 @@ void PolygonObject::updateMesh(const shared::MeshChange& update) {
     m_submesh.Material = mesh.Material;
     m_textureProjection.update(m_submesh.Material);
   }
-  const std::uint64_t geometryFlags = kPositionsChanged | kNormalsChanged | kTexcoordsChanged | kIndicesChanged;
+  const std::uint64_t geometryFlags = State::Vertices | State::Normals | State::Texcoords | State::Indices;
   if ((update.state & geometryFlags) == 0) {
     return;
   }
   auto& geometry = m_submesh.geometry;
   bool hasChanged = false;
-  if ((update.state & kPositionsChanged) != 0) {
+  if ((update.state & State::Vertices) != 0) {
     if (const auto positions = mesh.geometry.getVertices()) {
       auto copy = copyOf(positions);
       geometry.setVertices(copy);
@@ -102,7 +104,7 @@ void PolygonObject::updateMesh(const shared::MeshChange& update) {
       hasChanged = true;
     }
   }
-  if ((update.state & kNormalsChanged) != 0) {
+  if ((update.state & State::Normals) != 0) {
     if (const auto normals = mesh.geometry.getNormals()) {
       auto copy = copyOf(normals);
       geometry.setNormals(copy);
@@ -111,7 +113,7 @@ void PolygonObject::updateMesh(const shared::MeshChange& update) {
       hasChanged = true;
     }
   }
-  if ((update.state & kTexcoordsChanged) != 0) {
+  if ((update.state & State::Texcoords) != 0) {
     if (const auto texcoords = mesh.geometry.getTexcoords()) {
       auto copy = copyOf(texcoords);
       geometry.setTexcoords(copy);
@@ -120,7 +122,7 @@ void PolygonObject::updateMesh(const shared::MeshChange& update) {
       hasChanged = true;
     }
   }
-  if ((update.state & kIndicesChanged) != 0) {
+  if ((update.state & State::Indices) != 0) {
     if (const auto indices = mesh.geometry.getIndices()) {
       auto copy = copyOf(indices);
       geometry.setIndices(copy);
@@ -150,7 +152,7 @@ void PolygonObject::updateInstances(const std::vector<shared::InstanceChange>& c
     return;
   }
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    if ((changes[i].state & kInstanceRemoved) != 0) {
+    if ((changes[i].state & State::Removed) != 0) {
       static_cast<void>(removeInstance(changes[i].id));
     } else if (const auto& record = instances[i]) {
       upsertInstance(record->id, record->color, record->currentTransform(), record->previousTransform());

@@ -23,14 +23,6 @@ namespace pryden {
 // instance, and the texture projection of its material assignment. Render thread only.
 class PolygonObject : public quillo::cg::InstancedTransformable {
 public:
-  // Change-flag bits of a mesh update.
-  static constexpr std::uint64_t kSettingsChanged = 8;
-  static constexpr std::uint64_t kPositionsChanged = 0x10;
-  static constexpr std::uint64_t kNormalsChanged = 0x20;
-  static constexpr std::uint64_t kTexcoordsChanged = 0x40;
-  static constexpr std::uint64_t kIndicesChanged = 0x100;
-  static constexpr std::uint64_t kInstanceRemoved = 2;
-
   // Uploads the geometry and the instances. With a frame clock whose motion mode is on, instance
   // matrices keep a separate previous frame; without one (null) previous equals current.
   PolygonObject(const shared::Submesh& submesh, const std::vector<shared::InstanceSettings>& instances,
@@ -45,11 +37,12 @@ public:
   // The name the shadow and transparency passes call the draw by.
   void setShaderUniforms(quillo::gl::Shader& shader) { draw(shader); }
 
-  // Applies a changed submesh: its settings (flag 8) and the arrays whose flags are set and that
-  // the new geometry has. The world box follows with the next instance update.
+  // Applies a changed submesh: its settings (ManifestState::SettingsUpsert) and the arrays whose
+  // flags (Vertices, Normals, Texcoords, Indices) are set and that the new geometry has. The world box follows with the
+  // next instance update.
   void updateMesh(const shared::MeshChange& update);
-  // Entry i belongs to record i (an empty record for a removal); lists of different length or an
-  // empty one change nothing.
+  // Entry i belongs to record i (an empty record for a removal, ManifestState::Removed); lists of
+  // different length or an empty one change nothing.
   void updateInstances(const std::vector<shared::InstanceChange>& changes,
                        const std::vector<std::shared_ptr<const shared::InstanceSettings>>& instances);
   void updateObjectAabb(const std::shared_ptr<quillo::cg::Geometry::Vec3Array>& positions);

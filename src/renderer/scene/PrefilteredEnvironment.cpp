@@ -43,7 +43,8 @@ std::unique_ptr<quillo::gl::MeshBinding> makeUnitCube() {
     positions[i] = glm::vec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
   }
   auto& indices = geometry.resizeIndices(36);
-  const std::uint32_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  const std::uint32_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   for (int f = 0; f < 6; ++f) {
     const auto* q = faces[f];
     const std::uint32_t triangles[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
@@ -161,8 +162,10 @@ std::shared_ptr<Texture> PrefilteredEnvironment::convertEquirectToCubemap(const 
   m_framebuffer.bind();
   drawCubeFaces(shader, *environmentCube, 0);
   m_framebuffer.unbind();
-  if (wasCulling) glEnable(GL_CULL_FACE);
-  if (wasDepthTesting) glEnable(GL_DEPTH_TEST);
+  if (wasCulling)
+    glEnable(GL_CULL_FACE);
+  if (wasDepthTesting)
+    glEnable(GL_DEPTH_TEST);
   glGenerateTextureMipmap(environmentCube->getTextureId());
   return environmentCube;
 }
@@ -190,8 +193,10 @@ void PrefilteredEnvironment::prefilter(const Texture& environmentCube, Texture& 
     drawCubeFaces(shader, targetCube, level);
   }
   m_framebuffer.unbind();
-  if (wasCulling) glEnable(GL_CULL_FACE);
-  if (wasDepthTesting) glEnable(GL_DEPTH_TEST);
+  if (wasCulling)
+    glEnable(GL_CULL_FACE);
+  if (wasDepthTesting)
+    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace pryden

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "base/cg/Projection.h"
 #include "gl/Shader.h"
@@ -20,7 +20,9 @@ using shared::MaterialAssignmentSettings;
 constexpr std::int32_t kPlanarYProjection = 3;
 constexpr std::int32_t kShearProjection = 8;
 
-glm::mat4 rotation(float angle, const glm::vec3& axis) { return glm::mat4_cast(glm::angleAxis(angle, axis)); }
+glm::mat4 rotation(float angle, const glm::vec3& axis) {
+  return glm::mat4_cast(glm::angleAxis(angle, axis));
+}
 
 float offZero(float value) {
   if (!(std::abs(value) >= TextureProjectionParams::kMinSize)) {
@@ -29,7 +31,9 @@ float offZero(float value) {
   return value;
 }
 
-bool isUsable(float value) { return std::isfinite(value) && std::abs(value) >= TextureProjectionParams::kMinSize; }
+bool isUsable(float value) {
+  return std::isfinite(value) && std::abs(value) >= TextureProjectionParams::kMinSize;
+}
 
 // The camera's projection, or nothing when it would divide by zero.
 std::optional<glm::mat4> cameraProjection(const CameraSettings& camera, const glm::dvec2& filmOffset,
@@ -55,7 +59,9 @@ std::optional<glm::mat4> cameraProjection(const CameraSettings& camera, const gl
 
 }  // namespace
 
-TextureProjectionParams::TextureProjectionParams(const MaterialAssignmentSettings& assignment) { update(assignment); }
+TextureProjectionParams::TextureProjectionParams(const MaterialAssignmentSettings& assignment) {
+  update(assignment);
+}
 
 void TextureProjectionParams::update(const MaterialAssignmentSettings& assignment) {
   if (!assignment.MaterialId.isAssigned()) {
@@ -67,7 +73,8 @@ void TextureProjectionParams::update(const MaterialAssignmentSettings& assignmen
     p.y = 0.0001f;
   }
   const glm::vec3& angles = assignment.Rotation;
-  const glm::mat4 r = rotation(angles.z, glm::vec3(0.0f, 0.0f, 1.0f)) * rotation(-angles.y, glm::vec3(1.0f, 0.0f, 0.0f)) *
+  const glm::mat4 r = rotation(angles.z, glm::vec3(0.0f, 0.0f, 1.0f)) *
+                      rotation(-angles.y, glm::vec3(1.0f, 0.0f, 0.0f)) *
                       rotation(-angles.x, glm::vec3(0.0f, 1.0f, 0.0f));
   const glm::vec3 size(offZero(assignment.Size.x), offZero(assignment.Size.y), offZero(assignment.Size.z));
   glm::mat4 shear(1.0f);
@@ -108,14 +115,14 @@ void TextureProjectionParams::update(const MaterialAssignmentSettings& assignmen
                          glm::vec4(0.0f, 0.5f / aspect * assignment.TilingV, 0.0f, 0.0f), glm::vec4(0.0f),
                          glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
   const glm::mat4 offset = glm::translate(
-      glm::mat4(1.0f),
-      2.0f * aspect * glm::vec3(0.5f - assignment.OffsetU, assignment.OffsetV - 0.5f, 0.5f));
+      glm::mat4(1.0f), 2.0f * aspect * glm::vec3(0.5f - assignment.OffsetU, assignment.OffsetV - 0.5f, 0.5f));
   glm::mat4 film(1.0f);
   film[1][1] = assignment.FilmAspectRatio;
   m_projector = tiling * offset * film * projection * camera.viewMatrix;
 }
 
-void TextureProjectionParams::setUniforms(quillo::gl::Shader& shader, const MaterialAssignmentSettings& assignment) const {
+void TextureProjectionParams::setUniforms(quillo::gl::Shader& shader,
+                                          const MaterialAssignmentSettings& assignment) const {
   shader.setUniform("uTextureProjType", static_cast<GLuint>(assignment.Projection));
   shader.setUniform("uTexCoordRotationScale", m_rotationScale);
   shader.setUniform("uTexCoordPosition", m_position);

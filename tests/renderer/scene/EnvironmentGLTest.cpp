@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "detail/SceneTestSupport.h"
 #include "detail/ShaderFixture.h"
@@ -54,12 +54,18 @@ protected:
     const float s = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(size) - 1.0f;
     const float t = 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(size) - 1.0f;
     switch (face) {
-      case 0: return glm::normalize(glm::vec3(1.0f, -t, -s));
-      case 1: return glm::normalize(glm::vec3(-1.0f, -t, s));
-      case 2: return glm::normalize(glm::vec3(s, 1.0f, t));
-      case 3: return glm::normalize(glm::vec3(s, -1.0f, -t));
-      case 4: return glm::normalize(glm::vec3(s, -t, 1.0f));
-      default: return glm::normalize(glm::vec3(-s, -t, -1.0f));
+      case 0:
+        return glm::normalize(glm::vec3(1.0f, -t, -s));
+      case 1:
+        return glm::normalize(glm::vec3(-1.0f, -t, s));
+      case 2:
+        return glm::normalize(glm::vec3(s, 1.0f, t));
+      case 3:
+        return glm::normalize(glm::vec3(s, -1.0f, -t));
+      case 4:
+        return glm::normalize(glm::vec3(s, -t, 1.0f));
+      default:
+        return glm::normalize(glm::vec3(-s, -t, -1.0f));
     }
   }
 
@@ -114,14 +120,15 @@ TEST_F(EnvironmentGLTest, AConstantEnvironmentStaysConstantOnEveryFaceAndLevel) 
 
 // The image's top rows are the sky: a picture bright above and dark below lights +Y.
 TEST_F(EnvironmentGLTest, TheZenithIsTheImagesTopRow) {
-  m_environment.update(upload(test::makeFloatImage("halves", 64, 32, [](int, int y) {
-    return y >= 16 ? glm::vec3(1.0f) : glm::vec3(0.0f);
-  })));
+  m_environment.update(upload(
+      test::makeFloatImage("halves", 64, 32, [](int, int y) { return y >= 16 ? glm::vec3(1.0f) : glm::vec3(0.0f); })));
   const auto* cube = m_environment.getPrefilteredCube();
   ASSERT_NE(cube, nullptr);
   const auto texels = readLevel(*cube, 0);
   const int size = cube->getWidth();
-  const auto at = [&](int face) { return texels[static_cast<std::size_t>(face * size * size + (size / 2) * size + size / 2)]; };
+  const auto at = [&](int face) {
+    return texels[static_cast<std::size_t>(face * size * size + (size / 2) * size + size / 2)];
+  };
   EXPECT_GT(at(2).r, 0.99f);  // +Y
   EXPECT_LT(at(3).r, 0.01f);  // -Y
 }
@@ -198,8 +205,9 @@ TEST_F(EnvironmentGLTest, SphericalHarmonicUniformsCarryTheCoefficients) {
 
   quillo::gl::Shader probe("SH probe");
   probe.addSource(GL_VERTEX_SHADER, "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n");
-  std::string fragment = "layout(location = 0) out vec4 fColor;\nuniform vec3 u_lambertBRDF;\n"
-                         "uniform vec3 u_transferFunc_ZHCoeff;\n";
+  std::string fragment =
+      "layout(location = 0) out vec4 fColor;\nuniform vec3 u_lambertBRDF;\n"
+      "uniform vec3 u_transferFunc_ZHCoeff;\n";
   std::string sum = "u_lambertBRDF + u_transferFunc_ZHCoeff";
   for (int group = 0; group < 3; ++group) {
     for (const char* channel : {"_r", "_g", "_b"}) {

@@ -59,9 +59,8 @@ TEST(ImageBasedLightTest, CoefficientsAreTheBaseLibrarysProjectionScaledByExposu
 // A stored image runs bottom row first: a picture bright in its upper half lights upward normals,
 // as the prefiltered environment does.
 TEST(ImageBasedLightTest, TheSkyIsThePicturesTop) {
-  const auto image = test::makeFloatImage("halves", 32, 16, [](int, int y) {
-    return y >= 8 ? glm::vec3(1.0f) : glm::vec3(0.0f);
-  });
+  const auto image =
+      test::makeFloatImage("halves", 32, 16, [](int, int y) { return y >= 8 ? glm::vec3(1.0f) : glm::vec3(0.0f); });
   ImageBasedLight light;
   light.update(image, settings(1.0f, 8192));
   const auto irradiance = [&](const glm::vec3& n) {
@@ -75,7 +74,7 @@ TEST(ImageBasedLightTest, TheSkyIsThePicturesTop) {
     }
     return e;
   };
-  EXPECT_GT(irradiance(glm::vec3(0, 1, 0)), 2.5f);   // nearly pi: the whole upper hemisphere
+  EXPECT_GT(irradiance(glm::vec3(0, 1, 0)), 2.5f);  // nearly pi: the whole upper hemisphere
   EXPECT_LT(irradiance(glm::vec3(0, -1, 0)), 0.5f);
 }
 

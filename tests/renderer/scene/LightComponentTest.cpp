@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "renderer/lights/ExtinctionmapFactory.h"
 #include "support/LogCapture.h"
@@ -150,8 +150,8 @@ TEST_F(LightComponentTest, UpdatesRebuildOnlyWhatTheChangeNeeds) {
       {"nothing", 1, [](Light&) {}, false, false, true, false, true},
       {"intensity", 1, [](Light& l) { l.source.intensity = 3.0f; }, false, false, true, false, true},
       {"name", 1, [](Light& l) { l.name = "Key"; }, false, false, true, false, true},
-      {"view matrix", 1, [](Light& l) { l.viewMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)); },
-       false, false, true, false, true},
+      {"view matrix", 1, [](Light& l) { l.viewMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)); }, false,
+       false, true, false, true},
       {"type 1 to 0", 1, [](Light& l) { l.type = 0; }, true, true, true, true, true},
       {"size", 1, [](Light& l) { l.shadow.shadowMap.sizePx = 2048; }, false, true, true, false, true},
       {"size override", 1, [](Light& l) { l.shadow.shadowMap.sizeOverride = 512; }, false, true, true, false, true},
@@ -166,8 +166,8 @@ TEST_F(LightComponentTest, UpdatesRebuildOnlyWhatTheChangeNeeds) {
        false},
       {"extinction resolution", 1, [](Light& l) { l.volumetrics.resolution.z = 64; }, false, false, true, true, true},
       {"extinction scale", 1, [](Light& l) { l.volumetrics.resolutionScale = 4; }, false, false, true, true, true},
-      {"extinction range", 1, [](Light& l) { l.volumetrics.extinctionShadowRange = 900.0f; }, false, false, true,
-       false, true},
+      {"extinction range", 1, [](Light& l) { l.volumetrics.extinctionShadowRange = 900.0f; }, false, false, true, false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,9 +220,8 @@ TEST_F(LightComponentTest, ShadowSizesMapToShadowMemorySlots) {
     std::int32_t slot;
     bool hasShadowMap;
   } cases[] = {
-      {1024, -1, 1024, 2, true},  {1000, -1, 1000, -1, false}, {1024, 256, 256, 0, true},
-      {1024, 0, 1024, 2, true},   {16384, -1, 16384, 6, true}, {32768, -1, 32768, -1, false},
-      {128, -1, 128, -1, false},
+      {1024, -1, 1024, 2, true},   {1000, -1, 1000, -1, false},   {1024, 256, 256, 0, true}, {1024, 0, 1024, 2, true},
+      {16384, -1, 16384, 6, true}, {32768, -1, 32768, -1, false}, {128, -1, 128, -1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sizePx * 100000 + c.sizeOverride);

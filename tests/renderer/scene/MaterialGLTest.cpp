@@ -180,8 +180,8 @@ TEST_F(MaterialGLTest, HostPathsLoadBelowTheTextureRoots) {
   ASSERT_TRUE(quillo::imageio::OpenImageLoader::saveImage(file.string(), pixels, 2, 2, 4, false, false, false));
 
   roots.setRoots({folder});
-  const auto handle = Material::loadSlotTexture(slot((folder / "textures" / ".." / "textures" / "wood.png").string()),
-                                                false, true);
+  const auto handle =
+      Material::loadSlotTexture(slot((folder / "textures" / ".." / "textures" / "wood.png").string()), false, true);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(handle->getImage()->name, fs::canonical(file).string());
   EXPECT_EQ(handle->getWidth(), 2);
@@ -230,13 +230,21 @@ TEST_F(MaterialGLTest, UpdateReloadsOnlyChangedSlots) {
   };
   const Case cases[] = {
       {"nothing", [](MaterialSettings&) {}, {}, [](const MaterialSettings&) { return true; }},
-      {"diffuse mix mode", [](MaterialSettings& m) { m.Diffuse.Mode = 3; }, {},
+      {"diffuse mix mode",
+       [](MaterialSettings& m) { m.Diffuse.Mode = 3; },
+       {},
        [](const MaterialSettings& m) { return m.Diffuse.Mode == 3; }},
-      {"glossiness channel", [](MaterialSettings& m) { m.Reflectance.GlossinessChannelSelection = 2; }, {},
+      {"glossiness channel",
+       [](MaterialSettings& m) { m.Reflectance.GlossinessChannelSelection = 2; },
+       {},
        [](const MaterialSettings& m) { return m.Reflectance.GlossinessChannelSelection == 2; }},
-      {"diffuse brightness", [](MaterialSettings& m) { m.Diffuse.Texture.Brightness = 0.5f; }, {Slot::Diffuse},
+      {"diffuse brightness",
+       [](MaterialSettings& m) { m.Diffuse.Texture.Brightness = 0.5f; },
+       {Slot::Diffuse},
        [](const MaterialSettings& m) { return m.Diffuse.Texture.Brightness == 0.5f; }},
-      {"metal sampler", [](MaterialSettings& m) { m.Reflectance.MetalTexture.Sampler = 0; }, {Slot::Metalness},
+      {"metal sampler",
+       [](MaterialSettings& m) { m.Reflectance.MetalTexture.Sampler = 0; },
+       {Slot::Metalness},
        [](const MaterialSettings& m) { return m.Reflectance.MetalTexture.Sampler == 0; }},
       {"opacity and blurriness",
        [](MaterialSettings& m) {
@@ -245,19 +253,33 @@ TEST_F(MaterialGLTest, UpdateReloadsOnlyChangedSlots) {
        },
        {Slot::Opacity, Slot::Blurriness},
        [](const MaterialSettings& m) { return m.Transparency.OpacityTexture.Invert; }},
-      {"clear-coat normal", [](MaterialSettings& m) { m.ClearCoat.NormalTexture.Contrast = 1.0f; },
-       {Slot::ClearCoatNormal}, [](const MaterialSettings& m) { return m.ClearCoat.NormalTexture.Contrast == 1.0f; }},
-      {"height", [](MaterialSettings& m) { m.BumpMap.Texture.Brightness = 1.0f; }, {Slot::Height},
+      {"clear-coat normal",
+       [](MaterialSettings& m) { m.ClearCoat.NormalTexture.Contrast = 1.0f; },
+       {Slot::ClearCoatNormal},
+       [](const MaterialSettings& m) { return m.ClearCoat.NormalTexture.Contrast == 1.0f; }},
+      {"height",
+       [](MaterialSettings& m) { m.BumpMap.Texture.Brightness = 1.0f; },
+       {Slot::Height},
        [](const MaterialSettings& m) { return m.BumpMap.Texture.Brightness == 1.0f; }},
-      {"displacement", [](MaterialSettings& m) { m.Displacement.Texture.Brightness = 1.0f; }, {Slot::Displacement},
+      {"displacement",
+       [](MaterialSettings& m) { m.Displacement.Texture.Brightness = 1.0f; },
+       {Slot::Displacement},
        [](const MaterialSettings& m) { return m.Displacement.Texture.Brightness == 1.0f; }},
-      {"environment", [](MaterialSettings& m) { m.Environment.Exposure = 4.0f; }, {},
+      {"environment",
+       [](MaterialSettings& m) { m.Environment.Exposure = 4.0f; },
+       {},
        [](const MaterialSettings& m) { return m.Environment.Exposure == 4.0f; }},
-      {"subsurface", [](MaterialSettings& m) { m.SubSurface.Translucency.WrapLighting = 0.9f; }, {},
+      {"subsurface",
+       [](MaterialSettings& m) { m.SubSurface.Translucency.WrapLighting = 0.9f; },
+       {},
        [](const MaterialSettings& m) { return m.SubSurface.Translucency.WrapLighting == 0.9f; }},
-      {"id colour", [](MaterialSettings& m) { m.MatIdColor = glm::vec3(1, 0, 0); }, {},
+      {"id colour",
+       [](MaterialSettings& m) { m.MatIdColor = glm::vec3(1, 0, 0); },
+       {},
        [](const MaterialSettings& m) { return m.MatIdColor == glm::vec3(1, 0, 0); }},
-      {"name", [](MaterialSettings& m) { m.Name = "Renamed"; }, {},
+      {"name",
+       [](MaterialSettings& m) { m.Name = "Renamed"; },
+       {},
        [](const MaterialSettings& m) { return m.Name == "Renamed"; }},
   };
   for (const auto& c : cases) {

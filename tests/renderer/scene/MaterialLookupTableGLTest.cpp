@@ -13,7 +13,9 @@ namespace {
 
 using shared::MaterialSettings;
 
-std::int32_t bits(float value) { return std::bit_cast<std::int32_t>(value); }
+std::int32_t bits(float value) {
+  return std::bit_cast<std::int32_t>(value);
+}
 
 class MaterialLookupTableGLTest : public kalvo::test::GlTestContext {
 protected:
@@ -75,18 +77,70 @@ TEST_F(MaterialLookupTableGLTest, RowsReadBackWordByWord) {
   const auto& offSs = off.SubSurface;
   // Default material: diffuse and reflectance; light shape: bit 3; then the map in id order.
   const std::vector<std::vector<std::int32_t>> expected = {
-      {3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, bits(offSs.SurfaceScattering.DepthFalloff),
-       bits(offSs.SurfaceScattering.SampleDistribution), 25, 0, bits(offSs.Translucency.WrapLighting),
-       bits(offSs.Translucency.ShadowBias), 1},
-      {8, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, bits(offSs.SurfaceScattering.DepthFalloff),
-       bits(offSs.SurfaceScattering.SampleDistribution), 25, 0, bits(offSs.Translucency.WrapLighting),
-       bits(offSs.Translucency.ShadowBias), 1},
+      {3,
+       1,
+       1,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       1,
+       0,
+       bits(offSs.SurfaceScattering.DepthFalloff),
+       bits(offSs.SurfaceScattering.SampleDistribution),
+       25,
+       0,
+       bits(offSs.Translucency.WrapLighting),
+       bits(offSs.Translucency.ShadowBias),
+       1},
+      {8,
+       1,
+       1,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       1,
+       0,
+       bits(offSs.SurfaceScattering.DepthFalloff),
+       bits(offSs.SurfaceScattering.SampleDistribution),
+       25,
+       0,
+       bits(offSs.Translucency.WrapLighting),
+       bits(offSs.Translucency.ShadowBias),
+       1},
       // The overwrite alone opens words 5 to 7, screen-space reflections off or not.
-      {2 | 4, 1, 1, 1, 2, bits(0.125f), bits(0.75f), bits(2.5f), bits(0.5f), bits(0.25f), bits(2.0f), 1, bits(3.0f),
-       bits(0.5f), bits(1.25f), 33, 0, bits(0.4f), bits(2.0f), 1},
-      {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, bits(offSs.SurfaceScattering.DepthFalloff),
-       bits(offSs.SurfaceScattering.SampleDistribution), 25, 0, bits(offSs.Translucency.WrapLighting),
-       bits(offSs.Translucency.ShadowBias), 1},
+      {2 | 4,      1,           1,          1, 2,          bits(0.125f), bits(0.75f), bits(2.5f),
+       bits(0.5f), bits(0.25f), bits(2.0f), 1, bits(3.0f), bits(0.5f),   bits(1.25f), 33,
+       0,          bits(0.4f),  bits(2.0f), 1},
+      {0,
+       1,
+       1,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       1,
+       0,
+       bits(offSs.SurfaceScattering.DepthFalloff),
+       bits(offSs.SurfaceScattering.SampleDistribution),
+       25,
+       0,
+       bits(offSs.Translucency.WrapLighting),
+       bits(offSs.Translucency.ShadowBias),
+       1},
   };
   const auto words = readBack(*table.getTexture());
   ASSERT_EQ(words.size(), 80u);

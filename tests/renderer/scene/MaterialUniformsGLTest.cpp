@@ -191,10 +191,19 @@ TEST_F(MaterialUniformsGLTest, TexturesTakeUnitsInTheFixedOrder) {
 TEST_F(MaterialUniformsGLTest, EveryMaterialTextureHasItsUnit) {
   quillo::gl::Shader probe("material texture probe");
   probe.addSource(GL_VERTEX_SHADER, "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n");
-  const char* names[] = {"uDiffuseTexture", "uNormalTexture", "uSpecularTexture", "uMetalTexture",
-                         "uEmissiveTexture", "uGlossinessTexture", "uClearCoatGlossinessTexture",
-                         "uClearCoatNormalTexture", "uOpacityTexture", "uTransmissionTexture",
-                         "uCollimationTexture", "uHeightMap", "uMaskTexture"};
+  const char* names[] = {"uDiffuseTexture",
+                         "uNormalTexture",
+                         "uSpecularTexture",
+                         "uMetalTexture",
+                         "uEmissiveTexture",
+                         "uGlossinessTexture",
+                         "uClearCoatGlossinessTexture",
+                         "uClearCoatNormalTexture",
+                         "uOpacityTexture",
+                         "uTransmissionTexture",
+                         "uCollimationTexture",
+                         "uHeightMap",
+                         "uMaskTexture"};
   std::string fragment = "layout(location = 0) out vec4 fColor;\n";
   std::string sum;
   for (const char* name : names) {
@@ -270,8 +279,7 @@ TEST_F(MaterialUniformsGLTest, WorkflowsSetTheirOwnValues) {
     EXPECT_FLOAT_EQ(getFloat(*m_shader, "uReflectance"), c.reflectance);
     EXPECT_FLOAT_EQ(getFloat(*m_shader, "uMetalness"), c.metalness);
     EXPECT_FLOAT_EQ(getFloat(*m_shader, "uSpecularBrightness"), c.specularBrightness);
-    EXPECT_EQ(getVec3(*m_shader, "uSpecularColor"),
-              c.workflow == 0 ? glm::vec3(0.0f) : glm::vec3(0.5f, 0.25f, 1.0f));
+    EXPECT_EQ(getVec3(*m_shader, "uSpecularColor"), c.workflow == 0 ? glm::vec3(0.0f) : glm::vec3(0.5f, 0.25f, 1.0f));
   }
 }
 
@@ -370,7 +378,7 @@ TEST_F(MaterialUniformsGLTest, TextureProjectionUniforms) {
   EXPECT_EQ(getVec2(s, "uTextureOffset"), glm::vec2(0.0f, 0.5f));
   EXPECT_EQ(getVec2(s, "uTextureTiling"), glm::vec2(3.0f, 1.0f));
   EXPECT_EQ(getInt(s, "uTextureSeamlessRepeat"), 0);
-  EXPECT_EQ(getVec2(s, "uTextureRepeat"), glm::vec2(1.0f));  // tiling off
+  EXPECT_EQ(getVec2(s, "uTextureRepeat"), glm::vec2(1.0f));   // tiling off
   EXPECT_EQ(getMat4(s, "uTextureProjectorMatrix"), earlier);  // not a camera projection
 
   assignment.TileEnabled = true;

@@ -1,7 +1,7 @@
 #include "renderer/scene/PolygonObject.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "base/data/Hash.h"
 #include "detail/ShaderFixture.h"
@@ -119,7 +119,7 @@ TEST_F(PolygonObjectGLTest, InstanceUpdatesMoveTheWorldBox) {
   EXPECT_EQ(object.getAabb().min, glm::vec3(-1, -7, 0));
   EXPECT_EQ(object.getAabb().max, glm::vec3(5, 1, 0));
 
-  object.updateInstances({{2, 77, 0, PolygonObject::kInstanceRemoved}}, {nullptr});
+  object.updateInstances({{2, 77, 0, shared::ManifestState::Removed}}, {nullptr});
   EXPECT_EQ(object.getInstanceCount(), 2u);
   EXPECT_EQ(object.getAabb().max, glm::vec3(1, -5, 0));
 
@@ -146,7 +146,7 @@ TEST_F(PolygonObjectGLTest, MeshUpdatesReplaceOnlyFlaggedArraysThatArrive) {
   settingsOnly->Name = "Renamed";
   settingsOnly->CullBackface = 1;
   settingsOnly->Material.Size = glm::vec3(2.0f);
-  object.updateMesh({42, settingsOnly, PolygonObject::kSettingsChanged | PolygonObject::kPositionsChanged});
+  object.updateMesh({42, settingsOnly, shared::ManifestState::SettingsUpsert | shared::ManifestState::Vertices});
   EXPECT_EQ(object.getObjectAabb(), before);
   EXPECT_EQ(object.getMeshBinding().getVertexCount(), 4u);
   EXPECT_EQ(object.getCullMode(), 1);
@@ -159,7 +159,7 @@ TEST_F(PolygonObjectGLTest, MeshUpdatesReplaceOnlyFlaggedArraysThatArrive) {
   for (auto& p : bigger->geometry.resizeVertices(4)) {
     p *= 3.0f;
   }
-  object.updateMesh({42, bigger, PolygonObject::kPositionsChanged});
+  object.updateMesh({42, bigger, shared::ManifestState::Vertices});
   EXPECT_EQ(object.getObjectAabb().max, glm::vec3(3, 3, 0));
   EXPECT_EQ(object.getSubmesh().VertexHash, quillo::data::hashVec3Array(*bigger->geometry.getVertices()));
   EXPECT_EQ(attributeBuffer<glm::vec3>(object, 0, 4)[2], glm::vec3(3, 3, 0));
@@ -170,7 +170,7 @@ TEST_F(PolygonObjectGLTest, MeshUpdatesReplaceOnlyFlaggedArraysThatArrive) {
   EXPECT_NE(object.getSubmesh().geometry.getVertices(), bigger->geometry.getVertices());
 
   // No submesh: nothing.
-  object.updateMesh({42, nullptr, PolygonObject::kPositionsChanged});
+  object.updateMesh({42, nullptr, shared::ManifestState::Vertices});
   EXPECT_EQ(object.getObjectAabb().max, glm::vec3(3, 3, 0));
 }
 
@@ -193,7 +193,7 @@ TEST_F(PolygonObjectGLTest, AnIndexOnlyUpdateRecomputesTheTangents) {
   };
   const auto before = attributeBuffer<glm::vec4>(object, 3, 4);
   EXPECT_EQ(before, expectedTangents(mesh));
-  object.updateMesh({43, other, PolygonObject::kIndicesChanged});
+  object.updateMesh({43, other, shared::ManifestState::Indices});
   const auto after = attributeBuffer<glm::vec4>(object, 3, 4);
   EXPECT_EQ(after, expectedTangents(*other));
   EXPECT_NE(after, before);
@@ -225,8 +225,8 @@ TEST_F(PolygonObjectGLTest, DrawWritesTheObjectIntoTheGBuffer) {
   PolygonObject object(mesh, {instance(1, glm::vec3(0.0f)), instance(2, glm::vec3(0.0f))});
   auto shader = buildPrimitiveGbuffer();
   shader->use();
-  const GLenum formats[8] = {GL_RGBA16F, GL_RGBA32F, GL_RGBA16F, GL_RGBA16F, GL_RGB32F, GL_RGBA16F, GL_RGBA16F,
-                             GL_RGBA32F};
+  const GLenum formats[8] = {GL_RGBA16F, GL_RGBA32F, GL_RGBA16F, GL_RGBA16F,
+                             GL_RGB32F,  GL_RGBA16F, GL_RGBA16F, GL_RGBA32F};
   constexpr int kSize = 16;
   GLuint textures[8] = {};
   glCreateTextures(GL_TEXTURE_2D, 8, textures);
@@ -282,7 +282,7 @@ TEST_F(PolygonObjectGLTest, DrawWritesTheObjectIntoTheGBuffer) {
   EXPECT_EQ(centre(3).a, 0.0f);
   const glm::vec4 position = centre(4);
   EXPECT_NEAR(position.x, 1.0f / kSize, 1e-5f);
-  EXPECT_EQ(centre(6), glm::vec4(0.0f));  // nothing moved
+  EXPECT_EQ(centre(6), glm::vec4(0.0f));                    // nothing moved
   EXPECT_EQ(centre(7), glm::vec4(0.0f, 0.0f, 0.0f, 0.0f));  // no clear coat: strength 0, normal +z
 
   glDeleteFramebuffers(1, &framebuffer);

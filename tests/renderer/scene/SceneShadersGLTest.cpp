@@ -35,7 +35,10 @@ TEST_F(SceneShadersGLTest, EveryVariantBuilds) {
       {"Gbuffer Shader", byDefault, {}, false},
       {"Primitive GbufferShader", gbuffer, {{"DISABLE_TESSELLATION", "1"}}, false},
       {"Tessellated GbufferShader", tessellated, {}, true},
-      {"Primitive, compressed normals", gbuffer, {{"DISABLE_TESSELLATION", "1"}, {"PRYD_COMPRESSED_NORMALS", "1"}}, false},
+      {"Primitive, compressed normals",
+       gbuffer,
+       {{"DISABLE_TESSELLATION", "1"}, {"PRYD_COMPRESSED_NORMALS", "1"}},
+       false},
       {"Tessellated, compressed normals", tessellated, {{"PRYD_COMPRESSED_NORMALS", "1"}}, true},
       {"Tessellated, plain normals", tessellated, {{"PRYD_COMPRESSED_NORMALS", "0"}}, true},
       {"Tessellated, no previous matrix", tessellated, {{"DISABLE_PREV_WORLD_MATRIX", "1"}}, true},
@@ -51,7 +54,7 @@ TEST_F(SceneShadersGLTest, EveryVariantBuilds) {
       const struct {
         const char* attribute;
         GLint location;
-      } attributes[] = {{"aPosition", 0}, {"aTexCoord", 1}, {"aNormal", 2}, {"aTangent", 3},
+      } attributes[] = {{"aPosition", 0},       {"aTexCoord", 1},           {"aNormal", 2},        {"aTangent", 3},
                         {"aInstanceMatrix", 4}, {"aPrevInstanceMatrix", 8}, {"aInstanceColor", 12}};
       for (const auto& a : attributes) {
         const GLint at = glGetAttribLocation(shader->getProgram(), a.attribute);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "base/cg/Projection.h"
 #include "scenemodel/MaterialAssignmentSettings.h"
@@ -39,7 +39,8 @@ void expectNear(const glm::vec4& actual, const glm::vec4& expected, float tolera
 bool isFinite(const glm::mat3& m) {
   for (int c = 0; c < 3; ++c) {
     for (int r = 0; r < 3; ++r) {
-      if (!std::isfinite(m[c][r])) return false;
+      if (!std::isfinite(m[c][r]))
+        return false;
     }
   }
   return true;
@@ -48,7 +49,8 @@ bool isFinite(const glm::mat3& m) {
 bool isFinite(const glm::mat4& m) {
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r) {
-      if (!std::isfinite(m[c][r])) return false;
+      if (!std::isfinite(m[c][r]))
+        return false;
     }
   }
   return true;
@@ -70,13 +72,25 @@ TEST(TextureProjectionParamsTest, PlacementPerProjectionType) {
       // The shader computes rotation-scale * q + position = F S B (q - (p.x, p.y, -p.z)).
       {"position", [](auto& a) { a.Position = glm::vec3(1, 2, 3); }, flip, glm::vec3(-1, -2, -3)},
       {"type 3 at y 0", [](auto& a) { a.Projection = 3; }, flip, glm::vec3(0, -0.0001f, 0)},
-      {"type 3 below 0", [](auto& a) { a.Projection = 3; a.Position.y = -0.00005f; }, flip,
-       glm::vec3(0, 0.00005f, 0)},
+      {"type 3 below 0",
+       [](auto& a) {
+         a.Projection = 3;
+         a.Position.y = -0.00005f;
+       },
+       flip, glm::vec3(0, 0.00005f, 0)},
       {"type 1 at y 0", [](auto& a) { a.Projection = 1; }, flip, glm::vec3(0.0f)},
-      {"type 8 shear", [](auto& a) { a.Projection = 8; a.Size = glm::vec3(3, 1, 1); },
+      {"type 8 shear",
+       [](auto& a) {
+         a.Projection = 8;
+         a.Size = glm::vec3(3, 1, 1);
+       },
        glm::mat3(glm::vec3(1.0f / 3.0f, 0, 0), glm::vec3(0, 1, 0), glm::vec3(-0.5625f / 3.0f, 0.25f, -1.0f)),
        glm::vec3(0.0f)},
-      {"type 8 shear, negative z", [](auto& a) { a.Projection = 8; a.Size = glm::vec3(3, 1, -1); },
+      {"type 8 shear, negative z",
+       [](auto& a) {
+         a.Projection = 8;
+         a.Size = glm::vec3(3, 1, -1);
+       },
        glm::mat3(glm::vec3(1.0f / 3.0f, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0.5625f / 3.0f, -0.25f, 1.0f)),
        glm::vec3(0.0f)},
       // Rz(z) Rx(-y) Ry(-x): a rotation of 90 degrees about z turns x into y.
@@ -172,8 +186,18 @@ TEST(TextureProjectionParamsTest, DegenerateSizesAndCamerasStayFinite) {
   };
   const Case cases[] = {
       {"size zero", [](auto& a) { a.Size = glm::vec3(0.0f); }, false},
-      {"shear of size zero", [](auto& a) { a.Projection = 8; a.Size = glm::vec3(0.0f); }, false},
-      {"zoom zero", [](auto& a) { a.ProjCamera.projectionType = 1; a.ProjCamera.zoom = 0.0f; }, true},
+      {"shear of size zero",
+       [](auto& a) {
+         a.Projection = 8;
+         a.Size = glm::vec3(0.0f);
+       },
+       false},
+      {"zoom zero",
+       [](auto& a) {
+         a.ProjCamera.projectionType = 1;
+         a.ProjCamera.zoom = 0.0f;
+       },
+       true},
       {"empty clip range", [](auto& a) { a.ProjCamera.nearPlane = a.ProjCamera.farPlane = 10.0f; }, true},
       {"field of view zero", [](auto& a) { a.ProjCamera.verticalFov = 0.0f; }, true},
       {"output aspect zero", [](auto& a) { a.OutputAspectRatio = 0.0f; }, true},

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <gtest/gtest.h>
 
 #include "gl/Shader.h"
 #include "support/SourceDataGLTest.h"
