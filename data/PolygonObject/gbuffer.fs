@@ -124,6 +124,12 @@ vec3 adjust(vec3 value, float brightness, float contrast, float gamma, int inver
   return max((value - 0.5) * (1.0 + contrast) + 0.5 + brightness, vec3(0.0));
 }
 
+// The colour adjustments on a texel's colour; alpha stays as stored, so a channel selection can
+// pick it.
+vec4 adjustTexel(vec4 texel, float brightness, float contrast, float gamma, int invert) {
+  return vec4(adjust(texel.rgb, brightness, contrast, gamma, invert), texel.a);
+}
+
 // Mix modes: 0 the colour over the texture by the strength, 1 add, 2 subtract, 3 multiply.
 vec3 mixColor(vec3 textureValue, vec3 colorValue, int mode, float strength) {
   switch (mode) {
@@ -152,9 +158,9 @@ vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
   vec2 stepUv = viewTangent.xy / viewTangent.z * uParallaxHeightScale * uParallaxStrength * layer;
   float depth = 0.0;
   for (int i = 0; i < uParallaxSteps; ++i) {
-    vec3 h = adjust(texture(uHeightMap, uv).rgb, uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma,
+    vec4 h = adjustTexel(texture(uHeightMap, uv), uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma,
                     uHeightMapInvert);
-    if (depth >= 1.0 - dot(vec4(h, 1.0), uHeightMapChannelSelection)) {
+    if (depth >= 1.0 - dot(h, uHeightMapChannelSelection)) {
       break;
     }
     uv -= stepUv;
@@ -183,10 +189,10 @@ void main() {
   }
 
   if (uUseMaskTexture != 0) {
-    vec3 m = adjust(texture(uMaskTexture, uv).rgb, uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma,
+    vec4 m = adjustTexel(texture(uMaskTexture, uv), uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma,
                     uMaskTextureInvert);
     // The threshold says how much of the mask cuts: 1 keeps every texel that is not black.
-    if (dot(vec4(m, 1.0), uMaskChannelSelector) <= 1.0 - uMaskThreshold) {
+    if (dot(m, uMaskChannelSelector) <= 1.0 - uMaskThreshold) {
       discard;
     }
   }
@@ -213,18 +219,18 @@ void main() {
 
   float glossiness = uGlossiness;
   if (uUseGlossinessTexture != 0) {
-    vec3 g = adjust(texture(uGlossinessTexture, uv).rgb, uGlossinessTextureBrightness, uGlossinessTextureContrast,
+    vec4 g = adjustTexel(texture(uGlossinessTexture, uv), uGlossinessTextureBrightness, uGlossinessTextureContrast,
                     uGlossinessTextureGamma, uGlossinessTextureInvert);
-    float fromTexture = dot(vec4(g, 1.0), uGlossinessChannelSelection);
+    float fromTexture = dot(g, uGlossinessChannelSelection);
     glossiness = mixColor(vec3(fromTexture), vec3(uGlossiness), uGlossinessColorMixMode, uGlossinessMixStrength).x;
   }
   float roughness = clamp(1.0 - glossiness, 0.02, 1.0);
 
   float metalness = uMetalness;
   if (uUseMetalTexture != 0) {
-    vec3 m = adjust(texture(uMetalTexture, uv).rgb, uMetalTextureBrightness, uMetalTextureContrast,
+    vec4 m = adjustTexel(texture(uMetalTexture, uv), uMetalTextureBrightness, uMetalTextureContrast,
                     uMetalTextureGamma, uMetalTextureInvert);
-    metalness = mixColor(vec3(dot(vec4(m, 1.0), uMetalnessChannelSelection)), vec3(uMetalness),
+    metalness = mixColor(vec3(dot(m, uMetalnessChannelSelection)), vec3(uMetalness),
                          uMetalnessColorMixMode, uMetalnessMixStrength).x;
   }
   metalness = clamp(metalness, 0.0, 1.0);
@@ -262,10 +268,10 @@ void main() {
 
   float clearCoatRoughness = uClearCoatRoughness;
   if (uClearCoatUseGlossinessTexture != 0) {
-    vec3 g = adjust(texture(uClearCoatGlossinessTexture, uv).rgb, uClearCoatGlossinessTextureBrightness,
+    vec4 g = adjustTexel(texture(uClearCoatGlossinessTexture, uv), uClearCoatGlossinessTextureBrightness,
                     uClearCoatGlossinessTextureContrast, uClearCoatGlossinessTextureGamma,
                     uClearCoatGlossinessTextureInvert);
-    float gloss = dot(vec4(g, 1.0), uClearCoatGlossinessChannelSelection);
+    float gloss = dot(g, uClearCoatGlossinessChannelSelection);
     clearCoatRoughness = mixColor(vec3(1.0 - gloss), vec3(uClearCoatRoughness), uClearCoatGlossinessColorMixMode,
                                   uClearCoatGlossinessMixStrength).x;
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "detail/ShaderFixture.h"
+#include "detail/SceneTestSupport.h"
+#include "renderer/scene/Material.h"
 #include "renderer/scene/PolygonObject.h"
+#include "renderer/targets/ImageResourceManager.h"
 
 namespace pryden {
 namespace {
@@ -106,6 +109,70 @@ TEST_F(SceneShadersGLTest, ATessellatedObjectDrawsPatches) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &texture);
+}
+
+// A mask that selects the texture's alpha cuts where the alpha is 0, whatever the colour says.
+TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
+  Material::createSharedSamplers();
+  ImageResourceManager::getInstance().clear();
+  auto image = test::makeImage("shader://cutout", 1, 4, 0xff);
+  for (std::size_t texel = 0; texel < 4; ++texel) {
+    image->data()[4 * texel + 3] = 0;  // white, fully transparent
+  }
+  ASSERT_TRUE(ImageResourceManager::getInstance().addImage(image));
+  const auto shader = buildPrimitiveGbuffer();
+  shared::Submesh mesh;
+  mesh.id = 4;
+  mesh.Material.MaterialId = 1;
+  mesh.geometry.resizeVertices(4) = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
+  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  GLuint texture = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, GL_RGBA16F, 8, 8);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, 8, 8);
+  shader->use();
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
+    shader->setUniform(name, glm::mat4(1.0f));
+  }
+  const struct {
+    std::int32_t channel;
+    float alpha;  // of the albedo target: 1 where the quad was drawn
+  } cases[] = {{4, 0.0f}, {1, 1.0f}, {5, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    shared::MaterialSettings settings(1);
+    settings.Diffuse.Enabled = true;
+    settings.Mask.Enabled = true;
+    settings.Mask.Threshold = 1.0f;
+    settings.Mask.ChannelSelection = c.channel;
+    settings.Mask.Texture.Href = "shader://cutout";
+    const Material material(settings);
+    const float clear[4] = {0, 0, 0, 0};
+    glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+    std::int32_t unit = 0;
+    material.setUniforms(*shader, unit, nullptr);
+    object.draw(*shader);
+    glm::vec4 centre(-1.0f);
+    glGetTextureSubImage(texture, 0, 4, 4, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(centre), &centre);
+    EXPECT_EQ(centre.a, c.alpha);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+  for (int unit = 0; unit < 4; ++unit) {
+    glBindTextureUnit(static_cast<GLuint>(unit), 0);
+    glBindSampler(static_cast<GLuint>(unit), 0);
+  }
+  image.reset();
+  ImageResourceManager::getInstance().clear();
+  Material::releaseSharedSamplers();
 }
 
 }  // namespace
