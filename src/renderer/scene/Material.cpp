@@ -83,9 +83,11 @@ struct SharedSamplers {
   std::optional<quillo::gl::SamplerState> repeat;
 };
 
+// Never destroyed: a destructor at exit would delete GL samplers after the context is gone. The
+// renderer's clean-up releases them while its context is current.
 SharedSamplers& sharedSamplers() {
-  static SharedSamplers samplers;
-  return samplers;
+  static auto* const samplers = new SharedSamplers;
+  return *samplers;
 }
 
 const quillo::gl::SamplerState* pointerOf(const std::optional<quillo::gl::SamplerState>& sampler) {
