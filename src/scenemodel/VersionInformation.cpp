@@ -1,5 +1,7 @@
 #include "scenemodel/VersionInformation.h"
 
+#include <cstdio>
+
 #include "scenemodel/JsonSettingParser.h"
 
 namespace pryden::shared {
@@ -19,6 +21,22 @@ std::string_view releaseChannelLabel(std::int32_t channel) {
     default:
       return "Stable";
   }
+}
+
+std::string VersionInformation::toString() const {
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "v%d.%02d.%02d", major, minor, patch);
+  std::string text = numbers;
+  if (!build.empty()) {
+    text += "-" + build;
+  }
+  if (!suffix.empty()) {
+    text += " " + suffix;
+  }
+  if (releaseChannel == 3) {
+    text += " Preview";
+  }
+  return text;
 }
 
 std::shared_ptr<VersionInformation> parseVersion(const value& document) {
