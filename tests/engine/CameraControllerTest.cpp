@@ -44,6 +44,16 @@ public:
   double cursorY = 0.0;
 };
 
+// A drag already under way: the cursor is captured and was moved to (x, y).
+FakeInput capturedDrag(int button, double x, double y) {
+  FakeInput input;
+  input.buttons = {button};
+  input.mode = IInputSource::CursorMode::Disabled;
+  input.cursorX = x;
+  input.cursorY = y;
+  return input;
+}
+
 constexpr int shift = 1;
 constexpr int ctrl = 2;
 constexpr int alt = 4;
@@ -186,11 +196,7 @@ TEST(EngineCameraControllerTest, AltDragCapturesTheCursorOrbitsAndReleases) {
 }
 
 TEST(EngineCameraControllerTest, CtrlLeftDragLooksAroundInPlace) {
-  FakeInput input;
-  input.buttons = {Source::mouseButtonLeft};
-  input.mode = IInputSource::CursorMode::Disabled;
-  input.cursorY = 70.0;
-  input.cursorX = 100.0;
+  FakeInput input = capturedDrag(Source::mouseButtonLeft, 100.0, 70.0);
   CameraController controller;
   controller.onKey(0, 0, 1, ctrl);
   auto camera = makeCamera();
@@ -202,11 +208,7 @@ TEST(EngineCameraControllerTest, CtrlLeftDragLooksAroundInPlace) {
 
 TEST(EngineCameraControllerTest, RightAltDragDolliesUnlessTheUserInterfaceWantsTheMouse) {
   const auto dragged = [](bool uiWantsMouse) {
-    FakeInput input;
-    input.buttons = {Source::mouseButtonRight};
-    input.mode = IInputSource::CursorMode::Disabled;
-    input.cursorX = 140.0;
-    input.cursorY = 50.0;
+    FakeInput input = capturedDrag(Source::mouseButtonRight, 140.0, 50.0);
     CameraController controller;
     controller.onKey(0, 0, 1, alt);
     auto camera = makeCamera();

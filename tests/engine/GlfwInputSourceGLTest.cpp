@@ -1,5 +1,6 @@
 #include "engine/GlfwInputSource.h"
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
