@@ -1,6 +1,8 @@
 #include "engine/PrydenEngine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,6 +18,7 @@
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/SceneUpdateDescription.h"
 #include "scenemodel/SceneUpdateQueue.h"
+#include "support/ScratchFolder.h"
 
 namespace pryden {
 namespace {
@@ -386,6 +389,31 @@ TEST_F(PrydenEngineTest, CullingFollowsTheDebugSwitch) {
   EXPECT_FALSE(m_renderer->predicate(behind));
   m_registry.get<RenderDebugSettings>()->cullAgainstCamera = false;
   EXPECT_TRUE(m_renderer->predicate(behind));
+}
+
+TEST_F(PrydenEngineTest, CtrlPRecordsOneFrameAndHandsTheTraceOver) {
+  kalvo::test::ScratchFolder temporary;
+  const char* previous = std::getenv("TMPDIR");
+  const std::string previousValue = previous != nullptr ? previous : "";
+  setenv("TMPDIR", temporary.path().c_str(), 1);
+  initialize();
+  std::vector<std::string> handed;
+  m_engine->traceCallback = [&](const std::string& name) { handed.push_back(name); };
+  m_window->keyListener(80, 0, 1, 2);
+  m_clock.steps = {16 * ms, 16 * ms};
+  m_engine->run({});
+  if (previous != nullptr) {
+    setenv("TMPDIR", previousValue.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(handed, std::vector<std::string>{PrydenEngine::traceFileName});
+  EXPECT_FALSE(shared::qRuntimeLogger::getInstance().isTracing());
+  bool written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary.path())) {
+    written = written || entry.path().filename().string().find("kalvo_standalone_performance") != std::string::npos;
+  }
+  EXPECT_TRUE(written);
 }
 
 TEST_F(PrydenEngineTest, DestructionOrder) {
