@@ -1,8 +1,9 @@
 // Distance and height fog over the finished image. Each covered pixel is blended towards
 // "uFogColor" by the fog met along the view ray from "uCameraPosition" to its world position
 // ("uGBuffer4"): the ray's length, scaled by the mean height-density along it, shaped by the
-// falloff type. Pixels no object covered (object id 0 in "uGBuffer2".y and a stored position at
-// the origin, the G-buffer's clear) are blended by "uFogBackgroundStrength" alone.
+// falloff type. Pixels no object covered (object id 0 in all three pieces of "uGBuffer2".yzw and a
+// stored position at the origin, the G-buffer's clear) are blended by "uFogBackgroundStrength"
+// alone; light shapes (id piece -1) are geometry and get the distance fog.
 //
 // uFogFalloffType: 0 linear (full fog at "uFogDistance"), 1 exponential (1 - exp(-density * d)),
 // 2 and any other value exponential squared (1 - exp(-(density * d)^2)).
@@ -77,7 +78,7 @@ void main() {
   vec4 lut = texture(uGBuffer2, vTexCoord);
   vec3 position = texture(uGBuffer4, vTexCoord).xyz;
 
-  bool isBackground = lut.y <= 0.0 && dot(position, position) == 0.0;
+  bool isBackground = all(equal(lut.yzw, vec3(0.0))) && dot(position, position) == 0.0;
   float amount;
   if (isBackground) {
     amount = saturate(uFogBackgroundStrength);

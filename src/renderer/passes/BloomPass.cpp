@@ -1,6 +1,5 @@
 #include "renderer/passes/BloomPass.h"
 
-#include <stdexcept>
 #include <string>
 
 #include <glm/vec4.hpp>
@@ -28,14 +27,6 @@ using quillo::gl::Shader;
 using quillo::gl::Texture;
 
 constexpr const char* kTag = "Bloom";
-
-RenderBufferPool& processPool() {
-  RenderBufferPool* pool = RenderBufferPool::instance();
-  if (pool == nullptr) {
-    throw std::logic_error("BloomPass needs a RenderBufferPool; none exists");
-  }
-  return *pool;
-}
 
 std::unique_ptr<SamplerState> makeBorderSampler(const char* name, GLint filter) {
   SamplerStateDesc desc;
@@ -67,7 +58,7 @@ void initializeTarget(BufferedRenderTarget& target, const glm::ivec2& size) {
 
 }  // namespace
 
-BloomPass::BloomPass(int width, int height) : BloomPass(width, height, processPool()) {}
+BloomPass::BloomPass(int width, int height) : BloomPass(width, height, detail::processPool("BloomPass")) {}
 
 BloomPass::BloomPass(int width, int height, RenderBufferPool& pool) : m_width(width), m_height(height) {
   m_output = std::make_unique<BufferedRenderTarget>("Bloom-Output", pool);

@@ -1,7 +1,5 @@
 #include "renderer/passes/FxaaPass.h"
 
-#include <stdexcept>
-
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/Shader.h"
@@ -23,18 +21,10 @@ namespace {
 
 constexpr const char* kTag = "FXAA";
 
-RenderBufferPool& processPool() {
-  RenderBufferPool* pool = RenderBufferPool::instance();
-  if (pool == nullptr) {
-    throw std::logic_error("FxaaPass needs a RenderBufferPool; none exists");
-  }
-  return *pool;
-}
-
 }  // namespace
 
 FxaaPass::FxaaPass(int width, int height, SamplerCache& samplerCache)
-    : FxaaPass(width, height, samplerCache, processPool()) {}
+    : FxaaPass(width, height, samplerCache, detail::processPool("FxaaPass")) {}
 
 FxaaPass::FxaaPass(int width, int height, SamplerCache& samplerCache, RenderBufferPool& pool) : m_target("FXAA", pool) {
   if (!m_target.initializeSingleColorBuffer(width, height, defaultColorFormat())) {

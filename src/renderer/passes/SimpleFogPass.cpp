@@ -1,7 +1,5 @@
 #include "renderer/passes/SimpleFogPass.h"
 
-#include <stdexcept>
-
 #include "base/cg/Camera.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
@@ -22,18 +20,10 @@ namespace {
 
 constexpr const char* kTag = "SimpleFog";
 
-RenderBufferPool& processPool() {
-  RenderBufferPool* pool = RenderBufferPool::instance();
-  if (pool == nullptr) {
-    throw std::logic_error("SimpleFogPass needs a RenderBufferPool; none exists");
-  }
-  return *pool;
-}
-
 }  // namespace
 
 SimpleFogPass::SimpleFogPass(int width, int height, IRenderResultProducer& gbuffer)
-    : SimpleFogPass(width, height, gbuffer, processPool()) {}
+    : SimpleFogPass(width, height, gbuffer, detail::processPool("SimpleFogPass")) {}
 
 SimpleFogPass::SimpleFogPass(int width, int height, IRenderResultProducer& gbuffer, RenderBufferPool& pool)
     : m_target("SimpleFog", pool), m_sampler(samplers::clampToEdgeNearestPointSampler()) {

@@ -1,7 +1,5 @@
 #include "renderer/passes/ToneMappingPass.h"
 
-#include <stdexcept>
-
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/Shader.h"
@@ -22,18 +20,10 @@ namespace {
 
 constexpr const char* kTag = "Tonemap";
 
-RenderBufferPool& processPool() {
-  RenderBufferPool* pool = RenderBufferPool::instance();
-  if (pool == nullptr) {
-    throw std::logic_error("ToneMappingPass needs a RenderBufferPool; none exists");
-  }
-  return *pool;
-}
-
 }  // namespace
 
 ToneMappingPass::ToneMappingPass(int width, int height, SamplerCache& samplerCache)
-    : ToneMappingPass(width, height, samplerCache, processPool()) {}
+    : ToneMappingPass(width, height, samplerCache, detail::processPool("ToneMappingPass")) {}
 
 ToneMappingPass::ToneMappingPass(int width, int height, SamplerCache& samplerCache, RenderBufferPool& pool)
     : m_target(std::make_unique<BufferedRenderTarget>("Tonemap", pool)), m_width(width), m_height(height) {

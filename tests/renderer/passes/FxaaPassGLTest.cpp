@@ -154,9 +154,7 @@ TEST_F(FxaaPassGLTest, ConstantImageStaysIdentical) {
 
   test::RecordingDebugRegistry registry;
   m_pass->registerDebugBuffers(registry);
-  ASSERT_EQ(registry.entries.size(), 1u);
-  EXPECT_EQ(registry.entries[0].name, "PP::FXAA");
-  EXPECT_EQ(registry.entries[0].producer, &m_pass->getTarget());
+  registry.expectOnly("PP::FXAA", &m_pass->getTarget());
 }
 
 // A broken FXAA 3.11 file is reported when the pass is made and on every reload; mode 2 then keeps

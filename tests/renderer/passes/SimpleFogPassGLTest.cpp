@@ -26,7 +26,7 @@ constexpr int kHeight = 4;
 const glm::vec3 kEye(1.0f, 2.0f, 3.0f);
 
 // World positions at growing distances and four heights (below the ground, in and above the
-// layer); pixel (0, 0) is background.
+// layer); pixel (0, 0) is background (object id and position cleared to 0).
 glm::vec3 worldPosition(int x, int y) {
   const float heights[kHeight] = {-1.0f, 0.5f, 3.0f, 12.0f};
   return glm::vec3(3.0f * x - 10.0f, heights[y], -5.0f - 7.0f * x);
@@ -106,7 +106,8 @@ protected:
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         if (!isBackground(x, y)) {
-          lut[y * kWidth + x] = glm::vec4(0.0f, 1.0f + x, 0.0f, 0.0f);
+          // Pixel (1, 0) is a light shape (id piece -1): geometry, fogged like any other.
+          lut[y * kWidth + x] = glm::vec4(0.0f, x == 1 && y == 0 ? -1.0f : 1.0f + x, 0.0f, 0.0f);
           positions[y * kWidth + x] = glm::vec4(worldPosition(x, y), 1.0f);
         }
       }
@@ -210,9 +211,7 @@ TEST_F(SimpleFogPassGLTest, SetsTheFogUniformTableAndLeavesDepthOff) {
 
   test::RecordingDebugRegistry registry;
   m_pass->registerDebugBuffers(registry);
-  ASSERT_EQ(registry.entries.size(), 1u);
-  EXPECT_EQ(registry.entries[0].name, "PP:Simple Fog");
-  EXPECT_EQ(registry.entries[0].producer, &m_pass->getTarget());
+  registry.expectOnly("PP:Simple Fog", &m_pass->getTarget());
 }
 
 // Without its shader the pass is transparent: the very input handle comes back, with a warning.

@@ -174,9 +174,7 @@ TEST_F(ToneMappingPassGLTest, OutputAndViewportFollowAResize) {
 
   test::RecordingDebugRegistry registry;
   m_pass->registerDebugBuffers(registry);
-  ASSERT_EQ(registry.entries.size(), 1u);
-  EXPECT_EQ(registry.entries[0].name, "PP::Tonemap");
-  EXPECT_EQ(registry.entries[0].producer, m_pass->getTarget());
+  registry.expectOnly("PP::Tonemap", m_pass->getTarget());
 }
 
 TEST_F(ToneMappingPassGLTest, AfterCleanupRenderGivesNothing) {

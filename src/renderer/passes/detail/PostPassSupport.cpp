@@ -1,15 +1,27 @@
 #include "renderer/passes/detail/PostPassSupport.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "gl/GL.h"
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/targets/BufferedRenderTarget.h"
+#include "renderer/targets/RenderBufferPool.h"
 
 namespace pryden::detail {
 
 using quillo::gl::Shader;
 using quillo::gl::ShaderBuildStatus;
+
+RenderBufferPool& processPool(const char* passName) {
+  RenderBufferPool* pool = RenderBufferPool::instance();
+  if (pool == nullptr) {
+    throw std::logic_error(std::string(passName) + " needs a RenderBufferPool; none exists");
+  }
+  return *pool;
+}
 
 std::unique_ptr<Shader> createFullscreenShader(const std::string& name, const std::string& fragmentFile,
                                                const char* tag) {

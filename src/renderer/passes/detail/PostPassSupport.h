@@ -10,8 +10,12 @@ class Shader;
 namespace pryden {
 
 class BufferedRenderTarget;
+class RenderBufferPool;
 
 namespace detail {
+
+// The process's pool for a pass made without one; throws (a programming error) when none exists.
+RenderBufferPool& processPool(const char* passName);
 
 // A full-screen shader of a post pass: vertex stage "data/fullscreen.vs", the fragment file, no
 // definitions. Loaded and built at once; a failed build is logged with the pass's tag and the

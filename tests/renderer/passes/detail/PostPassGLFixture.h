@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/vec4.hpp>
+#include <gtest/gtest.h>
 
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
@@ -38,6 +39,14 @@ public:
     }
     return -1;
   }
+  // Exactly one entry: that name, on colour attachment 0 of that producer.
+  void expectOnly(const std::string& name, const IRenderResultProducer* producer) const {
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, name);
+    EXPECT_EQ(entries[0].producer, producer);
+    EXPECT_EQ(entries[0].attachment, 0);
+  }
+
   std::vector<Entry> entries;
 };
 
