@@ -160,6 +160,23 @@ TEST_F(ToneMappingPassGLTest, HsvMapsTheValueOnlyAndDisabledKeepsExposureOnly) {
   }
 }
 
+// The encoding exponent is the last step: 1 by default (the output profile encodes later), and a
+// build that defines another display gamma gets curve^(1 / gamma).
+TEST_F(ToneMappingPassGLTest, DisplayGammaEncodesTheMappedValue) {
+  m_settings.tonemappingMode = 2;
+  auto* shader = const_cast<Shader*>(m_pass->getShader(ToneMappingOperator::Reinhard));
+  shader->setMacroDefinitions({{"PRYD_DISPLAY_GAMMA", "2.2"}});
+  m_pass->reloadShaders();
+  kalvo::test::waitUntilReady(shader);
+  const auto texels = read(m_pass->render(m_settings, m_input.get()));
+  ASSERT_EQ(texels.size(), static_cast<std::size_t>(kCount));
+  for (int x = 0; x < kCount; ++x) {
+    SCOPED_TRACE(kValues[x]);
+    const float mapped = referenceChannel(ToneMappingOperator::Reinhard, kValues[x], m_settings);
+    EXPECT_NEAR(texels[x].r, std::pow(mapped, 1.0f / 2.2f), kTolerance);
+  }
+}
+
 TEST_F(ToneMappingPassGLTest, OutputAndViewportFollowAResize) {
   m_pass->resize(4, 2);
   EXPECT_EQ(m_pass->getWidth(), 4);
