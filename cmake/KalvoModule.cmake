@@ -16,17 +16,29 @@ function(kalvo_module name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Every <module>ConcurrencyTest executable; the ThreadSanitizer build builds this target.
+if(NOT TARGET concurrency_tests)
+  add_custom_target(concurrency_tests)
+endif()
+
 # kalvo_tests(<module> [DEPS ...])
-# <module>Test from tests/<module>/*Test.cpp and, where there are any, <module>GLTest from
-# tests/<module>/*GLTest.cpp (ctest label "gl"). Each test case is its own ctest test.
+# Builds from tests/<module>/:
+#   <module>Test             from *Test.cpp (ctest label "unit");
+#   <module>GLTest           from *GLTest.cpp, tests that need OpenGL (label "gl");
+#   <module>ConcurrencyTest  from *ConcurrencyTest.cpp, tests that start threads and need no OpenGL
+#                            (label "threads"; ./test.sh runs them once more under ThreadSanitizer).
+# Each test case is its own ctest test.
 function(kalvo_tests module)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   set(plain "")
   set(gl "")
+  set(threads "")
   foreach(f IN LISTS all)
     if(f MATCHES "GLTest\\.cpp$")
       list(APPEND gl ${f})
+    elseif(f MATCHES "ConcurrencyTest\\.cpp$")
+      list(APPEND threads ${f})
     else()
       list(APPEND plain ${f})
     endif()
@@ -39,6 +51,15 @@ function(kalvo_tests module)
     gtest_discover_tests(${module}Test DISCOVERY_MODE PRE_TEST
                          PROPERTIES LABELS "unit"
                          ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+  endif()
+  if(threads)
+    add_executable(${module}ConcurrencyTest ${threads} ${helpers})
+    target_link_libraries(${module}ConcurrencyTest PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${module}ConcurrencyTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    gtest_discover_tests(${module}ConcurrencyTest DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "threads"
+                         ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+    add_dependencies(concurrency_tests ${module}ConcurrencyTest)
   endif()
   if(gl)
     add_executable(${module}GLTest ${gl} ${helpers})
