@@ -1,40 +1,26 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/data/qRuntimeLogger.h"
+#include "support/PrivateFolderTest.h"
 
 namespace pryden::shared::test {
 
 inline constexpr const char* engineFile = "kalvo_standalone_performance.json";
 
-// A profiler and trace logger of their own, writing into a temporary folder of their own.
-class qRuntimeLoggerFixture : public testing::Test {
+// A profiler and trace logger of their own, writing into a temporary folder ($TMPDIR) of their own.
+class qRuntimeLoggerFixture : public kalvo::test::PrivateFolderTest {
 protected:
+  qRuntimeLoggerFixture() : PrivateFolderTest("TMPDIR", "kalvo-trace-test") {}
+
   void SetUp() override {
-    if (const char* value = std::getenv("TMPDIR")) {
-      m_savedTmp = value;
-    }
-    char pattern[] = "/tmp/kalvo-trace-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
-    setenv("TMPDIR", m_folder.c_str(), 1);
+    PrivateFolderTest::SetUp();
     m_profiler.startApplication("Kalvo");
     m_logger.setProcessName("Kalvo Standalone");
-  }
-  void TearDown() override {
-    if (m_savedTmp.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", m_savedTmp.c_str(), 1);
-    }
-    std::filesystem::remove_all(m_folder);
   }
 
   std::filesystem::path traceFolder() const { return m_folder / "Kalvo" / "perf-trace"; }
@@ -68,8 +54,6 @@ protected:
     return names;
   }
 
-  std::filesystem::path m_folder;
-  std::string m_savedTmp;
   quillo::data::Profiler m_profiler;
   qRuntimeLogger m_logger{m_profiler};
 };
