@@ -36,18 +36,12 @@ const char* glText(GLenum name) {
 // Every GL test must see the same rasteriser, so that pixels agree on every machine: llvmpipe with a
 // 4.5 core context. Anything else is refused with what was found instead.
 std::string checkContext() {
-  GLint major = 0;
-  GLint minor = 0;
-  GLint profile = 0;
-  glGetIntegerv(GL_MAJOR_VERSION, &major);
-  glGetIntegerv(GL_MINOR_VERSION, &minor);
-  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-  const std::string renderer = glText(GL_RENDERER);
-  if (renderer.find("llvmpipe") == std::string::npos || major != 4 || minor != 5 ||
-      (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0) {
-    return std::string("the GL context is \"") + renderer + "\", OpenGL " + std::to_string(major) + "." +
-           std::to_string(minor) + ((profile & GL_CONTEXT_CORE_PROFILE_BIT) ? " core" : " (not core)") +
-           " (\"" + glText(GL_VERSION) + "\"), not llvmpipe with OpenGL 4.5 core. " + howToRun;
+  const auto context = GlTestContext::describeContext();
+  if (context.renderer.find("llvmpipe") == std::string::npos || context.major != 4 || context.minor != 5 ||
+      !context.isCore) {
+    return "the GL context is \"" + context.renderer + "\", OpenGL " + std::to_string(context.major) + "." +
+           std::to_string(context.minor) + (context.isCore ? " core" : " (not core)") + " (\"" + context.version +
+           "\"), not llvmpipe with OpenGL 4.5 core. " + howToRun;
   }
   return {};
 }
@@ -98,6 +92,18 @@ void GlTestContext::TearDown() {
   while (error != GL_NO_ERROR) {
     error = glGetError();
   }
+}
+
+GlTestContext::ContextDescription GlTestContext::describeContext() {
+  ContextDescription context;
+  glGetIntegerv(GL_MAJOR_VERSION, &context.major);
+  glGetIntegerv(GL_MINOR_VERSION, &context.minor);
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  context.isCore = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+  context.renderer = glText(GL_RENDERER);
+  context.version = glText(GL_VERSION);
+  return context;
 }
 
 GLFWwindow* GlTestContext::window() {

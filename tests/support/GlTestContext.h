@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,17 @@ namespace kalvo::test {
 // fails the test, saying what it found, when the context is not llvmpipe 4.5 core; TearDown fails it
 // on a pending GL error. One context per test program, made once and reused.
 class GlTestContext : public ::testing::Test {
+public:
+  // What the current context reports of itself (read back from GL).
+  struct ContextDescription {
+    std::string renderer;
+    std::string version;
+    GLint major = 0;
+    GLint minor = 0;
+    bool isCore = false;
+  };
+  static ContextDescription describeContext();
+
 protected:
   void SetUp() override;
   void TearDown() override;
