@@ -1,9 +1,32 @@
+# Removes from the list variable the files below sub-folders of the calling folder that have a
+# CMakeLists.txt of their own: those are separate modules (a lower layer with its own library).
+function(kalvo_drop_nested_modules files_var)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(kept "")
+  foreach(f IN LISTS ${files_var})
+    set(inside_nested FALSE)
+    foreach(lists IN LISTS nested)
+      get_filename_component(folder ${lists} DIRECTORY)
+      string(FIND "${f}" "${folder}/" position)
+      if(position EQUAL 0)
+        set(inside_nested TRUE)
+      endif()
+    endforeach()
+    if(NOT inside_nested)
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(${files_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # kalvo_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# One library per subsystem, built from every source below src/<name>/.
+# One library per subsystem, built from every source below the calling folder, except those of
+# sub-folders with a CMakeLists.txt of their own (a lower layer, its own library).
 function(kalvo_module name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  kalvo_drop_nested_modules(sources)
   if(NOT sources)
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -43,6 +66,7 @@ endfunction()
 function(kalvo_tests module)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  kalvo_drop_nested_modules(all)
   set(plain "")
   set(gl "")
   set(threads "")
