@@ -22,5 +22,6 @@ ExternalProject_Add(tsan_build
 add_test(NAME ThreadSanitizer
          COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${tsan_binary_dir} -L threads --output-on-failure
                  --no-tests=error -j 4 --timeout 600)
+# cpprestsdk comes uninstrumented from Debian: its suppressions keep its own locking out of the reports.
 set_tests_properties(ThreadSanitizer PROPERTIES LABELS "tsan" TIMEOUT 900
-                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/TsanCpprest.supp")

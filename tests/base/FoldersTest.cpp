@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,34 @@ TEST_F(ResolveBelowRootTest, KeepsPathsInsideAndRefusesEscapes) {
   }
   const auto sibling = "../" + m_root.filename().string() + "-sibling/x";
   EXPECT_FALSE(resolveBelowRoot(m_root, sibling).has_value());
+}
+
+// Shader files name one folder in two letter cases; on a case-sensitive file system both resolve to
+// the folder that exists, while an exact name always wins and missing files stay missing.
+TEST_F(ResolveBelowRootTest, DataPathsFallBackToAnotherLetterCase) {
+  fs::create_directories(m_root / "data" / "Shadows" / "Shaders");
+  fs::create_directories(m_root / "data" / "lower");
+  fs::create_directories(m_root / "data" / "LOWER");
+  for (const char* file : {"data/Shadows/Shaders/IZB.fs", "data/lower/a.fs", "data/LOWER/a.fs"}) {
+    std::ofstream(m_root / file) << file;
+  }
+  setDataRoot(m_root);
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"data/Shadows/Shaders/IZB.fs", "data/Shadows/Shaders/IZB.fs"},
+      {"data/shadows/shaders/IZB.fs", "data/Shadows/Shaders/IZB.fs"},
+      {"data/SHADOWS/shaders/izb.FS", "data/Shadows/Shaders/IZB.fs"},
+      {"data/LOWER/a.fs", "data/LOWER/a.fs"},
+      {"data/lower/a.fs", "data/lower/a.fs"},
+      {"data/shadows/shaders/missing.fs", "data/shadows/shaders/missing.fs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(makeAbsoluteDataPath(c.path), m_root / c.expected);
+  }
+  setDataRoot(std::nullopt);
 }
 
 }  // namespace

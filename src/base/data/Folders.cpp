@@ -1,5 +1,9 @@
 #include "base/data/Folders.h"
 
+#include <cctype>
+#include <string>
+#include <system_error>
+
 #include "platform/Folders.h"
 
 namespace quillo::data {
@@ -9,6 +13,47 @@ namespace {
 std::optional<std::filesystem::path>& root() {
   static std::optional<std::filesystem::path> value;
   return value;
+}
+
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The data folder ships from a case-insensitive file system, where one folder may be named in two
+// letter cases ("data/Shadows/Shaders" and "data/shadows/shaders"). Below the root, each component
+// that does not exist as written is looked up in its parent ignoring ASCII case; an exact name wins.
+std::optional<std::filesystem::path> matchLetterCase(const std::filesystem::path& base,
+                                                     const std::filesystem::path& relative) {
+  std::filesystem::path current = base;
+  for (const auto& component : relative) {
+    std::error_code error;
+    std::filesystem::path exact = current / component;
+    if (component == "." || component == ".." || std::filesystem::exists(exact, error)) {
+      current = std::move(exact);
+      continue;
+    }
+    std::optional<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator entry(current, error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (equalsIgnoringAsciiCase(entry->path().filename().string(), component.string())) {
+        found = entry->path();
+        break;
+      }
+    }
+    if (!found) {
+      return std::nullopt;
+    }
+    current = std::move(*found);
+  }
+  return current;
 }
 
 }  // namespace
@@ -52,10 +97,16 @@ const std::optional<std::filesystem::path>& dataRoot() {
 }
 
 std::filesystem::path makeAbsoluteDataPath(const std::filesystem::path& path) {
-  if (root() && path.is_relative()) {
-    return *root() / path;
+  if (!root() || !path.is_relative()) {
+    return path;
   }
-  return path;
+  std::filesystem::path joined = *root() / path;
+  std::error_code error;
+  if (std::filesystem::exists(joined, error) || error) {
+    return joined;
+  }
+  auto matched = matchLetterCase(*root(), path);
+  return matched ? *matched : joined;
 }
 
 std::optional<std::filesystem::path> resolveBelowRoot(const std::filesystem::path& rootPath,

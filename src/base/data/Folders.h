@@ -22,6 +22,9 @@ void setDataRoot(std::optional<std::filesystem::path> root);
 const std::optional<std::filesystem::path>& dataRoot();
 
 // The root joined with the path when a root is set and the path is relative; else the path as is.
+// When the joined path does not exist, a path below the root that differs from it only in the
+// ASCII letter case of its components is taken instead (the data folder's names come from a
+// case-insensitive file system).
 std::filesystem::path makeAbsoluteDataPath(const std::filesystem::path& path);
 
 // For paths that come from outside (scene files, requests): the path resolved below the root, or

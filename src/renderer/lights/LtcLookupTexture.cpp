@@ -3,6 +3,7 @@
 #include "gl/Helper.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/lights/LtcTables.h"
 
 namespace pryden {
@@ -35,15 +36,6 @@ std::unique_ptr<quillo::gl::Texture> LtcLookupTexture::upload(const LtcTables& t
   return texture;
 }
 
-quillo::gl::SamplerStateDesc LtcLookupTexture::samplerDesc() {
-  quillo::gl::SamplerStateDesc desc;
-  desc.name = kSamplerName;
-  desc.wrapS = GL_CLAMP_TO_EDGE;
-  desc.wrapT = GL_CLAMP_TO_EDGE;
-  desc.wrapR = GL_CLAMP_TO_EDGE;
-  desc.minFilter = GL_NEAREST;
-  desc.magFilter = GL_LINEAR;
-  return desc;
-}
+quillo::gl::SamplerStateDesc LtcLookupTexture::samplerDesc() { return samplers::ltcSampler(); }
 
 }  // namespace pryden

@@ -1,0 +1,270 @@
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <cpprest/http_msg.h>
+
+#include "detail/RawHttp.h"
+#include "rest/PrydenRestListener.h"
+#include "rest/RestRouter.h"
+#include "rest/UploadHandlerInterface.h"
+#include "rest/UploadRestEndpoint.h"
+#include "scenemodel/ApplicationRepository.h"
+
+#include "rest/HttpLibraryThreads.h"
+
+namespace {
+
+// KALVO_BENCH_POOL_THREADS sets the HTTP library's thread pool size (default 40), to see what it
+// changes: 4 receives large bodies about twice as fast.
+const bool poolSized = [] {
+  if (const char* threads = std::getenv("KALVO_BENCH_POOL_THREADS")) {
+    return pryden::shared::configureHttpLibraryThreads(static_cast<std::size_t>(std::atoi(threads)));
+  }
+  return true;
+}();
+
+using namespace pryden::shared;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t bodySize = 50 * 1000 * 1000;
+
+// Receives into one buffer that outlives the uploads, so the figures show the transfer and not
+// the allocation of a fresh 50 MB buffer.
+class ReusedBufferHandler : public UploadHandlerInterface {
+public:
+  explicit ReusedBufferHandler(std::vector<std::uint8_t>& buffer) : m_buffer(buffer) {}
+  bool handOver() override { return true; }
+  void preparePayload(std::uint64_t byteSize) override { m_buffer.resize(byteSize); }
+  bool hasPayload() const override { return !m_buffer.empty(); }
+  std::uint8_t* payload() override { return m_buffer.data(); }
+
+private:
+  std::vector<std::uint8_t>& m_buffer;
+};
+
+struct UploadServer {
+  ApplicationRepository repository;
+  std::uint16_t port = kalvo::test::findFreePort();
+  PrydenRestListener listener{"http://localhost:" + std::to_string(port) + "/pryden/v1/"};
+
+  UploadServer() {
+    auto router = std::make_unique<RestRouter>();
+    router->addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
+                     std::make_unique<UploadRestEndpoint>([this] { return &repository; }));
+    listener.setRouter(std::move(router));
+    if (!listener.startListen()) {
+      std::abort();
+    }
+  }
+  ~UploadServer() { (void)listener.tearDown(); }
+};
+
+std::string putHead(std::uint16_t port, quillo::data::Identifier id, std::size_t size) {
+  return "PUT /pryden/v1/uploads/" + id.toString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes 0-" + std::to_string(size - 1) + "/" +
+         std::to_string(size) + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+}
+
+// A plain loopback server that reads one Content-Length body into a buffer and answers 201: what
+// the same bytes cost without an HTTP library in between.
+class RawSink {
+public:
+  RawSink() : m_buffer(bodySize) {
+    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(m_socket, 4);
+    socklen_t size = sizeof address;
+    ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+  }
+  ~RawSink() {
+    m_stop = true;
+    ::shutdown(m_socket, SHUT_RDWR);
+    ::close(m_socket);
+    m_thread.join();
+  }
+  std::uint16_t port() const { return m_port; }
+
+private:
+  void serve() {
+    while (!m_stop) {
+      const int client = ::accept(m_socket, nullptr, nullptr);
+      if (client < 0) {
+        return;
+      }
+      std::string head;
+      char c;
+      while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+        if (::recv(client, &c, 1, 0) != 1) {
+          break;
+        }
+        head += c;
+      }
+      const auto at = head.find("Content-Length: ");
+      const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+      std::size_t got = 0;
+      while (got < length) {
+        const ssize_t n = ::recv(client, m_buffer.data() + got, std::min(length - got, m_buffer.size() - got), 0);
+        if (n <= 0) {
+          break;
+        }
+        got += static_cast<std::size_t>(n);
+      }
+      const char reply[] = "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n";
+      (void)::send(client, reply, sizeof reply - 1, MSG_NOSIGNAL);
+      ::close(client);
+    }
+  }
+
+  int m_socket = -1;
+  std::uint16_t m_port = 0;
+  std::vector<std::uint8_t> m_buffer;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+double sendBody(std::uint16_t port, const std::string& head, const std::string& body, int expectedStatus) {
+  const auto start = Clock::now();
+  kalvo::test::HttpConnection connection(port);
+  if (!connection.send(head) || !connection.send(body) || connection.read().status != expectedStatus) {
+    std::abort();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A 50 MB body PUT through the listener into an upload buffer, and the same bytes over a raw
+// loopback socket, alternating in one run. Counters: MB/s of each and listener / raw.
+void BM_Put50MB(benchmark::State& state) {
+  UploadServer server;
+  RawSink raw;
+  std::vector<std::uint8_t> buffer;
+  const std::string body(bodySize, 'k');
+  double listenerSeconds = 0;
+  double rawSeconds = 0;
+  for (auto _ : state) {
+    const auto id = server.listener.uploads().createUpload(std::make_unique<ReusedBufferHandler>(buffer), bodySize);
+    const double seconds = sendBody(server.port, putHead(server.port, id, bodySize), body, 201);
+    listenerSeconds += seconds;
+    rawSeconds += sendBody(raw.port(), putHead(raw.port(), id, bodySize), body, 201);
+    state.SetIterationTime(seconds);
+  }
+  const double megabytes = static_cast<double>(bodySize) * static_cast<double>(state.iterations()) / 1e6;
+  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
+  state.counters["raw_MB/s"] = megabytes / rawSeconds;
+  state.counters["ratio"] = rawSeconds / listenerSeconds;
+  state.SetBytesProcessed(static_cast<std::int64_t>(bodySize) * state.iterations());
+}
+BENCHMARK(BM_Put50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Where the time of the listener goes: the same body to an endpoint that reads it in one of
+// several ways, or not at all (then only the library's own receiving is measured).
+class BodyEndpoint : public RestEndpointInterface {
+public:
+  explicit BodyEndpoint(int mode) : m_mode(mode), m_buffer(bodySize) {}
+  std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type) override { return nullptr; }
+  web::http::http_response handleRequest(const AsyncRequestData::Type&, web::http::http_request& request,
+                                         const RestRouteResult&, UploadManager&,
+                                         const std::shared_ptr<AsyncRequestData>&) override {
+    auto body = request.body().streambuf();
+    if (m_mode == 1) {
+      std::size_t got = 0;
+      while (got < bodySize) {
+        const std::size_t n = body.getn(m_buffer.data() + got, bodySize - got).get();
+        if (n == 0) break;
+        got += n;
+      }
+    } else if (m_mode == 2) {
+      (void)request.extract_vector().get();
+    }
+    return web::http::http_response(201);
+  }
+
+private:
+  int m_mode;
+  std::vector<std::uint8_t> m_buffer;
+};
+
+void BM_Put50MBReadingModes(benchmark::State& state) {
+  const std::uint16_t port = kalvo::test::findFreePort();
+  PrydenRestListener listener("http://localhost:" + std::to_string(port) + "/pryden/v1/");
+  auto router = std::make_unique<RestRouter>();
+  router->addRoute(RestRoute(u"/pryden/v1/body"), std::make_unique<BodyEndpoint>(static_cast<int>(state.range(0))));
+  listener.setRouter(std::move(router));
+  if (!listener.startListen()) std::abort();
+  const std::string body(bodySize, 'k');
+  const std::string head = "PUT /pryden/v1/body HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(bodySize) +
+                           "\r\n\r\n";
+  double seconds = 0;
+  for (auto _ : state) {
+    const double s = sendBody(port, head, body, 201);
+    seconds += s;
+    state.SetIterationTime(s);
+  }
+  state.counters["MB/s"] = static_cast<double>(bodySize) * static_cast<double>(state.iterations()) / 1e6 / seconds;
+  (void)listener.tearDown();
+}
+// 0: not read by the endpoint; 1: getn into the final buffer; 2: extract_vector.
+BENCHMARK(BM_Put50MBReadingModes)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 small GETs (an upload's progress) from 64 keep-alive connections at once.
+void BM_SmallGets(benchmark::State& state) {
+  constexpr int connections = 64;
+  constexpr int requests = 10000;
+  UploadServer server;
+  std::vector<std::uint8_t> buffer;
+  const auto id = server.listener.uploads().createUpload(std::make_unique<ReusedBufferHandler>(buffer), 1024);
+  const std::string request = "GET /pryden/v1/uploads/" + id.toString() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(server.port) + "\r\n\r\n";
+  std::vector<double> latencies;
+  double wallSeconds = 0;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> perConnection(connections);
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < connections; ++c) {
+      clients.emplace_back([&, c] {
+        kalvo::test::HttpConnection connection(server.port);
+        while (next.fetch_add(1) < requests) {
+          const auto sent = Clock::now();
+          if (!connection.send(request) || connection.read().status != 206) {
+            std::abort();
+          }
+          perConnection[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        }
+      });
+    }
+    for (auto& client : clients) {
+      client.join();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    wallSeconds += seconds;
+    state.SetIterationTime(seconds);
+    for (const auto& list : perConnection) {
+      latencies.insert(latencies.end(), list.begin(), list.end());
+    }
+  }
+  std::sort(latencies.begin(), latencies.end());
+  state.counters["req/s"] = static_cast<double>(latencies.size()) / wallSeconds;
+  state.counters["p50_us"] = latencies[latencies.size() / 2];
+  state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+}
+BENCHMARK(BM_SmallGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

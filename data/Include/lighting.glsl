@@ -1,0 +1,163 @@
+// Light records and light units shared by every lighting shader.
+//
+// Light units (one convention for every shader of the renderer):
+//   A light of Intensity I and Color C makes a white Lambertian surface facing it, at the
+//   attenuation's reference, show radiance I * C. Its irradiance is therefore
+//       E = pi * I * C * attenuation * cos(theta),
+//   the diffuse term is albedo / pi * E = albedo * I * C * attenuation * cos(theta), and specular
+//   uses the same E: L_spec = D * V * F * E. Image-based light multiplies the spherical-harmonic
+//   irradiance by albedo / pi ("u_lambertBRDF"), so a uniform environment of radiance L shows
+//   albedo * L.
+//   Area lights: Intensity is the emitted radiance of the light's surface; the irradiance is
+//   pi * I * C * (LTC form factor), the form factor being the cosine-weighted solid angle of the
+//   light's polygon over pi (1 for a surface covered by the light).
+//
+// Attenuation ("FalloffType", d = distance to the light, d_ref = "CustomAttenuation"):
+//   0 none: 1 everywhere;
+//   1 linear: 1 up to Falloff.x, falling linearly to 0 at Falloff.y;
+//   2 inverse square: (d_ref / d)^2, windowed to 0 at Falloff.y when Falloff.y > 0;
+//   3 inverse square clamped: as 2 but never above 1.
+//   Every type is then multiplied by "AttenuationMultiplier" and by the near and far clip fades.
+//   Spot lights add the cone factor smoothstep(cos(outer / 2), cos(inner / 2), cos angle).
+//   Directional lights are not attenuated.
+//
+// Outputs of the light accumulation ("Light & Shadow", blended by the deferred light pass):
+//   0 diffuse: E / pi * (1 - F) * visibility, without albedo (composition multiplies by it); the
+//     (1 - F) weight applies only where the G-buffer marks a specular layer;
+//   1 specular: D * V * F * E * visibility, final radiance;
+//   2 shadow: the visibility (multiplied over lights; 1 for unshadowed lights), for display only:
+//     0 and 1 already carry each light's own visibility;
+//   3 volumetric light: 0 from the per-light shaders;
+//   4 debug: (visibility, NoL, attenuation, 1), not blended.
+
+#include "data/Include/common.glsl"
+
+struct GpuLightData {
+  uint idHigh;
+  uint idLow;
+  int diffuseEnabled;
+  int specularEnabled;
+  int type;  // 0 point, 1 spot, 2 directional, 3 area
+  int pad0;
+  int pad1;
+  int pad2;
+  vec3 position;
+  float pad3;
+  vec3 scale;
+  float pad4;
+  vec3 direction;
+  float pad5;
+  vec3 up;
+  float pad6;
+  vec3 right;
+  float pad7;
+  mat4 inverseWorld;
+  float intensity;
+  float pad8;
+  float pad9;
+  float pad10;
+  vec3 color;
+  int oneSided;
+  int photometricModeEnabled;
+  float customAttenuation;
+  float attenuationMultiplier;
+  int falloffType;
+  vec2 falloff;
+  int clipNearEnabled;
+  int pad11;
+  vec2 clipNearRange;
+  int clipFarEnabled;
+  int pad12;
+  vec2 clipFarRange;
+  int isSpot;
+  float cosHalfInnerAngle;
+  float cosHalfOuterAngle;
+  float pad13;
+  float pad14;
+  float pad15;
+  vec3 areaSize;
+  int areaShape;  // 0 disk, 1 and 4 rectangle, 3 sphere
+  int shadowSamplerIndex;
+  int shadowBufferSlot;
+  float shadowNear;
+  float shadowFar;
+  int shadowType;
+  int isDualParaboloid;
+  float absoluteBias;
+  float slopeBias;
+  float sampleRadius;
+  int sizeReference;
+  int pad16;
+  int pad17;
+  vec3 shadowColor;
+  int cascadeCount;
+  float cascadeFarSplits[8];
+  float cascadeSplitMultiple;
+  int castVolumetricLight;
+  int castObjectShadows;
+  int applyShadowColor;
+  int extinctionEnabled;
+  int pad18;
+  int pad19;
+  int pad20;
+  vec3 volumetricResolution;
+  float extinctionShadowRange;
+  float subsurfaceScale;
+  int shadowTexelDebugMode;
+  int debugCascadeRanges;
+  int debugShadowInfluence;
+};
+
+struct GpuCascadeData {
+  mat4 volumetricView;
+  mat4 volumetricProjection;
+  mat4 shadowView;
+  mat4 shadowProjection;
+  float depthExtent;
+};
+
+layout(std430, binding = 0) readonly buffer LightBuffer { GpuLightData lights[]; };
+layout(std430, binding = 1) readonly buffer CascadeBuffer { GpuCascadeData cascades[]; };
+
+const int LIGHT_POINT = 0;
+const int LIGHT_SPOT = 1;
+const int LIGHT_DIRECTIONAL = 2;
+const int LIGHT_AREA = 3;
+
+float fadeIn(float x, vec2 range) {
+  return range.y > range.x ? saturate((x - range.x) / (range.y - range.x)) : step(range.x, x);
+}
+
+float distanceAttenuation(GpuLightData light, float d) {
+  float attenuation = 1.0;
+  float reference = max(light.customAttenuation, 1e-4);
+  if (light.falloffType == 1) {
+    attenuation = 1.0 - fadeIn(d, light.falloff);
+  } else if (light.falloffType == 2 || light.falloffType == 3) {
+    attenuation = (reference * reference) / max(d * d, 1e-8);
+    if (light.falloffType == 3) {
+      attenuation = min(attenuation, 1.0);
+    }
+    if (light.falloff.y > 0.0) {
+      float ratio = d / light.falloff.y;
+      float window = saturate(1.0 - ratio * ratio * ratio * ratio);
+      attenuation *= window * window;
+    }
+  }
+  attenuation *= light.attenuationMultiplier;
+  if (light.clipNearEnabled != 0) {
+    attenuation *= fadeIn(d, light.clipNearRange);
+  }
+  if (light.clipFarEnabled != 0) {
+    attenuation *= 1.0 - fadeIn(d, light.clipFarRange);
+  }
+  return attenuation;
+}
+
+float spotConeFactor(GpuLightData light, vec3 towardsLight) {
+  if (light.isSpot == 0) {
+    return 1.0;
+  }
+  float cosAngle = dot(-towardsLight, normalize(light.direction));
+  return smoothstep(light.cosHalfOuterAngle, max(light.cosHalfInnerAngle, light.cosHalfOuterAngle + 1e-4), cosAngle);
+}

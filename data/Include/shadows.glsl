@@ -1,0 +1,159 @@
+// Shadow lookups of the per-light shaders. The feature macros of the light shader variants pick
+// the technique; the light record tells planar (spot), cascaded (directional) and dual-paraboloid
+// maps apart:
+//   FEATURE_USE_SHADOW_MAP_PLANAR / _ARRAY: depth layers of the shadow memory's 2D arrays,
+//     "uShadowMap[0]" (compare sampler) rebound to the light's own array; the map's layer is the
+//     record's buffer slot (+ cascade, + hemisphere, + cube face);
+//   FEATURE_BIND_DEPTH_SHADOW_MAP: also "uShadowMapDepth[0]" (raw depth) for the blocker search of
+//     contact-hardening soft shadows; without it the array variant is the virtual cube of six
+//     perspective layers ("lightViewMat[6]", "lightProjMat[6]");
+//   FEATURE_USE_SHADOW_MAP_CUBIC: a cube map of distance / far ("uShadowCubeMap", unit 13);
+//   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
+//     unit 12) divided by "uNumShadowSamples".
+// Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
+// under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
+// compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
+// depth maps do not clamp), paraboloid layers (distance - near) / (far - near).
+
+#include "data/Include/lighting.glsl"
+
+#if defined(FEATURE_USE_SHADOW_MAP_PLANAR) || defined(FEATURE_USE_SHADOW_MAP_ARRAY)
+#define KALVO_SHADOW_ARRAY 1
+uniform sampler2DArrayShadow uShadowMap[7];
+#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+uniform sampler2DArray uShadowMapDepth[7];
+#endif
+#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+#define KALVO_VIRTUAL_CUBE 1
+uniform mat4 lightViewMat[6];
+uniform mat4 lightProjMat[6];
+#endif
+#endif
+
+#if defined(FEATURE_USE_SHADOW_MAP_CUBIC)
+layout(binding = 13) uniform samplerCubeShadow uShadowCubeMap;
+#endif
+
+#if defined(FEATURE_USE_SHADOW_BUFFER)
+layout(binding = 12) uniform sampler2D uShadowBuffer;
+uniform int uNumShadowSamples;
+#endif
+
+// Only the cascaded variant reads these.
+uniform mat4 uSceneViewMatrix;
+
+const vec2 POISSON_DISK[8] = vec2[](vec2(-0.7071, 0.7071), vec2(-0.0000, -0.8750), vec2(0.5303, 0.5303),
+                                    vec2(-0.6250, -0.0000), vec2(0.3536, -0.3536), vec2(-0.0000, 0.3750),
+                                    vec2(-0.1768, -0.1768), vec2(0.1250, 0.0000));
+
+float slopeScaledBias(GpuLightData light, float NoL) {
+  float cosTheta = clamp(NoL, 0.05, 1.0);
+  float tanTheta = sqrt(1.0 - cosTheta * cosTheta) / cosTheta;
+  return light.absoluteBias + clamp(light.slopeBias * tanTheta, 0.0, 10.0 * max(light.slopeBias, 1e-6)) + 1e-5;
+}
+
+#if defined(KALVO_SHADOW_ARRAY)
+// Percentage-closer filtering around uv; the linear compare sampler adds a 2 x 2 bilinear tap.
+float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+  float radius = light.sampleRadius;
+#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+  if (radius > 0.0) {
+    // Blocker search: receivers far behind their blockers get wider penumbrae.
+    float blockerSum = 0.0;
+    float blockerCount = 0.0;
+    for (int i = 0; i < 8; ++i) {
+      float depth = texture(uShadowMapDepth[0], vec3(uv + POISSON_DISK[i] * radius * texel, layer)).r;
+      if (depth < reference) {
+        blockerSum += depth;
+        blockerCount += 1.0;
+      }
+    }
+    if (blockerCount > 0.0) {
+      float blocker = blockerSum / blockerCount;
+      radius *= clamp((reference - blocker) / max(blocker, 1e-4) * 8.0, 0.25, 2.0);
+    }
+  }
+#endif
+  if (radius <= 0.0) {
+    return texture(uShadowMap[0], vec4(uv, layer, reference));
+  }
+  float sum = 0.0;
+  for (int i = 0; i < 8; ++i) {
+    sum += texture(uShadowMap[0], vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
+  }
+  return sum / 8.0;
+}
+
+float projectedShadow(mat4 viewProjection, vec3 P, float layer, float bias, GpuLightData light) {
+  vec4 clip = viewProjection * vec4(P, 1.0);
+  if (clip.w <= 0.0) {
+    return 1.0;
+  }
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = ndc.xy * 0.5 + 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) {
+    return 1.0;
+  }
+  return filterShadow(uv, layer, ndcToWindowDepth(ndc.z) - bias, light);
+}
+#endif
+
+// 1 lit, 0 shadowed (before the shadow colour). viewDepth is the positive view-space depth of P.
+float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, float viewDepth, ivec2 pixel) {
+  if (light.shadowType == 0) {
+    return 1.0;
+  }
+  float bias = slopeScaledBias(light, NoL);
+#if defined(FEATURE_USE_SHADOW_BUFFER)
+  return saturate(texelFetch(uShadowBuffer, pixel, 0).r / float(max(uNumShadowSamples, 1)));
+#elif defined(FEATURE_USE_SHADOW_MAP_CUBIC)
+  vec3 d = P - light.position;
+  float reference = length(d) / max(light.shadowFar, 1e-4) - bias;
+  return texture(uShadowCubeMap, vec4(d, reference));
+#elif defined(KALVO_VIRTUAL_CUBE)
+  vec3 d = P - light.position;
+  vec3 a = abs(d);
+  int face = a.x >= a.y && a.x >= a.z ? (d.x >= 0.0 ? 0 : 1) : (a.y >= a.z ? (d.y >= 0.0 ? 2 : 3) : (d.z >= 0.0 ? 4 : 5));
+  return projectedShadow(lightProjMat[face] * lightViewMat[face], P, float(light.shadowBufferSlot + face), bias, light);
+#elif defined(KALVO_SHADOW_ARRAY)
+  GpuCascadeData first = cascades[8 * lightIndex];
+  if (light.type == LIGHT_DIRECTIONAL) {
+    // The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
+    int count = clamp(light.cascadeCount, 1, 8);
+    int cascadeIndex = -1;
+    for (int j = count - 1; j >= 0; --j) {
+      if (viewDepth <= light.cascadeFarSplits[j]) {
+        cascadeIndex = j;
+      }
+    }
+    if (cascadeIndex < 0) {
+      return 1.0;
+    }
+    GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
+    return projectedShadow(cascade.shadowProjection * cascade.shadowView, P,
+                           float(light.shadowBufferSlot + cascadeIndex), bias, light);
+  }
+  if (light.isDualParaboloid != 0) {
+    vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
+    float dist = length(v);
+    vec3 u = v / max(dist, 1e-6);
+    bool isSingle = light.type == LIGHT_AREA && light.oneSided != 0;
+    float hemisphere = isSingle ? -1.0 : (u.z >= 0.0 ? 1.0 : -1.0);
+    if (isSingle && u.z > 0.0) {
+      return 1.0;
+    }
+    float layer = float(light.shadowBufferSlot) + (isSingle || hemisphere > 0.0 ? 0.0 : 1.0);
+    vec2 uv = u.xy / (1.0 + hemisphere * u.z) * 0.5 + 0.5;
+    float reference = (dist - light.shadowNear) / max(light.shadowFar - light.shadowNear, 1e-4);
+    return filterShadow(uv, layer, reference - bias, light);
+  }
+  return projectedShadow(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias, light);
+#else
+  return 1.0;
+#endif
+}
+
+vec3 shadowTransmission(GpuLightData light, float visibility) {
+  return light.applyShadowColor != 0 ? mix(light.shadowColor, vec3(1.0), visibility) : vec3(visibility);
+}

@@ -1,0 +1,84 @@
+#include "detail/RestFixtures.h"
+
+#include "rest/RestRouter.h"
+#include "rest/UploadRestEndpoint.h"
+
+namespace kalvo::test {
+
+using namespace pryden::shared;
+
+ScriptedEndpoint::Answer answerWith(int status, std::string body) {
+  return [status, body](AsyncRequestData::Type, web::http::http_request&, const RestRouteResult&) {
+    web::http::http_response response(static_cast<web::http::status_code>(status));
+    response.set_body(body);
+    return response;
+  };
+}
+
+bool TestUploadHandler::handOver() {
+  if (!m_sink->accept) {
+    return false;
+  }
+  std::lock_guard lock(m_sink->mutex);
+  m_sink->delivered.push_back(m_buffer);
+  return true;
+}
+
+void TestUploadHandler::preparePayload(std::uint64_t byteSize) {
+  if (m_provideBuffer) {
+    m_buffer.assign(byteSize, 0);
+  }
+}
+
+ListenerFixture::ListenerFixture(std::function<void(RestRouter&)> addRoutes, RestListenerOptions options) {
+  // Another program may take the free port between the probe and the bind; try a few.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    m_port = findFreePort();
+    m_listener = std::make_unique<PrydenRestListener>("http://localhost:" + std::to_string(m_port) + "/pryden/v1/",
+                                                      options);
+    auto router = std::make_unique<RestRouter>();
+    addRoutes(*router);
+    m_listener->setRouter(std::move(router));
+    if (m_listener->startListen()) {
+      return;
+    }
+  }
+}
+
+ListenerFixture::~ListenerFixture() { (void)m_listener->tearDown(); }
+
+UploadFixture::UploadFixture(RestListenerOptions options)
+    : m_listener(
+          [this](RestRouter& router) {
+            router.addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
+                            std::make_unique<UploadRestEndpoint>(
+                                [this]() -> ApplicationRepository* { return hasRepository ? &m_repository : nullptr; }));
+          },
+          options) {}
+
+quillo::data::Identifier UploadFixture::open(std::uint64_t byteSize) {
+  return uploads().createUpload(std::make_unique<TestUploadHandler>(m_sink), byteSize);
+}
+
+std::string UploadFixture::path(quillo::data::Identifier id) const { return "/pryden/v1/uploads/" + id.toString(); }
+
+HttpReply UploadFixture::put(quillo::data::Identifier id, const std::string& range, const std::string& body,
+                             const std::string& contentType) const {
+  RequestSpec spec{"PUT", path(id), {}, {{"Content-Type", contentType}}, body};
+  if (!range.empty()) {
+    spec.headers.emplace_back("Content-Range", range);
+  }
+  return send(spec);
+}
+
+HttpReply UploadFixture::get(quillo::data::Identifier id) const { return send({"GET", path(id)}); }
+
+std::string patternBytes(std::size_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes[i] = static_cast<char>((offset + i) % 251);
+  }
+  return bytes;
+}
+
+}  // namespace kalvo::test

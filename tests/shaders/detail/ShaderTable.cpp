@@ -1,0 +1,243 @@
+#include "detail/ShaderTable.h"
+
+namespace kalvo::test {
+
+namespace {
+
+using quillo::gl::ShaderFiles;
+
+constexpr const char* kFullscreen = "data/fullscreen.vs";
+constexpr const char* kLightLuminance = "data/Lighting/LightLuminance.fs";
+constexpr const char* kGBufferVs = "data/PolygonObject/gbuffer.vs";
+constexpr const char* kGBufferCs = "data/PolygonObject/gbuffer.cs";
+constexpr const char* kGBufferEs = "data/PolygonObject/gbuffer.es";
+
+ShaderFiles vertexFragment(const char* vertex, const char* fragment) { return ShaderFiles{vertex, fragment, "", "", "", ""}; }
+
+// The deferred-lighting inputs every light-luminance variant reads, with the record layout the
+// light buffer writes (offsets in bytes, one 464-byte record per light).
+ProgramExpectation lightLuminanceBase() {
+  ProgramExpectation e;
+  e.samplers = {{"uGBuffer0", 0}, {"uGBuffer1", 1},     {"uGBuffer2", 2},      {"uGBuffer3", 3},
+                {"uGBuffer4", 4}, {"uGBufferDepth", 8}, {"uBackfaceDepth", 9}, {"uMaterialLookupTable", 10}};
+  e.uniforms = {"uLightIndex", "uEyePositionWorld", "uInverseProjectionMatrix", "uEnableSssTranslucency",
+                "uDistributionFunction"};
+  e.attributes = {{"aPosition", 0}};
+  e.storageBlocks = {{"LightBuffer", 0}};
+  e.bufferOffsets = {{"lights[0].diffuseEnabled", 8},
+                     {"lights[0].specularEnabled", 12},
+                     {"lights[0].type", 16},
+                     {"lights[0].position", 32},
+                     {"lights[0].direction", 64},
+                     {"lights[0].intensity", 176},
+                     {"lights[0].color", 192},
+                     {"lights[0].attenuationMultiplier", 216},
+                     {"lights[0].falloffType", 220},
+                     {"lights[0].falloff", 224},
+                     {"lights[0].clipFarRange", 256},
+                     {"lights[0].isSpot", 264},
+                     {"lights[0].cosHalfOuterAngle", 272},
+                     {"lights[0].shadowType", 320},
+                     {"lights[0].subsurfaceScale", 448}};
+  e.arrayStrides = {{"lights[0].intensity", 464}};
+  return e;
+}
+
+// What the shadow-map variants add: the light's own array on element 0 and the cascade records.
+ProgramExpectation shadowArrays(bool withDepth) {
+  ProgramExpectation e;
+  e.samplers = {{"uShadowMap[0]", -1}};
+  if (withDepth) {
+    e.samplers.emplace_back("uShadowMapDepth[0]", -1);
+  }
+  e.storageBlocks = {{"CascadeBuffer", 1}};
+  e.bufferOffsets = {{"lights[0].shadowBufferSlot", 308},
+                     {"lights[0].absoluteBias", 328},
+                     {"lights[0].slopeBias", 332},
+                     {"lights[0].sampleRadius", 336},
+                     {"lights[0].shadowColor", 352},
+                     {"lights[0].applyShadowColor", 412},
+                     {"cascades[0].shadowView", 128},
+                     {"cascades[0].shadowProjection", 192}};
+  e.arrayStrides = {{"cascades[0].shadowView", 272}};
+  return e;
+}
+
+ProgramExpectation withArea(ProgramExpectation e) {
+  e.samplers.emplace_back("uLTC_Data", 12);
+  e.bufferOffsets.emplace_back("lights[0].areaSize", 288);
+  e.bufferOffsets.emplace_back("lights[0].areaShape", 300);
+  return e;
+}
+
+ShaderVariantRow planarVariant(const std::string& name) {
+  ProgramExpectation e = withArea(shadowArrays(true));
+  e.bufferOffsets.emplace_back("lights[0].isDualParaboloid", 324);
+  e.bufferOffsets.emplace_back("lights[0].cascadeFarSplits[0]", 368);
+  e.bufferOffsets.emplace_back("lights[0].cascadeCount", 364);
+  e.bufferOffsets.emplace_back("lights[0].shadowNear", 312);
+  e.bufferOffsets.emplace_back("lights[0].shadowFar", 316);
+  e.uniforms = {"uSceneViewMatrix"};
+  return {name,
+          {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""}, {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+           {"FEATURE_BIND_DEPTH_SHADOW_MAP", ""}},
+          e};
+}
+
+ShaderVariantRow noShadows() { return {"NoShadows", {}, withArea({})}; }
+
+ShaderRow lightRow(const std::string& id, const std::string& name, std::vector<ShaderVariantRow> variants) {
+  return {id, name, vertexFragment(kFullscreen, kLightLuminance), {}, true, lightLuminanceBase(), std::move(variants)};
+}
+
+std::vector<ShaderRow> makeRows() {
+  std::vector<ShaderRow> rows;
+
+  rows.push_back(lightRow("AreaLight", "Area Light Shader", {noShadows()}));
+  rows.push_back(lightRow("DirectionalLight", "Directional Light Shader",
+                          {noShadows(), planarVariant("PlanarShadows"), planarVariant("Cascades")}));
+  {
+    ProgramExpectation cube = withArea(shadowArrays(false));
+    cube.uniforms = {"lightViewMat[0]", "lightProjMat[0]"};
+    ProgramExpectation buffer;
+    buffer.samplers = {{"uShadowBuffer", 12}};
+    buffer.uniforms = {"uNumShadowSamples"};
+    ProgramExpectation cubic = withArea({});
+    cubic.samplers.emplace_back("uShadowCubeMap", 13);
+    rows.push_back(lightRow(
+        "PointLight", "Point Light Shader",
+        {noShadows(),
+         {"UseShadowBuffer", {{"FEATURE_USE_SHADOW_BUFFER", ""}}, buffer},
+         planarVariant("PlanarShadows"),
+         {"VirtualCubeShadows", {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""}, {"FEATURE_USE_SHADOW_MAP_ARRAY", ""}}, cube},
+         planarVariant("DualParaboloidShadows"),
+         {"CubicShadows", {{"FEATURE_USE_SHADOW_MAP_CUBIC", ""}}, cubic}}));
+  }
+
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uViewMatrix", "uProjectionMatrix", "uModelMatrix"};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"DepthOnlyBase", "Depth Only Shadowmap Shader (base)",
+                    vertexFragment(kGBufferVs, "data/shadowmap.fs"), {{"DISABLE_TESSELLATION", "1"}}, true, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uViewMatrix", "uProjectionMatrix", "uModelMatrix", "uDisplacementType", "uDisplacementSteps",
+                  "uDisplacementHeight", "uDisplacementStrength"};
+    e.samplers = {{"uDisplacementTexture", -1}};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"DepthOnlyTessellated", "Depth Only Shadowmap Shader (tess)",
+                    ShaderFiles{kGBufferVs, "data/shadowmap.fs", "", kGBufferCs, kGBufferEs, ""}, {}, true, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uGBuffer1", 1}, {"uGBuffer4", 4}, {"uGBufferDepth", 8}, {"uShadowMap[0]", -1}};
+    e.uniforms = {"uLightIndex", "uSceneViewMatrix"};
+    e.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}};
+    e.arrayStrides = {{"lights[0].type", 464}};
+    rows.push_back({"PointLightShadowOnly", "PointLight ShadowOnly Shader",
+                    vertexFragment(kFullscreen, "data/Lighting/ShadowBuffer.fs"),
+                    {{"FEATURE_USE_SHADOW_MAP_PLANAR", "1"}}, true, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uInputTexture", 0}};
+    e.uniforms = {"uDirection"};
+    e.attributes = {{"aPosition", 0}, {"aTexCoord", 1}};
+    rows.push_back({"ShadowmapBlur", "Shadowmap Blur Shader", vertexFragment(kFullscreen, "data/blur.fs"), {}, false,
+                    e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uShadowMatrices[0]", "uLightPosition", "uFarPlane", "uModelMatrix"};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"CubemapShadows", "Cubemap shadows",
+                    ShaderFiles{"data/Shadows/cubemapShadows.vs", "data/Shadows/cubemapShadows.fs",
+                                "data/Shadows/cubemapShadows.gs", "", "", ""},
+                    {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uViewMatrix", "uLightNearPlane", "uLightFarPlane", "uParaboloidHemisphereDir"};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"ParaboloidShadowmap", "Paraboloid Shadowmap Shader",
+                    ShaderFiles{"data/shadows/shaders/RenderParaboloidShadow.vs", "data/shadowmap.fs", "",
+                                "data/shadows/shaders/RenderParaboloidShadow.cs", kGBufferEs, ""},
+                    {{"FEATURE_USE_DUAL_PARABOLOID_PROJECTION", ""}, {"DISABLE_PREV_WORLD_MATRIX", "1"}}, true, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uWorldPosGbuffer", 0}, {"uNormalGbuffer", 1}};
+    e.uniforms = {"uLightGridSizePx", "uLightViewMatrix", "uLightProjMatrix", "uLightPosition"};
+    e.storageBlocks = {{"LightGrid", 0}, {"NodeBuffer", 1}};
+    e.bufferOffsets = {{"nodes[0].position", 0}, {"nodes[0].next", 12}, {"nodes[0].occluded", 16},
+                       {"nodes[0].pixel", 20}};
+    e.arrayStrides = {{"nodes[0].position", 32}};
+    rows.push_back({"IzbConstruction", "IZB Construction CS",
+                    ShaderFiles{"", "", "", "", "", "data/shadows/shaders/ConstructIZB.comp"}, {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uLightGridSizePx"};
+    e.storageBlocks = {{"LightGrid", 0}, {"NodeBuffer", 1}};
+    rows.push_back({"IzbDebug", "IZB Debug Shader", vertexFragment(kFullscreen, "data/Shadows/Shaders/IZBDebug.fs"),
+                    {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uLightGridSizePx", "uLightPosition", "uViewMatrix", "uProjectionMatrix"};
+    e.storageBlocks = {{"LightGrid", 0}, {"NodeBuffer", 1}};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"IzbVisibility", "IZB Visibility Shader",
+                    ShaderFiles{kGBufferVs, "data/shadows/shaders/IZBVisibility.fs",
+                                "data/shadows/shaders/IZBVisibility.gs", kGBufferCs, kGBufferEs, ""},
+                    {}, true, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uWindowSize"};
+    e.storageBlocks = {{"NodeBuffer", 0}};
+    rows.push_back({"IzbResolve", "IZB Resolve Shader",
+                    vertexFragment(kFullscreen, "data/Shadows/Shaders/IZBResolve.fs"), {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uDiffuseTexture", 0}};
+    e.attributes = {{"aPosition", 0}, {"aTexCoord", 1}};
+    rows.push_back({"BlitComposite", "Blit Composite Shader", vertexFragment(kFullscreen, "data/basicTexture.fs"), {},
+                    false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.attributes = {{"aPosition", 0}, {"aTexCoord", 1}};
+    rows.push_back({"BrdfLut", "BRDF lut shader", vertexFragment(kFullscreen, "data/brdf.fs"), {}, false, e, {}});
+  }
+  for (const auto& [id, name, fragment] :
+       {std::tuple{"RenderToTexture", "RenderToTexture", "data/RenderTexture.frag"},
+        std::tuple{"RenderToTextureRect", "RenderToTextureRect", "data/RenderTextureRect.frag"}}) {
+    ProgramExpectation e;
+    e.samplers = {{"renderedTexture", 0}};
+    e.uniforms = {"uWidth", "uHeight", "uModelMatrix", "uBrightness", "uContrast", "uGamma", "uInvert"};
+    e.attributes = {{"aPosition", 0}, {"aTexCoord", 1}};
+    rows.push_back({id, name, vertexFragment("data/PassThroughvs.vert", fragment), {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uInputTexture2D", 0}, {"uInputTexture3D", 1}};
+    e.storageBlocks = {{"TextureHealth", 0}};
+    e.bufferOffsets = {{"nanCount", 0}, {"infCount", 4}, {"firstNanTexels[0]", 8}};
+    rows.push_back({"TextureHealthChecker", "Texture Health Checker",
+                    ShaderFiles{"", "", "", "", "", "data/Debug/TextureHealthChecker.comp"}, {}, false, e, {}});
+  }
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<ShaderRow>& shaderRows() {
+  static const std::vector<ShaderRow> rows = makeRows();
+  return rows;
+}
+
+}  // namespace kalvo::test
