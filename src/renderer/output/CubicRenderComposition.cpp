@@ -306,7 +306,14 @@ void CubicRenderComposition::updatePassTargets(const Frame& f) {
     m_objectIdTargets.clear();
     return;
   }
-  const auto& ids = f.settings->objectBufferTargets;
+  // A repeated id would get a second, never composed target whose black image replaces the first
+  // one's in the broker (it keeps one composition per target): each id is composed once.
+  std::vector<std::uint32_t> ids;
+  for (const std::uint32_t id : f.settings->objectBufferTargets) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      ids.push_back(id);
+    }
+  }
   std::size_t count = ids.size();
   if (count > kMaxObjectIdTargets) {
     LOG(WARNING) << "Composing only the first " << kMaxObjectIdTargets << " of " << count << " object buffers";
@@ -571,7 +578,7 @@ void CubicRenderComposition::renderOperationComplete(RenderOutputComposer& compo
   const CompositionResult result = getResultBuffer(composer);
   const Texture* texture = result.buffer ? result.buffer->getTexture() : nullptr;
   if (presenter != nullptr && texture != nullptr && f.settings != nullptr) {
-    presenter->present(rectangle, *texture, composer.getOperation().toPresentOperation(),
+    presenter->present(rectangle, *texture, composer.getOperation(),
                        OutputPresenter::selectOutputProfile(*f.settings, result.isFinalImage),
                        composer.getDebugSettings());
   }

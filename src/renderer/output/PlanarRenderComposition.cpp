@@ -98,7 +98,7 @@ void PlanarRenderComposition::renderOperationComplete(RenderOutputComposer& comp
     return;
   }
   if (composer.getPresenter() != nullptr) {
-    composer.getPresenter()->present(rectangle, *texture, operation.toPresentOperation(), profile,
+    composer.getPresenter()->present(rectangle, *texture, operation, profile,
                                      composer.getDebugSettings());
   }
   if (operation.exportToFile) {

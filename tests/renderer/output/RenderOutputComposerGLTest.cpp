@@ -1,6 +1,8 @@
 #include "renderer/output/RenderOutputComposer.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
@@ -8,11 +10,14 @@
 #include "base/cg/Image.h"
 #include "detail/CompositionFakes.h"
 #include "detail/OutputGLFixture.h"
+#include "engine/settings/RenderDebugSettings.h"
 #include "renderer/output/CubicRenderComposition.h"
 #include "renderer/output/PlanarRenderComposition.h"
 #include "scenemodel/RenderComposition.h"
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace pryden {
 namespace {
@@ -20,7 +25,37 @@ namespace {
 using test::FakeCompositionScene;
 using quillo::gl::Texture;
 
-class RenderOutputComposerGLTest : public test::OutputGLFixture {};
+class RenderOutputComposerGLTest : public test::OutputGLFixture {
+protected:
+  // A request of the scene for the targets, registered with the broker.
+  void request(FakeCompositionScene& scene, std::vector<shared::RenderTargetId> targets, std::uint64_t ticket = 11) {
+    auto description = std::make_shared<shared::RenderOutputDescription>(scene.uuid, "Scene");
+    description->ticket = ticket;
+    description->targets = std::move(targets);
+    ASSERT_EQ(m_broker.registerRequest(description), ticket);
+    scene.ticket = ticket;
+    scene.activeRequest = true;
+  }
+  // One planar engine frame: the renderer's output goes through the exporter's hand-over.
+  void planarFrame(RenderOutputComposer& composer, FakeCompositionScene& scene, PresentFrameInfo& frame,
+                   const std::vector<shared::RenderTargetId>& exported, bool exportToFile = false) {
+    RenderOperationContext context;
+    context.kind = 1;
+    context.scene = &scene;
+    context.frameInfo = &frame;
+    context.exportToFile = exportToFile;
+    composer.beginRenderOperation(context);
+    composer.beginSceneRender(-1);
+    for (const auto& target : exported) {
+      composer.receiveMultiPassResult(m_renderer.getOutput(), target);
+    }
+    composer.sceneRenderFinished();
+    composer.completeRenderOperation(OutputRectangle{0, 0, 20, 10});
+  }
+
+  shared::RenderRequestBroker m_broker;
+  test::FakeCompositionRenderer m_renderer;
+};
 
 // Each bit depth with its image data type and GL type, at a width whose rows are not a multiple of
 // 4 bytes and at width 1, into a buffer with guard bytes on both sides.
@@ -207,6 +242,123 @@ TEST_F(RenderOutputComposerGLTest, RefusesBitDepthsAndViewportsOutOfRange) {
   }
 }
 
+
+// A frame of a request stores the beauty result through the colour tuner, finishes the request,
+// calls the renderer's hook and ends the debug-buffer selection.
+TEST_F(RenderOutputComposerGLTest, PlanarFrameStoresTheRequestAndFinishesIt) {
+  const auto output = makeTexture(20, 10, [](int, int) { return glm::vec4(0.5f, 0.25f, 1.0f, 1.0f); });
+  m_renderer.output = [&](int) { return RenderBufferHandle::makeBorrowed(*output, RenderBufferType::Color); };
+  FakeCompositionScene scene;
+  scene.settings.viewport.width = 20;
+  scene.settings.viewport.height = 10;
+  scene.settings.imageBpp = 8;
+  scene.settings.multiPassTargets = 1;
+  PresentFrameInfo frame;
+  frame.outputRequested = true;
+  RenderOutputComposer composer;
+  composer.setupCompositions(&m_renderer, &m_broker, nullptr, nullptr);
+
+  struct Case {
+    const char* name;
+    std::int32_t profile;
+    bool previewGamma;
+    std::int32_t renderTarget;
+    std::uint8_t red;
+  };
+  // Linear keeps 0.5 (128); the preview gamma outside the render-output target encodes sRGB (188).
+  const Case cases[] = {{"linear", 2, false, 4, 128}, {"preview gamma ignored for output", 2, true, 4, 128},
+                        {"preview gamma", 2, true, 1, 188}};
+  std::uint64_t ticket = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.settings.outputColorProfile = c.profile;
+    scene.settings.applyPreviewGamma = c.previewGamma;
+    scene.renderTarget = c.renderTarget;
+    request(scene, {{1, 0}}, ++ticket);
+    const int finishedBefore = m_renderer.finished;
+    planarFrame(composer, scene, frame, {{1, 0}});
+    const auto stored = m_broker.getRenderComposition(ticket, {1, 0});
+    ASSERT_TRUE(stored && stored->image);
+    EXPECT_EQ(stored->image->width, 20);
+    EXPECT_EQ(stored->image->channelCount, 4);
+    EXPECT_NEAR(stored->image->data()[0], c.red, 1);
+    EXPECT_EQ(stored->image->data()[3], 255);
+    EXPECT_EQ(m_broker.getCompositionStatus(ticket, {}), shared::RenderRequestBroker::statusFinished);
+    EXPECT_EQ(m_renderer.finished, finishedBefore + 1);
+    EXPECT_EQ(m_renderer.selected, -1);
+  }
+}
+
+// Without an output the planar result is the UV test grid; the developer buffer view is not the
+// final image; nothing at all leaves the debug export without a buffer.
+TEST_F(RenderOutputComposerGLTest, PlanarResultBufferAndTestGrid) {
+  RenderOutputComposer composer;
+  composer.setupCompositions(&m_renderer, &m_broker, nullptr, nullptr);
+  const Texture* grid = composer.getTestTexture();
+  ASSERT_NE(grid, nullptr) << "data/UV_Grid_Lrg.jpg";
+  EXPECT_EQ(grid->getWidth(), 1024);
+  EXPECT_EQ(grid->getHeight(), 1024);
+  EXPECT_FALSE(grid->getFormat().generateMipmaps);
+
+  FakeCompositionScene scene;
+  scene.settings.viewport.width = 20;
+  scene.settings.viewport.height = 10;
+  PresentFrameInfo frame;
+  RenderOperationContext context;
+  context.kind = 1;
+  context.scene = &scene;
+  context.frameInfo = &frame;
+  composer.beginRenderOperation(context);
+  CompositionResult result = composer.getPlanar()->getResultBuffer(composer);
+  ASSERT_TRUE(result.buffer);
+  EXPECT_EQ(result.buffer->getTexture(), grid);
+  EXPECT_TRUE(result.isFinalImage);
+
+  const auto output = makeTexture(20, 10, [](int, int) { return glm::vec4(1.0f); });
+  m_renderer.output = [&](int) { return RenderBufferHandle::makeBorrowed(*output, RenderBufferType::Color); };
+  composer.getDebugSettings().selectedFramebuffer = 3;
+  frame.renderMode = 3;
+  result = composer.getPlanar()->getResultBuffer(composer);
+  EXPECT_EQ(result.buffer->getTexture(), output.get()) << "mode 3 shows buffer 0 whatever is selected";
+  EXPECT_TRUE(result.isFinalImage);
+  frame.renderMode = 2;
+  result = composer.getPlanar()->getResultBuffer(composer);
+  EXPECT_FALSE(result.isFinalImage);
+  EXPECT_EQ(result.buffer->getTexture(), grid) << "the fake has no debug buffer 3";
+
+  composer.release();
+  EXPECT_EQ(composer.getTestTexture(), nullptr);
+}
+
+// The debug export goes into a folder only the user can reach, never the working directory.
+TEST_F(RenderOutputComposerGLTest, DebugExportGoesToThePrivateFolder) {
+  kalvo::test::ScratchFolder scratch;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("TMPDIR", scratch.path().c_str(), 1);
+  const auto output = makeTexture(22, 11, [](int x, int) { return glm::vec4(float(x) / 22.0f, 0.0f, 0.0f, 1.0f); });
+  m_renderer.output = [&](int) { return RenderBufferHandle::makeBorrowed(*output, RenderBufferType::Color); };
+  FakeCompositionScene scene;
+  scene.settings.viewport.width = 20;
+  scene.settings.viewport.height = 10;
+  scene.settings.viewport.overscanPercent = {10, 10};
+  PresentFrameInfo frame;
+  RenderOutputComposer composer;
+  composer.setupCompositions(&m_renderer, &m_broker, nullptr, nullptr);
+  const auto before = std::filesystem::exists("test.exr");
+  planarFrame(composer, scene, frame, {}, true);
+  if (saved != nullptr) {
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  const std::filesystem::path expected = scratch.path() / "debug-export" / "test.exr";
+  EXPECT_EQ(composer.getPlanar()->getLastExportPath(), expected.string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(expected));
+  const auto permissions = std::filesystem::status(scratch.path() / "debug-export").permissions();
+  EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::exists("test.exr"), before);
+}
 
 }  // namespace
 }  // namespace pryden
