@@ -6,6 +6,9 @@
 
 #include "detail/CompositionFakes.h"
 #include "detail/OutputGLFixture.h"
+#include "scenemodel/RenderOutputDescription.h"
+#include "scenemodel/RenderRequestBroker.h"
+#include "support/LogCapture.h"
 #include "renderer/output/PlanarRenderComposition.h"
 
 namespace pryden {
@@ -36,7 +39,7 @@ protected:
       return RenderBufferHandle::makeBorrowed(*m_faces[face], RenderBufferType::Color);
     };
     m_composer = std::make_unique<RenderOutputComposer>();
-    m_composer->setupCompositions(&m_renderer, nullptr, nullptr, nullptr);
+    m_composer->setupCompositions(&m_renderer, &m_broker, nullptr, nullptr);
     waitFor(m_composer->getCubic()->getCubeToEquirectShader());
     waitFor(m_composer->getCubic()->getSliceToEquirectShader());
     m_scene.changed = true;  // renders every operation
@@ -49,7 +52,8 @@ protected:
   }
 
   // One cubic operation of six faces; the beauty result.
-  std::vector<glm::vec4> compose(int width, int height, int layout, int equirectMode) {
+  std::vector<glm::vec4> compose(int width, int height, int layout, int equirectMode,
+                                 const std::vector<shared::RenderTargetId>& exported = {}) {
     m_scene.settings.viewport.width = width;
     m_scene.settings.viewport.height = height;
     m_scene.camera.sphericalOutputLayout = layout;
@@ -63,6 +67,9 @@ protected:
     m_composer->beginRenderOperation(context);
     for (int face = 0; face < 6; ++face) {
       m_composer->beginSceneRender(face);
+      for (const auto& target : exported) {
+        m_composer->receiveMultiPassResult(m_renderer.getOutput(), target);
+      }
       m_composer->sceneRenderFinished();
     }
     m_composer->completeRenderOperation(OutputRectangle{});
@@ -76,6 +83,7 @@ protected:
 
   static constexpr int kSide = 8;
   std::shared_ptr<Texture> m_faces[6];
+  shared::RenderRequestBroker m_broker;
   test::FakeCompositionRenderer m_renderer;
   test::FakeCompositionScene m_scene;
   quillo::cg::Camera m_camera;
@@ -154,6 +162,83 @@ TEST_F(CubicRenderCompositionGLTest, SwitchingKindsReleasesTheCubicTargets) {
   m_composer->beginRenderOperation(planar);
   EXPECT_EQ(m_composer->getCurrentHandler(), m_composer->getPlanar());
   EXPECT_EQ(m_composer->getCubic()->getBeautyTarget().result.getId(), 0u);
+}
+
+// A request composes and stores every requested pass and each object buffer once; a result
+// without a target is logged and dropped.
+TEST_F(CubicRenderCompositionGLTest, RequestStoresPassAndObjectIdTargets) {
+  auto description = std::make_shared<shared::RenderOutputDescription>(m_scene.uuid, "Scene");
+  description->ticket = 5;
+  description->targets = {{1, 0}, {256, 0}, {128, 4}, {128, 6}};
+  ASSERT_EQ(m_broker.registerRequest(description), 5u);
+  m_scene.ticket = 5;
+  m_scene.activeRequest = true;
+  m_scene.settings.imageBpp = 32;
+  m_scene.settings.multiPassTargets = 1 | 128 | 256;
+  m_scene.settings.objectBufferTargets = {4, 6, 4};
+  kalvo::test::LogCapture log;
+  (void)compose(48, 8, 3, 1, {{256, 0}, {128, 4}, {128, 6}, {128, 9}, {2, 0}});
+  EXPECT_TRUE(log.contains("Unable to find cubic object-id buffer for target: ")) << log.text();
+  EXPECT_TRUE(log.contains("(Id: 9)"));
+  EXPECT_FALSE(log.contains("multi-pass buffer for target")) << "type 2 has an entry, only inactive";
+  ASSERT_EQ(m_composer->getCubic()->getObjectIdTargets().size(), 2u);
+  EXPECT_EQ(m_composer->getCubic()->getObjectIdTargets()[1].first, (shared::RenderTargetId{128, 6}));
+  EXPECT_EQ(m_composer->getCubic()->findPassTarget({2, 0})->tag, 0);
+  EXPECT_EQ(m_composer->getCubic()->findPassTarget({256, 0})->tag, 1);
+  for (const shared::RenderTargetId target : {shared::RenderTargetId{1, 0}, shared::RenderTargetId{256, 0},
+                                              shared::RenderTargetId{128, 4}, shared::RenderTargetId{128, 6}}) {
+    SCOPED_TRACE(testing::Message() << target.type << "/" << target.id);
+    const auto stored = m_broker.getRenderComposition(5, target);
+    ASSERT_TRUE(stored && stored->image);
+    EXPECT_EQ(stored->image->width, 48);
+    EXPECT_EQ(stored->image->height, 8);
+    // The face in cell 2 is face 2 (blue), mirrored vertically only: full strength at its left.
+    const int channels = stored->image->channelCount;
+    const float* texels = reinterpret_cast<const float*>(stored->image->data());
+    const float blue = texels[(1 * 48 + 2 * kSide + 1) * channels + (channels >= 3 ? 2 : 0)];
+    EXPECT_NEAR(blue, channels >= 3 ? 1.0f : 0.0f, 1e-3f);
+  }
+  EXPECT_EQ(m_broker.getCompositionStatus(5, {}), shared::RenderRequestBroker::statusFinished);
+}
+
+// A longitude range of zero width composes no face: the output stays black.
+TEST_F(CubicRenderCompositionGLTest, EmptyClipRangeLeavesTheOutputBlack) {
+  m_scene.camera.clipLongitude = true;
+  m_scene.camera.longitudeRange = {0.5f, 0.5f};
+  for (const int mode : {0, 1}) {
+    const auto texels = compose(16, 8, 0, mode);
+    EXPECT_EQ(m_composer->getCubic()->getFaceMask(), 0u);
+    for (const glm::vec4& t : texels) {
+      ASSERT_EQ(t, glm::vec4(0.0f));
+    }
+  }
+}
+
+// Latitude clipping through the shaders keeps the band the face mask composes: with (0.9, 1.2)
+// only the bottom face contributes, and it shows where the clip latitudes count.
+TEST_F(CubicRenderCompositionGLTest, LatitudeClipAgreesWithTheFaceMask) {
+  m_scene.camera.clipLatitude = true;
+  m_scene.camera.latitudeRange = {0.9f, 1.2f};
+  const float pi = glm::pi<float>();
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const auto texels = compose(32, 16, 0, mode);
+    EXPECT_EQ(m_composer->getCubic()->getFaceMask(), 1u << 3);
+    int coloured = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const glm::vec4 t = texels[std::size_t(y * 32 + x)];
+        const float latitude = ((y + 0.5f) / 16.0f - 0.5f) * pi;
+        if (t != glm::vec4(0.0f)) {
+          ++coloured;
+          EXPECT_NEAR(t.b, 0.0f, 1e-3f) << x << ", " << y;
+          EXPECT_GT(t.r, 0.0f);
+          EXPECT_TRUE(-latitude >= 0.9f - 0.1f && -latitude <= 1.2f + 0.1f) << "row " << y;
+        }
+      }
+    }
+    EXPECT_GT(coloured, 0);
+  }
 }
 
 }  // namespace
