@@ -9,6 +9,7 @@
 
 #include "base/cg/Camera.h"
 #include "base/cg/CubeFace.h"
+#include "engine/settings/FrameInfo.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"

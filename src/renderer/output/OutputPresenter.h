@@ -35,15 +35,12 @@ struct PresentClip {
   bool operator==(const PresentClip&) const = default;
 };
 
-// The engine's per-frame record as the output side reads it (the engine owns it).
+// What of the engine frame the presenter and the merger read.
 struct PresentFrameInfo {
   std::int32_t renderMode = 3;  // 3: RenderResult
   bool live = false;
   bool blendFrames = false;
   std::int32_t blendIndex = -1;  // -1 to 8, written by the output composer
-  bool outputRequested = false;  // the frame serves an active output request
-  bool historyReset = false;     // cleared by the engine at the start of every frame
-  float renderTime = 0.0f;       // seconds
 };
 
 // One render operation as the presenter sees it (the output composer fills it).

@@ -1,5 +1,6 @@
 #include "renderer/output/PlanarRenderComposition.h"
 
+#include "engine/settings/FrameInfo.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "renderer/output/MultiPassRenderExporter.h"
 #include "renderer/output/OutputPresenter.h"

@@ -27,6 +27,7 @@ class IMultiPassScene;
 class RenderBufferHandle;
 class RenderOutputComposer;
 class SamplerCache;
+struct FrameInfo;
 
 // What the output composer reads of the scene being rendered; the scene object implements it.
 class ICompositionScene {
@@ -100,7 +101,7 @@ struct RenderOperationContext {
   quillo::cg::Camera* camera = nullptr;      // the engine's camera, re-aimed per cube face
   quillo::cg::Camera* viewCamera = nullptr;  // the camera the renderer renders with
   OperationClip clip;
-  PresentFrameInfo* frameInfo = nullptr;  // the engine's record; not owned
+  FrameInfo* frameInfo = nullptr;         // the engine's record; not owned
   bool exportToFile = false;              // one-shot debug export of the planar result
 
   // True when the renderer need not render in this frame: no scene or frame record, or an

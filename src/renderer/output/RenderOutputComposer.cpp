@@ -9,6 +9,7 @@
 #include "base/data/Folders.h"
 #include "base/data/qRuntimeLogger.h"
 #include "base/imageio/OpenImageLoader.h"
+#include "engine/settings/FrameInfo.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/FormatHelper.h"
@@ -97,7 +98,10 @@ PresentOperation RenderOperationContext::toPresentOperation() const {
     present.gradingLut = scene->getGradingLut();
   }
   if (frameInfo != nullptr) {
-    present.frameInfo = *frameInfo;
+    present.frameInfo.renderMode = frameInfo->renderMode;
+    present.frameInfo.live = frameInfo->live;
+    present.frameInfo.blendFrames = frameInfo->blendFrames;
+    present.frameInfo.blendIndex = frameInfo->blendIndex;
   }
   present.clip = clip;
   return present;
@@ -252,7 +256,7 @@ std::uint32_t RenderOutputComposer::selectedExportMask() const {
 }
 
 void RenderOutputComposer::updateBlendIndex() {
-  PresentFrameInfo* frame = m_operation.frameInfo;
+  FrameInfo* frame = m_operation.frameInfo;
   if (frame == nullptr) {
     return;
   }

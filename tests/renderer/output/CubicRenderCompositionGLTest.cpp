@@ -5,6 +5,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "detail/CompositionFakes.h"
+#include "engine/settings/FrameInfo.h"
 #include "detail/OutputGLFixture.h"
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
@@ -87,7 +88,11 @@ protected:
   test::FakeCompositionRenderer m_renderer;
   test::FakeCompositionScene m_scene;
   quillo::cg::Camera m_camera;
-  PresentFrameInfo m_frame;
+  FrameInfo m_frame = [] {
+    FrameInfo frame;
+    frame.renderMode = 3;
+    return frame;
+  }();
   std::unique_ptr<RenderOutputComposer> m_composer;
 };
 

@@ -9,6 +9,7 @@
 
 #include "base/cg/Image.h"
 #include "detail/CompositionFakes.h"
+#include "engine/settings/FrameInfo.h"
 #include "detail/OutputGLFixture.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "renderer/output/CubicRenderComposition.h"
@@ -37,7 +38,7 @@ protected:
     scene.activeRequest = true;
   }
   // One planar engine frame: the renderer's output goes through the exporter's hand-over.
-  void planarFrame(RenderOutputComposer& composer, FakeCompositionScene& scene, PresentFrameInfo& frame,
+  void planarFrame(RenderOutputComposer& composer, FakeCompositionScene& scene, FrameInfo& frame,
                    const std::vector<shared::RenderTargetId>& exported, bool exportToFile = false) {
     RenderOperationContext context;
     context.kind = 1;
@@ -253,7 +254,8 @@ TEST_F(RenderOutputComposerGLTest, PlanarFrameStoresTheRequestAndFinishesIt) {
   scene.settings.viewport.height = 10;
   scene.settings.imageBpp = 8;
   scene.settings.multiPassTargets = 1;
-  PresentFrameInfo frame;
+  FrameInfo frame;
+  frame.renderMode = 3;
   frame.outputRequested = true;
   RenderOutputComposer composer;
   composer.setupCompositions(&m_renderer, &m_broker, nullptr, nullptr);
@@ -303,7 +305,8 @@ TEST_F(RenderOutputComposerGLTest, PlanarResultBufferAndTestGrid) {
   FakeCompositionScene scene;
   scene.settings.viewport.width = 20;
   scene.settings.viewport.height = 10;
-  PresentFrameInfo frame;
+  FrameInfo frame;
+  frame.renderMode = 3;
   RenderOperationContext context;
   context.kind = 1;
   context.scene = &scene;
@@ -342,7 +345,8 @@ TEST_F(RenderOutputComposerGLTest, DebugExportGoesToThePrivateFolder) {
   scene.settings.viewport.width = 20;
   scene.settings.viewport.height = 10;
   scene.settings.viewport.overscanPercent = {10, 10};
-  PresentFrameInfo frame;
+  FrameInfo frame;
+  frame.renderMode = 3;
   RenderOutputComposer composer;
   composer.setupCompositions(&m_renderer, &m_broker, nullptr, nullptr);
   const auto before = std::filesystem::exists("test.exr");

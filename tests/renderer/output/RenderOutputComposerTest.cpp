@@ -9,6 +9,7 @@
 #include "base/cg/CubeFace.h"
 #include "base/cg/Image.h"
 #include "detail/CompositionFakes.h"
+#include "engine/settings/FrameInfo.h"
 #include "renderer/output/CubicRenderComposition.h"
 #include "renderer/output/PlanarRenderComposition.h"
 #include "scenemodel/RenderComposition.h"
@@ -50,7 +51,8 @@ TEST(RenderOperationContextTest, CanSkipRenderTruthTable) {
                                     << " index " << c.blendIndex << " scene " << c.scene << " frame " << c.frame);
     FakeCompositionScene scene;
     scene.changed = c.changed;
-    PresentFrameInfo frame;
+    FrameInfo frame;
+    frame.renderMode = 3;
     frame.renderMode = c.mode;
     frame.blendFrames = c.blendFrames;
     frame.blendIndex = c.blendIndex;
@@ -65,7 +67,8 @@ TEST_F(RenderOutputComposerTest, BlendIndexTimelineWithInjectedClock) {
   std::int64_t nowNs = 0;
   RenderOutputComposer composer([&nowNs] { return nowNs; });
   FakeCompositionScene scene;
-  PresentFrameInfo frame;
+  FrameInfo frame;
+  frame.renderMode = 3;
   frame.blendFrames = true;
   RenderOperationContext context;
   context.scene = &scene;
