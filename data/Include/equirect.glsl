@@ -5,6 +5,12 @@
 
 const float EQUIRECT_PI = 3.14159265358979;
 
+// The camera's longitude and latitude clip (see equirectInsideClip).
+uniform int uClipLong;
+uniform int uClipLat;
+uniform vec2 uLongAngleLimits;
+uniform vec2 uLatAngleLimits;
+
 // Longitude and latitude of a texture coordinate of the panorama (v = 0 at the bottom).
 vec2 equirectAngles(vec2 uv) {
   return vec2((uv.x * 2.0 - 1.0) * EQUIRECT_PI, (uv.y - 0.5) * EQUIRECT_PI);
@@ -19,12 +25,12 @@ vec3 equirectDirection(vec2 angles) {
 // direction, for which the viewing direction lies at -pi/2) and the latitude unchanged. Clip
 // latitudes count downward (the face mask composes the bottom face for positive ones). A pixel
 // outside an enabled range is not part of the panorama.
-bool equirectInsideClip(vec2 angles, int clipLong, int clipLat, vec2 longLimits, vec2 latLimits) {
+bool equirectInsideClip(vec2 angles) {
   float shiftedLong = angles.x - 0.5 * EQUIRECT_PI;
-  if (clipLong != 0 && (shiftedLong < longLimits.x || shiftedLong > longLimits.y)) {
+  if (uClipLong != 0 && (shiftedLong < uLongAngleLimits.x || shiftedLong > uLongAngleLimits.y)) {
     return false;
   }
-  if (clipLat != 0 && (-angles.y < latLimits.x || -angles.y > latLimits.y)) {
+  if (uClipLat != 0 && (-angles.y < uLatAngleLimits.x || -angles.y > uLatAngleLimits.y)) {
     return false;
   }
   return true;

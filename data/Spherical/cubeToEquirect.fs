@@ -2,17 +2,13 @@
 #include "data/Include/equirect.glsl"
 
 uniform samplerCube uCubeMap;
-uniform int uClipLong;
-uniform int uClipLat;
-uniform vec2 uLongAngleLimits;
-uniform vec2 uLatAngleLimits;
 
 in vec2 vTexCoord;
 layout(location = 0) out vec4 fragColor;
 
 void main() {
   vec2 angles = equirectAngles(vTexCoord);
-  if (!equirectInsideClip(angles, uClipLong, uClipLat, uLongAngleLimits, uLatAngleLimits)) {
+  if (!equirectInsideClip(angles)) {
     fragColor = vec4(0.0);
     return;
   }

@@ -4,10 +4,6 @@
 
 uniform int uCubeFace;
 uniform sampler2D uCubeSlice;
-uniform int uClipLong;
-uniform int uClipLat;
-uniform vec2 uLongAngleLimits;
-uniform vec2 uLatAngleLimits;
 uniform int uApplyClip;
 uniform vec2 uClipOffset;
 uniform vec2 uClipScale;
@@ -18,8 +14,7 @@ layout(location = 0) out vec4 fragColor;
 void main() {
   vec2 angles = equirectAngles(vTexCoord);
   vec3 d = equirectDirection(angles);
-  if (equirectFaceOf(d) != uCubeFace ||
-      !equirectInsideClip(angles, uClipLong, uClipLat, uLongAngleLimits, uLatAngleLimits)) {
+  if (equirectFaceOf(d) != uCubeFace || !equirectInsideClip(angles)) {
     fragColor = vec4(0.0);
     return;
   }

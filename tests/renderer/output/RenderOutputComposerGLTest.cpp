@@ -37,6 +37,13 @@ protected:
     scene.ticket = ticket;
     scene.activeRequest = true;
   }
+  // An operation of no kind on a composer without renderer: only the scene is current.
+  void startOperation(RenderOutputComposer& composer, FakeCompositionScene& scene) {
+    composer.setupCompositions(nullptr, &m_broker, nullptr, nullptr);
+    RenderOperationContext context;
+    context.scene = &scene;
+    composer.beginRenderOperation(context);
+  }
   // One planar engine frame: the renderer's output goes through the exporter's hand-over.
   void planarFrame(RenderOutputComposer& composer, FakeCompositionScene& scene, FrameInfo& frame,
                    const std::vector<shared::RenderTargetId>& exported, bool exportToFile = false) {
@@ -141,21 +148,12 @@ TEST_F(RenderOutputComposerGLTest, ClippedReadBackReadsTheVisibleRegion) {
 }
 
 TEST_F(RenderOutputComposerGLTest, EmptyResultStoresBlackImageOfTheViewportSize) {
-  shared::RenderRequestBroker broker;
   FakeCompositionScene scene;
-  scene.activeRequest = true;
-  auto description = std::make_shared<shared::RenderOutputDescription>(scene.uuid, "Scene");
-  description->ticket = 7;
-  description->targets = {{1, 0}, {256, 0}, {128, 3}};
-  ASSERT_EQ(broker.registerRequest(description), 7u);
-  scene.ticket = 7;
+  request(scene, {{1, 0}, {256, 0}, {128, 3}}, 7);
   scene.settings.viewport.width = 33;
   scene.settings.viewport.height = 5;
   RenderOutputComposer composer;
-  composer.setupCompositions(nullptr, &broker, nullptr, nullptr);
-  RenderOperationContext context;
-  context.scene = &scene;
-  composer.beginRenderOperation(context);
+  startOperation(composer, scene);
 
   struct Case {
     std::uint64_t bpp;
@@ -173,7 +171,7 @@ TEST_F(RenderOutputComposerGLTest, EmptyResultStoresBlackImageOfTheViewportSize)
     SCOPED_TRACE(c.bpp);
     scene.settings.imageBpp = c.bpp;
     composer.downloadAndStoreRenderComposition(nullptr, c.target);
-    auto stored = broker.getRenderComposition(7, c.target);
+    auto stored = m_broker.getRenderComposition(7, c.target);
     ASSERT_TRUE(stored && stored->image);
     const quillo::cg::Image& image = *stored->image;
     EXPECT_EQ(image.width, 33);
@@ -212,18 +210,10 @@ TEST_F(RenderOutputComposerGLTest, PlanarBeginStoresSizesAndResizesTheRenderer) 
 // Bit depths and sizes come from the client: nothing is allocated or stored for values the
 // read-back cannot honour.
 TEST_F(RenderOutputComposerGLTest, RefusesBitDepthsAndViewportsOutOfRange) {
-  shared::RenderRequestBroker broker;
   FakeCompositionScene scene;
-  auto description = std::make_shared<shared::RenderOutputDescription>(scene.uuid, "Scene");
-  description->ticket = 9;
-  description->targets = {{1, 0}};
-  ASSERT_EQ(broker.registerRequest(description), 9u);
-  scene.ticket = 9;
+  request(scene, {{1, 0}}, 9);
   RenderOutputComposer composer;
-  composer.setupCompositions(nullptr, &broker, nullptr, nullptr);
-  RenderOperationContext context;
-  context.scene = &scene;
-  composer.beginRenderOperation(context);
+  startOperation(composer, scene);
   struct Case {
     std::uint64_t bpp;
     int width, height;
@@ -236,7 +226,7 @@ TEST_F(RenderOutputComposerGLTest, RefusesBitDepthsAndViewportsOutOfRange) {
     scene.settings.viewport.width = c.width;
     scene.settings.viewport.height = c.height;
     composer.downloadAndStoreRenderComposition(nullptr, {1, 0});
-    EXPECT_EQ(broker.getRenderComposition(9, {1, 0}), nullptr);
+    EXPECT_EQ(m_broker.getRenderComposition(9, {1, 0}), nullptr);
   }
   for (std::uint64_t bits : {0, 8, 16, 32}) {
     EXPECT_TRUE(TextureDownloader::isSupportedBitDepth(bits));
