@@ -7,6 +7,7 @@
 #include "detail/CompositionFakes.h"
 #include "engine/settings/FrameInfo.h"
 #include "detail/OutputGLFixture.h"
+#include "engine/settings/RenderDebugSettings.h"
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "support/LogCapture.h"
@@ -244,6 +245,28 @@ TEST_F(CubicRenderCompositionGLTest, LatitudeClipAgreesWithTheFaceMask) {
     }
     EXPECT_GT(coloured, 0);
   }
+}
+
+// A debug buffer of a depth format is composed into a single-channel float target, which the
+// developer view then shows instead of the beauty result.
+TEST_F(CubicRenderCompositionGLTest, DepthDebugBufferGetsARedFloatTarget) {
+  const quillo::gl::TextureFormat depthFormat{GL_TEXTURE_2D, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT,
+                                              GL_FLOAT, false, false};
+  const auto depth = Texture::create2d(kSide, kSide, depthFormat);
+  ASSERT_TRUE(depth);
+  m_renderer.debugTexture = depth.get();
+  m_composer->getDebugSettings().selectedFramebuffer = 1;
+  (void)compose(32, 24, 1, 1);
+  CubeFaceTarget& debug = m_composer->getCubic()->getDebugTarget();
+  const auto texture = debug.result.getColorTexture(0);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->getFormat().internalFormat, static_cast<GLenum>(GL_R32F));
+  EXPECT_EQ(texture->getFormat().pixelFormat, static_cast<GLenum>(GL_RED));
+  const CompositionResult result = m_composer->getCubic()->getResultBuffer(*m_composer);
+  EXPECT_FALSE(result.isFinalImage);
+  ASSERT_TRUE(result.buffer);
+  EXPECT_EQ(result.buffer->getTexture(), texture.get());
+  m_composer->getDebugSettings().selectedFramebuffer = 0;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
   }
   std::shared_ptr<RenderBufferHandle> getOutputBuffer(int index) override { return index == 0 ? getOutput() : nullptr; }
   std::shared_ptr<RenderBufferHandle> getSecondOutput() override { return nullptr; }
-  const quillo::gl::Texture* getDebugBufferTexture() override { return nullptr; }
+  const quillo::gl::Texture* getDebugBufferTexture() override { return debugTexture; }
   void selectDebugBuffer(int index) override { selected = index; }
   void endDebugBufferFrame() override { selected = -1; }
   quillo::gl::Framebuffer& getBlitFramebuffer() override { return blit; }
@@ -62,6 +62,7 @@ public:
   IMultiPassRenderer* getMultiPassRenderer() override { return nullptr; }
 
   SamplerCache samplers;
+  const quillo::gl::Texture* debugTexture = nullptr;
   quillo::gl::Framebuffer blit;
   std::function<std::shared_ptr<RenderBufferHandle>(int face)> output;
   RenderOutputComposer* currentComposer = nullptr;
