@@ -360,6 +360,17 @@ std::vector<ShaderRow> makeRows() {
                     {{"Plain", {}, {}},
                      {"ClipOff", {{"APPLY_CLIP", "0"}, {"NAN_INF_OVERLAY", "0"}}, {}},
                      {"ClipAndOverlay", {{"APPLY_CLIP", "1"}, {"NAN_INF_OVERLAY", "1"}, {"SWIZZLE_SRC", "rrra"}}, clip}}});
+    ProgramExpectation cubeToEquirect;
+    cubeToEquirect.samplers = {{"uCubeMap", -1}};
+    cubeToEquirect.uniforms = {"uClipLong", "uClipLat", "uLongAngleLimits", "uLatAngleLimits"};
+    rows.push_back({"CubeToEquirect", "CubeToEquirectShader",
+                    vertexFragment(kFullscreen, "data/Spherical/cubeToEquirect.fs"), {}, false, cubeToEquirect, {}});
+    ProgramExpectation sliceToEquirect;
+    sliceToEquirect.samplers = {{"uCubeSlice", -1}};
+    sliceToEquirect.uniforms = {"uCubeFace", "uClipLong", "uClipLat", "uLongAngleLimits", "uLatAngleLimits",
+                                "uApplyClip", "uClipOffset", "uClipScale"};
+    rows.push_back({"SliceToEquirect", "SliceToEquirectShader",
+                    vertexFragment(kFullscreen, "data/Spherical/sliceToEquirect.fs"), {}, false, sliceToEquirect, {}});
     ProgramExpectation blend;
     blend.samplers = {{"uInputTextureA", 0}, {"uInputTextureB", 1}};
     blend.uniforms = {"uWeight"};
