@@ -14,19 +14,11 @@ namespace {
 
 using kalvo::test::HttpReply;
 using kalvo::test::parseJson;
-using kalvo::test::RequestSpec;
 using kalvo::test::SceneServer;
 using quillo::data::uuidFromString;
+using namespace kalvo::test::scenes;
 using quillo::logging::Level;
 
-const std::string sceneA = "11111111-2222-4333-8444-555555555555";
-const std::string sceneB = "22222222-2222-4333-8444-555555555555";
-const std::string unknownScene = "66666666-2222-4333-8444-555555555555";
-const std::string nilText = "00000000-0000-0000-0000-000000000000";
-
-constexpr int materialPreview = 1;
-constexpr int editorViewport = 2;
-constexpr int renderOutput = 4;
 // Two target types the scenes enable, and one they do not.
 constexpr RenderTargetId beauty{1, 0};
 constexpr RenderTargetId depth{2, 0};

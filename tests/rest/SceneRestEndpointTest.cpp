@@ -18,16 +18,7 @@ using kalvo::test::parseJson;
 using kalvo::test::RequestSpec;
 using kalvo::test::SceneServer;
 using quillo::data::uuidFromString;
-
-const std::string sceneA = "11111111-2222-4333-8444-555555555555";
-const std::string sceneB = "22222222-2222-4333-8444-555555555555";
-const std::string previewA1 = "33333333-2222-4333-8444-555555555555";
-const std::string previewA2 = "44444444-2222-4333-8444-555555555555";
-const std::string previewB = "55555555-2222-4333-8444-555555555555";
-const std::string nilText = "00000000-0000-0000-0000-000000000000";
-
-constexpr int materialPreview = 1;
-constexpr int editorViewport = 2;
+using namespace kalvo::test::scenes;
 
 bool hasScene(SceneServer& server, const std::string& id) {
   return server.gate->lock().findScene(uuidFromString(id)) != nullptr;

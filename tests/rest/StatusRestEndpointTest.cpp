@@ -13,9 +13,8 @@ namespace {
 using kalvo::test::HttpReply;
 using kalvo::test::parseJson;
 using kalvo::test::SceneServer;
+using namespace kalvo::test::scenes;
 
-const std::string sceneA = "11111111-2222-4333-8444-555555555555";
-const std::string nilText = "00000000-0000-0000-0000-000000000000";
 const std::string info =
     R"({"ApplicationName":"PrydenRender","ApplicationVersion":"Kalvo: v2021.01.03-77",)"
     R"("_links":{"Scenes":{"Href":"/pryden/v1/scenes/"}}})";

@@ -90,4 +90,19 @@ private:
 
 web::json::value parseJson(const std::string& text);
 
+// The scenes the tests address, and the render targets of their scene settings.
+namespace scenes {
+inline const std::string sceneA = "11111111-2222-4333-8444-555555555555";
+inline const std::string sceneB = "22222222-2222-4333-8444-555555555555";
+inline const std::string previewA1 = "33333333-2222-4333-8444-555555555555";
+inline const std::string previewA2 = "44444444-2222-4333-8444-555555555555";
+inline const std::string previewB = "55555555-2222-4333-8444-555555555555";
+inline const std::string unknownScene = "66666666-2222-4333-8444-555555555555";
+inline const std::string nilText = "00000000-0000-0000-0000-000000000000";
+
+inline constexpr int materialPreview = 1;
+inline constexpr int editorViewport = 2;
+inline constexpr int renderOutput = 4;
+}  // namespace scenes
+
 }  // namespace kalvo::test
