@@ -52,7 +52,8 @@ http_response StatusRestEndpoint::handleRequest(const AsyncRequestData::Type& ty
     return detail::statusResponse(405);
   }
   // The action of the path alone: an empty last piece is the info, whatever the query says.
-  const std::u16string action = detail::matchRequestPath(request, {StatusRestEndpoint::route()}).getParameter(u"action");
+  static const std::vector<RestRoute> routes{StatusRestEndpoint::route()};
+  const std::u16string action = detail::matchRequestPath(request, routes).getParameter(u"action");
   http_response response(404);
   if (action.empty()) {
     infoAction(response);
