@@ -1,0 +1,61 @@
+// Motion-blur reconstruction, the fast gather in two layers: "uLoopCount" mirrored pairs of
+// jittered taps along the neighbourhood's longest blur vector and, every other pair, along the
+// pixel's own motion (rescaled to the same length).
+//
+// Foreground: a tap in front of the pixel whose own blur reaches it covers the pixel for its share
+// of the shutter; the covered fraction is the reaching foreground taps over all taps, and their
+// mean colour is what covers it. Background: the pixel with the taps level with or behind it that
+// the pixel's own blur reaches, each alike (a uniformly moving surface averages along its path).
+// The result mixes the two by the covered fraction. No neighbourhood motion above half a pixel
+// leaves the pixel as it is.
+#define MOTION_BLUR_RECONSTRUCTION 1
+#include "data/Include/common.glsl"
+#include "data/Include/motionblur.glsl"
+
+in vec2 vTexCoord;
+layout(location = 0) out vec4 outColor;
+
+// Taps at least 1/20 nearer than the pixel count fully as foreground.
+const float kForegroundScale = 20.0;
+
+void main() {
+  vec4 centre = texture(uColorTexture, vTexCoord);
+  vec2 vMax = texture(uNeighborMaxTexture, vTexCoord).xy;
+  float lMax = length(vMax);
+  if (lMax < 0.5) {
+    outColor = centre;
+    return;
+  }
+  vec3 own = fetchVelocityDepth(vTexCoord);
+  float lOwn = max(length(own.xy), 0.5);
+  vec2 vAlt = 2.0 * lOwn > lMax ? own.xy * (lMax / lOwn) : vMax;
+
+  int pairs = max(uLoopCount, 1);
+  float dt = 1.0 / float(pairs);
+  float jitter = (interleavedGradientNoise(gl_FragCoord.xy) - 0.5) * dt;
+
+  vec4 background = centre;
+  float backgroundWeight = 1.0;
+  vec4 foreground = vec4(0.0);
+  float foregroundWeight = 0.0;
+  for (int i = 0; i < pairs; ++i) {
+    float t = clamp((float(i) + 0.5) * dt + jitter, 0.0, 1.0);
+    vec2 direction = (i & 1) == 0 ? vMax : vAlt;
+    float distance = lMax * t;
+    for (int side = -1; side <= 1; side += 2) {
+      vec2 offset = direction * (t * float(side));
+      vec4 colour = texture(uColorTexture, vTexCoord + offset * uColorTexelSize);
+      vec3 tap = fetchVelocityDepth(vTexCoord + offset * uVelocityTexelSize);
+      float inFront = saturate((tap.z - own.z) / max(tap.z, 1e-6) * kForegroundScale);
+      float covers = inFront * saturate(length(tap.xy) - distance + 0.5);
+      float seen = (1.0 - inFront) * saturate(lOwn - distance + 0.5);
+      foreground += colour * covers;
+      foregroundWeight += covers;
+      background += colour * seen;
+      backgroundWeight += seen;
+    }
+  }
+  float covered = foregroundWeight * 0.5 * dt;
+  vec4 behind = background / backgroundWeight;
+  outColor = foregroundWeight > 0.0 ? mix(behind, foreground / foregroundWeight, covered) : behind;
+}
