@@ -419,6 +419,42 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back(
         {"Fxaa311", "FXAA 3.11 Shader", vertexFragment(kFullscreen, "data/fxaa311Main.fs"), {}, false, fxaa, {}});
   }
+  {
+    // The motion-blur chain: velocity (reverse-Z mutated), halvings, tiles, neighbours and both
+    // reconstructions.
+    ProgramExpectation velocity;
+    velocity.samplers = {{"uVelocityBuffer", 0}, {"uDepthBuffer", 1}, {"uTransparentVelocity", 2},
+                         {"uTransparentDepthBuffer", 3}};
+    velocity.uniforms = {"uVelocityScale", "uVelocityTexelSize", "uCameraPlanes", "uBlurRadius", "uRcpBlurRadius",
+                         "uHasTransparency"};
+    rows.push_back({"MotionBlurTileVelocity", "Motion Blur::TileVelocity",
+                    vertexFragment(kFullscreen, "data/TileVelocity.fs"), {}, true, velocity, {}});
+    ProgramExpectation halving;
+    halving.samplers = {{"uTileTexture", 0}};
+    halving.uniforms = {"uTileTexelSize", "uMaxBlurRadius", "uApplyMaxBlurRadius"};
+    rows.push_back({"MotionBlurTileBlur4", "Motion Blur::TileBlur4", vertexFragment(kFullscreen, "data/TileMax.fs"), {},
+                    false, halving, {}});
+    ProgramExpectation tile;
+    tile.samplers = {{"uTileTexture", 0}};
+    tile.uniforms = {"uTileTexelSize", "uTileMaxOffset", "uTileMaxLoop"};
+    rows.push_back({"MotionBlurTileBlur10", "Motion Blur::TileBlur10", vertexFragment(kFullscreen, "data/TileMax10.fs"),
+                    {}, false, tile, {}});
+    ProgramExpectation neighbor;
+    neighbor.samplers = {{"uTileTexture", 0}};
+    neighbor.uniforms = {"uTexelSize"};
+    rows.push_back({"MotionBlurTileNeighbor", "Motion Blur::TileNeighbor",
+                    vertexFragment(kFullscreen, "data/TileNeighborMax.fs"), {}, false, neighbor, {}});
+    ProgramExpectation reconstruction;
+    reconstruction.samplers = {{"uColorTexture", 0}, {"uVelocityTexture", 1}, {"uNeighborMaxTexture", 2}};
+    // "uNeighborTexelSize" is set too but the nearest lookup of a tile needs no texel size.
+    reconstruction.uniforms = {"uColorTexelSize", "uVelocityTexelSize", "uMaxBlurRadius", "uLoopCount"};
+    rows.push_back({"MotionBlurKinoMotion", "Motion Blur::KinoMotion::Reconstruction",
+                    vertexFragment(kFullscreen, "data/KinoMotionReconstruction.fs"), {}, false, reconstruction, {}});
+    ProgramExpectation kineBlur = reconstruction;
+    kineBlur.uniforms.emplace_back("uDepthFilterStrength");
+    rows.push_back({"MotionBlurKineBlur", "Motion Blur::KineBlur::Reconstruction",
+                    vertexFragment(kFullscreen, "data/KineBlurReconstruction.fs"), {}, false, kineBlur, {}});
+  }
   return rows;
 }
 
