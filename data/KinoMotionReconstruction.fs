@@ -2,10 +2,10 @@
 // jittered taps along the neighbourhood's longest blur vector and, every other pair, along the
 // pixel's own motion (rescaled to the same length).
 //
-// Foreground: a tap in front of the pixel whose own blur reaches it covers the pixel for its share
-// of the shutter; the covered fraction is the reaching foreground taps over all taps, and their
-// mean colour is what covers it. Background: the pixel with the taps level with or behind it that
-// the pixel's own blur reaches, each alike (a uniformly moving surface averages along its path).
+// Foreground: a tap level with or in front of the pixel whose own blur reaches it covers the pixel
+// for its share of the shutter; the covered fraction is the reaching foreground taps over all
+// taps, and their mean colour is what covers it. Background: the pixel with the taps behind it
+// that the pixel's own blur reaches (seen where its motion uncovers them).
 // The result mixes the two by the covered fraction. No neighbourhood motion above half a pixel
 // leaves the pixel as it is.
 #define MOTION_BLUR_RECONSTRUCTION 1
@@ -15,7 +15,7 @@
 in vec2 vTexCoord;
 layout(location = 0) out vec4 outColor;
 
-// Taps at least 1/20 nearer than the pixel count fully as foreground.
+// Taps count as foreground up to level with the pixel and as background from 1/20 farther.
 const float kForegroundScale = 20.0;
 
 void main() {
@@ -46,7 +46,7 @@ void main() {
       vec2 offset = direction * (t * float(side));
       vec4 colour = texture(uColorTexture, vTexCoord + offset * uColorTexelSize);
       vec3 tap = fetchVelocityDepth(vTexCoord + offset * uVelocityTexelSize);
-      float inFront = saturate((tap.z - own.z) / max(tap.z, 1e-6) * kForegroundScale);
+      float inFront = saturate(1.0 + (tap.z - own.z) / max(tap.z, 1e-6) * kForegroundScale);
       float covers = inFront * saturate(length(tap.xy) - distance + 0.5);
       float seen = (1.0 - inFront) * saturate(lOwn - distance + 0.5);
       foreground += colour * covers;

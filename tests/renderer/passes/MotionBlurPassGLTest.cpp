@@ -8,6 +8,7 @@
 #include "detail/PostPassGLFixture.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "gl/Shader.h"
+#include "renderer/targets/IRenderResourceView.h"
 #include "scenemodel/RenderSettings.h"
 
 namespace pryden {
@@ -173,6 +174,55 @@ TEST_F(MotionBlurPassGLTest, LeavesAStillImageUnchanged) {
       for (int x = 0; x < kSize; ++x) {
         ASSERT_EQ(texels[y * kSize + x], pattern(x, y)) << "pixel " << x << ", " << y;
       }
+    }
+  }
+}
+
+// The transparent layer's motion (attachment 6 of the transparent G-buffer) as a resource view.
+class TransparentGBuffer : public IRenderResourceView {
+public:
+  std::shared_ptr<Texture> getColorTexture(std::uint8_t index) const override { return index == 6 ? velocity : nullptr; }
+  std::shared_ptr<Texture> getDepthTexture() const override { return nullptr; }
+  std::shared_ptr<Texture> velocity;
+};
+
+// With transparency, a transparent front surface in front of the still opaque scene brings its own
+// motion: the square it covers smears. Behind the opaque surface, or without the flag, it does not.
+TEST_F(MotionBlurPassGLTest, UsesTheTransparentMotionWhereTheTransparentSurfaceIsInFront) {
+  makePass();
+  BufferedRenderTarget frontface("OIT-FrontfaceDepth", m_pool);
+  ASSERT_TRUE(frontface.initializeDepthOnly(kSize, kSize, defaultDepthFormat()));
+  ASSERT_TRUE(frontface.registerDepthConsumer(*m_pass, m_pass->getFrontfaceDepthInput()));
+  TransparentGBuffer transparent;
+  transparent.velocity = makeInput(kSize, kSize, [](int x, int y) {
+    return glm::vec4(inSquare(x, y) ? kMotionPixels / kSize : 0.0f, 0.0f, 0.0f, 0.0f);
+  });
+  const auto image = makeInput(kSize, kSize, squareImage);
+  const struct {
+    const char* name;
+    float transparentDistance;
+    bool hasTransparency;
+    bool smears;
+  } cases[] = {{"in front", 1.5f, true, true}, {"behind", 20.0f, true, false}, {"flag off", 1.5f, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillGBuffer(false);
+    const std::vector<float> depth(kSize * kSize, reverseWindowDepth(m_camera, c.transparentDistance));
+    frontface.bind();
+    glTextureSubImage2D(frontface.getDepthBuffer()->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize,
+                        GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    frontface.unbind();
+    const auto output =
+        m_pass->render(m_settings, RenderDebugSettings(), m_camera, c.hasTransparency, wrap(image), &transparent);
+    m_pass->releaseInputs();
+    EXPECT_FALSE(m_pass->getFrontfaceDepthInput().getTexture());
+    const auto texels = read(output);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+    const float beside = texels[32 * kSize + kSquareMin - kHalfBlur / 2].r;
+    if (c.smears) {
+      EXPECT_GT(beside, kBackground + 0.1f * kBright);
+    } else {
+      EXPECT_FLOAT_EQ(beside, kBackground);
     }
   }
 }
