@@ -11,6 +11,7 @@
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightScene.h"
 #include "renderer/lights/IShadowmap.h"
+#include "renderer/lights/LightModel.h"
 
 namespace pryden::test {
 
@@ -20,6 +21,7 @@ public:
   explicit FakeLightComponent(std::int32_t type);
 
   const shared::Light& getLight() const override { return light; }
+  LightModel* getLightModel() const override { return lightModel.get(); }
   const glm::mat4& getWorldMatrix() const override { return world; }
   glm::vec3 getDirection() const override;
   glm::vec3 getUpVector() const override;
@@ -33,12 +35,19 @@ public:
   float getShadowNear() const override { return shadowNear; }
   float getShadowFar() const override { return shadowFar; }
   void setShadowFar(float distance) override { shadowFar = distance; }
+  const glm::mat4& getVolumetricViewMatrix() const override { return volumetricView; }
+  const glm::mat4& getVolumetricProjectionMatrix() const override { return volumetricProjection; }
   void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { volumetricProjection = matrix; }
+  std::int32_t getShadowSamplerIndex() const override { return shadowSamplerIndex; }
   std::int32_t getBufferIndex() const override { return bufferIndex; }
+  void setBufferIndex(std::int32_t index) override { bufferIndex = index; }
   bool hasCascadeUpdates() const override { return cascadeUpdates; }
   bool isSnappingShadowTexelsToWorld() const override { return snapsTexels; }
   bool isShrinkingCascadesToWorld() const override { return shrinksToWorld; }
   bool isShadowFilterLinear() const override { return isFilterLinear; }
+  std::int32_t getDebugShadowTexels() const override { return debugShadowTexels; }
+  bool isDebuggingCascadeRanges() const override { return debugCascadeRanges; }
+  bool isDebuggingShadowInfluence() const override { return debugShadowInfluence; }
 
   shared::Light light;
   glm::mat4 world{1.0f};
@@ -47,12 +56,19 @@ public:
   quillo::cg::Camera camera{"CameraEntity"};
   float shadowNear = 10.0f;
   float shadowFar = 100.0f;
+  glm::mat4 volumetricView{1.0f};
   glm::mat4 volumetricProjection{1.0f};
+  std::int32_t shadowSamplerIndex = 0;
   std::int32_t bufferIndex = -1;
+  // Null unless the test gives the light a model.
+  std::unique_ptr<LightModel> lightModel;
   bool cascadeUpdates = true;
   bool snapsTexels = true;
   bool shrinksToWorld = true;
   bool isFilterLinear = true;
+  std::int32_t debugShadowTexels = 0;
+  bool debugCascadeRanges = false;
+  bool debugShadowInfluence = false;
 };
 
 // A render scene of boxes: each caster is counted (culled or rendered) by the predicate and, when
