@@ -9,9 +9,10 @@
 #include "base/cg/BoundingBox.h"
 #include "base/cg/Camera.h"
 #include "renderer/lights/ILightComponent.h"
-#include "renderer/lights/ILightScene.h"
+#include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/LightModel.h"
+#include "scenemodel/VolumeObject.h"
 
 namespace pryden::test {
 
@@ -71,9 +72,16 @@ public:
   bool debugShadowInfluence = false;
 };
 
+// A light of the type with the light model of that type (none for an unknown type) and its
+// record's content hash up to date.
+std::unique_ptr<FakeLightComponent> makeModelledLight(std::int32_t type, std::uint64_t id);
+// After a test changed the record.
+inline void rehash(FakeLightComponent& component) { component.light.hash = component.light.computeHash(); }
+
 // A render scene of boxes: each caster is counted (culled or rendered) by the predicate and, when
 // it has a draw function, drawn with the plain shader after the uniform callback and its model matrix.
-class FakeLightScene : public ILightScene {
+// Its lights and volumes are the test's.
+class FakeLightScene : public ILightBufferScene {
 public:
   struct Caster {
     quillo::cg::BoundingBox bounds;
@@ -87,6 +95,8 @@ public:
                            const ShadowCullingPredicate& isVisible, ShadowCasterStatistics* statistics) override;
   GLuint getLightRecordBuffer() const override { return lightRecords; }
   GLuint getCascadeRecordBuffer() const override { return cascadeRecords; }
+  std::vector<ILightComponent*> getLightComponents() const override { return lights; }
+  std::vector<std::shared_ptr<const shared::VolumeObject>> getVolumeObjects() const override { return volumes; }
 
   // A caster box whose bounds are also merged into both scene boxes.
   void addCaster(const quillo::cg::BoundingBox& bounds, std::function<void(quillo::gl::Shader&)> draw = {},
@@ -97,6 +107,8 @@ public:
   quillo::cg::BoundingBox objectBounds;
   GLuint lightRecords = 0;
   GLuint cascadeRecords = 0;
+  std::vector<ILightComponent*> lights;
+  std::vector<std::shared_ptr<const shared::VolumeObject>> volumes;
   // Called at the start of every draw list, e.g. to read GL state or set the uniforms once.
   std::function<void(const ShadowCasterShaders&, const ShadowUniformCallback&)> onDrawList;
   int drawListCalls = 0;
