@@ -44,9 +44,14 @@ uniform float uAspect;
 uniform float uLightsDepthDistributionFactor;
 #endif
 
-shared uint sReaches[THREADS_IN_WORKGROUP];
+// One bit per thread of the current batch: set when its light reaches the cluster.
+const uint MASK_WORDS = (uint(THREADS_IN_WORKGROUP) + 31u) / 32u;
+shared uint sReaches[MASK_WORDS];
 shared uint sListed;
 shared uint sTypes;
+shared vec3 sBoxMin;
+shared vec3 sBoxMax;
+shared vec4 sSphere;
 
 struct Froxel {
   vec3 boxMin;
@@ -148,23 +153,37 @@ void main() {
   uint cluster = clusterIndex(cell, size);
   uint listStart = cluster * uint(MAX_LIGHTS_PER_FROXEL);
   uint thread = gl_LocalInvocationIndex;
-  Froxel froxel = froxelBounds(cell, size);
+  uint word = thread / 32u;
+  uint bit = 1u << (thread % 32u);
 
+  // The bounds once per cluster, shared by its threads.
   if (thread == 0u) {
+    Froxel bounds = froxelBounds(cell, size);
+    sBoxMin = bounds.boxMin;
+    sBoxMax = bounds.boxMax;
+    sSphere = vec4(bounds.centre, bounds.radius);
     sListed = 0u;
     sTypes = 0u;
   }
+  if (thread < MASK_WORDS) {
+    sReaches[thread] = 0u;
+  }
   barrier();
+  Froxel froxel = Froxel(sBoxMin, sBoxMax, sSphere.xyz, sSphere.w);
+
   // uNumLights is uniform, so every thread runs the same batches and meets every barrier.
   for (uint batch = 0u; batch < uNumLights; batch += uint(THREADS_IN_WORKGROUP)) {
     uint index = batch + thread;
     bool reaches = index < uNumLights && lightReachesFroxel(lights[index], froxel);
-    sReaches[thread] = reaches ? 1u : 0u;
+    if (reaches) {
+      atomicOr(sReaches[word], bit);
+    }
     barrier();
     if (reaches) {
-      uint rank = 0u;
-      for (uint i = 0u; i < thread; ++i) {
-        rank += sReaches[i];
+      // The lights of lower threads in this batch come first.
+      uint rank = bitCount(sReaches[word] & (bit - 1u));
+      for (uint i = 0u; i < word; ++i) {
+        rank += bitCount(sReaches[i]);
       }
       uint slot = sListed + rank;
       if (slot < uint(MAX_LIGHTS_PER_FROXEL)) {
@@ -175,8 +194,9 @@ void main() {
     barrier();
     if (thread == 0u) {
       uint found = 0u;
-      for (uint i = 0u; i < uint(THREADS_IN_WORKGROUP); ++i) {
-        found += sReaches[i];
+      for (uint i = 0u; i < MASK_WORDS; ++i) {
+        found += bitCount(sReaches[i]);
+        sReaches[i] = 0u;
       }
       sListed += found;
     }
