@@ -1,6 +1,7 @@
 // Clustered light culling on the GPU: one dispatch of the default grid (32 x 32 x 64 clusters of 64
-// lights) for a 1280 x 720 view, with 64 threads per work group (the default) and 8, timed from the dispatch to the end of glFinish on the CPU clock
-// (timer queries do not measure Mesa's software rasteriser). Needs an X display.
+// lights) for a 1280 x 720 view, with 64 threads per work group (the default) and with 8, timed
+// from the dispatch to the end of glFinish on the CPU clock (timer queries do not measure Mesa's
+// software rasteriser). Needs an X display.
 
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -83,12 +82,5 @@ struct VolumeObject : Object {
 // The pure rotation of an "Orientation" code, its second column being the volume's up axis: 0 +X,
 // 1 -X, 2 +Y (the identity), 3 -Y, 4 +Z, 5 -Z; any other code gives the identity.
 glm::mat4 orientationToMatrix(std::int32_t orientation);
-
-// {"VolumeObject": {...}}. Empty when the document holds none or an empty object. A member of the
-// wrong JSON type throws web::json::json_exception; a gradient of the wrong length or with
-// non-numbers is logged and read as far as it goes.
-std::shared_ptr<VolumeObject> parseVolumeObject(const web::json::value& document);
-std::shared_ptr<VolumeObject> parseVolumeObject(std::string_view utf8);
-web::json::value writeVolumeObject(const VolumeObject& volume);
 
 }  // namespace pryden::shared
