@@ -89,6 +89,24 @@ void ClusteredShadingPass::loadShaders() {
   static_cast<void>(Shader::loadAndCompile(m_orthographicShader.get(), false));
 }
 
+bool ClusteredShadingPass::areDefinitionsCurrent() const {
+  if (m_perspectiveShader == nullptr || m_orthographicShader == nullptr) {
+    return false;
+  }
+  const std::string threads = std::to_string(computeThreadCount(m_settings, *m_registry.get<HardwareCapabilities>()));
+  const std::string capacity = std::to_string(m_settings.maxLightsPerFroxel);
+  for (const Shader* shader : {m_perspectiveShader.get(), m_orthographicShader.get()}) {
+    const quillo::gl::MacroDefinitions definitions = shader->getMacroDefinitions();
+    const auto threadsEntry = definitions.find("THREADS_IN_WORKGROUP");
+    const auto capacityEntry = definitions.find("MAX_LIGHTS_PER_FROXEL");
+    if (threadsEntry == definitions.end() || threadsEntry->second != threads || capacityEntry == definitions.end() ||
+        capacityEntry->second != capacity) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ClusteredShadingPass::updateDispatchGroup() {
   const auto hardware = m_registry.get<HardwareCapabilities>();
   const std::array<std::uint32_t, 3> counts = clusterCounts(m_settings);
@@ -152,7 +170,9 @@ void ClusteredShadingPass::cullLights(const Camera& viewCamera, const PrydenLigh
   if (areBuffersStale || isToggled || (areBuffersMissing && !m_hasBufferFailure)) {
     m_hasBufferFailure = !createBuffers();
   }
-  if (areShadersStale) {
+  // A change made while culling was off is not stale any more by the comparison above, but the
+  // shaders must still match the list capacity the buffers now have.
+  if (areShadersStale || !areDefinitionsCurrent()) {
     reloadShaders();
   }
   if (m_hasBufferFailure) {

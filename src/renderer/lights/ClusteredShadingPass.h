@@ -92,6 +92,8 @@ private:
   // False (warning) when the grid is empty, larger than one storage block may be, or GL refused
   // the storage; the pass then stays off until the settings change.
   bool createBuffers();
+  // Whether both shaders carry the thread count and list capacity of the current settings.
+  bool areDefinitionsCurrent() const;
 
   SettingsRegistry& m_registry;
   std::unique_ptr<quillo::gl::Shader> m_perspectiveShader;

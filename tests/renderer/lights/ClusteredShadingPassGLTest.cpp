@@ -113,6 +113,9 @@ TEST_F(ClusteredShadingPassGLTest, SettingChangesDoOnlyTheWorkTheyNeed) {
       {"switched off", [](ClusteredShadingSettings& s) { s.activateClusteredShading = false; }, 0, 0, 0},
       {"cluster count while off", [](ClusteredShadingSettings& s) { s.froxelCountY = 7; }, 0, 0, 0},
       {"switched on again", [](ClusteredShadingSettings& s) { s.activateClusteredShading = true; }, 1, 0, 1},
+      {"off again", [](ClusteredShadingSettings& s) { s.activateClusteredShading = false; }, 0, 0, 0},
+      {"lights per cluster while off", [](ClusteredShadingSettings& s) { s.maxLightsPerFroxel = 5; }, 0, 0, 0},
+      {"on with the new capacity", [](ClusteredShadingSettings& s) { s.activateClusteredShading = true; }, 1, 1, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -136,7 +139,9 @@ TEST_F(ClusteredShadingPassGLTest, SettingChangesDoOnlyTheWorkTheyNeed) {
   EXPECT_EQ(uniformInt(program, nullptr, GL_COMPUTE_WORK_GROUP_SIZE), 2);
   EXPECT_EQ(pass().getClusterSize(0), 10u);
   EXPECT_EQ(pass().getClusterSize(1), 7u) << "recomputed when switched on";
-  EXPECT_EQ(test::bufferParameter(pass().getVisibleLightsBuffer(), GL_BUFFER_SIZE), 10 * 7 * 12 * 6 * 4);
+  EXPECT_EQ(test::bufferParameter(pass().getVisibleLightsBuffer(), GL_BUFFER_SIZE), 10 * 7 * 12 * 5 * 4);
+  EXPECT_EQ(pass().getPerspectiveShader()->getMacroDefinitions().at("MAX_LIGHTS_PER_FROXEL"), "5")
+      << "the lists the shader writes match the buffers";
   EXPECT_EQ(test::bufferParameter(pass().getClusterFlagsBuffer(), GL_BUFFER_SIZE), 10 * 7 * 12 * 4);
 }
 
