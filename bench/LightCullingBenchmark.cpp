@@ -19,6 +19,7 @@
 #include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/HardwareCapabilities.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "renderer/common/HardwareCapabilitiesQuery.h"
 #include "renderer/lights/ClusteredShadingPass.h"
 #include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/ILightComponent.h"
@@ -124,16 +125,7 @@ void cullLights(benchmark::State& state) {
   }
   SettingsRegistry registry;
   registry.registerSettings<SettingsKey::ClusteredShadingSettings>();
-  HardwareCapabilities hardware;
-  for (GLuint axis = 0; axis < 3; ++axis) {
-    GLint count = 0;
-    GLint size = 0;
-    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &count);
-    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_SIZE, axis, &size);
-    hardware.maxComputeWorkGroupCount[axis] = static_cast<std::uint32_t>(count);
-    hardware.maxComputeWorkGroupSize[axis] = static_cast<std::uint32_t>(size);
-  }
-  registry.registerSettings<SettingsKey::HardwareCapabilities>(hardware);
+  registry.registerSettings<SettingsKey::HardwareCapabilities>(queryHardwareCapabilities());
   registry.get<ClusteredShadingSettings>()->activateClusteredShading = true;
   registry.get<ClusteredShadingSettings>()->threadsInWorkGroup = static_cast<std::uint32_t>(state.range(1));
 

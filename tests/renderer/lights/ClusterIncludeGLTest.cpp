@@ -1,13 +1,10 @@
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "base/data/Folders.h"
 #include "gl/ResourceLoader.h"
 #include "gl/Shader.h"
 #include "renderer/lights/ClusteredShadingPass.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -42,12 +39,9 @@ void main() {
 
 constexpr std::uint32_t kUnchecked = 0xFFFFFFFFu;
 
-class ClusterIncludeGLTest : public kalvo::test::GlTestContext {};
+class ClusterIncludeGLTest : public kalvo::test::SourceDataGLTest {};
 
 TEST_F(ClusterIncludeGLTest, ConsumersFindTheSliceAndCellTheCullingUsed) {
-  const char* root = std::getenv("KALVO_TEST_DATA");
-  ASSERT_NE(root, nullptr);
-  quillo::data::setDataRoot(std::filesystem::path(root));
   quillo::gl::IncludeSet includes;
   auto shader = std::make_unique<quillo::gl::Shader>("Cluster include probe");
   shader->addSource(GL_COMPUTE_SHADER, quillo::gl::ResourceLoader::preprocessShader(kProbe, includes, ""));
@@ -96,7 +90,6 @@ TEST_F(ClusterIncludeGLTest, ConsumersFindTheSliceAndCellTheCullingUsed) {
   std::vector<std::uint32_t> results(resultCount);
   glGetNamedBufferSubData(buffers[1], 0, static_cast<GLsizeiptr>(resultCount * 4), results.data());
   glDeleteBuffers(2, buffers);
-  quillo::data::setDataRoot(std::nullopt);
 
   for (std::size_t i = 0; i < depths.size(); ++i) {
     for (std::size_t slicing = 0; slicing < 2; ++slicing) {

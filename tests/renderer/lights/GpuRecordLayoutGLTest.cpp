@@ -1,15 +1,13 @@
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/data/Folders.h"
 #include "gl/ResourceLoader.h"
 #include "gl/Shader.h"
 #include "renderer/lights/GpuLightData.h"
 #include "renderer/lights/GpuVolumeData.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -32,13 +30,10 @@ void main() {
 
 #define KALVO_FIELD(record, member) std::pair<std::string, std::size_t>{#member, offsetof(record, member)}
 
-class GpuRecordLayoutGLTest : public kalvo::test::GlTestContext {
+class GpuRecordLayoutGLTest : public kalvo::test::SourceDataGLTest {
 protected:
   void SetUp() override {
-    GlTestContext::SetUp();
-    const char* root = std::getenv("KALVO_TEST_DATA");
-    ASSERT_NE(root, nullptr);
-    quillo::data::setDataRoot(std::filesystem::path(root));
+    SourceDataGLTest::SetUp();
     quillo::gl::IncludeSet includes;
     m_shader = std::make_unique<quillo::gl::Shader>("Record layout probe");
     m_shader->addSource(GL_COMPUTE_SHADER, quillo::gl::ResourceLoader::preprocessShader(kLayoutProbe, includes, ""));
@@ -47,8 +42,7 @@ protected:
   }
   void TearDown() override {
     m_shader.reset();
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
+    SourceDataGLTest::TearDown();
   }
 
   GLint resource(const std::string& name, GLenum property) const {

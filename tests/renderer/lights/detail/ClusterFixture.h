@@ -1,55 +1,34 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "base/data/Folders.h"
 #include "detail/LightFixtures.h"
 #include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/HardwareCapabilities.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "renderer/common/HardwareCapabilitiesQuery.h"
 #include "renderer/lights/ClusteredShadingPass.h"
 #include "renderer/lights/PrydenLightBuffer.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 
 namespace pryden::test {
 
-// The limits the GL reports, as the renderer fills them at start.
-inline HardwareCapabilities queryHardwareCapabilities() {
-  HardwareCapabilities hardware;
-  for (GLuint axis = 0; axis < 3; ++axis) {
-    GLint count = 0;
-    GLint size = 0;
-    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &count);
-    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_SIZE, axis, &size);
-    hardware.maxComputeWorkGroupCount[axis] = static_cast<std::uint32_t>(count);
-    hardware.maxComputeWorkGroupSize[axis] = static_cast<std::uint32_t>(size);
-  }
-  glGetIntegerv(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS, &hardware.maxComputeWorkGroupInvocations);
-  return hardware;
-}
-
 // A GL context with the data folder of the source tree, a registry of its own holding the culling
 // settings and the device's limits, and a light buffer over a scene of fake lights.
-class ClusterGLFixture : public kalvo::test::GlTestContext {
+class ClusterGLFixture : public kalvo::test::SourceDataGLTest {
 protected:
   void SetUp() override {
-    GlTestContext::SetUp();
-    const char* root = std::getenv("KALVO_TEST_DATA");
-    ASSERT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-    quillo::data::setDataRoot(std::filesystem::path(root));
+    SourceDataGLTest::SetUp();
     m_registry.registerSettings<SettingsKey::ClusteredShadingSettings>();
-    m_registry.registerSettings<SettingsKey::HardwareCapabilities>(queryHardwareCapabilities());
+    m_registry.registerSettings<SettingsKey::HardwareCapabilities>(pryden::queryHardwareCapabilities());
   }
   void TearDown() override {
     m_pass.reset();
     m_lightBuffer.reset();
     m_lights.clear();
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
+    SourceDataGLTest::TearDown();
   }
 
   ClusteredShadingSettings& settings() { return *m_registry.get<ClusteredShadingSettings>(); }
