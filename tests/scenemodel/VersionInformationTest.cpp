@@ -1,4 +1,5 @@
 #include "scenemodel/VersionInformation.h"
+#include "scenemodel/VersionInformationJson.h"
 
 #include <functional>
 #include <limits>

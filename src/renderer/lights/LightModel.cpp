@@ -1,0 +1,90 @@
+#include "renderer/lights/LightModel.h"
+
+#include <cmath>
+
+#include "base/cg/BoundingBox.h"
+#include "gl/Shader.h"
+#include "renderer/lights/AreaLight.h"
+#include "renderer/lights/IDirectLightPass.h"
+#include "renderer/lights/DualParaboloidShadowmap.h"
+#include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/ILightScene.h"
+#include "renderer/lights/IShadowmap.h"
+#include "renderer/targets/ShadowMemoryManager.h"
+
+namespace pryden {
+
+LightModel::~LightModel() = default;
+
+bool LightModel::toggleDebugDraw() {
+  m_isDebugDrawEnabled = !m_isDebugDrawEnabled;
+  return m_isDebugDrawEnabled;
+}
+
+std::string LightModel::chooseLightingVariant(std::int32_t lightType, std::int32_t shadowType, const IShadowmap* map) {
+  const bool isShadowed = shadowType != shared::Light::shadowNone && map != nullptr;
+  switch (lightType) {
+    case shared::Light::typePoint:
+    case shared::Light::typeArea:
+      if (!isShadowed) {
+        return "NoShadows";
+      }
+      return map->isDualParaboloid() != 0 ? "DualParaboloidShadows" : "VirtualCubeShadows";
+    case shared::Light::typeSpot:
+      return isShadowed ? "PlanarShadows" : "NoShadows";
+    case shared::Light::typeDirectional:
+      return isShadowed ? "Cascades" : "NoShadows";
+    default:
+      return {};
+  }
+}
+
+void LightModel::bindLightBuffers(ILightScene& scene, const ILightComponent& component, quillo::gl::Shader& shader,
+                                  int ltcUnit) {
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, scene.getLightRecordBuffer());
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, scene.getCascadeRecordBuffer());
+  AreaLight::bindLtcData(shader, ltcUnit);
+  if (const ShadowMemoryManager* pool = ShadowMemoryManager::instance(); pool != nullptr) {
+    int unit = kShadowUnit;
+    pool->bindShadowSamplers(shader, unit, true);
+  }
+  shader.setUniform("uLightIndex", static_cast<GLint>(component.getBufferIndex()));
+}
+
+void LightModel::resetShadowUnits() {
+  if (const ShadowMemoryManager* pool = ShadowMemoryManager::instance(); pool != nullptr) {
+    int unit = kShadowUnit;
+    pool->resetShadowTextureUnits(unit);
+  }
+}
+
+void LightModel::beginLightingDraw(const LightingArguments& arguments, const ILightComponent& component,
+                                   quillo::gl::Shader& shader) {
+  arguments.pass.setupLightBlending();
+  shader.use();
+  arguments.pass.setLightingUniforms(arguments.scene, shader, arguments.viewCamera);
+  bindLightBuffers(arguments.scene, component, shader, kLtcUnit);
+}
+
+void LightModel::endLightingDraw(const LightingArguments& arguments) {
+  arguments.pass.endLightBlending();
+  resetShadowUnits();
+}
+
+float LightModel::shadowFarPlane(const ILightComponent& component, const ILightScene& scene) {
+  const shared::Light::Shadow& shadow = component.getLight().shadow;
+  const float farPlane =
+      shadow.automaticShadowRangeEnabled ? scene.getSceneBounds().getDiagonalLength() : shadow.customShadowRange;
+  // An empty scene (an infinite diagonal) or the record's default range of 0 would put the far plane at or before the
+  // near one, which no projection can hold.
+  const float minimum = component.getShadowNear() + kMinimumShadowDepthRange;
+  return std::isfinite(farPlane) && farPlane >= minimum ? farPlane : minimum;
+}
+
+void LightModel::renderSharedDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader) {
+  if (IShadowmap* map = component.getShadowMap(); map != nullptr) {
+    map->renderDebug(component, debugShader);
+  }
+}
+
+}  // namespace pryden

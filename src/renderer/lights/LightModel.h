@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "renderer/lights/LightingArguments.h"
+
+namespace quillo::cg {
+class Camera;
+}
+namespace quillo::gl {
+class Shader;
+}
+
+namespace pryden {
+
+class ILightComponent;
+class ILightScene;
+class IShadowmap;
+
+// The behaviour of one light by its type; its light component owns exactly one and holds all the
+// configuration (the models keep only a debug-draw switch). A model places the light's shadow
+// camera, draws the light in the direct-light step with the lighting variant that fits the
+// light's shadow map, and draws debug shapes. Render thread only.
+class LightModel {
+public:
+  static constexpr int kLtcUnit = 12;
+  static constexpr int kShadowUnit = 13;
+  // The shadow far plane lies at least this far beyond the near one.
+  static constexpr float kMinimumShadowDepthRange = 1.0f;
+
+  virtual ~LightModel();
+  LightModel(const LightModel&) = delete;
+  LightModel& operator=(const LightModel&) = delete;
+
+  // The record's "Type" the model serves: 0 point, 1 spot, 2 directional, 3 area.
+  virtual std::int32_t getLightType() const = 0;
+  virtual std::string getName() const = 0;
+  // Places the shadow camera ("CameraEntity") before the shadow maps render; every frame.
+  virtual void updateShadowCamera(ILightComponent& component, ILightScene& scene, const quillo::cg::Camera& viewCamera) = 0;
+  // Adds the light into the light target. A missing variant (null shader) draws nothing.
+  virtual void renderLighting(const LightingArguments& arguments, ILightComponent& component) = 0;
+  // With the caller's line shader in use; nothing while the debug-draw switch is off.
+  virtual void renderDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader) = 0;
+  // Flips the debug-draw switch (on for a new model) and returns its new value.
+  virtual bool toggleDebugDraw();
+  bool isDebugDrawEnabled() const { return m_isDebugDrawEnabled; }
+
+  // The lighting variant a light draws with: "NoShadows" without shadow type or map; point and
+  // area lights "DualParaboloidShadows" for a DualParaboloidShadowmap, else "VirtualCubeShadows";
+  // spot lights "PlanarShadows"; directional lights "Cascades". Empty for an unknown type.
+  static std::string chooseLightingVariant(std::int32_t lightType, std::int32_t shadowType, const IShadowmap* map);
+
+  // The common inputs of every lighting draw: the light records on storage binding 0 and the
+  // cascade records on 1, the LTC table on `ltcUnit`, the whole shadow memory from unit 13 with
+  // linear samplers, and "uLightIndex".
+  static void bindLightBuffers(ILightScene& scene, const ILightComponent& component, quillo::gl::Shader& shader,
+                               int ltcUnit);
+  // Puts the shadow memory's placeholder back on the units from 13; after every lighting draw.
+  static void resetShadowUnits();
+
+  // The start of every lighting draw: light blending, the shader in use, the pass's lighting
+  // uniforms and bindLightBuffers with the LTC table on unit 12. The end: blending off and the
+  // shadow units reset.
+  static void beginLightingDraw(const LightingArguments& arguments, const ILightComponent& component,
+                                quillo::gl::Shader& shader);
+  static void endLightingDraw(const LightingArguments& arguments);
+
+protected:
+  LightModel() = default;
+
+  // The shadow camera's far plane: the scene bounds' diagonal with the automatic range, else the
+  // light's "CustomShadowRange"; never closer than kMinimumShadowDepthRange beyond the near plane.
+  static float shadowFarPlane(const ILightComponent& component, const ILightScene& scene);
+  // The shadow map's debug shapes (all a directional light draws).
+  static void renderSharedDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader);
+
+private:
+  bool m_isDebugDrawEnabled = true;
+};
+
+}  // namespace pryden

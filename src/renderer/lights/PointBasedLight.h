@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "renderer/lights/LightModel.h"
+
+namespace pryden {
+
+// Lights that sit at one point (point, spot and area lights): the point-light lighting shader's
+// full-screen draws, with and without the light's shadow map. Render thread only.
+class PointBasedLight : public LightModel {
+public:
+  // Sets "uModelMatrix" to the identity and draws the full-screen quad; nothing for a null shader.
+  static void renderScreenQuad(IDirectLightPass& pass, quillo::gl::Shader* shader);
+  // The views of the six cube faces from `position`, +x, -x, +y, -y, +z, -z ("lightViewMat[i]").
+  static std::array<glm::mat4, 6> cubeFaceViewMatrices(const glm::vec3& position);
+
+protected:
+  PointBasedLight() = default;
+
+  // Perspective shadow camera at the light, looking down its -z axis: aspect 1, the component's
+  // near plane and the far plane of shadowFarPlane (stored as the component's shadow far plane).
+  static void placeShadowCamera(ILightComponent& component, ILightScene& scene, float verticalFov);
+  // "NoShadows" or the override, unshadowed; or the map's variant, shadowed. The override replaces
+  // the chosen variant.
+  void renderPointBased(const LightingArguments& arguments, ILightComponent& component);
+  static void renderWithoutShadows(const LightingArguments& arguments, ILightComponent& component,
+                                   quillo::gl::Shader* shader);
+  static void renderWithShadows(const LightingArguments& arguments, ILightComponent& component,
+                                quillo::gl::Shader* shader);
+};
+
+}  // namespace pryden
