@@ -221,7 +221,9 @@ void onCrashSignal(int signal, siginfo_t* info, void* context) {
 }
 
 bool formatAnnotations(const CrashHandlerOptions& options, std::string& error) {
-  std::string text;
+  // The backtrace gives offsets into the executable; naming it lets them be resolved afterwards.
+  std::error_code ignored;
+  std::string text = "executable: " + std::filesystem::read_symlink("/proc/self/exe", ignored).string() + "\n";
   for (const auto& [key, value] : options.annotations) {
     text += key + ": " + value + "\n";
   }

@@ -2,7 +2,7 @@
 
 // Crash reports without a separate handler process: a fatal signal (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT) makes the process write one report file into its private crash database folder
-// (the signal, the fault address, the annotations and a backtrace) before anything else happens.
+// (the signal, the fault address, the executable, the annotations and a backtrace) before anything else happens.
 // The handler then hands the signal to whatever handler was installed before it (the log's, which
 // reports the signal in the log and flushes it) and finally to the default action, which ends the
 // process. So it must be started after the log's fatal-signal handlers.
@@ -29,7 +29,7 @@ struct CrashHandlerOptions {
 class CrashHandler {
 public:
   static constexpr const char* buildAnnotationKey = "KV::build";
-  // Bytes of all annotation lines together.
+  // Bytes of all annotation lines together, the executable's path included.
   static constexpr std::size_t annotationCapacity = 4096;
 
   // Creates the database folder (mode 0700, with missing parents; a folder that is not the

@@ -87,6 +87,7 @@ TEST_F(CrashHandlerProcessTest, ACrashLeavesAReportWithTheBuildAnnotation) {
   EXPECT_NE(report.find("signal: SIGSEGV (11)\n"), std::string::npos) << report;
   EXPECT_NE(report.find("address: 0x0000000000000000\n"), std::string::npos) << report;
   EXPECT_NE(report.find("KV::build: v2021.01.03-7e3b91c20\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::string("executable: ") + KALVO_CRASH_PROBE + "\n"), std::string::npos) << report;
   const auto backtrace = report.find("backtrace:\n");
   ASSERT_NE(backtrace, std::string::npos) << report;
   EXPECT_NE(report.find("[0x", backtrace), std::string::npos) << report;
