@@ -26,24 +26,9 @@ std::filesystem::path executableDataFolder() {
   return folder.empty() ? folder : folder / "data";
 }
 
-bool ensurePrivateFolders(const std::filesystem::path& folder, std::string& error) {
-  if (folder.empty()) {
-    error = "no folder given";
-    return false;
-  }
-  const auto parent = folder.parent_path();
-  std::error_code status;
-  if (!parent.empty() && parent != folder && !std::filesystem::exists(parent, status)) {
-    if (!ensurePrivateFolders(parent, error)) {
-      return false;
-    }
-  }
-  return quillo::platform::ensurePrivateFolder(folder, error);
-}
-
 bool setupAppFolders(const std::filesystem::path& settingsFolder) {
   std::string error;
-  if (ensurePrivateFolders(settingsFolder, error)) {
+  if (quillo::platform::ensurePrivateFolders(settingsFolder, error)) {
     return true;
   }
   LOG(WARNING) << "Could not create Settings Folder in: " << settingsFolder.string() << " (" << error << ")";

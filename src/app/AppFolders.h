@@ -28,9 +28,4 @@ std::filesystem::path executableDataFolder();
 // the folder and the reason, and gives false.
 [[nodiscard]] bool setupAppFolders(const std::filesystem::path& settingsFolder);
 
-// Creates the folder and its missing parents, each with mode 0700, and checks that the folder is
-// the user's own with no access for others (a folder someone else planted is refused). On false,
-// `error` says why.
-[[nodiscard]] bool ensurePrivateFolders(const std::filesystem::path& folder, std::string& error);
-
 }  // namespace pryden

@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/AppFolders.h"
 #include "logging/Log.h"
+#include "platform/PrivateFiles.h"
 
 namespace pryden {
 
@@ -282,7 +282,7 @@ bool CrashHandler::start(const CrashHandlerOptions& options) {
   }
   const auto folderText = options.databaseFolder.string();
   std::string error;
-  if (!ensurePrivateFolders(options.databaseFolder, error) || folderText.size() >= folderTextCapacity) {
+  if (!quillo::platform::ensurePrivateFolders(options.databaseFolder, error) || folderText.size() >= folderTextCapacity) {
     if (error.empty()) {
       error = "the path is too long";
     }

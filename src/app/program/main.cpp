@@ -6,6 +6,7 @@
 #include "app/ProcessRegistries.h"
 #include "logging/FileSink.h"
 #include "logging/Log.h"
+#include "platform/PrivateFiles.h"
 
 int main(int /*argc*/, char** /*argv*/) {
   pryden::setUpProcessRegistries();
@@ -13,7 +14,7 @@ int main(int /*argc*/, char** /*argv*/) {
   quillo::logging::installFatalSignalHandlers();
   const auto folders = pryden::defaultAppFolders();
   std::string folderError;
-  if (pryden::ensurePrivateFolders(folders.applicationFolder, folderError)) {
+  if (quillo::platform::ensurePrivateFolders(folders.applicationFolder, folderError)) {
     worker.addSink(std::make_shared<quillo::logging::FileSink>("KalvoStandalone", folders.applicationFolder));
   } else {
     LOG(WARNING) << "[App] no log file: " << folderError;
