@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "detail/ChildProcess.h"
 #include "support/LogCapture.h"
@@ -19,12 +18,6 @@ using kalvo::test::LogCapture;
 using kalvo::test::runChild;
 using kalvo::test::ScratchFolder;
 using quillo::logging::Level;
-
-mode_t modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 std::vector<std::filesystem::path> reportsIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> reports;
@@ -63,7 +56,7 @@ TEST(CrashHandlerTest, AnnotationsThatDoNotFitAreRefused) {
   EXPECT_FALSE(startCrashHandler(scratch.file("db"), std::string(CrashHandler::annotationCapacity, 'v')));
   EXPECT_TRUE(log.contains(Level::Warning, "Could not start crashpad handler!")) << log.text();
   EXPECT_FALSE(CrashHandler::isRunning());
-  EXPECT_EQ(modeOf(scratch.file("db")), 0700u);  // the database itself was made
+  EXPECT_EQ(ScratchFolder::modeOf(scratch.file("db")), 0700u);  // the database itself was made
 }
 
 class CrashHandlerProcessTest : public testing::Test {
@@ -91,9 +84,9 @@ TEST_F(CrashHandlerProcessTest, ACrashLeavesAReportWithTheBuildAnnotation) {
   const auto backtrace = report.find("backtrace:\n");
   ASSERT_NE(backtrace, std::string::npos) << report;
   EXPECT_NE(report.find("[0x", backtrace), std::string::npos) << report;
-  EXPECT_EQ(modeOf(reports.front()), 0600u);
-  EXPECT_EQ(modeOf(database()), 0700u);
-  EXPECT_EQ(modeOf(database().parent_path()), 0700u);
+  EXPECT_EQ(ScratchFolder::modeOf(reports.front()), 0600u);
+  EXPECT_EQ(ScratchFolder::modeOf(database()), 0700u);
+  EXPECT_EQ(ScratchFolder::modeOf(database().parent_path()), 0700u);
 
   // One chain: our report first, then the log's report of the signal.
   const auto ours = child.err.find("Kalvo crashed (SIGSEGV); report written to " + reports.front().string());

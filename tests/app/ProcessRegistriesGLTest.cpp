@@ -1,31 +1,16 @@
 #include "app/ProcessRegistries.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
-#include "base/data/Folders.h"
 #include "gl/SamplerState.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 
 namespace pryden {
 namespace {
 
-class ProcessRegistriesGLTest : public kalvo::test::GlTestContext {
-protected:
-  void SetUp() override {
-    GlTestContext::SetUp();
-    const char* root = std::getenv("KALVO_TEST_DATA");
-    ASSERT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-    quillo::data::setDataRoot(std::filesystem::path(root));
-  }
-  void TearDown() override {
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
-  }
-};
+using ProcessRegistriesGLTest = kalvo::test::SourceDataGLTest;
 
 TEST_F(ProcessRegistriesGLTest, SharedGlObjectsAreReleasedWhileTheContextLivesAndOnlyOnce) {
   setUpProcessRegistries();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "app/AppFolders.h"
 #include "app/AppVersion.h"
@@ -17,12 +16,6 @@ namespace {
 using kalvo::test::LogCapture;
 using kalvo::test::ScratchFolder;
 using quillo::logging::Level;
-
-mode_t modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 // A data folder and a settings folder of their own, with the stores pointing at them.
 class SettingsFilesTest : public testing::Test {
@@ -132,7 +125,7 @@ TEST_F(SettingsFilesTest, FirstStartWritesTheUserFile) {
   m_settings.userSettings.setBool("SendAnonymousUsage", false);
   ASSERT_TRUE(storeSettings(m_settings));
   EXPECT_EQ(ScratchFolder::read(userFile()), R"({"SendAnonymousUsage":false})");
-  EXPECT_EQ(modeOf(userFile()), 0600u);
+  EXPECT_EQ(ScratchFolder::modeOf(userFile()), 0600u);
 }
 
 TEST_F(SettingsFilesTest, UnknownFoldersNeverFallBackToTheWorkingFolder) {
@@ -167,14 +160,14 @@ TEST(AppFoldersTest, SettingsFolderIsCreatedForTheUserAlone) {
   const auto folder = scratch.file("share") / "KALVO";  // its parent is missing too
 
   ASSERT_TRUE(setupAppFolders(folder));
-  EXPECT_EQ(modeOf(folder), 0700u);
-  EXPECT_EQ(modeOf(folder.parent_path()), 0700u);
+  EXPECT_EQ(ScratchFolder::modeOf(folder), 0700u);
+  EXPECT_EQ(ScratchFolder::modeOf(folder.parent_path()), 0700u);
   EXPECT_TRUE(setupAppFolders(folder));  // exists already
 
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
   EXPECT_TRUE(setupAppFolders(folder));
-  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(ScratchFolder::modeOf(folder), 0700u);
   EXPECT_FALSE(log.contains(Level::Warning, "Could not create Settings Folder in: "));
 }
 
