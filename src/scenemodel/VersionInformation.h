@@ -16,6 +16,10 @@ struct VersionInformation {
 
   bool operator==(const VersionInformation&) const = default;
 
+  // "v2021.01.03-1234 beta Preview": minor and patch with at least two digits, then "-" and the
+  // build, a blank and the suffix, each when not empty, and " Preview" for channel 3.
+  std::string toString() const;
+
   std::string application;  // UTF-8
   std::int32_t major = 0;
   std::int32_t minor = 0;

@@ -1,4 +1,4 @@
-#include "detail/TlsLoopbackServer.h"
+#include "support/TlsLoopbackServer.h"
 
 #include <cstdint>
 
@@ -12,9 +12,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "detail/LoopbackSocket.h"
+#include "support/LoopbackSocket.h"
 
-namespace kalvo::analytics::test {
+namespace kalvo::test {
 
 namespace {
 
@@ -127,4 +127,4 @@ void TlsLoopbackServer::serve() {
   }
 }
 
-}  // namespace kalvo::analytics::test
+}  // namespace kalvo::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -8,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace kalvo::analytics::test {
+namespace kalvo::test {
 
 // A plain-HTTP server on 127.0.0.1 at a port of the system's choosing, one request per
 // connection, for testing clients over loopback.
@@ -23,6 +24,8 @@ public:
   struct Response {
     int status = 200;
     std::string body;
+    // Waits this long before answering (cut short when the server stops), to make clients time out.
+    int delayMs = 0;
   };
   using Handler = std::function<Response(const Request&)>;
 
@@ -44,8 +47,9 @@ private:
   int m_port = 0;
   std::atomic<bool> m_stopping{false};
   mutable std::mutex m_mutex;
+  std::condition_variable m_stopped;
   std::vector<Request> m_requests;
   std::thread m_thread;
 };
 
-}  // namespace kalvo::analytics::test
+}  // namespace kalvo::test

@@ -1,15 +1,16 @@
-#include "detail/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <sstream>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "detail/LoopbackSocket.h"
+#include "support/LoopbackSocket.h"
 
-namespace kalvo::analytics::test {
+namespace kalvo::test {
 
 namespace {
 
@@ -18,6 +19,7 @@ const char* reason(int status) {
     case 200: return "OK";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
+    case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
@@ -35,7 +37,11 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(ha
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
-  m_stopping = true;
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_stopped.notify_all();
   if (m_thread.joinable()) {
     m_thread.join();
   }
@@ -98,8 +104,11 @@ void LoopbackHttpServer::handle(int connection) {
       request.body = data.substr(headerEnd + 4, contentLength);
       const auto response = m_handler(request);
       {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_requests.push_back(request);
+        if (response.delayMs > 0) {
+          m_stopped.wait_for(lock, std::chrono::milliseconds(response.delayMs), [this] { return m_stopping.load(); });
+        }
       }
       const std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -110,4 +119,4 @@ void LoopbackHttpServer::handle(int connection) {
   }
 }
 
-}  // namespace kalvo::analytics::test
+}  // namespace kalvo::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-namespace kalvo::analytics::test {
+namespace kalvo::test {
 
 // A TLS server on 127.0.0.1 with a freshly made self-signed certificate for "127.0.0.1": a client
 // that checks certificates must refuse it. Answers one HTTP request per connection with a login
@@ -33,4 +33,4 @@ private:
   std::thread m_thread;
 };
 
-}  // namespace kalvo::analytics::test
+}  // namespace kalvo::test

@@ -1,4 +1,4 @@
-#include "detail/LoopbackSocket.h"
+#include "support/LoopbackSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kalvo::analytics::test {
+namespace kalvo::test {
 
 int listenOnLoopback(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -28,4 +28,4 @@ bool waitReadable(int fd, int milliseconds) {
   return poll(&entry, 1, milliseconds) > 0;
 }
 
-}  // namespace kalvo::analytics::test
+}  // namespace kalvo::test
