@@ -32,20 +32,6 @@ const shared::VersionInformation& applicationVersion() {
   return version;
 }
 
-std::string versionText(const shared::VersionInformation& version) {
-  std::string text = "v" + std::to_string(version.major) + "." + twoDigits(version.minor) + "." + twoDigits(version.patch);
-  if (!version.build.empty()) {
-    text += "-" + version.build;
-  }
-  if (!version.suffix.empty()) {
-    text += " " + version.suffix;
-  }
-  if (version.releaseChannel == channelPreview) {
-    text += " Preview";
-  }
-  return text;
-}
-
 std::string appVersionText(const shared::VersionInformation& version) {
   std::string text = version.application + ": " + std::to_string(version.major) + "." + twoDigits(version.minor) +
                      "." + twoDigits(version.patch);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/data/Text.h"
+#include "engine/StandardOutSink.h"
 #include "engine/settings/EngineSettings.h"
 #include "logging/Log.h"
 
@@ -93,8 +94,8 @@ void parseCommandLine(const std::vector<std::string>& arguments, EngineSettings&
       storeOf(settings, option.store).setBool(option.key, parseBooleanWord(*value), true);
     }
   }
-  if (const auto value = valueOf(arguments, logLevelOption); value && actions.setConsoleLogLevel) {
-    (void)actions.setConsoleLogLevel(*value);
+  if (const auto value = valueOf(arguments, logLevelOption)) {
+    (void)(actions.setConsoleLogLevel ? actions.setConsoleLogLevel(*value) : StandardOutSink::setLogLevel(*value));
   }
   if (quillo::data::getArgumentValue(arguments, waitForDebuggerOption)) {
     const auto attached = actions.isDebuggerAttached ? actions.isDebuggerAttached : [] { return isDebuggerAttached(); };

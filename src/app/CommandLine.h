@@ -42,7 +42,8 @@ inline constexpr std::string_view waitForDebuggerOption = "-wait-for-debugger";
 inline constexpr std::string_view appMutexOption = "-appmutex";
 inline constexpr std::u16string_view defaultAppMutexName = u"Global\\KalvoStandalone";
 
-// What the options act on besides the settings stores; the defaults are the real ones.
+// What the options act on besides the settings stores; empty ones are the real ones (the console
+// sink's process-wide threshold, the process's tracer, the thread's sleep).
 struct CommandLineActions {
   // Sets the console threshold by its word; false (and logged by it) for an unknown word.
   std::function<bool(const std::string&)> setConsoleLogLevel;

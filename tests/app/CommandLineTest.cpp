@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/StandardOutSink.h"
 #include "engine/settings/EngineSettings.h"
 #include "support/LogCapture.h"
 
@@ -137,6 +138,19 @@ TEST_F(CommandLineTest, LogLevelWordGoesToTheConsole) {
   };
   parse({"-loglevel", "warn", "-loglevel", "debug"});
   EXPECT_EQ(words, std::vector<std::string>{"warn"});
+}
+
+TEST_F(CommandLineTest, LogLevelWordsSetTheConsoleThreshold) {
+  ASSERT_EQ(StandardOutSink::logLevel(), 100);
+  parse({"-loglevel", "warn"});
+  EXPECT_EQ(StandardOutSink::logLevel(), 500);
+
+  EngineSettings settings;
+  parseCommandLine({"-loglevel", "verbose"}, settings, {});
+  EXPECT_TRUE(m_log.contains("Unknown LogLevel requested: verbose")) << m_log.text();
+  EXPECT_EQ(StandardOutSink::logLevel(), 500);  // unchanged
+  parseCommandLine({"-loglevel", "debug"}, settings, {});
+  EXPECT_EQ(StandardOutSink::logLevel(), 100);
 }
 
 TEST_F(CommandLineTest, WaitForDebuggerPollsUntilOneAttaches) {

@@ -146,9 +146,9 @@ TEST_F(SettingsFilesTest, UnknownFoldersNeverFallBackToTheWorkingFolder) {
 
 TEST(AppVersionTest, TextsOfTheVersionRecord) {
   EXPECT_EQ(appVersionText(applicationVersion()), "KALVO: 2021.01.03");
-  EXPECT_EQ(versionText(applicationVersion()), "v2021.01.03-7e3b91c20");
+  EXPECT_EQ(applicationVersion().toString(), "v2021.01.03-7e3b91c20");  // the log line and crash annotation
   shared::VersionInformation preview{"KALVO", 2021, 1, 3, "", "", 3};
-  EXPECT_EQ(versionText(preview), "v2021.01.03 Preview");
+  EXPECT_EQ(appVersionText(preview), "KALVO: 2021.01.03 Preview");
   preview.suffix = "beta";
   preview.minor = 12;
   EXPECT_EQ(appVersionText(preview), "KALVO: 2021.12.03 beta Preview");

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   quillo::logging::installFatalSignalHandlers();
-  const std::string build = pryden::versionText(pryden::applicationVersion());
+  const std::string build = pryden::applicationVersion().toString();
   if (!pryden::startCrashHandler(argv[1], build)) {
     return 3;
   }
