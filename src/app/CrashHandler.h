@@ -5,7 +5,8 @@
 // (the signal, the fault address, the executable, the annotations and a backtrace) before anything else happens.
 // The handler then hands the signal to whatever handler was installed before it (the log's, which
 // reports the signal in the log and flushes it) and finally to the default action, which ends the
-// process. So it must be started after the log's fatal-signal handlers.
+// process. So it must be started after the log's fatal-signal handlers (installing those again
+// later would put them in its place).
 //
 // Inside the signal handler only async-signal-safe calls are made: the database folder is opened
 // and the annotations are formatted at start, and the backtrace is resolved from the symbol table
