@@ -222,6 +222,50 @@ std::vector<ShaderRow> makeRows() {
     e.attributes = {{"aPosition", 0}, {"aTexCoord", 1}};
     rows.push_back({id, name, vertexFragment("data/PassThroughvs.vert", fragment), {}, false, e, {}});
   }
+  // The polygon-object G-buffer programs: the attribute layout of the mesh binding, the material
+  // textures and the per-object values.
+  {
+    ProgramExpectation e;
+    // The instance colour (location 12) is not read by the G-buffer.
+    e.attributes = {{"aPosition", 0}, {"aTexCoord", 1},           {"aNormal", 2},
+                    {"aTangent", 3},  {"aInstanceMatrix", 4}, {"aPrevInstanceMatrix", 8}};
+    e.samplers = {{"uDiffuseTexture", -1}, {"uNormalTexture", -1}, {"uSpecularTexture", -1}, {"uMetalTexture", -1},
+                  {"uEmissiveTexture", -1}, {"uGlossinessTexture", -1}, {"uClearCoatGlossinessTexture", -1},
+                  {"uClearCoatNormalTexture", -1}, {"uHeightMap", -1}, {"uMaskTexture", -1}};
+    e.uniforms = {"uViewMatrix", "uProjectionMatrix", "uPrevViewMatrix", "uModelMatrix", "uObjectId",
+                  "uObjectIdBits", "uMaterialLookupTableCoordY", "uDiffuseColor", "uGlossiness", "uShaderworkflow",
+                  "uTextureProjType", "uTexCoordRotationScale", "uTexCoordPosition", "uTextureTiling",
+                  "uTextureOffset", "uTextureRepeat", "uTextureSeamlessRepeat", "uTextureProjectorMatrix"};
+    ProgramExpectation tessellated = e;
+    tessellated.uniforms.insert(tessellated.uniforms.end(), {"uDisplacementType", "uDisplacementSteps",
+                                                             "uDisplacementHeight", "uDisplacementStrength"});
+    tessellated.samplers.emplace_back("uDisplacementTexture", -1);
+    rows.push_back({"Gbuffer", "Gbuffer Shader",
+                    vertexFragment("data/PolygonObject/defaultgbuffer.vs", "data/PolygonObject/gbuffer.fs"), {}, true,
+                    e, {}});
+    rows.push_back({"PrimitiveGbuffer", "Primitive GbufferShader",
+                    vertexFragment(kGBufferVs, "data/PolygonObject/gbuffer.fs"), {{"DISABLE_TESSELLATION", "1"}},
+                    true, e, {}});
+    rows.push_back({"TessellatedGbuffer", "Tessellated GbufferShader",
+                    ShaderFiles{kGBufferVs, "data/PolygonObject/gbuffer.fs", "", kGBufferCs, kGBufferEs, ""}, {},
+                    true, tessellated, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uEquirectangularEnvironment", -1}};
+    e.uniforms = {"uProjectionMatrix", "uViewMatrix", "uEnvironmentAzimuthalRotationOffset"};
+    e.attributes = {{"aPosition", 0}};
+    rows.push_back({"EquirectToCubemap", "Equirect env to cubemap shader",
+                    vertexFragment("data/cubemap.vs", "data/equiEnvToCubemap.fs"), {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uEnvironmentCubemap", -1}};
+    e.uniforms = {"uProjectionMatrix", "uViewMatrix", "uEnvironmentWidth", "uRoughness"};
+    e.attributes = {{"aPosition", 0}};
+    rows.push_back({"PrefilteredEnvironment", "Prefiltered Environment Shader",
+                    vertexFragment("data/cubemap.vs", "data/preFilterEnvironment.fs"), {}, false, e, {}});
+  }
   {
     ProgramExpectation e;
     e.samplers = {{"uInputTexture2D", 0}, {"uInputTexture3D", 1}};
