@@ -96,6 +96,20 @@ TEST_F(CrashHandlerProcessTest, ACrashLeavesAReportWithTheBuildAnnotation) {
   EXPECT_LT(ours, logs) << child.err;
 }
 
+TEST_F(CrashHandlerProcessTest, TheLogStillRecordsAndFlushesTheSignalAfterTheReport) {
+  const auto logFolder = m_scratch.file("log");
+  std::filesystem::create_directory(logFolder);
+  const ChildResult child = runChild(KALVO_CRASH_PROBE, {database().string(), "segv", logFolder.string()}, m_scratch.path());
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.signal, SIGSEGV) << child.err;
+  EXPECT_EQ(reportsIn(database()).size(), 1u) << child.err;
+  std::string logged;
+  for (const auto& entry : std::filesystem::directory_iterator(logFolder)) {
+    logged += ScratchFolder::read(entry.path());
+  }
+  EXPECT_NE(logged.find("Received fatal signal SIGSEGV"), std::string::npos) << logged << child.err;
+}
+
 TEST_F(CrashHandlerProcessTest, AnAbortIsReportedToo) {
   const ChildResult child = runProbe("abort");
   ASSERT_TRUE(child.started);
