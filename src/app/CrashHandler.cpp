@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -136,7 +137,7 @@ int openReport(Line& name) {
   return -1;
 }
 
-void writeReport(int signal, const siginfo_t* info) {
+void writeReport(int signal, const siginfo_t* info, std::string_view cause = {}) {
   Line name;
   const int fd = openReport(name);
   if (fd >= 0) {
@@ -158,6 +159,14 @@ void writeReport(int signal, const siginfo_t* info) {
       line = Line();
       line.text("address: 0x");
       line.number(reinterpret_cast<std::uintptr_t>(info->si_addr), 16, 2 * sizeof(void*));
+      writeLine(fd, line);
+    }
+    if (!cause.empty()) {
+      line = Line();
+      line.text("cause: ");
+      writeAll(fd, line.data(), line.size());
+      writeAll(fd, cause.data(), cause.size());
+      line = Line();
       writeLine(fd, line);
     }
     line = Line();
@@ -218,6 +227,18 @@ void onCrashSignal(int signal, siginfo_t* info, void* context) {
     writeReport(signal, info);
   }
   chain(signal, info, context);
+}
+
+// A FATAL record (a failed CHECK) ends the program with abort() after the log was flushed; the
+// log's default restores SIGABRT's default action first, which would skip the report.
+void onFatalRecord(const quillo::logging::LogMessage& message) {
+  if (!g_state.reporting.exchange(true)) {
+    const std::string cause = "FATAL record at " + message.file + ":" + std::to_string(message.line) + ": " +
+                              message.text.substr(0, 2000);
+    writeReport(SIGABRT, nullptr, cause);
+  }
+  ::signal(SIGABRT, SIG_DFL);
+  std::abort();
 }
 
 bool formatAnnotations(const CrashHandlerOptions& options, std::string& error) {
@@ -307,6 +328,7 @@ bool CrashHandler::start(const CrashHandlerOptions& options) {
     LOG(WARNING) << "Could not start crashpad handler! (" << error << ")";
     return false;
   }
+  quillo::logging::setFatalHandler(onFatalRecord);
   g_state.running.store(true);
   return true;
 }

@@ -7,6 +7,8 @@
 // reports the signal in the log and flushes it) and finally to the default action, which ends the
 // process. So it must be started after the log's fatal-signal handlers (installing those again
 // later would put them in its place).
+// A FATAL log record (a failed CHECK), which ends the program by abort() once the log is flushed,
+// is reported too, with the record as its cause: the handler takes the log's fatal-record hook.
 //
 // Inside the signal handler only async-signal-safe calls are made: the database folder is opened
 // and the annotations are formatted at start, and the backtrace is resolved from the symbol table

@@ -122,6 +122,19 @@ TEST_F(CrashHandlerProcessTest, AnAbortIsReportedToo) {
   EXPECT_NE(child.err.find("Received fatal signal SIGABRT"), std::string::npos) << child.err;
 }
 
+TEST_F(CrashHandlerProcessTest, AFailedCheckIsReportedWithItsRecord) {
+  const ChildResult child = runProbe("check");
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.signal, SIGABRT) << child.err;
+  const auto reports = reportsIn(database());
+  ASSERT_EQ(reports.size(), 1u) << child.err;
+  const std::string report = ScratchFolder::read(reports.front());
+  EXPECT_NE(report.find("signal: SIGABRT (6)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("cause: FATAL record at CrashProbe.cpp:"), std::string::npos) << report;
+  EXPECT_NE(report.find("CHECK failed: argc < 0 on purpose\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("KV::build: v2021.01.03-7e3b91c20\n"), std::string::npos) << report;
+}
+
 TEST_F(CrashHandlerProcessTest, ASecondStartIsRefused) {
   const ChildResult child = runProbe("twice");
   ASSERT_TRUE(child.exited) << child.err;

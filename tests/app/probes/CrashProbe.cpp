@@ -1,7 +1,7 @@
 // Started by the crash handler tests: installs the log's fatal-signal handlers, then the crash
 // handler on the folder given, then does what the second argument says. With a third argument
 // the log goes to a file in that folder, otherwise (no log worker) to standard error.
-//   crash-probe <database folder> segv|abort|twice [log folder]
+//   crash-probe <database folder> segv|abort|check|twice [log folder]
 
 #include <csignal>
 #include <cstdio>
@@ -24,7 +24,7 @@ namespace {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <database folder> segv|abort|twice [log folder]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <database folder> segv|abort|check|twice [log folder]\n", argv[0]);
     return 2;
   }
   if (argc > 3) {
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     writeThroughNull(nullptr);
   } else if (std::strcmp(argv[2], "abort") == 0) {
     std::abort();
+  } else if (std::strcmp(argv[2], "check") == 0) {
+    CHECK(argc < 0) << "on purpose";
   } else if (std::strcmp(argv[2], "twice") == 0) {
     const bool again = pryden::startCrashHandler(argv[1], build);
     quillo::logging::LogWorker::shutdown();
