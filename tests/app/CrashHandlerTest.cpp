@@ -110,29 +110,33 @@ TEST_F(CrashHandlerProcessTest, TheLogStillRecordsAndFlushesTheSignalAfterTheRep
   EXPECT_NE(logged.find("Received fatal signal SIGSEGV"), std::string::npos) << logged << child.err;
 }
 
-TEST_F(CrashHandlerProcessTest, AnAbortIsReportedToo) {
-  const ChildResult child = runProbe("abort");
-  ASSERT_TRUE(child.started);
-  EXPECT_EQ(child.signal, SIGABRT) << child.err;
-  const auto reports = reportsIn(database());
-  ASSERT_EQ(reports.size(), 1u) << child.err;
-  const std::string report = ScratchFolder::read(reports.front());
-  EXPECT_NE(report.find("signal: SIGABRT (6)\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("KV::build: v2021.01.03-7e3b91c20\n"), std::string::npos) << report;
-  EXPECT_NE(child.err.find("Received fatal signal SIGABRT"), std::string::npos) << child.err;
-}
-
-TEST_F(CrashHandlerProcessTest, AFailedCheckIsReportedWithItsRecord) {
-  const ChildResult child = runProbe("check");
-  ASSERT_TRUE(child.started);
-  EXPECT_EQ(child.signal, SIGABRT) << child.err;
-  const auto reports = reportsIn(database());
-  ASSERT_EQ(reports.size(), 1u) << child.err;
-  const std::string report = ScratchFolder::read(reports.front());
-  EXPECT_NE(report.find("signal: SIGABRT (6)\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("cause: FATAL record at CrashProbe.cpp:"), std::string::npos) << report;
-  EXPECT_NE(report.find("CHECK failed: argc < 0 on purpose\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("KV::build: v2021.01.03-7e3b91c20\n"), std::string::npos) << report;
+// Both end by abort(): a plain one through the signal, a failed CHECK through the log's fatal record.
+TEST_F(CrashHandlerProcessTest, AbortsAreReportedToo) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> inReport;
+    const char* inError;  // what the log wrote to standard error
+  };
+  const Case cases[] = {
+      {"abort", {}, "Received fatal signal SIGABRT"},
+      {"check", {"cause: FATAL record at CrashProbe.cpp:", "CHECK failed: argc < 0 on purpose\n"}, "CHECK failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::filesystem::remove_all(database());
+    const ChildResult child = runProbe(c.mode);
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.signal, SIGABRT) << child.err;
+    const auto reports = reportsIn(database());
+    ASSERT_EQ(reports.size(), 1u) << child.err;
+    const std::string report = ScratchFolder::read(reports.front());
+    EXPECT_NE(report.find("signal: SIGABRT (6)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("KV::build: v2021.01.03-7e3b91c20\n"), std::string::npos) << report;
+    for (const std::string& text : c.inReport) {
+      EXPECT_NE(report.find(text), std::string::npos) << report;
+    }
+    EXPECT_NE(child.err.find(c.inError), std::string::npos) << child.err;
+  }
 }
 
 TEST_F(CrashHandlerProcessTest, ASecondStartIsRefused) {
