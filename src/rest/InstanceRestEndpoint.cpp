@@ -1,0 +1,169 @@
+#include "rest/InstanceRestEndpoint.h"
+
+#include <atomic>
+
+#include <cpprest/http_msg.h>
+
+#include "constants/RestPathWords.h"
+#include "logging/Log.h"
+#include "rest/RestBody.h"
+#include "rest/RestRouteResult.h"
+#include "rest/detail/EndpointTools.h"
+#include "scenemodel/InstanceSettings.h"
+#include "scenemodel/SceneRepository.h"
+#include "scenemodel/serialization/ChunkStream.h"
+#include "scenemodel/serialization/InstanceChunkHandler.h"
+#include "scenemodel/serialization/StreamSerializer.h"
+
+namespace pryden::shared {
+
+using quillo::data::Identifier;
+using quillo::data::Uuid;
+using web::http::http_response;
+
+namespace {
+
+const std::u16string sceneIdKey = u"sceneId";
+const std::u16string instanceIdKey = u"instanceId";
+const std::u16string actionKey = u"action";
+
+}  // namespace
+
+InstanceRestEndpoint::InstanceRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
+                                           std::uint64_t maxJsonBodyBytes)
+    : m_repository(std::move(repository)), m_maxJsonBodyBytes(maxJsonBodyBytes) {}
+
+std::shared_ptr<AsyncRequestData> InstanceRestEndpoint::createRequestData(AsyncRequestData::Type type) {
+  return std::make_shared<InstanceRequestData>(type);
+}
+
+http_response InstanceRestEndpoint::handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
+                                                  const RestRouteResult& route, UploadManager&,
+                                                  const std::shared_ptr<AsyncRequestData>&) {
+  switch (type) {
+    case AsyncRequestData::Type::Get: return handleGet(route);
+    case AsyncRequestData::Type::Put: return handlePut(request, route);
+    case AsyncRequestData::Type::Delete: return handleDelete(route);
+    default: return detail::statusResponse(405);
+  }
+}
+
+http_response InstanceRestEndpoint::handleGet(const RestRouteResult& route) {
+  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  if (sceneId.is_nil() || !m_repository) {
+    return detail::statusResponse(404);
+  }
+  const auto locked = m_repository->lock();
+  const auto scene = locked.findScene(sceneId);
+  if (!scene) {
+    return detail::statusResponse(404);
+  }
+  const Identifier id = route.getIdParameter(instanceIdKey);
+  const std::u16string action = route.getParameter(actionKey);
+  if (!id.isAssigned() && action.empty()) {
+    return detail::jsonResponse(200, detail::jsonList(detail::recordsOf(scene->getDescription().getInstances()),
+                                                      [](const auto& instance) { return writeInstanceSettings(instance); }));
+  }
+  if (!id.isAssigned() || action != restPathWords::settings) {
+    return detail::statusResponse(404);
+  }
+  const auto instance = scene->findInstance(id);
+  return instance ? detail::jsonResponse(200, writeInstanceSettings(*instance)) : detail::statusResponse(404);
+}
+
+http_response InstanceRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
+  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  const Identifier id = route.getIdParameter(instanceIdKey);
+  if (sceneId.is_nil() || !id.isValid() || route.getParameter(actionKey) != restPathWords::settings ||
+      !m_repository || !m_repository->lock().findScene(sceneId)) {
+    return detail::statusResponse(404);
+  }
+  if (id.value == 0) {
+    if (detail::queryValue(detail::splitQuery(request), "format") != "binary") {
+      return detail::statusResponse(404);
+    }
+    return putBinary(request, sceneId);
+  }
+  return putJson(request, sceneId, id);
+}
+
+http_response InstanceRestEndpoint::putBinary(web::http::http_request& request, const Uuid& sceneId) {
+  LOG(INFO) << "Receiving binary instance settings ...";
+  // Each checked entry is stored under the gate on its own, after the whole body has arrived; a
+  // scene removed meanwhile takes none of them.
+  auto isSceneGone = std::make_shared<std::atomic<bool>>(false);
+  auto handler = std::make_shared<InstanceChunkHandler>(
+      [gate = m_repository, sceneId, isSceneGone](std::shared_ptr<InstanceSettings> instance) {
+        const auto locked = gate->lock();
+        const auto scene = locked.findScene(sceneId);
+        if (!scene) {
+          *isSceneGone = true;
+          return false;
+        }
+        return scene->upsertInstance(std::move(instance));
+      });
+  StreamSerializer serializer(std::make_shared<ChunkStream>(handler));
+  if (!serializer.readHttpRequest(request)) {
+    return detail::statusResponse(500);
+  }
+  if (*isSceneGone) {
+    LOG(WARNING) << "[REST] PUT Instance: Scene [" << sceneId << "] not found!";
+    return detail::statusResponse(404);
+  }
+  return detail::statusResponse(201);
+}
+
+http_response InstanceRestEndpoint::putJson(web::http::http_request& request, const Uuid& sceneId,
+                                            const Identifier& id) {
+  if (!detail::hasJsonContentType(request)) {
+    LOG(WARNING) << "[REST] PUT Instance: no JSON body!";
+    return detail::statusResponse(400);
+  }
+  const JsonBody body = readJsonBody(request, m_maxJsonBodyBytes);
+  if (body.status == 413) {
+    return detail::statusResponse(413);
+  }
+  try {
+    if (body.status != 0) {
+      throw std::runtime_error(body.reason);
+    }
+    auto instance = parseInstanceSettings(body.value);
+    if (!instance) {
+      LOG(WARNING) << "[REST] PUT Instance: could not parse JSON!";
+      return detail::statusResponse(400);
+    }
+    if (instance->id != id) {
+      LOG(WARNING) << "[REST] PUT Instance: the body's id " << instance->id.value << " is not the path's id "
+                   << id.value;
+      return detail::statusResponse(400);
+    }
+    LOG(DEBUG) << "update or insert Instance " << instance->id.value << " into Scene " << sceneId;
+    const auto locked = m_repository->lock();
+    const auto scene = locked.findScene(sceneId);
+    if (!scene || !scene->upsertInstance(std::move(instance))) {
+      LOG(WARNING) << "[REST] PUT Instance: could not upsert instance into scene [" << sceneId << "] repostory!";
+      return detail::statusResponse(500);
+    }
+    return detail::statusResponse(201);
+  } catch (...) {
+    LOG(WARNING) << "[REST] PUT Instance: Bad Request!";
+  }
+  return detail::statusResponse(400);
+}
+
+http_response InstanceRestEndpoint::handleDelete(const RestRouteResult& route) {
+  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  const Identifier id = route.getIdParameter(instanceIdKey);
+  if (sceneId.is_nil() || !id.isAssigned() || route.getParameter(actionKey) != restPathWords::settings ||
+      !m_repository) {
+    return detail::statusResponse(404);
+  }
+  const auto locked = m_repository->lock();
+  const auto scene = locked.findScene(sceneId);
+  if (!scene || !scene->findInstance(id)) {
+    return detail::statusResponse(404);
+  }
+  return detail::statusResponse(scene->deleteInstance(id) ? 200 : 500);
+}
+
+}  // namespace pryden::shared
