@@ -189,13 +189,14 @@ void DebugRestEndpoint::tracesAction(http_request& request, http_response& respo
   }
 }
 
-bool addDebugRoutes(RestRouter& router, bool isDebugUiEnabled) {
+bool addDebugRoutes(RestRouter& router, bool isDebugUiEnabled, const std::filesystem::path& viewerFolder,
+                    const std::filesystem::path& traceFolder) {
   if (!isDebugUiEnabled) {
     return false;
   }
   return router.addRouteFactory({RestRoute(u"/pryden/v1/debug"), RestRoute(u"/pryden/v1/debug/{action}"),
                                  RestRoute(u"/pryden/v1/debug/{action}/"), RestRoute(u"/pryden/v1/debug/{action}/{item}")},
-                                [] { return std::make_unique<DebugRestEndpoint>(); });
+                                [viewerFolder, traceFolder] { return std::make_unique<DebugRestEndpoint>(viewerFolder, traceFolder); });
 }
 
 bool addDebugRoutes(RestRouter& router) {

@@ -47,7 +47,9 @@ private:
 
 // Adds the four debug routes when the debug user interface is enabled; false (nothing added) when
 // it is not: the endpoint is a developer's tool, off in every ordinary run.
-bool addDebugRoutes(RestRouter& router, bool isDebugUiEnabled);
+bool addDebugRoutes(RestRouter& router, bool isDebugUiEnabled,
+                    const std::filesystem::path& viewerFolder = DebugRestEndpoint::defaultViewerFolder(),
+                    const std::filesystem::path& traceFolder = DebugRestEndpoint::defaultTraceFolder());
 // The same with the "EnableDebugUi" key of the settings registry's store (false when absent).
 bool addDebugRoutes(RestRouter& router);
 
