@@ -61,8 +61,17 @@ struct World {
   }
 };
 
+World* made = nullptr;
+
 World& world() {
-  static World* made = new World();  // never destroyed: the fuzzer ends the process
+  if (made == nullptr) {
+    made = new World();  // lives until the process ends; only its folders are removed then
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made->viewer, ignored);
+      std::filesystem::remove_all(made->traces, ignored);
+    });
+  }
   return *made;
 }
 
