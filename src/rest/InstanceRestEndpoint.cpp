@@ -6,9 +6,8 @@
 
 #include "constants/RestPathWords.h"
 #include "logging/Log.h"
-#include "rest/RestBody.h"
 #include "rest/RestRouteResult.h"
-#include "rest/detail/EndpointTools.h"
+#include "rest/detail/RecordRequests.h"
 #include "scenemodel/InstanceSettings.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/ChunkStream.h"
@@ -23,9 +22,8 @@ using web::http::http_response;
 
 namespace {
 
-const std::u16string sceneIdKey = u"sceneId";
 const std::u16string instanceIdKey = u"instanceId";
-const std::u16string actionKey = u"action";
+constexpr detail::JsonPutTexts putTexts{"[REST] PUT Instance: ", "could not parse JSON!", "Bad Request!", false};
 
 }  // namespace
 
@@ -49,32 +47,17 @@ http_response InstanceRestEndpoint::handleRequest(const AsyncRequestData::Type& 
 }
 
 http_response InstanceRestEndpoint::handleGet(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  if (sceneId.is_nil() || !m_repository) {
-    return detail::statusResponse(404);
-  }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
-  if (!scene) {
-    return detail::statusResponse(404);
-  }
-  const Identifier id = route.getIdParameter(instanceIdKey);
-  const std::u16string action = route.getParameter(actionKey);
-  if (!id.isAssigned() && action.empty()) {
-    return detail::jsonResponse(200, detail::jsonList(detail::recordsOf(scene->getDescription().getInstances()),
-                                                      [](const auto& instance) { return writeInstanceSettings(instance); }));
-  }
-  if (!id.isAssigned() || action != restPathWords::settings) {
-    return detail::statusResponse(404);
-  }
-  const auto instance = scene->findInstance(id);
-  return instance ? detail::jsonResponse(200, writeInstanceSettings(*instance)) : detail::statusResponse(404);
+  return detail::answerRecordGet(
+      m_repository.get(), route, instanceIdKey,
+      [](const SceneRepository& scene) { return detail::recordsOf(scene.getDescription().getInstances()); },
+      [](const SceneRepository& scene, const Identifier& id) { return scene.findInstance(id); },
+      [](const auto& instance) { return writeInstanceSettings(instance); });
 }
 
 http_response InstanceRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(instanceIdKey);
-  if (sceneId.is_nil() || !id.isValid() || route.getParameter(actionKey) != restPathWords::settings ||
+  if (sceneId.is_nil() || !id.isValid() || !detail::isSettingsAction(route) ||
       !m_repository || !m_repository->lock().findScene(sceneId)) {
     return detail::statusResponse(404);
   }
@@ -115,55 +98,28 @@ http_response InstanceRestEndpoint::putBinary(web::http::http_request& request, 
 
 http_response InstanceRestEndpoint::putJson(web::http::http_request& request, const Uuid& sceneId,
                                             const Identifier& id) {
-  if (!detail::hasJsonContentType(request)) {
-    LOG(WARNING) << "[REST] PUT Instance: no JSON body!";
-    return detail::statusResponse(400);
+  auto read = detail::readJsonRecord(request, m_maxJsonBodyBytes, id, putTexts,
+                                     [](const web::json::value& body) { return parseInstanceSettings(body); });
+  if (const int* status = std::get_if<int>(&read)) {
+    return detail::statusResponse(*status);
   }
-  const JsonBody body = readJsonBody(request, m_maxJsonBodyBytes);
-  if (body.status == 413) {
-    return detail::statusResponse(413);
+  auto instance = std::move(std::get<0>(read));
+  LOG(DEBUG) << "update or insert Instance " << instance->id.value << " into Scene " << sceneId;
+  const auto locked = m_repository->lock();
+  const auto scene = locked.findScene(sceneId);
+  if (!scene || !scene->upsertInstance(std::move(instance))) {
+    LOG(WARNING) << "[REST] PUT Instance: could not upsert instance into scene [" << sceneId << "] repostory!";
+    return detail::statusResponse(500);
   }
-  try {
-    if (body.status != 0) {
-      throw std::runtime_error(body.reason);
-    }
-    auto instance = parseInstanceSettings(body.value);
-    if (!instance) {
-      LOG(WARNING) << "[REST] PUT Instance: could not parse JSON!";
-      return detail::statusResponse(400);
-    }
-    if (instance->id != id) {
-      LOG(WARNING) << "[REST] PUT Instance: the body's id " << instance->id.value << " is not the path's id "
-                   << id.value;
-      return detail::statusResponse(400);
-    }
-    LOG(DEBUG) << "update or insert Instance " << instance->id.value << " into Scene " << sceneId;
-    const auto locked = m_repository->lock();
-    const auto scene = locked.findScene(sceneId);
-    if (!scene || !scene->upsertInstance(std::move(instance))) {
-      LOG(WARNING) << "[REST] PUT Instance: could not upsert instance into scene [" << sceneId << "] repostory!";
-      return detail::statusResponse(500);
-    }
-    return detail::statusResponse(201);
-  } catch (...) {
-    LOG(WARNING) << "[REST] PUT Instance: Bad Request!";
-  }
-  return detail::statusResponse(400);
+  return detail::statusResponse(201);
 }
 
 http_response InstanceRestEndpoint::handleDelete(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  const Identifier id = route.getIdParameter(instanceIdKey);
-  if (sceneId.is_nil() || !id.isAssigned() || route.getParameter(actionKey) != restPathWords::settings ||
-      !m_repository) {
+  auto addressed = detail::addressedRecord(m_repository.get(), route, instanceIdKey);
+  if (!addressed || !addressed->scene->findInstance(addressed->id)) {
     return detail::statusResponse(404);
   }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
-  if (!scene || !scene->findInstance(id)) {
-    return detail::statusResponse(404);
-  }
-  return detail::statusResponse(scene->deleteInstance(id) ? 200 : 500);
+  return detail::statusResponse(addressed->scene->deleteInstance(addressed->id) ? 200 : 500);
 }
 
 }  // namespace pryden::shared

@@ -4,9 +4,8 @@
 
 #include "constants/RestPathWords.h"
 #include "logging/Log.h"
-#include "rest/RestBody.h"
 #include "rest/RestRouteResult.h"
-#include "rest/detail/EndpointTools.h"
+#include "rest/detail/RecordRequests.h"
 #include "scenemodel/MaterialSettings.h"
 #include "scenemodel/SceneRepository.h"
 
@@ -18,9 +17,8 @@ using web::http::http_response;
 
 namespace {
 
-const std::u16string sceneIdKey = u"sceneId";
 const std::u16string materialIdKey = u"materialId";
-const std::u16string actionKey = u"action";
+constexpr detail::JsonPutTexts putTexts{"[REST] PUT Material: ", "Could not parse JSON!", "Bad Request!", false};
 
 }  // namespace
 
@@ -44,34 +42,18 @@ http_response MaterialRestEndpoint::handleRequest(const AsyncRequestData::Type& 
 }
 
 http_response MaterialRestEndpoint::handleGet(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  if (sceneId.is_nil() || !m_repository) {
-    return detail::statusResponse(404);
-  }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
-  if (!scene) {
-    return detail::statusResponse(404);
-  }
-  const Identifier id = route.getIdParameter(materialIdKey);
-  const std::u16string action = route.getParameter(actionKey);
-  if (!id.isAssigned() && action.empty()) {
-    return detail::jsonResponse(200, detail::jsonList(detail::recordsOf(scene->getDescription().getMaterials()),
-                                                      [](const auto& material) { return writeMaterialSettings(material); }));
-  }
-  if (!id.isAssigned() || action != restPathWords::settings) {
-    return detail::statusResponse(404);
-  }
-  const auto material = scene->findMaterial(id);
-  return material ? detail::jsonResponse(200, writeMaterialSettings(*material)) : detail::statusResponse(404);
+  return detail::answerRecordGet(
+      m_repository.get(), route, materialIdKey,
+      [](const SceneRepository& scene) { return detail::recordsOf(scene.getDescription().getMaterials()); },
+      [](const SceneRepository& scene, const Identifier& id) { return scene.findMaterial(id); },
+      [](const auto& material) { return writeMaterialSettings(material); });
 }
 
 http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(materialIdKey);
   // Another action word must not store a material all the same.
-  if (sceneId.is_nil() || !id.isAssigned() || route.getParameter(actionKey) != restPathWords::settings ||
-      !m_repository) {
+  if (sceneId.is_nil() || !id.isAssigned() || !detail::isSettingsAction(route) || !m_repository) {
     return detail::statusResponse(404);
   }
   const bool isPreviewReplacement = detail::queryValue(detail::splitQuery(request), "replace") == "PreviewMaterial";
@@ -84,61 +66,34 @@ http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, 
     }
     previewMaterialId = scene->getDescription().getSceneSettings().previewMaterialId;
   }
-  if (!detail::hasJsonContentType(request)) {
-    LOG(WARNING) << "[REST] PUT Material: no JSON body!";
-    return detail::statusResponse(400);
+  auto read = detail::readJsonRecord(request, m_maxJsonBodyBytes, id, putTexts,
+                                     [](const web::json::value& body) { return parseMaterialSettings(body); });
+  if (const int* status = std::get_if<int>(&read)) {
+    return detail::statusResponse(*status);
   }
-  const JsonBody body = readJsonBody(request, m_maxJsonBodyBytes);
-  if (body.status == 413) {
-    return detail::statusResponse(413);
-  }
-  try {
-    if (body.status != 0) {
-      throw std::runtime_error(body.reason);
-    }
-    auto material = parseMaterialSettings(body.value);
-    if (!material) {
-      LOG(WARNING) << "[REST] PUT Material: Could not parse JSON!";
-      return detail::statusResponse(400);
-    }
-    if (material->id != id) {
-      LOG(WARNING) << "[REST] PUT Material: the body's id " << material->id.value << " is not the path's id "
-                   << id.value;
-      return detail::statusResponse(400);
-    }
-    if (isPreviewReplacement && previewMaterialId.isAssigned()) {
-      material->id = previewMaterialId;
-    }
-    const auto locked = m_repository->lock();
-    const auto scene = locked.findScene(sceneId);
-    if (!scene) {
-      LOG(WARNING) << "[REST] PUT Material: Scene [" << sceneId << "] not found!";
-      return detail::statusResponse(404);
-    }
-    if (!scene->upsertMaterial(std::move(material))) {
-      LOG(WARNING) << "[REST] PUT Material: Could not upsert material into scene [" << sceneId << "] repository!";
-      return detail::statusResponse(500);
-    }
-    return detail::statusResponse(201);
-  } catch (...) {
-    LOG(WARNING) << "[REST] PUT Material: Bad Request!";
-  }
-  return detail::statusResponse(400);
-}
-
-http_response MaterialRestEndpoint::handleDelete(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  const Identifier id = route.getIdParameter(materialIdKey);
-  if (sceneId.is_nil() || !id.isAssigned() || route.getParameter(actionKey) != restPathWords::settings ||
-      !m_repository) {
-    return detail::statusResponse(404);
+  auto material = std::move(std::get<0>(read));
+  if (isPreviewReplacement && previewMaterialId.isAssigned()) {
+    material->id = previewMaterialId;
   }
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(sceneId);
   if (!scene) {
+    LOG(WARNING) << "[REST] PUT Material: Scene [" << sceneId << "] not found!";
     return detail::statusResponse(404);
   }
-  return detail::statusResponse(scene->deleteMaterial(id) ? 200 : 404);
+  if (!scene->upsertMaterial(std::move(material))) {
+    LOG(WARNING) << "[REST] PUT Material: Could not upsert material into scene [" << sceneId << "] repository!";
+    return detail::statusResponse(500);
+  }
+  return detail::statusResponse(201);
+}
+
+http_response MaterialRestEndpoint::handleDelete(const RestRouteResult& route) {
+  auto addressed = detail::addressedRecord(m_repository.get(), route, materialIdKey);
+  if (!addressed) {
+    return detail::statusResponse(404);
+  }
+  return detail::statusResponse(addressed->scene->deleteMaterial(addressed->id) ? 200 : 404);
 }
 
 }  // namespace pryden::shared

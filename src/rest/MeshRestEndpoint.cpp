@@ -12,7 +12,7 @@
 #include "rest/RestRouteResult.h"
 #include "rest/UploadManager.h"
 #include "rest/detail/DecimalText.h"
-#include "rest/detail/EndpointTools.h"
+#include "rest/detail/RecordRequests.h"
 #include "rest/detail/MeshArrayStore.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/Submesh.h"
@@ -30,9 +30,7 @@ using web::http::http_response;
 
 namespace {
 
-const std::u16string sceneIdKey = u"sceneId";
 const std::u16string meshIdKey = u"meshId";
-const std::u16string actionKey = u"action";
 
 std::optional<SerializationDataType> kindOfAction(const std::u16string& action) {
   if (action == restPathWords::vertices) {
@@ -83,31 +81,16 @@ http_response MeshRestEndpoint::handleRequest(const AsyncRequestData::Type& type
 }
 
 http_response MeshRestEndpoint::handleGet(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  if (sceneId.is_nil() || !m_repository) {
-    return detail::statusResponse(404);
-  }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
-  if (!scene) {
-    return detail::statusResponse(404);
-  }
-  const Identifier id = route.getIdParameter(meshIdKey);
-  const std::u16string action = route.getParameter(actionKey);
-  if (!id.isAssigned() && action.empty()) {
-    return detail::jsonResponse(200, detail::jsonList(detail::recordsOf(scene->getDescription().getMeshes()),
-                                                      [](const auto& mesh) { return writeMeshSettings(mesh); }));
-  }
-  if (!id.isAssigned() || action != restPathWords::settings) {
-    return detail::statusResponse(404);
-  }
-  const auto mesh = scene->findMesh(id);
-  return mesh ? detail::jsonResponse(200, writeMeshSettings(*mesh)) : detail::statusResponse(404);
+  return detail::answerRecordGet(
+      m_repository.get(), route, meshIdKey,
+      [](const SceneRepository& scene) { return detail::recordsOf(scene.getDescription().getMeshes()); },
+      [](const SceneRepository& scene, const Identifier& id) { return scene.findMesh(id); },
+      [](const auto& mesh) { return writeMeshSettings(mesh); });
 }
 
 http_response MeshRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
                                           UploadManager& uploads) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   if (sceneId.is_nil() || !m_repository || !m_repository->lock().findScene(sceneId)) {
     return detail::statusResponse(404);
   }
@@ -115,7 +98,7 @@ http_response MeshRestEndpoint::handlePut(web::http::http_request& request, cons
   if (!meshId.isValid()) {
     return detail::statusResponse(404);
   }
-  const std::u16string action = route.getParameter(actionKey);
+  const std::u16string action = route.getParameter(detail::actionKey);
   const auto query = detail::splitQuery(request);
   if (meshId.value == 0) {
     if (action != restPathWords::settings || detail::queryValue(query, "format") != "binary") {
@@ -224,18 +207,11 @@ http_response MeshRestEndpoint::putSettings(web::http::http_request& request, co
 }
 
 http_response MeshRestEndpoint::handleDelete(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  const Identifier id = route.getIdParameter(meshIdKey);
-  if (sceneId.is_nil() || !id.isAssigned() || route.getParameter(actionKey) != restPathWords::settings ||
-      !m_repository) {
+  auto addressed = detail::addressedRecord(m_repository.get(), route, meshIdKey);
+  if (!addressed) {
     return detail::statusResponse(404);
   }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
-  if (!scene) {
-    return detail::statusResponse(404);
-  }
-  return detail::statusResponse(scene->deleteMesh(id) ? 200 : 404);
+  return detail::statusResponse(addressed->scene->deleteMesh(addressed->id) ? 200 : 404);
 }
 
 }  // namespace pryden::shared

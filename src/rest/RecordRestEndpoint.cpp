@@ -4,9 +4,8 @@
 
 #include "constants/RestPathWords.h"
 #include "logging/Log.h"
-#include "rest/RestBody.h"
 #include "rest/RestRouteResult.h"
-#include "rest/detail/EndpointTools.h"
+#include "rest/detail/RecordRequests.h"
 #include "scenemodel/CameraSettings.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/SceneRepository.h"
@@ -23,10 +22,8 @@ using web::http::http_response;
 struct CameraRecordKind {
   using Record = CameraSettings;
   static constexpr std::u16string_view idKey = u"cameraId";
-  static constexpr const char* putTag = "[REST] PUT Camera: ";
-  static constexpr const char* parseFailure = nullptr;
+  static constexpr detail::JsonPutTexts texts{"[REST] PUT Camera: ", nullptr, "Bad Request, could not parse json!", true};
   static constexpr const char* upsertFailure = nullptr;
-  static constexpr bool isBadRequestDetailed = true;
 
   static std::vector<std::shared_ptr<const Record>> list(const SceneDescription& scene) {
     return {scene.getCamera()};
@@ -45,10 +42,8 @@ struct CameraRecordKind {
 struct LightRecordKind {
   using Record = Light;
   static constexpr std::u16string_view idKey = u"lightId";
-  static constexpr const char* putTag = "[REST] PUT Light: ";
-  static constexpr const char* parseFailure = "could not parse JSON!";
+  static constexpr detail::JsonPutTexts texts{"[REST] PUT Light: ", "could not parse JSON!", "Bad Request!", false};
   static constexpr const char* upsertFailure = "Could not upsert light into scene [";
-  static constexpr bool isBadRequestDetailed = false;
 
   static std::vector<std::shared_ptr<const Record>> list(const SceneDescription& scene) {
     return detail::recordsOf(scene.getLights());
@@ -67,10 +62,8 @@ struct LightRecordKind {
 struct VolumeRecordKind {
   using Record = VolumeObject;
   static constexpr std::u16string_view idKey = u"volumeId";
-  static constexpr const char* putTag = "[REST] PUT Volume: ";
-  static constexpr const char* parseFailure = "could not parse JSON!";
+  static constexpr detail::JsonPutTexts texts{"[REST] PUT Volume: ", "could not parse JSON!", "Bad Request!", false};
   static constexpr const char* upsertFailure = "Could not upsert volume into scene [";
-  static constexpr bool isBadRequestDetailed = false;
 
   static std::vector<std::shared_ptr<const Record>> list(const SceneDescription& scene) {
     return detail::recordsOf(scene.getVolumes());
@@ -85,17 +78,6 @@ struct VolumeRecordKind {
   }
   static bool erase(SceneRepository& scene, const Identifier& id) { return scene.deleteVolume(id); }
 };
-
-namespace {
-
-const std::u16string sceneIdKey = u"sceneId";
-const std::u16string actionKey = u"action";
-
-bool isSettingsAction(const RestRouteResult& route) {
-  return route.getParameter(actionKey) == restPathWords::settings;
-}
-
-}  // namespace
 
 template <typename Kind>
 RecordRestEndpoint<Kind>::RecordRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
@@ -121,97 +103,48 @@ http_response RecordRestEndpoint<Kind>::handleRequest(const AsyncRequestData::Ty
 
 template <typename Kind>
 http_response RecordRestEndpoint<Kind>::handleGet(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  if (sceneId.is_nil() || !m_repository) {
-    return detail::statusResponse(404);
-  }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
-  if (!scene) {
-    return detail::statusResponse(404);
-  }
-  const Identifier id = route.getIdParameter(std::u16string(Kind::idKey));
-  const std::u16string action = route.getParameter(actionKey);
-  if (!id.isAssigned() && action.empty()) {
-    return detail::jsonResponse(200, detail::jsonList(Kind::list(scene->getDescription()),
-                                                      [](const auto& record) { return Kind::write(record); }));
-  }
-  if (!id.isAssigned() || action != restPathWords::settings) {
-    return detail::statusResponse(404);
-  }
-  const auto record = Kind::find(*scene, id);
-  return record ? detail::jsonResponse(200, Kind::write(*record)) : detail::statusResponse(404);
+  return detail::answerRecordGet(
+      m_repository.get(), route, std::u16string(Kind::idKey),
+      [](const SceneRepository& scene) { return Kind::list(scene.getDescription()); },
+      [](const SceneRepository& scene, const Identifier& id) { return Kind::find(scene, id); },
+      [](const auto& record) { return Kind::write(record); });
 }
 
 template <typename Kind>
 http_response RecordRestEndpoint<Kind>::handlePut(web::http::http_request& request, const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
+  const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(std::u16string(Kind::idKey));
-  if (sceneId.is_nil() || !id.isAssigned() || !isSettingsAction(route) || !m_repository) {
+  if (sceneId.is_nil() || !id.isAssigned() || !detail::isSettingsAction(route) || !m_repository) {
     return detail::statusResponse(404);
   }
   if (!m_repository->lock().findScene(sceneId)) {
-    LOG(WARNING) << Kind::putTag << "Scene [" << sceneId << "] not found!";
+    LOG(WARNING) << Kind::texts.tag << "Scene [" << sceneId << "] not found!";
     return detail::statusResponse(404);
   }
-  if (!detail::hasJsonContentType(request)) {
-    LOG(WARNING) << Kind::putTag << "no JSON body!";
-    return detail::statusResponse(400);
+  auto read = detail::readJsonRecord(request, m_maxJsonBodyBytes, id, Kind::texts,
+                                     [](const web::json::value& body) { return Kind::parse(body); });
+  if (const int* status = std::get_if<int>(&read)) {
+    return detail::statusResponse(*status);
   }
-  // The body is read without the gate: a slow client must not hold up every other scene request.
-  const JsonBody body = readJsonBody(request, m_maxJsonBodyBytes);
-  if (body.status == 413) {
-    return detail::statusResponse(413);
+  const auto locked = m_repository->lock();
+  const auto scene = locked.findScene(sceneId);
+  if (!scene || !Kind::upsert(*scene, std::move(std::get<0>(read)))) {
+    LOG_IF(WARNING, Kind::upsertFailure != nullptr)
+        << Kind::texts.tag << Kind::upsertFailure << sceneId << "] repository!";
+    return detail::statusResponse(500);
   }
-  try {
-    if (body.status != 0) {
-      throw std::runtime_error(body.reason);
-    }
-    auto record = Kind::parse(body.value);
-    if (!record) {
-      LOG_IF(WARNING, Kind::parseFailure != nullptr) << Kind::putTag << Kind::parseFailure;
-      return detail::statusResponse(400);
-    }
-    // A body naming another record would land the write on a resource the path did not address.
-    if (record->id != id) {
-      LOG(WARNING) << Kind::putTag << "the body's id " << record->id.value << " is not the path's id " << id.value;
-      return detail::statusResponse(400);
-    }
-    const auto locked = m_repository->lock();
-    const auto scene = locked.findScene(sceneId);
-    if (!scene || !Kind::upsert(*scene, std::move(record))) {
-      LOG_IF(WARNING, Kind::upsertFailure != nullptr)
-          << Kind::putTag << Kind::upsertFailure << sceneId << "] repository!";
-      return detail::statusResponse(500);
-    }
-    return detail::statusResponse(201);
-  } catch (const std::exception& error) {
-    if (Kind::isBadRequestDetailed) {
-      LOG(WARNING) << Kind::putTag << "Bad Request, could not parse json! : " << error.what();
-    } else {
-      LOG(WARNING) << Kind::putTag << "Bad Request!";
-    }
-  } catch (...) {
-    LOG(WARNING) << Kind::putTag << (Kind::isBadRequestDetailed ? "Bad Request, could not parse json!" : "Bad Request!");
-  }
-  return detail::statusResponse(400);
+  return detail::statusResponse(201);
 }
 
 template <typename Kind>
 http_response RecordRestEndpoint<Kind>::handleDelete(const RestRouteResult& route) {
-  const Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  const Identifier id = route.getIdParameter(std::u16string(Kind::idKey));
-  if (sceneId.is_nil() || !id.isAssigned() || !isSettingsAction(route) || !m_repository) {
-    return detail::statusResponse(404);
-  }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
+  auto addressed = detail::addressedRecord(m_repository.get(), route, std::u16string(Kind::idKey));
   // Only the record the id names is removed: a camera DELETE of another id must not take the
   // scene's camera away.
-  if (!scene || !Kind::find(*scene, id)) {
+  if (!addressed || !Kind::find(*addressed->scene, addressed->id)) {
     return detail::statusResponse(404);
   }
-  return detail::statusResponse(Kind::erase(*scene, id) ? 200 : 404);
+  return detail::statusResponse(Kind::erase(*addressed->scene, addressed->id) ? 200 : 404);
 }
 
 template class RecordRestEndpoint<CameraRecordKind>;

@@ -4,9 +4,8 @@
 
 #include "constants/RestPathWords.h"
 #include "logging/Log.h"
-#include "rest/RestBody.h"
 #include "rest/RestRouteResult.h"
-#include "rest/detail/EndpointTools.h"
+#include "rest/detail/RecordRequests.h"
 #include "scenemodel/RenderSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
 
@@ -18,16 +17,8 @@ using web::http::http_response;
 
 namespace {
 
-const std::u16string sceneIdKey = u"sceneId";
 const std::u16string settingsIdKey = u"rendersettingId";
-const std::u16string actionKey = u"action";
-
-// The parameters every method checks first; 0 when they address nothing.
-bool isAddressed(const RestRouteResult& route, Uuid& sceneId, Identifier& id) {
-  sceneId = route.getUuidParameter(sceneIdKey);
-  id = route.getIdParameter(settingsIdKey);
-  return !sceneId.is_nil() && id.isAssigned() && route.getParameter(actionKey) == restPathWords::settings;
-}
+constexpr detail::JsonPutTexts putTexts{"[REST] PUT RenderSettings: ", "could not parse JSON!", "Bad Request!", false};
 
 }  // namespace
 
@@ -51,73 +42,40 @@ http_response RenderSettingRestEndpoint::handleRequest(const AsyncRequestData::T
 }
 
 http_response RenderSettingRestEndpoint::handleGet(const RestRouteResult& route) {
-  Uuid sceneId;
-  Identifier id;
-  if (!isAddressed(route, sceneId, id) || !m_repository) {
-    return detail::statusResponse(404);
-  }
-  const auto locked = m_repository->lock();
-  const auto scene = locked.findScene(sceneId);
+  const auto addressed = detail::addressedRecord(m_repository.get(), route, settingsIdKey);
   // The scene has one record; the id only has to name a record at all.
-  const auto& settings = scene ? scene->getDescription().getRenderSettings() : nullptr;
+  const auto settings = addressed ? addressed->scene->getDescription().getRenderSettings() : nullptr;
   return settings ? detail::jsonResponse(200, writeRenderSettings(*settings)) : detail::statusResponse(404);
 }
 
 http_response RenderSettingRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
-  Uuid sceneId;
-  Identifier id;
-  if (!isAddressed(route, sceneId, id) || !m_repository || !m_repository->lock().findScene(sceneId)) {
+  const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
+  const Identifier id = route.getIdParameter(settingsIdKey);
+  if (!detail::addressedRecord(m_repository.get(), route, settingsIdKey)) {
     return detail::statusResponse(404);
   }
-  if (!detail::hasJsonContentType(request)) {
-    LOG(WARNING) << "[REST] PUT RenderSettings: no JSON body!";
-    return detail::statusResponse(400);
-  }
-  const JsonBody body = readJsonBody(request, m_maxJsonBodyBytes);
-  if (body.status == 413) {
-    return detail::statusResponse(413);
-  }
-  try {
-    if (body.status != 0) {
-      throw std::runtime_error(body.reason);
-    }
-    auto settings = parseRenderSettings(body.value);
-    if (!settings) {
-      LOG(WARNING) << "[REST] PUT RenderSettings: could not parse JSON!";
-      return detail::statusResponse(400);
-    }
-    if (settings->id != id) {
-      LOG(WARNING) << "[REST] PUT RenderSettings: the body's id " << settings->id.value << " is not the path's id "
-                   << id.value;
-      return detail::statusResponse(400);
-    }
-    const auto locked = m_repository->lock();
-    const auto scene = locked.findScene(sceneId);
-    if (!scene || !scene->upsertRenderSettings(std::move(settings))) {
-      LOG(WARNING) << "[REST] PUT RenderSettings: Upsert into scene repository [" << sceneId << "] failed!";
-      return detail::statusResponse(500);
-    }
-    return detail::statusResponse(201);
-  } catch (...) {
-    LOG(WARNING) << "[REST] PUT RenderSettings: Bad Request!";
-  }
-  return detail::statusResponse(400);
-}
-
-http_response RenderSettingRestEndpoint::handleDelete(const RestRouteResult& route) {
-  Uuid sceneId;
-  Identifier id;
-  if (!isAddressed(route, sceneId, id) || !m_repository) {
-    return detail::statusResponse(404);
+  auto read = detail::readJsonRecord(request, m_maxJsonBodyBytes, id, putTexts,
+                                     [](const web::json::value& body) { return parseRenderSettings(body); });
+  if (const int* status = std::get_if<int>(&read)) {
+    return detail::statusResponse(*status);
   }
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(sceneId);
-  const auto& settings = scene ? scene->getDescription().getRenderSettings() : nullptr;
+  if (!scene || !scene->upsertRenderSettings(std::move(std::get<0>(read)))) {
+    LOG(WARNING) << "[REST] PUT RenderSettings: Upsert into scene repository [" << sceneId << "] failed!";
+    return detail::statusResponse(500);
+  }
+  return detail::statusResponse(201);
+}
+
+http_response RenderSettingRestEndpoint::handleDelete(const RestRouteResult& route) {
+  const auto addressed = detail::addressedRecord(m_repository.get(), route, settingsIdKey);
+  const auto settings = addressed ? addressed->scene->getDescription().getRenderSettings() : nullptr;
   // A removal of another id would tell the render side the scene lost render settings it still has.
-  if (!settings || settings->id != id) {
+  if (!settings || settings->id != addressed->id) {
     return detail::statusResponse(404);
   }
-  return detail::statusResponse(scene->deleteRenderSettings(id) ? 200 : 404);
+  return detail::statusResponse(addressed->scene->deleteRenderSettings(addressed->id) ? 200 : 404);
 }
 
 }  // namespace pryden::shared
