@@ -29,22 +29,7 @@ constexpr detail::JsonPutTexts putTexts{"[REST] PUT Instance: ", "could not pars
 
 InstanceRestEndpoint::InstanceRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                                            std::uint64_t maxJsonBodyBytes)
-    : m_repository(std::move(repository)), m_maxJsonBodyBytes(maxJsonBodyBytes) {}
-
-std::shared_ptr<AsyncRequestData> InstanceRestEndpoint::createRequestData(AsyncRequestData::Type type) {
-  return std::make_shared<InstanceRequestData>(type);
-}
-
-http_response InstanceRestEndpoint::handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                                  const RestRouteResult& route, UploadManager&,
-                                                  const std::shared_ptr<AsyncRequestData>&) {
-  switch (type) {
-    case AsyncRequestData::Type::Get: return handleGet(route);
-    case AsyncRequestData::Type::Put: return handlePut(request, route);
-    case AsyncRequestData::Type::Delete: return handleDelete(route);
-    default: return detail::statusResponse(405);
-  }
-}
+    : RecordEndpointBase(std::move(repository), maxJsonBodyBytes) {}
 
 http_response InstanceRestEndpoint::handleGet(const RestRouteResult& route) {
   return detail::answerRecordGet(
@@ -54,7 +39,8 @@ http_response InstanceRestEndpoint::handleGet(const RestRouteResult& route) {
       [](const auto& instance) { return writeInstanceSettings(instance); });
 }
 
-http_response InstanceRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
+http_response InstanceRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
+                        UploadManager&) {
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(instanceIdKey);
   if (sceneId.is_nil() || !id.isValid() || !detail::isSettingsAction(route) ||

@@ -4,9 +4,7 @@
 #include <memory>
 
 #include "base/data/Identifier.h"
-#include "rest/ApplicationRepositoryGate.h"
-#include "rest/RestEndpointInterface.h"
-#include "rest/RestListenerOptions.h"
+#include "rest/RecordEndpointBase.h"
 
 namespace pryden::shared {
 
@@ -15,26 +13,19 @@ namespace pryden::shared {
 // path's), many instances from a binary "CHNK" stream of "INST" entries (PUT under id 0 with the
 // query "format=binary", 201; each entry stored only when its hash checks), and a removal. No
 // state of its own; requests run concurrently.
-class InstanceRestEndpoint final : public RestEndpointInterface {
+class InstanceRestEndpoint final : public RecordEndpointBase {
 public:
   explicit InstanceRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                                 std::uint64_t maxJsonBodyBytes = RestListenerOptions{}.maxJsonBodyBytes);
 
-  std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type type) override;
-  web::http::http_response handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                         const RestRouteResult& route, UploadManager& uploads,
-                                         const std::shared_ptr<AsyncRequestData>& data) override;
-
 private:
-  web::http::http_response handleGet(const RestRouteResult& route);
-  web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route);
-  web::http::http_response handleDelete(const RestRouteResult& route);
+  web::http::http_response handleGet(const RestRouteResult& route) override;
+  web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route,
+                                     UploadManager& uploads) override;
+  web::http::http_response handleDelete(const RestRouteResult& route) override;
   web::http::http_response putBinary(web::http::http_request& request, const quillo::data::Uuid& sceneId);
   web::http::http_response putJson(web::http::http_request& request, const quillo::data::Uuid& sceneId,
                                    const quillo::data::Identifier& id);
-
-  std::shared_ptr<const ApplicationRepositoryGate> m_repository;
-  std::uint64_t m_maxJsonBodyBytes;
 };
 
 using InstanceRequestData = AsyncRequestData;

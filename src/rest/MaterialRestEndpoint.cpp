@@ -24,22 +24,7 @@ constexpr detail::JsonPutTexts putTexts{"[REST] PUT Material: ", "Could not pars
 
 MaterialRestEndpoint::MaterialRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                                            std::uint64_t maxJsonBodyBytes)
-    : m_repository(std::move(repository)), m_maxJsonBodyBytes(maxJsonBodyBytes) {}
-
-std::shared_ptr<AsyncRequestData> MaterialRestEndpoint::createRequestData(AsyncRequestData::Type type) {
-  return std::make_shared<MaterialRequestData>(type);
-}
-
-http_response MaterialRestEndpoint::handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                                  const RestRouteResult& route, UploadManager&,
-                                                  const std::shared_ptr<AsyncRequestData>&) {
-  switch (type) {
-    case AsyncRequestData::Type::Get: return handleGet(route);
-    case AsyncRequestData::Type::Put: return handlePut(request, route);
-    case AsyncRequestData::Type::Delete: return handleDelete(route);
-    default: return detail::statusResponse(405);
-  }
-}
+    : RecordEndpointBase(std::move(repository), maxJsonBodyBytes) {}
 
 http_response MaterialRestEndpoint::handleGet(const RestRouteResult& route) {
   return detail::answerRecordGet(
@@ -49,7 +34,8 @@ http_response MaterialRestEndpoint::handleGet(const RestRouteResult& route) {
       [](const auto& material) { return writeMaterialSettings(material); });
 }
 
-http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
+http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
+                        UploadManager&) {
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(materialIdKey);
   // Another action word must not store a material all the same.

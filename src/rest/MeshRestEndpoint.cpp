@@ -61,24 +61,9 @@ bool hasArray(const quillo::cg::Geometry& geometry, SerializationDataType kind) 
 }  // namespace
 
 MeshRestEndpoint::MeshRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository, BaseUrlAccess baseUrl)
-    : m_repository(std::move(repository)), m_baseUrl(std::move(baseUrl)) {}
+    : RecordEndpointBase(std::move(repository), 0), m_baseUrl(std::move(baseUrl)) {}
 
 std::shared_ptr<Submesh> MeshRestEndpoint::createSubmesh() { return SubmeshFactory::createSubmesh(); }
-
-std::shared_ptr<AsyncRequestData> MeshRestEndpoint::createRequestData(AsyncRequestData::Type type) {
-  return std::make_shared<MeshRequestData>(type);
-}
-
-http_response MeshRestEndpoint::handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                              const RestRouteResult& route, UploadManager& uploads,
-                                              const std::shared_ptr<AsyncRequestData>&) {
-  switch (type) {
-    case AsyncRequestData::Type::Get: return handleGet(route);
-    case AsyncRequestData::Type::Put: return handlePut(request, route, uploads);
-    case AsyncRequestData::Type::Delete: return handleDelete(route);
-    default: return detail::statusResponse(405);
-  }
-}
 
 http_response MeshRestEndpoint::handleGet(const RestRouteResult& route) {
   return detail::answerRecordGet(

@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "rest/ApplicationRepositoryGate.h"
-#include "rest/RestEndpointInterface.h"
+#include "rest/RecordEndpointBase.h"
 
 namespace pryden::shared {
 
@@ -25,29 +24,23 @@ struct Submesh;
 //
 // A failed PUT leaves the scene unchanged and a refused opening no upload behind. No state of its
 // own; requests run concurrently.
-class MeshRestEndpoint final : public RestEndpointInterface {
+class MeshRestEndpoint final : public RecordEndpointBase {
 public:
   // The API base path the upload locations are built from ("/pryden/v1/").
   using BaseUrlAccess = std::function<std::u16string()>;
 
   MeshRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository, BaseUrlAccess baseUrl);
 
-  std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type type) override;
-  web::http::http_response handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                         const RestRouteResult& route, UploadManager& uploads,
-                                         const std::shared_ptr<AsyncRequestData>& data) override;
-
   // A submesh with every default and no geometry.
   static std::shared_ptr<Submesh> createSubmesh();
 
 private:
-  web::http::http_response handleGet(const RestRouteResult& route);
+  web::http::http_response handleGet(const RestRouteResult& route) override;
   web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route,
-                                     UploadManager& uploads);
-  web::http::http_response handleDelete(const RestRouteResult& route);
+                                     UploadManager& uploads) override;
+  web::http::http_response handleDelete(const RestRouteResult& route) override;
   web::http::http_response putSettings(web::http::http_request& request, const quillo::data::Uuid& sceneId);
 
-  std::shared_ptr<const ApplicationRepositoryGate> m_repository;
   BaseUrlAccess m_baseUrl;
 };
 

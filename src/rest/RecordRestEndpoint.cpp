@@ -82,24 +82,7 @@ struct VolumeRecordKind {
 template <typename Kind>
 RecordRestEndpoint<Kind>::RecordRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                                              std::uint64_t maxJsonBodyBytes)
-    : m_repository(std::move(repository)), m_maxJsonBodyBytes(maxJsonBodyBytes) {}
-
-template <typename Kind>
-std::shared_ptr<AsyncRequestData> RecordRestEndpoint<Kind>::createRequestData(AsyncRequestData::Type type) {
-  return std::make_shared<AsyncRequestData>(type);
-}
-
-template <typename Kind>
-http_response RecordRestEndpoint<Kind>::handleRequest(const AsyncRequestData::Type& type,
-                                                      web::http::http_request& request, const RestRouteResult& route,
-                                                      UploadManager&, const std::shared_ptr<AsyncRequestData>&) {
-  switch (type) {
-    case AsyncRequestData::Type::Get: return handleGet(route);
-    case AsyncRequestData::Type::Put: return handlePut(request, route);
-    case AsyncRequestData::Type::Delete: return handleDelete(route);
-    default: return detail::statusResponse(405);
-  }
-}
+    : RecordEndpointBase(std::move(repository), maxJsonBodyBytes) {}
 
 template <typename Kind>
 http_response RecordRestEndpoint<Kind>::handleGet(const RestRouteResult& route) {
@@ -111,7 +94,8 @@ http_response RecordRestEndpoint<Kind>::handleGet(const RestRouteResult& route) 
 }
 
 template <typename Kind>
-http_response RecordRestEndpoint<Kind>::handlePut(web::http::http_request& request, const RestRouteResult& route) {
+http_response RecordRestEndpoint<Kind>::handlePut(web::http::http_request& request, const RestRouteResult& route,
+                        UploadManager&) {
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(std::u16string(Kind::idKey));
   if (sceneId.is_nil() || !id.isAssigned() || !detail::isSettingsAction(route) || !m_repository) {

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "rest/ApplicationRepositoryGate.h"
-#include "rest/RestEndpointInterface.h"
-#include "rest/RestListenerOptions.h"
+#include "rest/RecordEndpointBase.h"
 
 namespace pryden::shared {
 
@@ -22,23 +20,16 @@ namespace pryden::shared {
 // repository refuses. Nothing is stored on any failure. No state of its own: one object serves
 // every request of its routes concurrently.
 template <typename Kind>
-class RecordRestEndpoint final : public RestEndpointInterface {
+class RecordRestEndpoint final : public RecordEndpointBase {
 public:
   explicit RecordRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                               std::uint64_t maxJsonBodyBytes = RestListenerOptions{}.maxJsonBodyBytes);
 
-  std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type type) override;
-  web::http::http_response handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                         const RestRouteResult& route, UploadManager& uploads,
-                                         const std::shared_ptr<AsyncRequestData>& data) override;
-
 private:
-  web::http::http_response handleGet(const RestRouteResult& route);
-  web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route);
-  web::http::http_response handleDelete(const RestRouteResult& route);
-
-  std::shared_ptr<const ApplicationRepositoryGate> m_repository;
-  std::uint64_t m_maxJsonBodyBytes;
+  web::http::http_response handleGet(const RestRouteResult& route) override;
+  web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route,
+                                     UploadManager& uploads) override;
+  web::http::http_response handleDelete(const RestRouteResult& route) override;
 };
 
 struct CameraRecordKind;

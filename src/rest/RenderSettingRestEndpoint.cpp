@@ -24,22 +24,7 @@ constexpr detail::JsonPutTexts putTexts{"[REST] PUT RenderSettings: ", "could no
 
 RenderSettingRestEndpoint::RenderSettingRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                                                      std::uint64_t maxJsonBodyBytes)
-    : m_repository(std::move(repository)), m_maxJsonBodyBytes(maxJsonBodyBytes) {}
-
-std::shared_ptr<AsyncRequestData> RenderSettingRestEndpoint::createRequestData(AsyncRequestData::Type type) {
-  return std::make_shared<RenderSettingRequestData>(type);
-}
-
-http_response RenderSettingRestEndpoint::handleRequest(const AsyncRequestData::Type& type,
-                                                       web::http::http_request& request, const RestRouteResult& route,
-                                                       UploadManager&, const std::shared_ptr<AsyncRequestData>&) {
-  switch (type) {
-    case AsyncRequestData::Type::Get: return handleGet(route);
-    case AsyncRequestData::Type::Put: return handlePut(request, route);
-    case AsyncRequestData::Type::Delete: return handleDelete(route);
-    default: return detail::statusResponse(405);
-  }
-}
+    : RecordEndpointBase(std::move(repository), maxJsonBodyBytes) {}
 
 http_response RenderSettingRestEndpoint::handleGet(const RestRouteResult& route) {
   const auto addressed = detail::addressedRecord(m_repository.get(), route, settingsIdKey);
@@ -48,7 +33,8 @@ http_response RenderSettingRestEndpoint::handleGet(const RestRouteResult& route)
   return settings ? detail::jsonResponse(200, writeRenderSettings(*settings)) : detail::statusResponse(404);
 }
 
-http_response RenderSettingRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route) {
+http_response RenderSettingRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
+                        UploadManager&) {
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   const Identifier id = route.getIdParameter(settingsIdKey);
   if (!detail::addressedRecord(m_repository.get(), route, settingsIdKey)) {

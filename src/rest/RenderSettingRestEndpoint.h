@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "rest/ApplicationRepositoryGate.h"
-#include "rest/RestEndpointInterface.h"
-#include "rest/RestListenerOptions.h"
+#include "rest/RecordEndpointBase.h"
 
 namespace pryden::shared {
 
@@ -14,23 +12,16 @@ namespace pryden::shared {
 // ({"RenderSetting": {...}}; 404 while the scene has none), PUT stores the JSON body (201; its id
 // must be the path's), DELETE removes the record of that id (200; 404 when the scene holds no
 // render settings of that id). No state of its own; requests run concurrently.
-class RenderSettingRestEndpoint final : public RestEndpointInterface {
+class RenderSettingRestEndpoint final : public RecordEndpointBase {
 public:
   explicit RenderSettingRestEndpoint(std::shared_ptr<const ApplicationRepositoryGate> repository,
                                      std::uint64_t maxJsonBodyBytes = RestListenerOptions{}.maxJsonBodyBytes);
 
-  std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type type) override;
-  web::http::http_response handleRequest(const AsyncRequestData::Type& type, web::http::http_request& request,
-                                         const RestRouteResult& route, UploadManager& uploads,
-                                         const std::shared_ptr<AsyncRequestData>& data) override;
-
 private:
-  web::http::http_response handleGet(const RestRouteResult& route);
-  web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route);
-  web::http::http_response handleDelete(const RestRouteResult& route);
-
-  std::shared_ptr<const ApplicationRepositoryGate> m_repository;
-  std::uint64_t m_maxJsonBodyBytes;
+  web::http::http_response handleGet(const RestRouteResult& route) override;
+  web::http::http_response handlePut(web::http::http_request& request, const RestRouteResult& route,
+                                     UploadManager& uploads) override;
+  web::http::http_response handleDelete(const RestRouteResult& route) override;
 };
 
 using RenderSettingRequestData = AsyncRequestData;
