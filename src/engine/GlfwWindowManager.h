@@ -136,8 +136,9 @@ public:
   std::int32_t framebufferHeight() const { return m_framebufferHeight; }
   std::int32_t windowX() const { return m_windowX; }
   std::int32_t windowY() const { return m_windowY; }
-  // Set by the first OpenGL debug message that is not filtered out; never cleared.
+  // Set by the first OpenGL debug message that is not filtered out; cleared by a shader reload.
   bool hasGlErrorReported() const { return m_glErrorReported; }
+  void clearGlErrorReported() { m_glErrorReported = false; }
 
   void setContextProbe(ContextProbe probe) { m_probe = std::move(probe); }
   void setErrorBoxRecorder(ErrorBoxRecorder recorder) { m_errorBoxRecorder = std::move(recorder); }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include <cpprest/json.h>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
@@ -44,13 +43,5 @@ struct InstanceSettings : Object {
   glm::vec4 color{1.0f};
   std::uint64_t hash = 0;  // content hash, recomputed by the repository on upsert
 };
-
-// {"Instance": {...}}. An empty pointer for a null or empty document and for a missing or null
-// "Instance"; an empty inner object gives all defaults. A document that is an array with elements
-// throws json_exception("not an object"), as does any member of the wrong JSON type. The document
-// is not changed.
-std::shared_ptr<InstanceSettings> parseInstanceSettings(const web::json::value& document);
-// {"Instance": {...}}; "PrevTransform" only when the instance has a previous transform.
-web::json::value writeInstanceSettings(const InstanceSettings& instance);
 
 }  // namespace pryden::shared

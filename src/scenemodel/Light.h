@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -131,13 +130,5 @@ std::string_view lightTypeLabel(std::int32_t type);
 std::string_view shadowTypeLabel(std::int32_t shadowType);
 // 1 "Percentage-Closer-Soft-Shadows", every other value "Multi-View-Rendering".
 std::string_view softShadowModeLabel(std::int32_t mode);
-
-// {"Light": {...}}; an empty pointer when the document holds no light object with members.
-// A member of the wrong JSON type throws web::json::json_exception.
-std::shared_ptr<Light> parseLight(const web::json::value& document);
-// An empty text gives an empty pointer; text that is not JSON throws web::json::json_exception.
-std::shared_ptr<Light> parseLight(std::string_view utf8);
-// {"Light": {...}}, every group whatever the light's type.
-web::json::value writeLight(const Light& light);
 
 }  // namespace pryden::shared

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include <cpprest/json.h>
 #include <glm/vec3.hpp>
 
 #include "base/data/Identifier.h"
@@ -45,13 +44,5 @@ struct MaterialAssignmentSettings : Object {
   // Every field but the id and the stored Hash; the camera enters through its own content hash.
   std::uint64_t computeHash() const;
 };
-
-// The assignment's own object (no envelope). Empty when value is not a JSON object. A member of the
-// wrong JSON type throws web::json::json_exception, except "TileEnabled" and "SeamlessRepeat", which
-// are only taken when they hold a boolean. "ProjCamera" holds the camera's members directly; the
-// enveloped form {"Camera": {...}} of older files is accepted too.
-std::shared_ptr<MaterialAssignmentSettings> parseMaterialAssignment(const web::json::value& value);
-// Every member, "ProjCamera" as the bare camera object the reader takes.
-web::json::value writeMaterialAssignment(const MaterialAssignmentSettings& assignment);
 
 }  // namespace pryden::shared

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
 #include <glm/vec3.hpp>
 
 #include "base/data/Identifier.h"
@@ -41,6 +40,8 @@ struct DiffuseSetting {
   TextureSetting Texture = textureSlot(SamplerFilter::Anisotropic);
   std::int32_t Mode = 0;
   float Strength = 0.0f;
+
+  bool operator==(const DiffuseSetting&) const = default;
 };
 
 // Read whenever present, but only used (and written) with screen-space reflections on.
@@ -48,6 +49,8 @@ struct ReflectanceOverwriteSetting {
   bool Enabled = false;
   float ReflectanceValue = 0.05f;
   float GlossinessValue = 0.3f;
+
+  bool operator==(const ReflectanceOverwriteSetting&) const = default;
 };
 
 struct ReflectanceSetting {
@@ -74,6 +77,8 @@ struct ReflectanceSetting {
   bool SSRREnabled = false;
   float SSRExposure = 1.0f;
   ReflectanceOverwriteSetting ReflectanceOverwrite;
+
+  bool operator==(const ReflectanceSetting&) const = default;
 };
 
 struct NormalMapSetting {
@@ -82,6 +87,8 @@ struct NormalMapSetting {
   TextureSetting Texture = textureSlot(SamplerFilter::Anisotropic);
   bool FlipRed = false;
   bool FlipGreen = false;
+
+  bool operator==(const NormalMapSetting&) const = default;
 };
 
 struct BumpMapSetting {
@@ -89,6 +96,8 @@ struct BumpMapSetting {
   float Strength = 1.0f;
   TextureSetting Texture = textureSlot(SamplerFilter::Anisotropic);
   std::int32_t StrengthChannelSelection = 5;
+
+  bool operator==(const BumpMapSetting&) const = default;
 };
 
 struct EnvironmentSetting {
@@ -97,6 +106,8 @@ struct EnvironmentSetting {
   // Only used (and hashed) when UseGlobal is false.
   float Rotation = 0.0f;
   float Exposure = 1.0f;
+
+  bool operator==(const EnvironmentSetting&) const = default;
 };
 
 struct DisplacementSetting {
@@ -107,6 +118,8 @@ struct DisplacementSetting {
   float Height = 5.0f;
   std::int32_t Steps = 0;
   float Smoothing = 0.005f;
+
+  bool operator==(const DisplacementSetting&) const = default;
 };
 
 struct TransparencySetting {
@@ -129,6 +142,8 @@ struct TransparencySetting {
   float RoughnessBlendStrength = 1.0f;
   bool CastShadow = true;
   float IndexOfRefraction = 1.0f;
+
+  bool operator==(const TransparencySetting&) const = default;
 };
 
 struct EmissiveSetting {
@@ -143,6 +158,8 @@ struct EmissiveSetting {
   std::int32_t AttenuationType = 0;
   float AttenuationStart = 0.0f;
   float AttenuationDistance = 1000.0f;
+
+  bool operator==(const EmissiveSetting&) const = default;
 };
 
 struct MaskSetting {
@@ -150,6 +167,8 @@ struct MaskSetting {
   float Threshold = 1.0f;
   std::int32_t ChannelSelection = 5;
   TextureSetting Texture = textureSlot(SamplerFilter::Linear);
+
+  bool operator==(const MaskSetting&) const = default;
 };
 
 struct ClearCoatSetting {
@@ -165,6 +184,8 @@ struct ClearCoatSetting {
   TextureSetting NormalTexture = textureSlot(SamplerFilter::Linear);
   bool NormalFlipRed = false;
   bool NormalFlipGreen = false;
+
+  bool operator==(const ClearCoatSetting&) const = default;
 };
 
 struct SurfaceScatteringSetting {
@@ -173,6 +194,8 @@ struct SurfaceScatteringSetting {
   float DepthFalloff = 1.0f;
   float SampleDistribution = 1.5f;
   std::uint32_t SampleCount = 25;
+
+  bool operator==(const SurfaceScatteringSetting&) const = default;
 };
 
 struct TranslucencySetting {
@@ -180,6 +203,8 @@ struct TranslucencySetting {
   float Strength = 0.1f;
   float WrapLighting = 0.3f;
   float ShadowBias = 1.0f;
+
+  bool operator==(const TranslucencySetting&) const = default;
 };
 
 struct SubSurfaceSetting {
@@ -189,6 +214,8 @@ struct SubSurfaceSetting {
   // Their flags travel inside "SubSurface" as "SurfaceScatteringAvailable" and "TranslucencyAvailable".
   SurfaceScatteringSetting SurfaceScattering;
   TranslucencySetting Translucency;
+
+  bool operator==(const SubSurfaceSetting&) const = default;
 };
 
 // The scene model's material. Shared and immutable once stored; the repository recomputes the
@@ -222,13 +249,5 @@ struct MaterialSettings : Object {
 private:
   std::uint64_t m_hash = 0;
 };
-
-// {"Material": {...}}. Empty when the document holds no material or an empty one. A member of the
-// wrong JSON type throws web::json::json_exception; channels whose flag is off keep their defaults.
-std::shared_ptr<MaterialSettings> parseMaterialSettings(const web::json::value& document);
-// Text form; an empty text gives an empty pointer, invalid JSON throws web::json::json_exception.
-std::shared_ptr<MaterialSettings> parseMaterialSettings(std::string_view utf8);
-// The channel objects only for enabled channels, always with their flags.
-web::json::value writeMaterialSettings(const MaterialSettings& material);
 
 }  // namespace pryden::shared

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
-
 #include "base/cg/Image.h"
 #include "base/data/Uuid.h"
 #include "scenemodel/RenderTargetId.h"
@@ -32,17 +30,5 @@ struct RenderComposition {
   std::unique_ptr<quillo::cg::Image> image;
   std::string traceStatistics;             // UTF-8; travels in the binary payload only
 };
-
-// {"RenderComposition": {"Id", "Info", "MultiPassType", "TargetId", "Image": {...}}}; "Image" only
-// when there is an image, and only its description (the pixels travel in the binary payload).
-web::json::value writeRenderComposition(const RenderComposition& composition);
-
-// A new composition with the nil UUID and no image, overwritten by the members present; empty when
-// the envelope member is missing or has no content. Indexes the document, so a missing envelope
-// member is added to it as null. A member of the wrong JSON type throws web::json::json_exception, a
-// malformed "Id" std::runtime_error("invalid uuid string").
-std::shared_ptr<RenderComposition> parseRenderComposition(web::json::value& document);
-// An empty text gives an empty pointer; text that is not JSON throws web::json::json_exception.
-std::shared_ptr<RenderComposition> parseRenderComposition(std::string_view utf8);
 
 }  // namespace pryden::shared

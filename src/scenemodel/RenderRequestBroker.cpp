@@ -164,4 +164,9 @@ void RenderRequestBroker::clearTicketRequests() {
   m_requests.clear();
 }
 
+void RenderRequestBroker::clearUnfinishedRequests() {
+  std::lock_guard lock(m_lock);
+  std::erase_if(m_requests, [](const auto& entry) { return entry.second.status != statusFinished; });
+}
+
 }  // namespace pryden::shared

@@ -66,6 +66,8 @@ public:
   void removeSceneRequests(const quillo::data::Uuid& sceneId);
   // Drops every request.
   void clearTicketRequests();
+  // Drops the requests still being rendered; finished results stay until they are fetched.
+  void clearUnfinishedRequests();
 
 private:
   struct RequestState {

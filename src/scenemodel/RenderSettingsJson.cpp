@@ -1,6 +1,8 @@
 #include "scenemodel/RenderSettingsJson.h"
 
 #include "scenemodel/JsonSettingParser.h"
+#include "scenemodel/ViewportSettingsJson.h"
+#include "scenemodel/TextureSettingJson.h"
 #include "scenemodel/detail/RecordFields.h"
 
 namespace pryden::shared {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
 #include <glm/vec3.hpp>
 
 #include "base/data/Identifier.h"
@@ -61,12 +60,5 @@ struct SceneSettings {
   // name enters as UTF-16 code units, as a Windows peer hashes it.
   std::uint64_t computeHash() const;
 };
-
-// {"Scene": {...}}. Empty without a "Scene" object with members or without an "Id" string: a scene
-// is never created without its UUID. Malformed UUID text throws std::runtime_error("invalid uuid
-// string"); a member of the wrong JSON type throws web::json::json_exception.
-std::shared_ptr<SceneSettings> parseSceneSettings(const web::json::value& document);
-std::shared_ptr<SceneSettings> parseSceneSettings(std::string_view utf8);
-web::json::value writeSceneSettings(const SceneSettings& settings);
 
 }  // namespace pryden::shared

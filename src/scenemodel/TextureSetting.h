@@ -4,8 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include <cpprest/json.h>
-
 namespace pryden::shared {
 
 // Values of TextureSetting::Sampler. The field keeps any other value unchanged.
@@ -37,14 +35,6 @@ struct TextureSetting {
   bool hasTexture() const { return !Href.empty(); }
   bool operator==(const TextureSetting&) const = default;
 };
-
-// Fills dst from the members present in slot (nothing changes for a non-object). A member of the
-// wrong JSON type throws web::json::json_exception; the members read before it keep their values.
-void parseTextureSetting(const web::json::value& slot, TextureSetting& dst);
-// All seven members, also for an empty slot.
-web::json::value writeTextureSetting(const TextureSetting& slot);
-// Keyed reader: parseTextureSetting on object[key] when the key is present.
-void readTextureSlot(TextureSetting& dst, const web::json::value& object, const utility::string_t& key);
 
 // The slot's step in its owner's content hash: nothing for an empty Href, otherwise Href,
 // ModificationHash, Brightness, Contrast, Gamma, Invert and Sampler.

@@ -9,14 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
-
 namespace pryden::shared {
 
 struct VersionInformation {
   static constexpr std::int32_t channelStable = 4;
 
   bool operator==(const VersionInformation&) const = default;
+
+  // "v2021.01.03-1234 beta Preview": minor and patch with at least two digits, then "-" and the
+  // build, a blank and the suffix, each when not empty, and " Preview" for channel 3.
+  std::string toString() const;
 
   std::string application;  // UTF-8
   std::int32_t major = 0;
@@ -31,13 +33,5 @@ struct VersionInformation {
 
 // 0 "Alpha", 1 "Beta", 2 "Insider", 3 "Preview", any other value "Stable".
 std::string_view releaseChannelLabel(std::int32_t channel);
-
-// {"Version": {...}}; an empty pointer when the document holds no version object with members.
-// A member of the wrong JSON type throws web::json::json_exception.
-std::shared_ptr<VersionInformation> parseVersion(const web::json::value& document);
-// An empty text gives an empty pointer; text that is not JSON throws web::json::json_exception.
-std::shared_ptr<VersionInformation> parseVersion(std::string_view utf8);
-// {"Version": {...}} without the release channel.
-web::json::value writeVersion(const VersionInformation& version);
 
 }  // namespace pryden::shared

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include <cpprest/json.h>
 #include <glm/vec2.hpp>
 
 namespace pryden::shared {
@@ -34,12 +33,5 @@ struct OverscannedViewport {
 // Each amount is size * percent * 0.01 in single precision, truncated toward zero and rounded up to
 // a multiple of 2; the size adds it. Results beyond 32 bits saturate.
 OverscannedViewport computeOverscannedViewport(const ViewportSettings& viewport);
-
-// The member "ViewportSetting" of value, whatever it holds: an empty object or a non-object gives
-// all defaults. Empty only when the member is missing. Wrong types inside throw
-// web::json::json_exception.
-std::shared_ptr<ViewportSettings> parseViewportSettings(const web::json::value& value);
-// {"ViewportSetting": {...}}.
-web::json::value writeViewportSettings(const ViewportSettings& viewport);
 
 }  // namespace pryden::shared

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <cpprest/json.h>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -79,12 +78,5 @@ struct VolumeObject : Object {
   // nor Hash.
   std::uint64_t computeHash() const;
 };
-
-// {"VolumeObject": {...}}. Empty when the document holds none or an empty object. A member of the
-// wrong JSON type throws web::json::json_exception; a gradient of the wrong length or with
-// non-numbers is logged and read as far as it goes.
-std::shared_ptr<VolumeObject> parseVolumeObject(const web::json::value& document);
-std::shared_ptr<VolumeObject> parseVolumeObject(std::string_view utf8);
-web::json::value writeVolumeObject(const VolumeObject& volume);
 
 }  // namespace pryden::shared

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "detail/LoopbackHttpServer.h"
-#include "detail/TlsLoopbackServer.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TlsLoopbackServer.h"
 #include "detail/TransportResult.h"
 #include "support/LogCapture.h"
 
@@ -11,7 +11,7 @@ namespace kalvo::analytics {
 namespace {
 
 using quillo::logging::Level;
-using test::LoopbackHttpServer;
+using kalvo::test::LoopbackHttpServer;
 using test::TransportResult;
 
 HttpsTransportOptions loopbackOptions(const LoopbackHttpServer& server) {
@@ -163,7 +163,7 @@ TEST(HttpsTransportTest, HttpsIsNotDowngradedForAPlainServer) {
 }
 
 TEST(HttpsTransportTest, AServerWithoutATrustedCertificateIsRefused) {
-  test::TlsLoopbackServer server;
+  kalvo::test::TlsLoopbackServer server;
   ASSERT_TRUE(server.isReady());
   HttpsTransportOptions options;
   options.endpoint = server.baseUrl();

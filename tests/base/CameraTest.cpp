@@ -1,8 +1,11 @@
 #include "base/cg/Camera.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -241,6 +244,42 @@ TEST(CameraTest, PerspectiveVisibilityCases) {
   EXPECT_FALSE(unbounded.isVisible(leftOfView, &plane));
   EXPECT_EQ(plane, 2);
   EXPECT_FALSE(unbounded.isVisible(behind));
+}
+
+// The orthographic test is prepared once per camera change: after each kind of change the
+// camera must answer exactly as the uncached test on its current view volume does.
+TEST(CameraTest, OrthographicVisibilityFollowsEveryChange) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<BoundingBox> boxes;
+  for (int i = 0; i < 200; ++i) {
+    const glm::vec3 c(60.0f * uniform(rng), 60.0f * uniform(rng), 60.0f * uniform(rng));
+    const glm::vec3 h = glm::abs(glm::vec3(uniform(rng), uniform(rng), uniform(rng))) * 8.0f;
+    boxes.emplace_back(c - h, c + h);
+  }
+  Camera camera("Shadow");
+  camera.updateViewMatrix(glm::lookAt(glm::vec3(30, 60, 20), glm::vec3(0), glm::vec3(0, 1, 0)));
+  camera.setOrthographic(-20, 20, 20, -20, 1.0f, 100.0f);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"set up", [] {}},
+      {"view", [&] { camera.updateViewMatrix(glm::lookAt(glm::vec3(-40, 10, 5), glm::vec3(3, 0, 0), glm::vec3(0, 1, 0))); }},
+      {"transform set directly", [&] { camera.setTransform(glm::translate(camera.getTransform(), glm::vec3(7, 0, 0))); }},
+      {"volume", [&] { camera.setOrthographic(-5, 35, 10, -30, 2.0f, 60.0f); }},
+      {"film offset", [&] { camera.setOrthographic(-5, 35, 10, -30, 2.0f, 60.0f, glm::dvec2(0.25, -0.5)); }},
+  };
+  int visible = 0;
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    for (const BoundingBox& box : boxes) {
+      const bool expected = intersectsOrientedBox(box, camera.getOrthographicVolume(), camera.computeViewMatrix(true));
+      ASSERT_EQ(camera.isVisible(box), expected);
+      visible += expected;
+    }
+  }
+  // Both answers occur, so the comparison means something.
+  EXPECT_GT(visible, 0);
+  EXPECT_LT(visible, static_cast<int>(boxes.size() * changes.size()));
 }
 
 TEST(CameraTest, FrustumPlanesFollowTheViewAndIgnoreReverseDepth) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,149 @@ std::uint64_t littleEndian(const unsigned char* bytes) {
   std::uint64_t value = 0;
   std::memcpy(&value, bytes, 8);
   return value;
+}
+
+// The implementation the chains were defined with: byte-wise loads, one call per value. The
+// hashes are stored and compared with peers, so the faster one must give exactly these values.
+namespace reference {
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void sipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
+  v0 += v1;
+  v1 = rotl(v1, 13);
+  v1 ^= v0;
+  v0 = rotl(v0, 32);
+  v2 += v3;
+  v3 = rotl(v3, 16);
+  v3 ^= v2;
+  v0 += v3;
+  v3 = rotl(v3, 21);
+  v3 ^= v0;
+  v2 += v1;
+  v1 = rotl(v1, 17);
+  v1 ^= v2;
+  v2 = rotl(v2, 32);
+}
+
+std::uint64_t sipHash24(const void* data, std::size_t size, std::uint64_t k0, std::uint64_t k1) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint64_t v0 = 0x736f6d6570736575ull ^ k0;
+  std::uint64_t v1 = 0x646f72616e646f6dull ^ k1;
+  std::uint64_t v2 = 0x6c7967656e657261ull ^ k0;
+  std::uint64_t v3 = 0x7465646279746573ull ^ k1;
+  const std::size_t whole = size - size % 8;
+  for (std::size_t offset = 0; offset < whole; offset += 8) {
+    std::uint64_t m = 0;
+    for (int i = 7; i >= 0; --i) {
+      m = (m << 8) | bytes[offset + i];
+    }
+    v3 ^= m;
+    sipRound(v0, v1, v2, v3);
+    sipRound(v0, v1, v2, v3);
+    v0 ^= m;
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(size & 0xff) << 56;
+  for (std::size_t i = 0; i < size % 8; ++i) {
+    last |= static_cast<std::uint64_t>(bytes[whole + i]) << (8 * i);
+  }
+  v3 ^= last;
+  sipRound(v0, v1, v2, v3);
+  sipRound(v0, v1, v2, v3);
+  v0 ^= last;
+  v2 ^= 0xff;
+  for (int i = 0; i < 4; ++i) {
+    sipRound(v0, v1, v2, v3);
+  }
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+template <typename T>
+void combine(std::uint64_t& h, const T& value) {
+  h = sipHash24(&value, sizeof value, h, 0);
+}
+
+}  // namespace reference
+
+TEST(HashTest, MatchesTheByteWiseImplementationOnRandomInput) {
+  std::mt19937_64 rng(20261219);
+  std::vector<unsigned char> buffer(4096 + 16);
+  for (auto& b : buffer) b = static_cast<unsigned char>(rng());
+  for (int trial = 0; trial < 2000; ++trial) {
+    // Every length up to a few blocks, then longer ones, at every alignment.
+    const std::size_t size = trial < 200 ? static_cast<std::size_t>(trial) : rng() % 4096;
+    const std::size_t offset = rng() % 16;
+    const std::uint64_t k0 = rng();
+    const std::uint64_t k1 = trial % 2 == 0 ? 0 : rng();
+    SCOPED_TRACE(testing::Message() << "size " << size << " offset " << offset);
+    ASSERT_EQ(sipHash24(buffer.data() + offset, size, k0, k1), reference::sipHash24(buffer.data() + offset, size, k0, k1));
+  }
+
+  // Chains of values of every width, folded one step per value (per component for vectors and
+  // matrices) from a random start.
+  std::uniform_real_distribution<float> real(-1e6f, 1e6f);
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    std::uint64_t h = rng();
+    std::uint64_t expected = h;
+    for (int i = 0; i < 50; ++i) {
+      const float f = real(rng);
+      const double d = real(rng) * 1e-3;
+      const auto i32 = static_cast<std::int32_t>(rng());
+      const auto u32 = static_cast<std::uint32_t>(rng());
+      const auto i64 = static_cast<std::int64_t>(rng());
+      const std::uint64_t u64 = rng();
+      const bool b = (rng() & 1) != 0;
+      const auto c = static_cast<char>(rng());
+      const auto uc = static_cast<unsigned char>(rng());
+      const Identifier id{rng()};
+      hashCombine(h, f);
+      hashCombine(h, d);
+      hashCombine(h, i32);
+      hashCombine(h, u32);
+      hashCombine(h, i64);
+      hashCombine(h, u64);
+      hashCombine(h, b);
+      hashCombine(h, c);
+      hashCombine(h, uc);
+      hashCombine(h, id);
+      reference::combine(expected, f);
+      reference::combine(expected, d);
+      reference::combine(expected, i32);
+      reference::combine(expected, u32);
+      reference::combine(expected, i64);
+      reference::combine(expected, u64);
+      reference::combine(expected, b);
+      reference::combine(expected, c);
+      reference::combine(expected, uc);
+      reference::combine(expected, id.value);
+    }
+    glm::mat4 m;
+    for (int col = 0; col < 4; ++col) {
+      for (int row = 0; row < 4; ++row) {
+        m[col][row] = real(rng);
+        reference::combine(expected, m[col][row]);
+      }
+    }
+    hashCombine(h, m);
+    ASSERT_EQ(h, expected);
+  }
+
+  // Array hashes: one step over the array's bytes.
+  for (int trial = 0; trial < 100; ++trial) {
+    std::vector<glm::vec3> vertices(rng() % 1000);
+    for (auto& v : vertices) v = {real(rng), real(rng), real(rng)};
+    std::vector<glm::vec2> texcoords(rng() % 1000);
+    for (auto& t : texcoords) t = {real(rng), real(rng)};
+    std::vector<std::uint32_t> indices(rng() % 1000);
+    for (auto& i : indices) i = static_cast<std::uint32_t>(rng());
+    const auto arrayHash = [](const auto& array) {
+      return array.empty() ? 0 : reference::sipHash24(array.data(), array.size() * sizeof(array[0]), 0, 0);
+    };
+    ASSERT_EQ(hashVec3Array(vertices), arrayHash(vertices));
+    ASSERT_EQ(hashVec2Array(texcoords), arrayHash(texcoords));
+    ASSERT_EQ(hashIndexArray(indices), arrayHash(indices));
+  }
 }
 
 TEST(HashTest, SipHash24MatchesReferenceVectors) {

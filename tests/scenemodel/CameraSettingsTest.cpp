@@ -1,4 +1,5 @@
 #include "scenemodel/CameraSettings.h"
+#include "scenemodel/CameraSettingsJson.h"
 
 #include <functional>
 #include <sstream>

@@ -26,7 +26,10 @@ TEST(HttpBodyTest, BytesBodyRoundTripsWithinTheLimit) {
   const struct {
     std::size_t size;
     std::uint64_t limit;
-  } cases[] = {{0, 0}, {1, 1}, {100, 100}, {100, ~std::uint64_t{0}}, {(1u << 20) + 3, (1u << 20) + 3}};
+  } cases[] = {{0, 0},       {1, 1},       {100, 100}, {100, ~std::uint64_t{0}},
+               // Around the reader's first step and its doublings.
+               {4096, 4096}, {4097, 4097}, {12289, ~std::uint64_t{0}},
+               {(1u << 20) + 3, (1u << 20) + 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     web::http::http_response response(web::http::status_codes::OK);
@@ -42,7 +45,7 @@ TEST(HttpBodyTest, BytesBodyBeyondTheLimitIsRefused) {
   const struct {
     std::size_t size;
     std::uint64_t limit;
-  } cases[] = {{1, 0}, {101, 100}, {(1u << 20) + 1, 1u << 20}, {3u << 20, (1u << 20) + 5}};
+  } cases[] = {{1, 0}, {101, 100}, {4097, 4096}, {(1u << 20) + 1, 1u << 20}, {3u << 20, (1u << 20) + 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     kalvo::test::LogCapture capture;

@@ -1,4 +1,5 @@
 #include "scenemodel/InstanceSettings.h"
+#include "scenemodel/InstanceSettingsJson.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,5 @@
 #include "scenemodel/Light.h"
+#include "scenemodel/LightJson.h"
 
 #include <functional>
 #include <limits>

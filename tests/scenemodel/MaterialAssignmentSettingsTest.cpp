@@ -1,4 +1,5 @@
 #include "scenemodel/MaterialAssignmentSettings.h"
+#include "scenemodel/MaterialAssignmentSettingsJson.h"
 
 #include <functional>
 #include <string>

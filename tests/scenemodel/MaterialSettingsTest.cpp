@@ -1,4 +1,5 @@
 #include "scenemodel/MaterialSettings.h"
+#include "scenemodel/MaterialSettingsJson.h"
 
 #include <cstdint>
 #include <functional>

@@ -170,8 +170,8 @@ TEST(MeshBinaryStreamBufferTest, RoundTripThroughHttpRequest) {
   }
 }
 
-TEST(MeshBinaryStreamBufferTest, ReceivesInPiecesAcrossGrowingRegions) {
-  // 2.4 MB of vertices: more than the first region, so the array grows while it arrives.
+TEST(MeshBinaryStreamBufferTest, ReceivesInPiecesAcrossRegions) {
+  // 2.4 MB of vertices: more than one receive window, so the array is filled region by region.
   auto geometry = std::make_shared<Geometry>();
   auto& vertices = geometry->resizeVertices(200'000);
   for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -186,6 +186,8 @@ TEST(MeshBinaryStreamBufferTest, ReceivesInPiecesAcrossGrowingRegions) {
     ASSERT_TRUE(stream->completeReceive());
     ASSERT_EQ(target->getVertexCount(), 200'000u);
     EXPECT_EQ(*target->getVertices(), vertices);
+    // Sized once from the header: no growth, no slack.
+    EXPECT_EQ(target->getVertices()->capacity(), 200'000u);
   }
   const auto smallBody = drain(*MeshBinaryStreamBuffer::forSending(*cube(), 7, SerializationDataType::Indices));
   auto target = std::make_shared<Geometry>();
@@ -251,6 +253,33 @@ TEST(MeshBinaryStreamBufferTest, RefusesMalformedBodiesAndLeavesTheGeometryAlone
     EXPECT_EQ(target->getVertices(), before);
     EXPECT_EQ(bytesOf(*target->getVertices()), beforeBytes);
     EXPECT_TRUE(capture.contains(Level::Warning, c.message)) << capture.text();
+  }
+}
+
+// Whole elements of a write go straight into the array and the rest through the stream's window:
+// every way of cutting the body into writes gives the same array, and a byte beyond the payload
+// is refused whichever write it comes with.
+TEST(MeshBinaryStreamBufferTest, AnyCutOfTheBodyGivesTheSameArray) {
+  const auto source = cube();
+  for (const auto dataType : {SerializationDataType::Vertices, SerializationDataType::Texcoords,
+                              SerializationDataType::Indices}) {
+    const auto good = drain(*MeshBinaryStreamBuffer::forSending(*source, 7, dataType));
+    auto longer = good;
+    longer.push_back(0);
+    for (std::size_t piece = 1; piece <= good.size() + 1; ++piece) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(dataType) << " piece " << piece);
+      auto target = std::make_shared<Geometry>();
+      auto stream = MeshBinaryStreamBuffer::forReceiving(target);
+      ASSERT_EQ(pour(*stream, good, piece), good.size());
+      ASSERT_TRUE(stream->completeReceive());
+      ASSERT_EQ(receivedBytes(*target, dataType), receivedBytes(*source, dataType));
+
+      kalvo::test::LogCapture capture;
+      auto refusing = MeshBinaryStreamBuffer::forReceiving(std::make_shared<Geometry>());
+      ASSERT_EQ(pour(*refusing, longer, piece), good.size());
+      ASSERT_FALSE(refusing->completeReceive());
+      ASSERT_TRUE(capture.contains("body holds more than the"));
+    }
   }
 }
 

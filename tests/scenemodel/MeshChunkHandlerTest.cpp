@@ -12,6 +12,7 @@
 #include "detail/MeshFixtures.h"
 #include "detail/StreamBytes.h"
 #include "scenemodel/SceneRepository.h"
+#include "scenemodel/SubmeshJson.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/MeshSettingsEntry.h"
 #include "scenemodel/serialization/StreamSerializer.h"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "detail/MeshFixtures.h"
+#include "scenemodel/MaterialAssignmentSettingsJson.h"
+#include "scenemodel/SubmeshJson.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 #include "support/LogCapture.h"
 

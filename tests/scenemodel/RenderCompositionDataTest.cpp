@@ -7,6 +7,7 @@
 #include <cpprest/http_msg.h>
 #include <gtest/gtest.h>
 
+#include "scenemodel/RenderCompositionJson.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 #include "support/LogCapture.h"
 

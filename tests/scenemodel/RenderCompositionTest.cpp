@@ -1,4 +1,5 @@
 #include "scenemodel/RenderComposition.h"
+#include "scenemodel/RenderCompositionJson.h"
 
 #include <functional>
 #include <stdexcept>

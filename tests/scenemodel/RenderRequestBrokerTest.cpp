@@ -297,6 +297,18 @@ TEST(RenderRequestBrokerTest, RemovesTheRequestsOfOneScene) {
   EXPECT_EQ(broker.registerRequest(request(1, {{1, 0}}, sceneA)), 1u);
 }
 
+TEST(RenderRequestBrokerTest, ClearingUnfinishedRequestsKeepsFinishedResults) {
+  RenderRequestBroker broker;
+  ASSERT_EQ(broker.registerRequest(request(1, {{1, 0}})), 1u);
+  ASSERT_EQ(broker.registerRequest(request(2, {{1, 0}})), 2u);
+  broker.upsertRenderComposition(result(1, {1, 0}));
+  broker.finishedRequest(1);
+  broker.clearUnfinishedRequests();
+  EXPECT_TRUE(broker.hasRequest(1));
+  EXPECT_FALSE(broker.hasRequest(2));
+  EXPECT_TRUE(broker.getRenderComposition(1, {1, 0}));
+}
+
 TEST(RenderRequestBrokerTest, ClearDropsEveryRequest) {
   const struct {
     std::uint64_t requests;

@@ -1,4 +1,5 @@
 #include "scenemodel/SceneSettings.h"
+#include "scenemodel/SceneSettingsJson.h"
 
 #include <functional>
 #include <stdexcept>

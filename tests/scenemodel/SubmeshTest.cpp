@@ -1,4 +1,5 @@
 #include "scenemodel/Submesh.h"
+#include "scenemodel/SubmeshJson.h"
 
 #include <functional>
 #include <string>

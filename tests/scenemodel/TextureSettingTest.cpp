@@ -1,4 +1,5 @@
 #include "scenemodel/TextureSetting.h"
+#include "scenemodel/TextureSettingJson.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,5 @@
 #include "scenemodel/VersionInformation.h"
+#include "scenemodel/VersionInformationJson.h"
 
 #include <functional>
 #include <limits>
@@ -97,6 +98,34 @@ TEST(VersionInformationTest, WrongTypesThrow) {
     } catch (const json_exception& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
+  }
+}
+
+TEST(VersionInformationTest, VersionTextTable) {
+  struct Case {
+    const char* name;
+    std::int32_t major, minor, patch;
+    const char* build;
+    const char* suffix;
+    std::int32_t channel;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"build", 2021, 1, 3, "1234", "", 4, "v2021.01.03-1234"},
+      {"suffix in preview", 1, 2, 3, "", "beta", 3, "v1.02.03 beta Preview"},
+      {"all parts", 1, 10, 100, "7", "rc", 3, "v1.10.100-7 rc Preview"},
+      {"bare", 0, 0, 0, "", "", 0, "v0.00.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VersionInformation version;
+    version.major = c.major;
+    version.minor = c.minor;
+    version.patch = c.patch;
+    version.build = c.build;
+    version.suffix = c.suffix;
+    version.releaseChannel = c.channel;
+    EXPECT_EQ(version.toString(), c.expected);
   }
 }
 

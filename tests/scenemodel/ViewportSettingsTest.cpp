@@ -1,4 +1,5 @@
 #include "scenemodel/ViewportSettings.h"
+#include "scenemodel/ViewportSettingsJson.h"
 
 #include <limits>
 #include <string>

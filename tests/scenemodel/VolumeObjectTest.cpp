@@ -1,4 +1,5 @@
 #include "scenemodel/VolumeObject.h"
+#include "scenemodel/VolumeObjectJson.h"
 
 #include <functional>
 #include <string>

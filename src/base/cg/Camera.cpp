@@ -1,6 +1,7 @@
 #include "base/cg/Camera.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -33,6 +34,7 @@ void Camera::setPerspective(const float& verticalFov, const float& aspect, const
   m_horizontalFov = computeHorizontalFov(m_verticalFov, m_aspectRatio);
   m_isProjectionDirty = true;
   m_isFrustumDirty = true;
+  m_isOrthographicTestDirty = true;
 }
 
 void Camera::updateProjection() {
@@ -48,6 +50,7 @@ void Camera::updateProjection() {
   m_nearPlaneWindow.right = m_nearPlaneWindow.top * m_aspectRatio;
   m_nearPlaneWindow.left = -m_nearPlaneWindow.right;
   m_isProjectionDirty = false;
+  m_isOrthographicTestDirty = true;
 }
 
 void Camera::applyPerspective(float verticalFov, float aspect, float nearPlane, float farPlane) {
@@ -68,6 +71,7 @@ void Camera::setOrthographic(float left, float right, float top, float bottom, f
   m_far = farPlane;
   m_orthographicVolume = BoundingBox({left, bottom, nearPlane}, {right, top, farPlane});
   m_filmOffset = filmOffset.value_or(glm::dvec2(0.0));
+  m_isOrthographicTestDirty = true;
 }
 
 void Camera::setOrthographic(const BoundingBox& volume, const FilmOffset& filmOffset) {
@@ -192,7 +196,13 @@ bool Camera::isVisible(const BoundingBox& box, std::int32_t* planeIndex) const {
       return true;
     }
     case ProjectionType::Orthographic:
-      return intersectsOrientedBox(box, m_orthographicVolume, computeViewMatrix(true));
+      if (m_isOrthographicTestDirty ||
+          std::memcmp(&m_orthographicTestTransform, &getTransform(), sizeof(glm::mat4)) != 0) {
+        m_orthographicTest = OrientedBoxTest(m_orthographicVolume, computeViewMatrix(true));
+        m_orthographicTestTransform = getTransform();
+        m_isOrthographicTestDirty = false;
+      }
+      return m_orthographicTest.intersects(box);
     default:
       return true;
   }

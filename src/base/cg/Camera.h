@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "base/cg/BoundingBox.h"
+#include "base/cg/Intersection.h"
 #include "base/cg/Projection.h"
 #include "base/cg/Transformable.h"
 
@@ -154,6 +155,11 @@ private:
   glm::mat4 m_previousView{1.0f};
   BoundingBox m_orthographicVolume{glm::vec3(0.0f), glm::vec3(1.0f)};
   float m_volumetricsFarClip = 6000.0f;
+  // The view volume's culling test, rebuilt when the volume, the film offset or the transform it
+  // was built from changed (the transform is compared, as the base lets it be set directly).
+  mutable OrientedBoxTest m_orthographicTest;
+  mutable glm::mat4 m_orthographicTestTransform{1.0f};
+  mutable bool m_isOrthographicTestDirty = true;
 };
 
 }  // namespace quillo::cg

@@ -59,26 +59,44 @@ bool testEdge(const glm::vec3& u, const glm::vec3& p, float cos2, int k0, float 
 
 }  // namespace
 
-bool intersectsOrientedBox(const BoundingBox& a, const BoundingBox& b, const glm::mat4& m) {
-  const glm::vec3 ca = a.getCenter();
-  const glm::vec3 ha = a.getHalfExtent();
+OrientedBoxTest::OrientedBoxTest(const BoundingBox& b, const glm::mat4& m) {
   glm::vec3 hb = b.getHalfExtent();
   glm::vec3 r[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
   // The test needs unit axes; a scale of b along its axes goes into its half-extents instead.
   for (int i = 0; i < 3; ++i) {
     const float length = glm::length(r[i]);
     if (!(length > 0.0f) || !std::isfinite(length)) {
-      return true;
+      return;
     }
     r[i] /= length;
     hb[i] *= length;
   }
-  const glm::vec3 t = glm::vec3(m * glm::vec4(b.getCenter(), 1.0f)) - ca;
-
-  glm::vec3 absR[3];
+  m_isCollapsed = false;
+  m_halfExtent = hb;
+  m_center = glm::vec3(m * glm::vec4(b.getCenter(), 1.0f));
   for (int i = 0; i < 3; ++i) {
-    absR[i] = glm::abs(r[i]);
+    m_axes[i] = r[i];
+    m_absAxes[i] = glm::abs(r[i]);
   }
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      if (m_absAxes[i][k] >= 1.0f) {
+        m_hasParallelAxes = true;
+      }
+    }
+  }
+}
+
+bool OrientedBoxTest::intersects(const BoundingBox& a) const {
+  if (m_isCollapsed) {
+    return true;
+  }
+  const glm::vec3 ca = a.getCenter();
+  const glm::vec3 ha = a.getHalfExtent();
+  const glm::vec3& hb = m_halfExtent;
+  const glm::vec3* r = m_axes;
+  const glm::vec3* absR = m_absAxes;
+  const glm::vec3 t = m_center - ca;
 
   for (int k = 0; k < 3; ++k) {
     const float rb = hb.x * absR[0][k] + hb.y * absR[1][k] + hb.z * absR[2][k];
@@ -92,13 +110,9 @@ bool intersectsOrientedBox(const BoundingBox& a, const BoundingBox& b, const glm
       return false;
     }
   }
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k) {
-      if (absR[i][k] >= 1.0f) {
-        // Parallel edges: the cross-product axes degenerate to face axes already tested.
-        return true;
-      }
-    }
+  if (m_hasParallelAxes) {
+    // Parallel edges: the cross-product axes degenerate to face axes already tested.
+    return true;
   }
   for (int k = 0; k < 3; ++k) {
     const int k1 = kNext[k];
@@ -115,6 +129,10 @@ bool intersectsOrientedBox(const BoundingBox& a, const BoundingBox& b, const glm
     }
   }
   return true;
+}
+
+bool intersectsOrientedBox(const BoundingBox& a, const BoundingBox& b, const glm::mat4& m) {
+  return OrientedBoxTest(b, m).intersects(a);
 }
 
 bool intersectsCone(const Cone& cone, const BoundingBox& box) {

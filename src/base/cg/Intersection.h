@@ -24,6 +24,25 @@ struct Cone {
 // A transform that collapses an axis of b gives true (b cannot be excluded).
 bool intersectsOrientedBox(const BoundingBox& a, const BoundingBox& b, const glm::mat4& m);
 
+// intersectsOrientedBox with everything that depends only on b and m worked out once, for testing
+// many boxes against one oriented box (an orthographic camera's view volume). Same results.
+class OrientedBoxTest {
+public:
+  // Intersects everything.
+  OrientedBoxTest() = default;
+  OrientedBoxTest(const BoundingBox& b, const glm::mat4& m);
+
+  bool intersects(const BoundingBox& a) const;
+
+private:
+  glm::vec3 m_axes[3]{};          // b's unit axes in a's frame
+  glm::vec3 m_absAxes[3]{};
+  glm::vec3 m_halfExtent{0.0f};   // b's half-extents, scaled by its axes' lengths
+  glm::vec3 m_center{0.0f};       // b's centre in a's frame
+  bool m_isCollapsed = true;      // an axis of zero or non-finite length: nothing is excluded
+  bool m_hasParallelAxes = false; // the cross-product axes degenerate to the face axes
+};
+
 // Whether the box intersects the cone. A finite height rejects only boxes lying wholly beyond it.
 bool intersectsCone(const Cone& cone, const BoundingBox& box);
 

@@ -1,36 +1,18 @@
 #include "base/data/Hash.h"
 
+#include <bit>
 #include <cstring>
 
 namespace quillo::data {
 
 namespace {
 
-constexpr std::uint64_t rotl(std::uint64_t x, int b) {
-  return (x << b) | (x >> (64 - b));
-}
-
-inline void sipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
-  v0 += v1;
-  v1 = rotl(v1, 13);
-  v1 ^= v0;
-  v0 = rotl(v0, 32);
-  v2 += v3;
-  v3 = rotl(v3, 16);
-  v3 ^= v2;
-  v0 += v3;
-  v3 = rotl(v3, 21);
-  v3 ^= v0;
-  v2 += v1;
-  v1 = rotl(v1, 17);
-  v1 ^= v2;
-  v2 = rotl(v2, 32);
-}
-
-inline std::uint64_t readLittleEndian64(const unsigned char* p) {
+// One unaligned load; the word is the bytes read as little-endian whatever the host.
+inline std::uint64_t loadLittleEndian64(const unsigned char* p) {
   std::uint64_t word = 0;
-  for (int i = 7; i >= 0; --i) {
-    word = (word << 8) | p[i];
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
   }
   return word;
 }
@@ -39,34 +21,17 @@ inline std::uint64_t readLittleEndian64(const unsigned char* p) {
 
 std::uint64_t sipHash24(const void* data, std::size_t size, std::uint64_t k0, std::uint64_t k1) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  std::uint64_t v0 = 0x736f6d6570736575ull ^ k0;
-  std::uint64_t v1 = 0x646f72616e646f6dull ^ k1;
-  std::uint64_t v2 = 0x6c7967656e657261ull ^ k0;
-  std::uint64_t v3 = 0x7465646279746573ull ^ k1;
-
+  detail::SipState s(k0, k1);
   const std::size_t whole = size - size % 8;
   for (std::size_t offset = 0; offset < whole; offset += 8) {
-    const std::uint64_t m = readLittleEndian64(bytes + offset);
-    v3 ^= m;
-    sipRound(v0, v1, v2, v3);
-    sipRound(v0, v1, v2, v3);
-    v0 ^= m;
+    s.compress(loadLittleEndian64(bytes + offset));
   }
-
   std::uint64_t last = static_cast<std::uint64_t>(size & 0xff) << 56;
   for (std::size_t i = 0; i < size % 8; ++i) {
     last |= static_cast<std::uint64_t>(bytes[whole + i]) << (8 * i);
   }
-  v3 ^= last;
-  sipRound(v0, v1, v2, v3);
-  sipRound(v0, v1, v2, v3);
-  v0 ^= last;
-
-  v2 ^= 0xff;
-  for (int i = 0; i < 4; ++i) {
-    sipRound(v0, v1, v2, v3);
-  }
-  return v0 ^ v1 ^ v2 ^ v3;
+  s.compress(last);
+  return s.finish();
 }
 
 void hashCombineBytes(std::uint64_t& h, const void* data, std::size_t size) {

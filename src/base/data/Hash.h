@@ -4,6 +4,7 @@
 // SipHash-2-4, keyed by the running value (k0 = h, k1 = 0). A chain starts at 0. Values are fed as
 // their little-endian in-memory bytes, so results match any little-endian peer.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,16 +27,82 @@ std::uint64_t sipHash24(const void* data, std::size_t size, std::uint64_t k0, st
 // One SipHash step over a byte range; a size of 0 still performs a step.
 void hashCombineBytes(std::uint64_t& h, const void* data, std::size_t size);
 
-inline void hashCombine(std::uint64_t& h, bool v) { hashCombineBytes(h, &v, 1); }
-inline void hashCombine(std::uint64_t& h, char v) { hashCombineBytes(h, &v, 1); }
-inline void hashCombine(std::uint64_t& h, unsigned char v) { hashCombineBytes(h, &v, 1); }
-inline void hashCombine(std::uint64_t& h, std::int32_t v) { hashCombineBytes(h, &v, 4); }
-inline void hashCombine(std::uint64_t& h, std::uint32_t v) { hashCombineBytes(h, &v, 4); }
-inline void hashCombine(std::uint64_t& h, float v) { hashCombineBytes(h, &v, 4); }
-inline void hashCombine(std::uint64_t& h, std::int64_t v) { hashCombineBytes(h, &v, 8); }
-inline void hashCombine(std::uint64_t& h, std::uint64_t v) { hashCombineBytes(h, &v, 8); }
-inline void hashCombine(std::uint64_t& h, double v) { hashCombineBytes(h, &v, 8); }
-inline void hashCombine(std::uint64_t& h, const Identifier& v) { hashCombineBytes(h, &v.value, 8); }
+namespace detail {
+
+constexpr std::uint64_t sipRotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+
+  constexpr SipState(std::uint64_t k0, std::uint64_t k1)
+      : v0(0x736f6d6570736575ull ^ k0), v1(0x646f72616e646f6dull ^ k1), v2(0x6c7967656e657261ull ^ k0),
+        v3(0x7465646279746573ull ^ k1) {}
+
+  constexpr void round() {
+    v0 += v1;
+    v1 = sipRotl(v1, 13);
+    v1 ^= v0;
+    v0 = sipRotl(v0, 32);
+    v2 += v3;
+    v3 = sipRotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = sipRotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = sipRotl(v1, 17);
+    v1 ^= v2;
+    v2 = sipRotl(v2, 32);
+  }
+  // One 8-byte message word, two compression rounds.
+  constexpr void compress(std::uint64_t m) {
+    v3 ^= m;
+    round();
+    round();
+    v0 ^= m;
+  }
+  constexpr std::uint64_t finish() {
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+  }
+};
+
+// A chain step over a value of 1 to 8 bytes, its little-endian bytes given as `bytes`: the same as
+// hashCombineBytes over them, with the message length known at compile time.
+template <std::size_t Size>
+  requires(Size >= 1 && Size <= 8)
+constexpr void hashCombineWord(std::uint64_t& h, std::uint64_t bytes) {
+  SipState s(h, 0);
+  constexpr std::uint64_t length = std::uint64_t{Size} << 56;
+  if constexpr (Size == 8) {
+    s.compress(bytes);
+    s.compress(length);
+  } else {
+    s.compress(length | bytes);
+  }
+  h = s.finish();
+}
+
+}  // namespace detail
+
+inline void hashCombine(std::uint64_t& h, bool v) { detail::hashCombineWord<1>(h, v ? 1 : 0); }
+inline void hashCombine(std::uint64_t& h, char v) { detail::hashCombineWord<1>(h, static_cast<unsigned char>(v)); }
+inline void hashCombine(std::uint64_t& h, unsigned char v) { detail::hashCombineWord<1>(h, v); }
+inline void hashCombine(std::uint64_t& h, std::int32_t v) {
+  detail::hashCombineWord<4>(h, static_cast<std::uint32_t>(v));
+}
+inline void hashCombine(std::uint64_t& h, std::uint32_t v) { detail::hashCombineWord<4>(h, v); }
+inline void hashCombine(std::uint64_t& h, float v) { detail::hashCombineWord<4>(h, std::bit_cast<std::uint32_t>(v)); }
+inline void hashCombine(std::uint64_t& h, std::int64_t v) {
+  detail::hashCombineWord<8>(h, static_cast<std::uint64_t>(v));
+}
+inline void hashCombine(std::uint64_t& h, std::uint64_t v) { detail::hashCombineWord<8>(h, v); }
+inline void hashCombine(std::uint64_t& h, double v) { detail::hashCombineWord<8>(h, std::bit_cast<std::uint64_t>(v)); }
+inline void hashCombine(std::uint64_t& h, const Identifier& v) { detail::hashCombineWord<8>(h, v.value); }
 
 // Enumerations are fed as the 32-bit integers they are stored as.
 template <typename E>

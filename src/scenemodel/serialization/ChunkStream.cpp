@@ -1,7 +1,6 @@
 #include "scenemodel/serialization/ChunkStream.h"
 
 #include <cstddef>
-#include <stdexcept>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
@@ -19,7 +18,7 @@ constexpr std::size_t entryCountOffset = 18;
 }  // namespace
 
 ChunkStream::ChunkStream(std::shared_ptr<IChunkHandler> handler, std::uint64_t maxPayloadSize)
-    : m_handler(std::move(handler)), m_maxPayloadSize(maxPayloadSize) {
+    : ReceivingStreambuffer("ChunkStream"), m_handler(std::move(handler)), m_maxPayloadSize(maxPayloadSize) {
   if (m_handler) {
     detail::storeHeaderLead(m_header.data(), chunkMagic, headerSize, version);
     detail::storeU32(&m_header[entryMagicOffset], m_handler->getEntryMagic());
@@ -94,58 +93,6 @@ ChunkStream::int_type ChunkStream::underflow() {
   return traits_type::eof();
 }
 
-ChunkStream::int_type ChunkStream::reject() {
-  m_hasFailed = true;
-  m_state = State::Finished;
-  m_received.clear();
-  setp(nullptr, nullptr);
-  return traits_type::eof();
-}
-
-ChunkStream::int_type ChunkStream::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) {
-    return traits_type::not_eof(c);
-  }
-  if (m_direction == Direction::Sending || m_state == State::Finished) {
-    return traits_type::eof();
-  }
-  if (m_state == State::Idle) {
-    if (!m_handler) {
-      LOG(WARNING) << "[ChunkStream] no entry handler to receive into; the body is refused";
-      return reject();
-    }
-    m_state = State::Transfer;
-    m_direction = Direction::Receiving;
-    m_entryCounter = 0;
-    m_header.fill(0);
-    setp(reinterpret_cast<char*>(m_header.data()), reinterpret_cast<char*>(m_header.data() + m_header.size()));
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-  }
-
-  // The current region (the header or the last entry) is full and another byte has arrived.
-  if (!m_isHeaderVerified && !verifyHeader()) {
-    return reject();
-  }
-  const auto count = headerEntryCount();
-  if (m_received.size() >= count) {
-    LOG(WARNING) << "[ChunkStream] body holds more than the " << count << " entries its header announced";
-    return reject();
-  }
-  ChunkEntry entry = m_handler->newEntry();
-  if (entry.size() != headerEntrySize()) {
-    LOG(WARNING) << "[ChunkStream] handler could not supply entry " << m_received.size() << " of " << count;
-    return reject();
-  }
-  m_received.push_back(std::move(entry));
-  auto* begin = reinterpret_cast<char*>(m_received.back().data());
-  setp(begin, begin + m_received.back().size());
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
-}
-
 bool ChunkStream::verifyHeader() {
   const detail::HeaderCheck check("[ChunkStream] Could not verify Chunk Stream Header: ");
   if (!m_handler) {
@@ -169,59 +116,57 @@ bool ChunkStream::verifyHeader() {
                 " bytes");
   }
   LOG_IF(WARNING, headerEntryCount() == 0) << "[ChunkStream] Chunk has no entries!";
-  m_isHeaderVerified = true;
   return true;
 }
 
-bool ChunkStream::completeReceive() {
-  if (m_hasFailed) {
-    return false;
-  }
-  if (m_direction == Direction::Sending) {
-    throw std::logic_error("ChunkStream::completeReceive on a sending stream");
-  }
-  if (m_state == State::Finished) {
-    LOG(WARNING) << "[ChunkStream] receive was already completed";
-    return false;
-  }
+std::span<std::uint8_t> ChunkStream::beginReceive() {
   if (!m_handler) {
-    LOG(WARNING) << "[ChunkStream] no entry handler to receive into";
-    m_hasFailed = true;
-    return false;
+    LOG(WARNING) << "[ChunkStream] no entry handler to receive into; the body is refused";
+    return {};
   }
-  if (m_direction == Direction::None) {
-    LOG(WARNING) << "[ChunkStream] body is empty";
-    m_hasFailed = true;
-    return false;
-  }
-  const bool isRegionFull = pptr() == epptr();
-  if (m_received.empty() && !isRegionFull) {
-    LOG(WARNING) << "[ChunkStream] body ends inside the header after " << (pptr() - pbase()) << " of "
-                 << headerSize << " bytes";
-    reject();
-    return false;
-  }
-  if (!m_isHeaderVerified && !verifyHeader()) {
-    reject();
-    return false;
-  }
+  m_direction = Direction::Receiving;
+  m_entryCounter = 0;
+  m_header.fill(0);
+  return m_header;
+}
+
+std::span<std::uint8_t> ChunkStream::nextBodyRegion() {
   const auto count = headerEntryCount();
-  const auto complete = isRegionFull ? m_received.size() : m_received.size() - 1;
+  if (m_received.size() >= count) {
+    LOG(WARNING) << "[ChunkStream] body holds more than the " << count << " entries its header announced";
+    return {};
+  }
+  ChunkEntry entry = m_handler->newEntry();
+  if (entry.size() != headerEntrySize()) {
+    LOG(WARNING) << "[ChunkStream] handler could not supply entry " << m_received.size() << " of " << count;
+    return {};
+  }
+  m_received.push_back(std::move(entry));
+  return m_received.back();
+}
+
+bool ChunkStream::endBody(std::size_t unfilled) {
+  const auto count = headerEntryCount();
+  const auto complete = unfilled == 0 ? m_received.size() : m_received.size() - 1;
   if (complete != count) {
     LOG(WARNING) << "[ChunkStream] body ends after " << complete << " of " << count << " entries"
-                 << (isRegionFull ? "" : ", inside the next one");
-    reject();
+                 << (unfilled == 0 ? "" : ", inside the next one");
     return false;
   }
-  setp(nullptr, nullptr);
-  m_state = State::Finished;
+  return true;
+}
+
+void ChunkStream::handOver() {
   m_handler->beginGiving();
   for (auto& entry : m_received) {
     m_handler->giveEntry(std::move(entry));
     ++m_entryCounter;
   }
   m_received.clear();
-  return true;
+}
+
+std::string_view ChunkStream::emptyBodyReason() const {
+  return m_handler ? "body is empty" : "no entry handler to receive into";
 }
 
 }  // namespace pryden::shared

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "scenemodel/serialization/IChunkHandler.h"
-#include "scenemodel/serialization/StreambufferInterface.h"
+#include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
 
 namespace pryden::shared {
 
@@ -20,7 +20,7 @@ namespace pryden::shared {
 // checked against the handler once it is complete; entries are kept in the stream until
 // completeReceive() has seen the whole body, and only then handed to the handler in order. A body
 // that is rejected, truncated or longer than announced reaches the handler not at all.
-class ChunkStream final : public StreambufferInterface {
+class ChunkStream final : public detail::ReceivingStreambuffer {
 public:
   static constexpr std::uint32_t headerSize = 22;
   static constexpr std::uint16_t version = 1;
@@ -40,14 +40,12 @@ public:
   std::uint64_t getPayloadSize() const override;
   // Chunk with a handler, Undefined without one.
   SerializationDataType getDataType() const override;
-  [[nodiscard]] bool completeReceive() override;
 
   // Entries taken from the handler while sending, or handed to it by a completed receive.
   std::uint32_t getEntryCounter() const { return m_entryCounter; }
 
 protected:
   int_type underflow() override;
-  int_type overflow(int_type c) override;
 
 private:
   enum class State { Idle, Transfer, Finished };
@@ -56,7 +54,15 @@ private:
   std::uint32_t headerEntryCount() const;
   std::uint32_t headerEntrySize() const;
   [[nodiscard]] bool verifyHeader();
-  int_type reject();
+
+  bool isSending() const override { return m_direction == Direction::Sending; }
+  std::span<std::uint8_t> beginReceive() override;
+  bool acceptHeader() override { return verifyHeader(); }
+  std::span<std::uint8_t> nextBodyRegion() override;
+  bool endBody(std::size_t unfilled) override;
+  void handOver() override;
+  void discardReceived() override { m_received.clear(); }
+  std::string_view emptyBodyReason() const override;
 
   std::shared_ptr<IChunkHandler> m_handler;
   std::uint64_t m_maxPayloadSize;
@@ -66,8 +72,6 @@ private:
   std::uint32_t m_entryCounter = 0;
   ChunkEntry m_current;                 // the entry being sent
   std::vector<ChunkEntry> m_received;   // the entries of a receive, the last one possibly partial
-  bool m_isHeaderVerified = false;
-  bool m_hasFailed = false;
 };
 
 }  // namespace pryden::shared

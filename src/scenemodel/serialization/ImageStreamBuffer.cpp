@@ -1,22 +1,12 @@
 #include "scenemodel/serialization/ImageStreamBuffer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 #include "base/cg/Image.h"
 #include "logging/Log.h"
 
 namespace pryden::shared {
-namespace {
-
-// The first region of received pixels, allocated once the first pixel byte is in; each further
-// one doubles the buffer, so the memory held stays within this or twice the bytes that arrived.
-constexpr std::uint64_t firstRegionBytes = 1u << 20;
-
-}  // namespace
-
 std::shared_ptr<ImageStreamBuffer> ImageStreamBuffer::forSending(std::shared_ptr<quillo::cg::Image> image) {
   std::shared_ptr<ImageStreamBuffer> stream(new ImageStreamBuffer());
   stream->m_isSending = true;
@@ -70,15 +60,6 @@ ImageStreamBuffer::int_type ImageStreamBuffer::underflow() {
                                std::span<const std::uint8_t>(m_header.bytes(), ImageStreamHeader::size), pixels);
 }
 
-ImageStreamBuffer::int_type ImageStreamBuffer::reject() {
-  m_hasFailed = true;
-  m_state = State::Finished;
-  m_pixels.reset();
-  m_capacity = 0;
-  setp(nullptr, nullptr);
-  return traits_type::eof();
-}
-
 bool ImageStreamBuffer::verifyHeader() {
   if (const auto reason = m_header.check()) {
     LOG(WARNING) << "[ImageStreamBuffer] " << *reason;
@@ -89,99 +70,46 @@ bool ImageStreamBuffer::verifyHeader() {
                  << m_maxDataSize << " bytes";
     return false;
   }
-  m_isHeaderVerified = true;
   return true;
 }
 
-ImageStreamBuffer::int_type ImageStreamBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) {
-    return traits_type::not_eof(c);
-  }
-  if (m_isSending || m_state == State::Finished) {
-    return traits_type::eof();
-  }
-  if (m_state == State::Idle) {
-    m_state = State::Header;
-    auto* begin = reinterpret_cast<char*>(m_header.bytes());
-    std::memset(begin, 0, ImageStreamHeader::size);
-    setp(begin, begin + ImageStreamHeader::size);
-  } else {
-    if (!m_isHeaderVerified && !verifyHeader()) {
-      return reject();
-    }
-    const std::uint64_t total = m_header.getDataSize();
-    if (m_capacity >= total) {
-      LOG(WARNING) << "[ImageStreamBuffer] body holds more than the " << total << " pixel bytes its header announced";
-      return reject();
-    }
-    const std::uint64_t grown = std::min(total, m_capacity == 0 ? firstRegionBytes : 2 * m_capacity);
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[grown]);
-    if (!pixels) {
-      LOG(WARNING) << "[ImageStreamBuffer] no memory for " << grown << " pixel bytes";
-      return reject();
-    }
-    if (m_capacity > 0) {
-      std::memcpy(pixels.get(), m_pixels.get(), m_capacity);
-    }
-    m_pixels = std::move(pixels);
-    auto* base = reinterpret_cast<char*>(m_pixels.get());
-    setp(base + m_capacity, base + grown);
-    m_capacity = grown;
-    m_state = State::Pixels;
-  }
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
+std::span<std::uint8_t> ImageStreamBuffer::beginReceive() {
+  std::memset(m_header.bytes(), 0, ImageStreamHeader::size);
+  return {m_header.bytes(), ImageStreamHeader::size};
 }
 
-bool ImageStreamBuffer::completeReceive() {
-  if (m_hasFailed) {
-    return false;
+std::span<std::uint8_t> ImageStreamBuffer::nextBodyRegion() {
+  const std::uint64_t total = m_header.getDataSize();
+  if (m_pixels || total == 0) {
+    LOG(WARNING) << "[ImageStreamBuffer] body holds more than the " << total << " pixel bytes its header announced";
+    return {};
   }
-  if (m_isSending) {
-    throw std::logic_error("ImageStreamBuffer::completeReceive on a sending stream");
+  // Default-initialised: every byte is overwritten by the body or the image is never made.
+  m_pixels.reset(new (std::nothrow) std::uint8_t[total]);
+  if (!m_pixels) {
+    LOG(WARNING) << "[ImageStreamBuffer] no memory for " << total << " pixel bytes";
+    return {};
   }
-  std::uint64_t received = 0;
-  switch (m_state) {
-    case State::Finished:
-      LOG(WARNING) << "[ImageStreamBuffer] receive was already completed";
-      return false;
-    case State::Idle:
-      LOG(WARNING) << "[ImageStreamBuffer] body is empty";
-      m_hasFailed = true;
-      return false;
-    case State::Header:
-      if (pptr() != epptr()) {
-        LOG(WARNING) << "[ImageStreamBuffer] body ends inside the header after " << (pptr() - pbase()) << " of "
-                     << ImageStreamHeader::size << " bytes";
-        reject();
-        return false;
-      }
-      if (!m_isHeaderVerified && !verifyHeader()) {
-        reject();
-        return false;
-      }
-      break;
-    case State::Pixels:
-      received = m_capacity - static_cast<std::uint64_t>(epptr() - pptr());
-      break;
-  }
+  return {m_pixels.get(), static_cast<std::size_t>(total)};
+}
+
+bool ImageStreamBuffer::endBody(std::size_t unfilled) {
+  const std::uint64_t received = m_pixels ? m_header.getDataSize() - unfilled : 0;
   if (received != m_header.getDataSize()) {
     LOG(WARNING) << "[ImageStreamBuffer] body ends after " << received << " of " << m_header.getDataSize()
                  << " pixel bytes";
-    reject();
     return false;
   }
-  setp(nullptr, nullptr);
-  m_state = State::Finished;
+  return true;
+}
+
+void ImageStreamBuffer::handOver() {
   auto image = std::make_shared<quillo::cg::Image>();
   m_header.applyTo(*image);
-  if (received > 0) {
-    image->setData(std::move(m_pixels), received);
+  if (m_pixels) {
+    image->setData(std::move(m_pixels), m_header.getDataSize());
   }
-  m_capacity = 0;
   m_image = std::move(image);
-  return true;
 }
 
 }  // namespace pryden::shared

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "scenemodel/serialization/ImageStreamHeader.h"
-#include "scenemodel/serialization/StreambufferInterface.h"
+#include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
 
 namespace quillo::cg {
 class Image;
@@ -16,10 +16,10 @@ namespace pryden::shared {
 // pixel bytes. The header carries a hash of itself, checked on receipt.
 //
 // Sending reads the header and then the image's pixels in place; the image must not change until
-// the body has been read. Receiving collects the pixels in a buffer of the stream's own, grown
-// with the bytes that actually arrive; the image exists only once completeReceive() has accepted
-// the whole body.
-class ImageStreamBuffer final : public StreambufferInterface {
+// the body has been read. Receiving writes the pixels straight into the image's buffer, allocated
+// once at the accepted header's data size (not zero-filled: the body overwrites it) when the first
+// pixel byte arrives; the image exists only once completeReceive() has accepted the whole body.
+class ImageStreamBuffer final : public detail::ReceivingStreambuffer {
 public:
   // Received pixel data larger than this is refused.
   static constexpr std::uint64_t defaultMaxDataSize = std::uint64_t{1} << 30;
@@ -38,7 +38,6 @@ public:
   std::uint64_t getPayloadSize() const override;
   // Image, except for a sending buffer with nothing to send.
   SerializationDataType getDataType() const override;
-  [[nodiscard]] bool completeReceive() override;
 
   // Sending: the image sent. Receiving: the received image after a successful completeReceive(),
   // empty before and after a failed one.
@@ -47,14 +46,20 @@ public:
 
 protected:
   int_type underflow() override;
-  int_type overflow(int_type c) override;
 
 private:
   enum class State { Idle, Header, Pixels, Finished };
 
-  ImageStreamBuffer() = default;
+  ImageStreamBuffer() : ReceivingStreambuffer("ImageStreamBuffer") {}
   [[nodiscard]] bool verifyHeader();
-  int_type reject();
+
+  bool isSending() const override { return m_isSending; }
+  std::span<std::uint8_t> beginReceive() override;
+  bool acceptHeader() override { return verifyHeader(); }
+  std::span<std::uint8_t> nextBodyRegion() override;
+  bool endBody(std::size_t unfilled) override;
+  void handOver() override;
+  void discardReceived() override { m_pixels.reset(); }
 
   bool m_isSending = false;
   bool m_canSend = false;
@@ -62,10 +67,7 @@ private:
   ImageStreamHeader m_header;
   std::shared_ptr<quillo::cg::Image> m_image;
   std::uint64_t m_maxDataSize = defaultMaxDataSize;
-  bool m_isHeaderVerified = false;
-  std::unique_ptr<std::uint8_t[]> m_pixels;  // received pixels; the first m_capacity bytes exist
-  std::uint64_t m_capacity = 0;
-  bool m_hasFailed = false;
+  std::unique_ptr<std::uint8_t[]> m_pixels;  // received pixels, the header's data size of them
 };
 
 }  // namespace pryden::shared

@@ -31,7 +31,7 @@ constexpr std::size_t firstRegionEntries = 4096;
 }  // namespace
 
 ManifestStream::ManifestStream(std::vector<ManifestEntry> entries, std::uint64_t maxPayloadSize)
-    : m_entries(std::move(entries)), m_maxPayloadSize(maxPayloadSize) {
+    : ReceivingStreambuffer("ManifestStream"), m_entries(std::move(entries)), m_maxPayloadSize(maxPayloadSize) {
   if (m_entries.size() > 0xffffffffu) {
     throw std::length_error("ManifestStream: more entries than a u32 count holds");
   }
@@ -62,13 +62,9 @@ ManifestStream::int_type ManifestStream::underflow() {
   return sendHeaderThenPayload(m_state, State::Entries, std::span<const std::uint8_t>(m_header), entries);
 }
 
-ManifestStream::int_type ManifestStream::reject() {
-  m_hasFailed = true;
-  m_state = State::Finished;
+void ManifestStream::discardReceived() {
   m_received.clear();
   m_received.shrink_to_fit();
-  setp(nullptr, nullptr);
-  return traits_type::eof();
 }
 
 bool ManifestStream::verifyHeader() {
@@ -85,87 +81,41 @@ bool ManifestStream::verifyHeader() {
   if (payloadSize > m_maxPayloadSize) {
     return check.fail(headerEntryCount(), " entries exceed the limit of ", m_maxPayloadSize, " bytes");
   }
-  m_isHeaderVerified = true;
   return true;
 }
 
-ManifestStream::int_type ManifestStream::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) {
-    return traits_type::not_eof(c);
-  }
-  if (m_direction == Direction::Sending || m_state == State::Finished) {
-    return traits_type::eof();
-  }
-  if (m_state == State::Idle) {
-    m_direction = Direction::Receiving;
-    m_state = State::Header;
-    m_header.fill(0);
-    auto* begin = reinterpret_cast<char*>(m_header.data());
-    setp(begin, begin + m_header.size());
-  } else {
-    if (!m_isHeaderVerified && !verifyHeader()) {
-      return reject();
-    }
-    const std::size_t count = headerEntryCount();
-    const std::size_t filled = m_received.size();
-    if (filled >= count) {
-      LOG(WARNING) << "[ManifestStream] body holds more than the " << count << " entries its header announced";
-      return reject();
-    }
-    const std::size_t grown = std::min(count, filled == 0 ? firstRegionEntries : 2 * filled);
-    m_received.resize(grown);
-    auto* base = reinterpret_cast<char*>(m_received.data());
-    setp(base + filled * entrySize, base + grown * entrySize);
-    m_state = State::Entries;
-  }
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
+std::span<std::uint8_t> ManifestStream::beginReceive() {
+  m_direction = Direction::Receiving;
+  m_header.fill(0);
+  return m_header;
 }
 
-bool ManifestStream::completeReceive() {
-  if (m_hasFailed) {
-    return false;
+std::span<std::uint8_t> ManifestStream::nextBodyRegion() {
+  const std::size_t count = headerEntryCount();
+  const std::size_t filled = m_received.size();
+  if (filled >= count) {
+    LOG(WARNING) << "[ManifestStream] body holds more than the " << count << " entries its header announced";
+    return {};
   }
-  if (m_direction == Direction::Sending) {
-    throw std::logic_error("ManifestStream::completeReceive on a sending stream");
-  }
-  std::uint64_t received = 0;
-  switch (m_state) {
-    case State::Finished:
-      LOG(WARNING) << "[ManifestStream] receive was already completed";
-      return false;
-    case State::Idle:
-      LOG(WARNING) << "[ManifestStream] body is empty";
-      m_hasFailed = true;
-      return false;
-    case State::Header:
-      if (pptr() != epptr()) {
-        LOG(WARNING) << "[ManifestStream] body ends inside the header after " << (pptr() - pbase()) << " of "
-                     << headerSize << " bytes";
-        reject();
-        return false;
-      }
-      if (!m_isHeaderVerified && !verifyHeader()) {
-        reject();
-        return false;
-      }
-      break;
-    case State::Entries:
-      received = m_received.size() * std::uint64_t{entrySize} - static_cast<std::uint64_t>(epptr() - pptr());
-      break;
-  }
+  const std::size_t grown = std::min(count, filled == 0 ? firstRegionEntries : 2 * filled);
+  m_received.resize(grown);
+  auto* base = reinterpret_cast<std::uint8_t*>(m_received.data());
+  return {base + filled * entrySize, base + grown * entrySize};
+}
+
+bool ManifestStream::endBody(std::size_t unfilled) {
+  const std::uint64_t received = m_received.size() * std::uint64_t{entrySize} - unfilled;
   const std::uint64_t announced = std::uint64_t{headerEntryCount()} * entrySize;
   if (received != announced) {
     LOG(WARNING) << "[ManifestStream] body ends after " << received << " of " << announced << " entry bytes";
-    reject();
     return false;
   }
-  setp(nullptr, nullptr);
-  m_state = State::Finished;
+  return true;
+}
+
+void ManifestStream::handOver() {
   m_entries = std::move(m_received);
   m_received = {};
-  return true;
 }
 
 }  // namespace pryden::shared

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "scenemodel/Manifest.h"
-#include "scenemodel/serialization/StreambufferInterface.h"
+#include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
 
 namespace pryden::shared {
 
@@ -18,7 +18,7 @@ namespace pryden::shared {
 // Sending reads the entry list in place. Receiving collects the entries in a list of the
 // stream's own, grown with the bytes that actually arrive; the list replaces getEntries() only
 // once completeReceive() has accepted the whole body.
-class ManifestStream final : public StreambufferInterface {
+class ManifestStream final : public detail::ReceivingStreambuffer {
 public:
   static constexpr std::uint32_t headerSize = 18;
   static constexpr std::uint16_t version = 1;
@@ -41,11 +41,9 @@ public:
   // Entry count times 24 plus the 18 header bytes (the header is counted).
   std::uint64_t getPayloadSize() const override;
   SerializationDataType getDataType() const override { return SerializationDataType::Manifest; }
-  [[nodiscard]] bool completeReceive() override;
 
 protected:
   int_type underflow() override;
-  int_type overflow(int_type c) override;
 
 private:
   enum class State { Idle, Header, Entries, Finished };
@@ -53,16 +51,21 @@ private:
 
   std::uint32_t headerEntryCount() const;
   [[nodiscard]] bool verifyHeader();
-  int_type reject();
+
+  bool isSending() const override { return m_direction == Direction::Sending; }
+  std::span<std::uint8_t> beginReceive() override;
+  bool acceptHeader() override { return verifyHeader(); }
+  std::span<std::uint8_t> nextBodyRegion() override;
+  bool endBody(std::size_t unfilled) override;
+  void handOver() override;
+  void discardReceived() override;
 
   std::vector<ManifestEntry> m_entries;
   std::uint64_t m_maxPayloadSize;
   State m_state = State::Idle;
   Direction m_direction = Direction::None;
   std::array<std::uint8_t, headerSize> m_header{};
-  bool m_isHeaderVerified = false;
-  std::vector<ManifestEntry> m_received;  // the received entries; the first m_received.size() exist
-  bool m_hasFailed = false;
+  std::vector<ManifestEntry> m_received;  // the received entries, the last region possibly partial
 };
 
 }  // namespace pryden::shared

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
 #include <stdexcept>
 
 #include "logging/Log.h"
@@ -25,9 +28,13 @@ constexpr std::size_t kindOffset = 10;
 constexpr std::size_t payloadSizeOffset = 11;
 constexpr std::size_t submeshIdOffset = 15;
 
-// The first region of a received array; each further one doubles the array, so the memory held
-// stays within twice the bytes that arrived.
-constexpr std::uint64_t firstRegionBytes = 1u << 20;
+// Payload bytes that come byte by byte, in pieces of partial elements or through receiveArea()
+// land in a window this large (a multiple of every element size) before they go into the array.
+constexpr std::size_t windowBytes = 96u << 10;
+static_assert(windowBytes % 12 == 0 && windowBytes % 8 == 0);
+// Bytes appended to a received array per step; a multiple of every element size.
+constexpr std::size_t appendBlockBytes = 2016;
+static_assert(appendBlockBytes % 12 == 0 && appendBlockBytes % 8 == 0);
 
 std::uint8_t kindOf(SerializationDataType dataType) {
   switch (dataType) {
@@ -46,6 +53,18 @@ SerializationDataType dataTypeOf(std::uint8_t kind) {
     case 3: return SerializationDataType::Texcoords;
     case 4: return SerializationDataType::Indices;
     default: return SerializationDataType::Undefined;
+  }
+}
+
+// Copies at most appendBlockBytes in 32-byte steps. A plain memcpy of a bounded size is expanded
+// into a string move, which some hosts run at a tenth of the speed of vector moves.
+void copyBlock(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    std::memcpy(to + i, from + i, 32);
+  }
+  for (; i < bytes; ++i) {
+    to[i] = from[i];
   }
 }
 
@@ -124,67 +143,173 @@ MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::underflow() {
   return sendHeaderThenPayload(m_state, State::Payload, std::span<const std::uint8_t>(m_header), m_sendBytes);
 }
 
-MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::reject() {
-  m_hasFailed = true;
-  m_state = State::Finished;
-  m_arrays = {};
-  setp(nullptr, nullptr);
-  return traits_type::eof();
+bool MeshBinaryStreamBuffer::reserveReceived() {
+  const std::size_t elements = static_cast<std::size_t>(m_payloadSize / elementSize(m_dataType));
+  try {
+    switch (m_dataType) {
+      case SerializationDataType::Vertices:
+      case SerializationDataType::Normals:
+        m_arrays.vec3 = std::make_shared<Geometry::Vec3Array>();
+        m_arrays.vec3->reserve(elements);
+        break;
+      case SerializationDataType::Texcoords:
+        m_arrays.vec2 = std::make_shared<Geometry::Vec2Array>();
+        m_arrays.vec2->reserve(elements);
+        break;
+      case SerializationDataType::Indices:
+        m_arrays.indices = std::make_shared<Geometry::IndexArray>();
+        m_arrays.indices->reserve(elements);
+        break;
+      default:
+        throw std::logic_error("MeshBinaryStreamBuffer: no array for this data type");
+    }
+    m_windowCapacity = static_cast<std::size_t>(std::min<std::uint64_t>(windowBytes, m_payloadSize));
+    m_window.reset(new std::uint8_t[m_windowCapacity]);
+  } catch (const std::bad_alloc&) {
+    LOG(WARNING) << "[MeshBinaryStreamBuffer] no memory for " << m_payloadSize << " payload bytes";
+    m_arrays = {};
+    return false;
+  }
+  return true;
 }
 
-std::uint8_t* MeshBinaryStreamBuffer::growReceived(std::size_t elements) {
-  m_receivedElements = elements;
+void MeshBinaryStreamBuffer::appendBytes(const std::uint8_t* from, std::size_t bytes) {
+  // The packed bytes go through a small aligned block of elements: both copies stay in the first
+  // cache level and below the size where the C library switches to string moves, and the array is
+  // only ever appended to (no zero-fill first). The reservation covers the payload, so the array
+  // never moves.
+  const auto append = [&](auto& array) {
+    using Element = typename std::remove_reference_t<decltype(*array)>::value_type;
+    Element block[appendBlockBytes / sizeof(Element)];
+    while (bytes > 0) {
+      const std::size_t step = std::min(bytes, appendBlockBytes);
+      copyBlock(reinterpret_cast<std::uint8_t*>(block), from, step);
+      array->insert(array->end(), block, block + step / sizeof(Element));
+      from += step;
+      bytes -= step;
+      m_appendedBytes += step;
+    }
+  };
   switch (m_dataType) {
     case SerializationDataType::Vertices:
-    case SerializationDataType::Normals:
-      if (!m_arrays.vec3) m_arrays.vec3 = std::make_shared<Geometry::Vec3Array>();
-      m_arrays.vec3->resize(elements);
-      return reinterpret_cast<std::uint8_t*>(m_arrays.vec3->data());
-    case SerializationDataType::Texcoords:
-      if (!m_arrays.vec2) m_arrays.vec2 = std::make_shared<Geometry::Vec2Array>();
-      m_arrays.vec2->resize(elements);
-      return reinterpret_cast<std::uint8_t*>(m_arrays.vec2->data());
-    case SerializationDataType::Indices:
-      if (!m_arrays.indices) m_arrays.indices = std::make_shared<Geometry::IndexArray>();
-      m_arrays.indices->resize(elements);
-      return reinterpret_cast<std::uint8_t*>(m_arrays.indices->data());
-    default:
-      throw std::logic_error("MeshBinaryStreamBuffer: no array for this data type");
+    case SerializationDataType::Normals: append(m_arrays.vec3); break;
+    case SerializationDataType::Texcoords: append(m_arrays.vec2); break;
+    case SerializationDataType::Indices: append(m_arrays.indices); break;
+    default: break;
   }
 }
 
-MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) {
-    return traits_type::not_eof(c);
+void MeshBinaryStreamBuffer::flushWindow() {
+  appendBytes(m_window.get(), static_cast<std::size_t>(pptr() - pbase()));
+  m_regionBytes = static_cast<std::size_t>(std::min<std::uint64_t>(m_windowCapacity, m_payloadSize - m_appendedBytes));
+  auto* window = reinterpret_cast<char*>(m_window.get());
+  setp(window, window + m_regionBytes);
+}
+
+std::streamsize MeshBinaryStreamBuffer::xsputn(const char* bytes, std::streamsize count) {
+  const auto* from = reinterpret_cast<const std::uint8_t*>(bytes);
+  std::streamsize done = 0;
+  while (done < count) {
+    if (isReceivingBody()) {
+      const std::size_t element = elementSize(m_dataType);
+      // First complete the element the window holds part of, so the window can be appended.
+      const auto filled = static_cast<std::size_t>(pptr() - pbase());
+      const std::size_t topUp = std::min<std::size_t>((element - filled % element) % element,
+                                                      static_cast<std::size_t>(epptr() - pptr()));
+      if (topUp > 0 && static_cast<std::size_t>(count - done) >= topUp) {
+        std::memcpy(pptr(), from + done, topUp);
+        commitReceived(topUp);
+        done += static_cast<std::streamsize>(topUp);
+      }
+      if ((pptr() - pbase()) % element == 0) {
+        if (pptr() != pbase()) {
+          flushWindow();
+        }
+        const std::uint64_t remaining = m_payloadSize - m_appendedBytes;
+        const std::size_t direct = static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(count - done), remaining) / element * element);
+        if (direct > 0) {
+          appendBytes(from + done, direct);
+          done += static_cast<std::streamsize>(direct);
+          flushWindow();
+          continue;
+        }
+      }
+      if (done == count) {
+        break;
+      }
+    }
+    // The header, a piece smaller than an element, or a byte beyond the payload: through the put
+    // area, whose overflow opens the next region or refuses the body.
+    const auto room = static_cast<std::streamsize>(epptr() - pptr());
+    if (room > 0) {
+      const auto step = std::min(room, count - done);
+      std::memcpy(pptr(), from + done, static_cast<std::size_t>(step));
+      commitReceived(static_cast<std::size_t>(step));
+      done += step;
+      continue;
+    }
+    if (traits_type::eq_int_type(overflow(traits_type::to_int_type(bytes[done])), traits_type::eof())) {
+      break;
+    }
+    ++done;
   }
-  if (m_isSending || m_state == State::Finished) {
-    return traits_type::eof();
-  }
-  if (m_state == State::Idle) {
-    m_state = State::Header;
-    setp(reinterpret_cast<char*>(m_header.data()), reinterpret_cast<char*>(m_header.data() + m_header.size()));
+  return done;
+}
+
+std::span<std::uint8_t> MeshBinaryStreamBuffer::nextBodyRegion() {
+  if (!m_window) {
+    if (m_payloadSize != 0 && !reserveReceived()) {
+      return {};
+    }
   } else {
-    if (m_state == State::Header && !verifyHeader()) {
-      return reject();
-    }
-    // The current region is full: its bytes are in.
-    const std::uint64_t element = elementSize(m_dataType);
-    m_receivedBytes = std::uint64_t{m_receivedElements} * element;
-    if (m_receivedBytes >= m_payloadSize) {
-      LOG(WARNING) << "[MeshBinaryStreamBuffer] body holds more than the " << m_payloadSize
-                   << " payload bytes its header announced";
-      return reject();
-    }
-    const std::uint64_t total = m_payloadSize / element;
-    const std::uint64_t grown =
-        m_receivedElements == 0 ? std::max<std::uint64_t>(firstRegionBytes / element, 1) : 2 * std::uint64_t{m_receivedElements};
-    auto* data = growReceived(static_cast<std::size_t>(std::min(total, grown)));
-    m_state = State::Payload;
-    setp(reinterpret_cast<char*>(data + m_receivedBytes), reinterpret_cast<char*>(data + m_receivedElements * element));
+    appendBytes(m_window.get(), m_regionBytes);
   }
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
+  m_regionBytes = 0;
+  const std::uint64_t remaining = m_payloadSize - m_appendedBytes;
+  if (remaining == 0) {
+    LOG(WARNING) << "[MeshBinaryStreamBuffer] body holds more than the " << m_payloadSize
+                 << " payload bytes its header announced";
+    return {};
+  }
+  m_regionBytes = static_cast<std::size_t>(std::min<std::uint64_t>(m_windowCapacity, remaining));
+  return {m_window.get(), m_regionBytes};
+}
+
+bool MeshBinaryStreamBuffer::endBody(std::size_t unfilled) {
+  const std::uint64_t received = m_appendedBytes + (m_regionBytes - unfilled);
+  if (received != m_payloadSize) {
+    LOG(WARNING) << "[MeshBinaryStreamBuffer] body ends after " << received << " of " << m_payloadSize
+                 << " payload bytes";
+    return false;
+  }
+  appendBytes(m_window.get(), m_regionBytes - unfilled);
+  m_regionBytes = 0;
+  m_window.reset();
+  return true;
+}
+
+void MeshBinaryStreamBuffer::handOver() {
+  // An announced empty array is received as one.
+  if (m_payloadSize == 0) {
+    m_arrays.vec3 = std::make_shared<Geometry::Vec3Array>();
+    m_arrays.vec2 = std::make_shared<Geometry::Vec2Array>();
+    m_arrays.indices = std::make_shared<Geometry::IndexArray>();
+  }
+  switch (m_dataType) {
+    case SerializationDataType::Vertices: m_target->setVertices(std::move(m_arrays.vec3)); break;
+    case SerializationDataType::Normals: m_target->setNormals(std::move(m_arrays.vec3)); break;
+    case SerializationDataType::Texcoords: m_target->setTexcoords(std::move(m_arrays.vec2)); break;
+    case SerializationDataType::Indices: m_target->setIndices(std::move(m_arrays.indices)); break;
+    default: break;
+  }
+  m_arrays = {};
+}
+
+void MeshBinaryStreamBuffer::discardReceived() {
+  m_arrays = {};
+  m_window.reset();
+  m_regionBytes = 0;
 }
 
 bool MeshBinaryStreamBuffer::verifyHeader() {
@@ -208,62 +333,6 @@ bool MeshBinaryStreamBuffer::verifyHeader() {
   m_dataType = dataType;
   m_payloadSize = payloadSize;
   m_receivedSubmeshId = quillo::data::Identifier{detail::loadU64(&m_header[submeshIdOffset])};
-  return true;
-}
-
-bool MeshBinaryStreamBuffer::completeReceive() {
-  if (m_hasFailed) {
-    return false;
-  }
-  if (m_isSending) {
-    throw std::logic_error("MeshBinaryStreamBuffer::completeReceive on a sending stream");
-  }
-  switch (m_state) {
-    case State::Finished:
-      LOG(WARNING) << "[MeshBinaryStreamBuffer] receive was already completed";
-      return false;
-    case State::Idle:
-      LOG(WARNING) << "[MeshBinaryStreamBuffer] body is empty";
-      m_hasFailed = true;
-      return false;
-    case State::Header:
-      if (pptr() != epptr()) {
-        LOG(WARNING) << "[MeshBinaryStreamBuffer] body ends inside the header after " << (pptr() - pbase()) << " of "
-                     << headerSize << " bytes";
-        reject();
-        return false;
-      }
-      if (!verifyHeader()) {
-        reject();
-        return false;
-      }
-      m_receivedBytes = 0;
-      break;
-    case State::Payload:
-      m_receivedBytes = std::uint64_t{m_receivedElements} * elementSize(m_dataType) -
-                        static_cast<std::uint64_t>(epptr() - pptr());
-      break;
-  }
-  if (m_receivedBytes != m_payloadSize) {
-    LOG(WARNING) << "[MeshBinaryStreamBuffer] body ends after " << m_receivedBytes << " of " << m_payloadSize
-                 << " payload bytes";
-    reject();
-    return false;
-  }
-  // An announced empty array is received as one.
-  if (m_payloadSize == 0) {
-    growReceived(0);
-  }
-  setp(nullptr, nullptr);
-  m_state = State::Finished;
-  switch (m_dataType) {
-    case SerializationDataType::Vertices: m_target->setVertices(std::move(m_arrays.vec3)); break;
-    case SerializationDataType::Normals: m_target->setNormals(std::move(m_arrays.vec3)); break;
-    case SerializationDataType::Texcoords: m_target->setTexcoords(std::move(m_arrays.vec2)); break;
-    case SerializationDataType::Indices: m_target->setIndices(std::move(m_arrays.indices)); break;
-    default: break;
-  }
-  m_arrays = {};
   return true;
 }
 

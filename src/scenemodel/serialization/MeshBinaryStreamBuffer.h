@@ -7,7 +7,7 @@
 
 #include "base/cg/Geometry.h"
 #include "base/data/Identifier.h"
-#include "scenemodel/serialization/StreambufferInterface.h"
+#include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
 
 namespace pryden::shared {
 
@@ -18,10 +18,15 @@ namespace pryden::shared {
 // two f32, one u32).
 //
 // Sending reads the array in place from a handle taken at construction, so the geometry may
-// change meanwhile. Receiving fills an array of the stream's own, grown with the bytes that
-// actually arrive (never sized on the header's word alone); completeReceive() then puts it into
-// the target geometry, which is left untouched by any body that is not complete and well formed.
-class MeshBinaryStreamBuffer final : public StreambufferInterface {
+// change meanwhile. Receiving fills an array of the stream's own, reserved once at the accepted
+// header's payload size when the first payload byte arrives and filled without zeroing first
+// (a standard array cannot expose memory it has not initialised, so it is only appended to):
+// whole elements written with sputn are appended from the writer's bytes through a small block in
+// the first cache level; what arrives byte by byte, in pieces of partial elements or through
+// receiveArea() passes through a window of the stream first. completeReceive()
+// then puts the array into the target geometry, which is left untouched by any body that is not
+// complete and well formed.
+class MeshBinaryStreamBuffer final : public detail::ReceivingStreambuffer {
 public:
   static constexpr std::uint32_t headerSize = 23;
   static constexpr std::uint16_t version = 1;
@@ -47,7 +52,6 @@ public:
   // The array's data type: set when sending; on a receiving buffer Undefined until a header was
   // accepted.
   SerializationDataType getDataType() const override { return m_dataType; }
-  [[nodiscard]] bool completeReceive() override;
 
   // Sending: the array's bytes in place (empty when there is nothing to send).
   std::span<const std::uint8_t> getPayloadBytes() const;
@@ -60,7 +64,7 @@ public:
 
 protected:
   int_type underflow() override;
-  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
 
 private:
   enum class State { Idle, Header, Payload, Finished };
@@ -70,11 +74,22 @@ private:
     std::shared_ptr<quillo::cg::Geometry::IndexArray> indices;
   };
 
-  MeshBinaryStreamBuffer() = default;
+  MeshBinaryStreamBuffer() : ReceivingStreambuffer("MeshBinaryStreamBuffer") {}
   [[nodiscard]] bool verifyHeader();
-  // Grows the received array to `elements` and answers its bytes.
-  std::uint8_t* growReceived(std::size_t elements);
-  int_type reject();
+  // Creates the received array with room for the whole payload; false when there is no memory.
+  [[nodiscard]] bool reserveReceived();
+  // Appends `bytes` bytes (whole elements, any alignment) to the received array.
+  void appendBytes(const std::uint8_t* from, std::size_t bytes);
+  // Appends the window's filled bytes (whole elements) and opens the window again for what remains.
+  void flushWindow();
+
+  bool isSending() const override { return m_isSending; }
+  std::span<std::uint8_t> beginReceive() override { return m_header; }
+  bool acceptHeader() override { return verifyHeader(); }
+  std::span<std::uint8_t> nextBodyRegion() override;
+  bool endBody(std::size_t unfilled) override;
+  void handOver() override;
+  void discardReceived() override;
 
   bool m_isSending = false;
   SerializationDataType m_dataType = SerializationDataType::Undefined;
@@ -85,10 +100,11 @@ private:
   std::shared_ptr<quillo::cg::Geometry> m_target;
   std::uint64_t m_maxPayloadSize = defaultMaxPayloadSize;
   std::uint64_t m_payloadSize = 0;                  // accepted header's payload size
-  std::uint64_t m_receivedBytes = 0;                // payload bytes in regions already filled
-  std::size_t m_receivedElements = 0;               // elements of the received array so far
+  std::uint64_t m_appendedBytes = 0;                // payload bytes already in the received array
+  std::unique_ptr<std::uint8_t[]> m_window;         // where payload bytes land before they are appended
+  std::size_t m_windowCapacity = 0;
+  std::size_t m_regionBytes = 0;                    // size of the window's current region
   quillo::data::Identifier m_receivedSubmeshId;
-  bool m_hasFailed = false;
 };
 
 }  // namespace pryden::shared

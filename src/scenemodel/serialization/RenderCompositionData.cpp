@@ -7,6 +7,7 @@
 #include <cpprest/http_msg.h>
 
 #include "logging/Log.h"
+#include "scenemodel/RenderCompositionJson.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
 #include "scenemodel/serialization/detail/HttpBody.h"
 

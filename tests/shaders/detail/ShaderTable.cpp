@@ -222,6 +222,50 @@ std::vector<ShaderRow> makeRows() {
     e.attributes = {{"aPosition", 0}, {"aTexCoord", 1}};
     rows.push_back({id, name, vertexFragment("data/PassThroughvs.vert", fragment), {}, false, e, {}});
   }
+  // The polygon-object G-buffer programs: the attribute layout of the mesh binding, the material
+  // textures and the per-object values.
+  {
+    ProgramExpectation e;
+    // The instance colour (location 12) is not read by the G-buffer.
+    e.attributes = {{"aPosition", 0}, {"aTexCoord", 1},           {"aNormal", 2},
+                    {"aTangent", 3},  {"aInstanceMatrix", 4}, {"aPrevInstanceMatrix", 8}};
+    e.samplers = {{"uDiffuseTexture", -1}, {"uNormalTexture", -1}, {"uSpecularTexture", -1}, {"uMetalTexture", -1},
+                  {"uEmissiveTexture", -1}, {"uGlossinessTexture", -1}, {"uClearCoatGlossinessTexture", -1},
+                  {"uClearCoatNormalTexture", -1}, {"uHeightMap", -1}, {"uMaskTexture", -1}};
+    e.uniforms = {"uViewMatrix", "uProjectionMatrix", "uPrevViewMatrix", "uModelMatrix", "uObjectId",
+                  "uObjectIdBits", "uMaterialLookupTableCoordY", "uDiffuseColor", "uGlossiness", "uShaderworkflow",
+                  "uTextureProjType", "uTexCoordRotationScale", "uTexCoordPosition", "uTextureTiling",
+                  "uTextureOffset", "uTextureRepeat", "uTextureSeamlessRepeat", "uTextureProjectorMatrix"};
+    ProgramExpectation tessellated = e;
+    tessellated.uniforms.insert(tessellated.uniforms.end(), {"uDisplacementType", "uDisplacementSteps",
+                                                             "uDisplacementHeight", "uDisplacementStrength"});
+    tessellated.samplers.emplace_back("uDisplacementTexture", -1);
+    rows.push_back({"Gbuffer", "Gbuffer Shader",
+                    vertexFragment("data/PolygonObject/defaultgbuffer.vs", "data/PolygonObject/gbuffer.fs"), {}, true,
+                    e, {}});
+    rows.push_back({"PrimitiveGbuffer", "Primitive GbufferShader",
+                    vertexFragment(kGBufferVs, "data/PolygonObject/gbuffer.fs"), {{"DISABLE_TESSELLATION", "1"}},
+                    true, e, {}});
+    rows.push_back({"TessellatedGbuffer", "Tessellated GbufferShader",
+                    ShaderFiles{kGBufferVs, "data/PolygonObject/gbuffer.fs", "", kGBufferCs, kGBufferEs, ""}, {},
+                    true, tessellated, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uEquirectangularEnvironment", -1}};
+    e.uniforms = {"uProjectionMatrix", "uViewMatrix", "uEnvironmentAzimuthalRotationOffset"};
+    e.attributes = {{"aPosition", 0}};
+    rows.push_back({"EquirectToCubemap", "Equirect env to cubemap shader",
+                    vertexFragment("data/cubemap.vs", "data/equiEnvToCubemap.fs"), {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.samplers = {{"uEnvironmentCubemap", -1}};
+    e.uniforms = {"uProjectionMatrix", "uViewMatrix", "uEnvironmentWidth", "uRoughness"};
+    e.attributes = {{"aPosition", 0}};
+    rows.push_back({"PrefilteredEnvironment", "Prefiltered Environment Shader",
+                    vertexFragment("data/cubemap.vs", "data/preFilterEnvironment.fs"), {}, false, e, {}});
+  }
   {
     ProgramExpectation e;
     e.samplers = {{"uInputTexture2D", 0}, {"uInputTexture3D", 1}};
@@ -229,6 +273,98 @@ std::vector<ShaderRow> makeRows() {
     e.bufferOffsets = {{"nanCount", 0}, {"infCount", 4}, {"firstNanTexels[0]", 8}};
     rows.push_back({"TextureHealthChecker", "Texture Health Checker",
                     ShaderFiles{"", "", "", "", "", "data/Debug/TextureHealthChecker.comp"}, {}, false, e, {}});
+  }
+  {
+    // Hemisphere SSAO: the occlusion shaders in view and world space, and the blur.
+    ProgramExpectation e;
+    e.samplers = {{"uGBuffer1", 0}, {"uGBufferDepth", 3}, {"noiseTexture", 4}};
+    e.uniforms = {"normalMatrix", "projMatrix", "projMatrixInverse", "uIsOrtho", "width", "height", "power",
+                  "radius", "sampleKernel[0]", "sampleKernel[255]", "numberOfSamples", "hemisphereOffset"};
+    rows.push_back({"Ssao", "Ambient Occlusion Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/ssao.fs"), {},
+                    true, e, {}});
+    ProgramExpectation ws = e;
+    ws.samplers.emplace_back("uGBuffer4", 2);
+    // World space needs neither the normal matrix nor the inverse projection.
+    ws.uniforms = {"viewMatrix", "projMatrix", "uIsOrtho", "width", "height", "power", "radius", "sampleKernel[0]",
+                   "numberOfSamples", "hemisphereOffset"};
+    rows.push_back({"SsaoWorldSpace", "Ambient Occlusion Shader WS",
+                    vertexFragment(kFullscreen, "data/Passes/SSAO/ssao_ws.fs"), {}, true, ws, {}});
+    ProgramExpectation blur;
+    blur.samplers = {{"SSAOTexture", 0}, {"uGBuffer1", 1}, {"uGBufferDepth", 2}};
+    blur.uniforms = {"width", "height", "direction"};
+    rows.push_back({"SsaoBlur", "SSAO Blur Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/ssaoblur.fs"), {},
+                    true, blur, {}});
+  }
+  {
+    // The copy and swizzling blit of the exports and the output merger.
+    ProgramExpectation e;
+    e.samplers = {{"uColorBuffer", 0}};
+    e.uniforms = {"uModelMatrix"};
+    rows.push_back({"FullscreenCopy", "Multi-Pass Blit Shader", vertexFragment(kFullscreen, "data/fullscreen.fs"), {},
+                    false, e, {{"GreyFromRed", {{"SWIZZLE_DEST", "rgb"}, {"SWIZZLE_SRC", "rrr"}}, {}}}});
+  }
+  {
+    // The multi-pass exports: full-screen conversions and the two geometry masks.
+    const auto single = [&rows](const char* id, const char* name, const char* file, const char* sampler,
+                                bool isMutated) {
+      ProgramExpectation e;
+      e.samplers = {{sampler, 0}};
+      rows.push_back({id, name, vertexFragment(kFullscreen, file), {}, isMutated, e, {}});
+    };
+    single("ExportDepth", "Export Depth Shader", "data/exportDepthBuffer.fs", "uDepthBuffer", true);
+    single("ExportUvs", "Export uv Shader", "data/exportUvs.fs", "uLutTexture", false);
+    single("ExportEmission", "Export Emissive Shader", "data/exportEmission.fs", "uGBuffer5", false);
+    ProgramExpectation normals;
+    normals.samplers = {{"uNormals", 0}, {"uObjectIds", 1}};
+    rows.push_back({"ExportNormals", "Flip Normals Shader", vertexFragment(kFullscreen, "data/exportFlipNormals.fs"),
+                    {}, true, normals, {}});
+    ProgramExpectation shadow;
+    shadow.samplers = {{"uShadowBuffer", 0}};
+    shadow.uniforms = {"uShadowLightContribution"};
+    rows.push_back({"ExportShadows", "Export Shadow Shader", vertexFragment(kFullscreen, "data/exportShadows.fs"), {},
+                    false, shadow, {}});
+    ProgramExpectation refraction;
+    refraction.samplers = {{"accumulationTexture", 0},      {"reflectionTexture", 1},
+                           {"modulationTexture", 2},        {"refractionOpacityTexture", 3},
+                           {"envRefractionTexture", 4},     {"transmissiveTexture", 5},
+                           {"backgroundTexture", 7}};
+    refraction.uniforms = {"backgroundTextureMaxLod", "uPixelPerDeviation"};
+    rows.push_back({"ExportRefraction", "Export Refraction Shader",
+                    vertexFragment(kFullscreen, "data/exportRefraction.fs"), {}, false, refraction, {}});
+    ProgramExpectation mask;
+    mask.uniforms = {"uColor", "uViewMatrix", "uProjectionMatrix", "uModelMatrix"};
+    mask.attributes = {{"aPosition", 0}};
+    rows.push_back({"IdMask", "Id Mask Shader",
+                    ShaderFiles{kGBufferVs, "data/PolygonObject/maskedGbuffer.fs", "", kGBufferCs, kGBufferEs, ""}, {},
+                    false, mask, {}});
+    ProgramExpectation instance;
+    instance.uniforms = {"uViewMatrix", "uProjectionMatrix"};
+    instance.attributes = {{"aPosition", 0}, {"aInstanceColor", 12}};
+    rows.push_back({"InstanceColor", "Instance Color Shader",
+                    ShaderFiles{kGBufferVs, "data/PolygonObject/instanceColor.fs", "", kGBufferCs, kGBufferEs, ""},
+                    {{"OPT_WITH_INST_COLORS", "1"}}, false, instance, {}});
+  }
+  {
+    // The export colour tuner and the window presenter share the colour-correction uniforms.
+    ProgramExpectation e;
+    e.samplers = {{"uColorBuffer", 0}, {"uColorGradingLut", 1}, {"uColorGradingCubeLut", 2}};
+    e.uniforms = {"uOutputColorProfile", "uGamma", "uColorCorr.enable", "uColorCorr.blendFactor",
+                  "uColorCorr.saturation", "uColorCorr.useBlueChannel", "uColorCorr.invert",
+                  "uColorCorr.uUseColorGradingLut", "uColorGradingLutWidth"};
+    rows.push_back({"ColorCorrectionExport", "Color-Correction Export Shader",
+                    vertexFragment(kFullscreen, "data/ApplyColorCorrections.fs"), {}, false, e, {}});
+    ProgramExpectation clip;
+    clip.uniforms = {"uClipOffset", "uClipScale"};
+    rows.push_back({"OutputPresenter", "FullScreenShader", vertexFragment(kFullscreen, "data/OutputPresenter.fs"),
+                    {{"SWIZZLE_DEST", "rgba"}, {"SWIZZLE_SRC", "rgba"}}, false, e,
+                    {{"Plain", {}, {}},
+                     {"ClipOff", {{"APPLY_CLIP", "0"}, {"NAN_INF_OVERLAY", "0"}}, {}},
+                     {"ClipAndOverlay", {{"APPLY_CLIP", "1"}, {"NAN_INF_OVERLAY", "1"}, {"SWIZZLE_SRC", "rrra"}}, clip}}});
+    ProgramExpectation blend;
+    blend.samplers = {{"uInputTextureA", 0}, {"uInputTextureB", 1}};
+    blend.uniforms = {"uWeight"};
+    rows.push_back({"TextureBlend", "Output Merger Blend Shader", vertexFragment(kFullscreen, "data/TextureBlend.fs"),
+                    {}, false, blend, {}});
   }
   return rows;
 }

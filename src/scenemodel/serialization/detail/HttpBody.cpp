@@ -73,6 +73,24 @@ bool readBodyOf(const Message& message, StreambufferInterface& target) {
     }
     auto source = body.streambuf();
     for (;;) {
+      // Bytes the body already holds in memory are handed over in place, so a stream can take
+      // them straight into its record (one copy, not one into its buffer and one out of it).
+      std::uint8_t* held = nullptr;
+      std::size_t heldCount = 0;
+      if (source.acquire(held, heldCount)) {
+        if (heldCount == 0) {
+          source.release(held, 0);
+          break;
+        }
+        const auto step = std::min(heldCount, maxReadStep);
+        const auto taken = target.sputn(reinterpret_cast<const char*>(held), static_cast<std::streamsize>(step));
+        source.release(held, static_cast<std::size_t>(std::max<std::streamsize>(taken, 0)));
+        if (taken != static_cast<std::streamsize>(step)) {
+          throw std::runtime_error("failed to write all bytes");
+        }
+        target.pubsync();
+        continue;
+      }
       const auto area = target.receiveArea();
       if (!area.empty()) {
         const auto step = std::min(area.size(), maxReadStep);
@@ -120,6 +138,10 @@ void setRangeBodyOf(Message& message, std::span<const std::uint8_t> bytes, std::
   message.set_body(concurrency::streams::istream(buffer), bytes.size(), octetStreamContentType);
 }
 
+// The first read of a body held in memory whole; each further read asks for as much as has
+// arrived so far (up to maxReadStep), so the buffer grows geometrically with what actually comes.
+constexpr std::size_t firstReadStep = 4u << 10;
+
 template <typename Message>
 std::optional<std::vector<std::uint8_t>> readBodyBytesOf(const Message& message, std::uint64_t maxBytes) {
   std::vector<std::uint8_t> bytes;
@@ -137,7 +159,8 @@ std::optional<std::vector<std::uint8_t>> readBodyBytesOf(const Message& message,
       }
       // Up to one byte beyond the limit is asked for, so that a body of exactly the limit passes.
       const std::uint64_t remaining = maxBytes - filled;
-      const std::size_t step = remaining >= maxReadStep ? maxReadStep : static_cast<std::size_t>(remaining) + 1;
+      const std::size_t wanted = std::clamp(filled, firstReadStep, maxReadStep);
+      const std::size_t step = remaining >= wanted ? wanted : static_cast<std::size_t>(remaining) + 1;
       bytes.resize(filled + step);
       const auto received = source.getn(bytes.data() + filled, step).get();
       bytes.resize(filled + received);

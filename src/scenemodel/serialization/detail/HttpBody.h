@@ -28,16 +28,18 @@ inline constexpr const char* octetStreamContentType = "application/octet-stream"
 std::string getContentType(const web::http::http_request& request);
 std::string getContentType(const web::http::http_response& response);
 
-// Writes the whole body into `target`, straight into the memory regions it exposes, and blocks
-// until the body has ended. A message without a body gives zero bytes. False when reading the
+// Writes the whole body into `target` and blocks until the body has ended: bytes the message
+// already holds in memory are handed over in place with sputn, bytes still to come are read
+// straight into the memory regions the target exposes. A message without a body gives zero bytes. False when reading the
 // body failed or `target` refused a byte (a rejected header, or more bytes than announced); the
 // reason is logged. Does not call completeReceive.
 [[nodiscard]] bool readBody(const web::http::http_request& request, StreambufferInterface& target);
 [[nodiscard]] bool readBody(const web::http::http_response& response, StreambufferInterface& target);
 
 // The whole body in memory, blocking until it has ended; a message without a body gives no bytes.
-// Nothing (logged) when reading the body failed or it holds more than `maxBytes`: the bytes are
-// counted as they arrive, so an oversized body is refused before it is all in memory.
+// The buffer starts small and grows with the bytes that arrive. Nothing (logged) when reading the
+// body failed or it holds more than `maxBytes`: the bytes are counted as they arrive, so an
+// oversized body is refused before it is all in memory.
 std::optional<std::vector<std::uint8_t>> readBodyBytes(const web::http::http_request& request, std::uint64_t maxBytes);
 std::optional<std::vector<std::uint8_t>> readBodyBytes(const web::http::http_response& response,
                                                        std::uint64_t maxBytes);

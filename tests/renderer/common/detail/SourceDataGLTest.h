@@ -5,25 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "base/data/Folders.h"
-#include "support/GlTestContext.h"
+#include "support/SourceDataGLTest.h"
 
 namespace pryden::test {
 
-// A GL test whose data root is the source tree, so the shipped shader files load.
-class SourceDataGLTest : public kalvo::test::GlTestContext {
-protected:
-  void SetUp() override {
-    GlTestContext::SetUp();
-    const char* root = std::getenv("KALVO_TEST_DATA");
-    ASSERT_NE(root, nullptr) << "KALVO_TEST_DATA names the source tree";
-    quillo::data::setDataRoot(std::filesystem::path(root));
-  }
-  void TearDown() override {
-    quillo::data::setDataRoot(std::nullopt);
-    GlTestContext::TearDown();
-  }
-};
+using SourceDataGLTest = kalvo::test::SourceDataGLTest;
 
 // Level 0 of a texture as floats, rows bottom first.
 inline std::vector<float> readTexture(GLuint texture, GLenum format, int width, int height, int channels) {

@@ -1,0 +1,102 @@
+#include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "logging/Log.h"
+
+namespace pryden::shared::detail {
+
+void ReceivingStreambuffer::openRegion(std::span<std::uint8_t> region) {
+  auto* begin = reinterpret_cast<char*>(region.data());
+  setp(begin, begin + region.size());
+}
+
+ReceivingStreambuffer::int_type ReceivingStreambuffer::reject() {
+  m_hasFailed = true;
+  m_phase = Phase::Finished;
+  discardReceived();
+  setp(nullptr, nullptr);
+  return traits_type::eof();
+}
+
+ReceivingStreambuffer::int_type ReceivingStreambuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) {
+    return traits_type::not_eof(c);
+  }
+  if (isSending() || m_phase == Phase::Finished) {
+    return traits_type::eof();
+  }
+  if (m_phase == Phase::Idle) {
+    const auto header = beginReceive();
+    if (header.empty()) {
+      return reject();
+    }
+    m_phase = Phase::Header;
+    openRegion(header);
+  } else {
+    // The current region is full and another byte has arrived.
+    if (!m_isHeaderAccepted) {
+      if (!acceptHeader()) {
+        return reject();
+      }
+      m_isHeaderAccepted = true;
+    }
+    const auto region = nextBodyRegion();
+    if (region.empty()) {
+      return reject();
+    }
+    m_phase = Phase::Body;
+    openRegion(region);
+  }
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+bool ReceivingStreambuffer::completeReceive() {
+  if (m_hasFailed) {
+    return false;
+  }
+  if (isSending()) {
+    throw std::logic_error(std::string(m_name) + "::completeReceive on a sending stream");
+  }
+  std::size_t unfilled = 0;
+  switch (m_phase) {
+    case Phase::Finished:
+      LOG(WARNING) << "[" << m_name << "] receive was already completed";
+      return false;
+    case Phase::Idle:
+      LOG(WARNING) << "[" << m_name << "] " << emptyBodyReason();
+      m_hasFailed = true;
+      return false;
+    case Phase::Header:
+      if (pptr() != epptr()) {
+        LOG(WARNING) << "[" << m_name << "] body ends inside the header after " << (pptr() - pbase()) << " of "
+                     << (epptr() - pbase()) << " bytes";
+        reject();
+        return false;
+      }
+      if (!m_isHeaderAccepted) {
+        if (!acceptHeader()) {
+          reject();
+          return false;
+        }
+        m_isHeaderAccepted = true;
+      }
+      break;
+    case Phase::Body:
+      unfilled = static_cast<std::size_t>(epptr() - pptr());
+      break;
+  }
+  if (!endBody(unfilled)) {
+    reject();
+    return false;
+  }
+  setp(nullptr, nullptr);
+  m_phase = Phase::Finished;
+  handOver();
+  return true;
+}
+
+}  // namespace pryden::shared::detail

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "scenemodel/serialization/StreambufferInterface.h"
+
+namespace pryden::shared::detail {
+
+// The receiving side every binary stream shares. A receive fills the stream's header region, has
+// the complete header checked once, then fills the body regions the stream opens one at a time;
+// completeReceive() refuses a body that is empty, ends inside the header, or (by the stream's own
+// count) is not exactly what the header announced, and otherwise hands the content over. A refused
+// body is dropped whole and every later byte is refused. The stream supplies the regions and the
+// checks through the hooks below; each hook that refuses logs its own reason.
+class ReceivingStreambuffer : public StreambufferInterface {
+public:
+  [[nodiscard]] bool completeReceive() final;
+
+protected:
+  // `name` opens every logged line as "[name] " and names the class in contract errors.
+  explicit ReceivingStreambuffer(std::string_view name) : m_name(name) {}
+
+  int_type overflow(int_type c) final;
+
+  std::string_view streamName() const { return m_name; }
+  // Between the first body region and the end of the receive.
+  bool isReceivingBody() const { return m_phase == Phase::Body; }
+
+private:
+  enum class Phase { Idle, Header, Body, Finished };
+
+  // A sending stream refuses every byte written to it; completeReceive() on it is a contract error.
+  virtual bool isSending() const = 0;
+  // Starts a receive at its first byte: the header's memory, or empty to refuse the body.
+  virtual std::span<std::uint8_t> beginReceive() = 0;
+  // Checks the complete header.
+  virtual bool acceptHeader() = 0;
+  // The next region once the current one is full (after the header, the first body region); empty
+  // when the body may hold no more bytes or no memory could be had.
+  virtual std::span<std::uint8_t> nextBodyRegion() = 0;
+  // After the last byte, with `unfilled` bytes of the current region never written (0 when the
+  // body ended with the header or a region): true when exactly the announced body arrived.
+  virtual bool endBody(std::size_t unfilled) = 0;
+  // Gives the received content to its owner; called once, after endBody accepted the body.
+  virtual void handOver() = 0;
+  // Drops whatever a refused receive holds.
+  virtual void discardReceived() = 0;
+  // What is logged for a body without a single byte.
+  virtual std::string_view emptyBodyReason() const { return "body is empty"; }
+
+  int_type reject();
+  void openRegion(std::span<std::uint8_t> region);
+
+  std::string_view m_name;
+  Phase m_phase = Phase::Idle;
+  bool m_isHeaderAccepted = false;
+  bool m_hasFailed = false;
+};
+
+}  // namespace pryden::shared::detail

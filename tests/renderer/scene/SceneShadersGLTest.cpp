@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "detail/ShaderFixture.h"
+#include "detail/SceneTestSupport.h"
+#include "renderer/scene/Material.h"
+#include "renderer/scene/PolygonObject.h"
+#include "renderer/targets/ImageResourceManager.h"
+
+namespace pryden {
+namespace {
+
+// Every shader of the scene objects in every variant the renderer builds compiles and links on
+// llvmpipe, and reads the polygon-object attributes at their fixed locations.
+class SceneShadersGLTest : public test::ShaderFixture {};
+
+TEST_F(SceneShadersGLTest, EveryVariantBuilds) {
+  quillo::gl::ShaderFiles gbuffer;
+  gbuffer.vertexFile = "data/PolygonObject/gbuffer.vs";
+  gbuffer.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  quillo::gl::ShaderFiles tessellated = gbuffer;
+  tessellated.tessControlFile = "data/PolygonObject/gbuffer.cs";
+  tessellated.tessEvaluationFile = "data/PolygonObject/gbuffer.es";
+  quillo::gl::ShaderFiles byDefault;
+  byDefault.vertexFile = "data/PolygonObject/defaultgbuffer.vs";
+  byDefault.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  quillo::gl::ShaderFiles equirect;
+  equirect.vertexFile = "data/cubemap.vs";
+  equirect.fragmentFile = "data/equiEnvToCubemap.fs";
+  quillo::gl::ShaderFiles prefilter;
+  prefilter.vertexFile = "data/cubemap.vs";
+  prefilter.fragmentFile = "data/preFilterEnvironment.fs";
+  const struct {
+    const char* name;
+    quillo::gl::ShaderFiles files;
+    quillo::gl::MacroDefinitions definitions;
+    bool isTessellated;
+  } cases[] = {
+      {"Gbuffer Shader", byDefault, {}, false},
+      {"Primitive GbufferShader", gbuffer, {{"DISABLE_TESSELLATION", "1"}}, false},
+      {"Tessellated GbufferShader", tessellated, {}, true},
+      {"Primitive, compressed normals",
+       gbuffer,
+       {{"DISABLE_TESSELLATION", "1"}, {"PRYD_COMPRESSED_NORMALS", "1"}},
+       false},
+      {"Tessellated, compressed normals", tessellated, {{"PRYD_COMPRESSED_NORMALS", "1"}}, true},
+      {"Tessellated, plain normals", tessellated, {{"PRYD_COMPRESSED_NORMALS", "0"}}, true},
+      {"Tessellated, no previous matrix", tessellated, {{"DISABLE_PREV_WORLD_MATRIX", "1"}}, true},
+      {"Equirect env to cubemap shader", equirect, {}, false},
+      {"Prefiltered Environment Shader", prefilter, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto shader = build(c.name, c.files, c.definitions);
+    ASSERT_TRUE(shader->isReady());
+    EXPECT_EQ(shader->hasTessellation(), c.isTessellated);
+    if (c.files.fragmentFile == "data/PolygonObject/gbuffer.fs") {
+      const struct {
+        const char* attribute;
+        GLint location;
+      } attributes[] = {{"aPosition", 0},       {"aTexCoord", 1},           {"aNormal", 2},        {"aTangent", 3},
+                        {"aInstanceMatrix", 4}, {"aPrevInstanceMatrix", 8}, {"aInstanceColor", 12}};
+      for (const auto& a : attributes) {
+        const GLint at = glGetAttribLocation(shader->getProgram(), a.attribute);
+        // A variant without previous matrices drops that attribute; the G-buffer reads no
+        // instance colour.
+        const std::string name = a.attribute;
+        if (at >= 0 || (name != "aPrevInstanceMatrix" && name != "aInstanceColor")) {
+          EXPECT_EQ(at, a.location) << a.attribute;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SceneShadersGLTest, ATessellatedObjectDrawsPatches) {
+  quillo::gl::ShaderFiles files;
+  files.vertexFile = "data/PolygonObject/gbuffer.vs";
+  files.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  files.tessControlFile = "data/PolygonObject/gbuffer.cs";
+  files.tessEvaluationFile = "data/PolygonObject/gbuffer.es";
+  const auto shader = build("Tessellated GbufferShader", files);
+  shared::Submesh mesh;
+  mesh.id = 3;
+  mesh.geometry.resizeVertices(3) = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+  mesh.geometry.resizeNormals(3).assign(3, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(3) = {{0, 0}, {1, 0}, {0.5f, 1}};
+  shared::InstanceSettings instance(1);
+  PolygonObject object(mesh, {instance});
+  GLuint texture = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, GL_RGBA16F, 8, 8);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, 8, 8);
+  shader->use();
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
+    shader->setUniform(name, glm::mat4(1.0f));
+  }
+  shader->setUniform("uDiffuseColor", glm::vec3(0.5f));
+  shader->setUniform("uDisplacementSteps", GLint{4});
+  const float clear[4] = {0, 0, 0, 0};
+  glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+  object.draw(*shader);
+  glm::vec4 centre(0.0f);
+  glGetTextureSubImage(texture, 0, 4, 3, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(centre), &centre);
+  EXPECT_EQ(centre.a, 1.0f);  // the albedo target's opacity: the triangle covers the centre
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+}
+
+// A mask that selects the texture's alpha cuts where the alpha is 0, whatever the colour says.
+TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
+  Material::createSharedSamplers();
+  ImageResourceManager::getInstance().clear();
+  auto image = test::makeImage("shader://cutout", 1, 4, 0xff);
+  for (std::size_t texel = 0; texel < 4; ++texel) {
+    image->data()[4 * texel + 3] = 0;  // white, fully transparent
+  }
+  ASSERT_TRUE(ImageResourceManager::getInstance().addImage(image));
+  const auto shader = buildPrimitiveGbuffer();
+  shared::Submesh mesh;
+  mesh.id = 4;
+  mesh.Material.MaterialId = 1;
+  mesh.geometry.resizeVertices(4) = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
+  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  GLuint texture = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, GL_RGBA16F, 8, 8);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, 8, 8);
+  shader->use();
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
+    shader->setUniform(name, glm::mat4(1.0f));
+  }
+  const struct {
+    std::int32_t channel;
+    float alpha;  // of the albedo target: 1 where the quad was drawn
+  } cases[] = {{4, 0.0f}, {1, 1.0f}, {5, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    shared::MaterialSettings settings(1);
+    settings.Diffuse.Enabled = true;
+    settings.Mask.Enabled = true;
+    settings.Mask.Threshold = 1.0f;
+    settings.Mask.ChannelSelection = c.channel;
+    settings.Mask.Texture.Href = "shader://cutout";
+    const Material material(settings);
+    const float clear[4] = {0, 0, 0, 0};
+    glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+    std::int32_t unit = 0;
+    material.setUniforms(*shader, unit, nullptr);
+    object.draw(*shader);
+    glm::vec4 centre(-1.0f);
+    glGetTextureSubImage(texture, 0, 4, 4, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(centre), &centre);
+    EXPECT_EQ(centre.a, c.alpha);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+  for (int unit = 0; unit < 4; ++unit) {
+    glBindTextureUnit(static_cast<GLuint>(unit), 0);
+    glBindSampler(static_cast<GLuint>(unit), 0);
+  }
+  image.reset();
+  ImageResourceManager::getInstance().clear();
+  Material::releaseSharedSamplers();
+}
+
+}  // namespace
+}  // namespace pryden
