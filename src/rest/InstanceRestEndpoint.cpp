@@ -9,6 +9,7 @@
 #include "rest/RestRouteResult.h"
 #include "rest/detail/RecordRequests.h"
 #include "scenemodel/InstanceSettings.h"
+#include "scenemodel/InstanceSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/InstanceChunkHandler.h"

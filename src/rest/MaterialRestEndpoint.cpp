@@ -7,6 +7,7 @@
 #include "rest/RestRouteResult.h"
 #include "rest/detail/RecordRequests.h"
 #include "scenemodel/MaterialSettings.h"
+#include "scenemodel/MaterialSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
 
 namespace pryden::shared {

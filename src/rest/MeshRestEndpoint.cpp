@@ -16,6 +16,7 @@
 #include "rest/detail/MeshArrayStore.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/Submesh.h"
+#include "scenemodel/SubmeshJson.h"
 #include "scenemodel/SubmeshFactory.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/MeshBinarySerializer.h"

@@ -7,9 +7,12 @@
 #include "rest/RestRouteResult.h"
 #include "rest/detail/RecordRequests.h"
 #include "scenemodel/CameraSettings.h"
+#include "scenemodel/CameraSettingsJson.h"
 #include "scenemodel/Light.h"
+#include "scenemodel/LightJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/VolumeObject.h"
+#include "scenemodel/VolumeObjectJson.h"
 
 namespace pryden::shared {
 

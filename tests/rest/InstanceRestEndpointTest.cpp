@@ -5,6 +5,7 @@
 
 #include "detail/RestFixtures.h"
 #include "scenemodel/InstanceSettings.h"
+#include "scenemodel/InstanceSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/InstanceChunkHandler.h"

@@ -5,6 +5,7 @@
 
 #include "detail/RestFixtures.h"
 #include "scenemodel/MaterialSettings.h"
+#include "scenemodel/MaterialSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "support/LogCapture.h"
 

@@ -11,6 +11,7 @@
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/Submesh.h"
+#include "scenemodel/SubmeshJson.h"
 #include "scenemodel/serialization/ChunkStream.h"
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 #include "scenemodel/serialization/MeshChunkHandler.h"

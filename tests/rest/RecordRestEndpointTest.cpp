@@ -9,9 +9,12 @@
 
 #include "detail/RestFixtures.h"
 #include "scenemodel/CameraSettings.h"
+#include "scenemodel/CameraSettingsJson.h"
 #include "scenemodel/Light.h"
+#include "scenemodel/LightJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/VolumeObject.h"
+#include "scenemodel/VolumeObjectJson.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
