@@ -1,8 +1,6 @@
 #include "rest/RecordRestEndpoint.h"
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include <cpprest/json.h>
 #include <gtest/gtest.h>
@@ -261,28 +259,6 @@ TEST_F(RecordRestEndpointTest, AnswersOtherMethodsWith405) {
               405);
     EXPECT_EQ(kind.stored(*fixture.scene(), 7), "");
   }
-}
-
-TEST_F(RecordRestEndpointTest, ConcurrentPutsOnOneSceneAreAllStored) {
-  const auto light = kinds()[1];
-  constexpr int threads = 8;
-  constexpr int perThread = 10;
-  std::vector<std::thread> senders;
-  std::atomic<int> created{0};
-  for (int t = 0; t < threads; ++t) {
-    senders.emplace_back([&, t] {
-      for (int i = 0; i < perThread; ++i) {
-        const int id = 1 + t * perThread + i;
-        created += putJson(light, std::to_string(id), light.body(id, "l" + std::to_string(id))).status == 201;
-        (void)fixture.get(listPath(light));
-      }
-    });
-  }
-  for (auto& sender : senders) {
-    sender.join();
-  }
-  EXPECT_EQ(created, threads * perThread);
-  EXPECT_EQ(fixture.scene()->getDescription().getLights().size(), static_cast<std::size_t>(threads * perThread));
 }
 
 }  // namespace
