@@ -65,11 +65,10 @@ const Texture* textureOf(const std::shared_ptr<RenderBufferHandle>& handle) {
   return handle ? handle->getTexture() : nullptr;
 }
 
-const RenderDebugSettings& registeredDebugSettings() {
+// The registered debug settings, or their defaults while none are registered.
+std::shared_ptr<RenderDebugSettings> registeredDebugSettings() {
   static const auto defaults = std::make_shared<RenderDebugSettings>();
-  static thread_local std::shared_ptr<RenderDebugSettings> current;
-  current = SettingsRegistry::instance().get<RenderDebugSettings>(defaults);
-  return *current;
+  return SettingsRegistry::instance().get<RenderDebugSettings>(defaults);
 }
 
 }  // namespace
@@ -184,7 +183,8 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
                                                            const quillo::cg::Camera& camera, bool hasTransparency,
                                                            std::shared_ptr<RenderBufferHandle> input,
                                                            const IRenderResourceView* transparentGBuffer) {
-  return render(settings, registeredDebugSettings(), camera, hasTransparency, std::move(input), transparentGBuffer);
+  const auto debug = registeredDebugSettings();
+  return render(settings, *debug, camera, hasTransparency, std::move(input), transparentGBuffer);
 }
 
 std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderSettings& settings,
@@ -237,6 +237,7 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
     m_velocityShader->setTexture2D("uTransparentDepthBuffer", m_frontfaceDepth.getTexture(), 3, m_sampler);
   }
   auto velocity = drawInto(velocityTarget);
+  glDepthMask(GL_FALSE);
 
   // 2. Three halvings, the first turning the packed velocity into pixels.
   auto tile2 = halve(velocity, Tile2, true);

@@ -241,6 +241,9 @@ TEST_F(MotionBlurPassGLTest, DisabledReturnsTheInputAndDrawsNothing) {
 TEST_F(MotionBlurPassGLTest, SetsTheUniformTables) {
   makePass();
   using namespace kalvo::test;
+  glEnable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
   const struct {
     int loopCount;
     int algorithm;
@@ -261,6 +264,12 @@ TEST_F(MotionBlurPassGLTest, SetsTheUniformTables) {
       EXPECT_FLOAT_EQ(readUniformFloat(reconstruction, "uDepthFilterStrength"), 5.0f);
     }
   }
+  // Without registered debug settings their defaults hold: "KinoMotion" with 8 taps, 4 pairs.
+  fillGBuffer(true);
+  (void)read(m_pass->render(m_settings, m_camera, false, wrap(makeInput(kSize, kSize, squareImage)), nullptr));
+  m_pass->releaseInputs();
+  EXPECT_EQ(readUniformInt(*m_pass->getKinoMotionShader(), "uLoopCount"), 4);
+
   const quillo::gl::Shader& velocity = *m_pass->getVelocityShader();
   EXPECT_FLOAT_EQ(readUniformFloat(velocity, "uVelocityScale"), 1.0f);
   EXPECT_FLOAT_EQ(readUniformFloat(velocity, "uBlurRadius"), 12.8f);
@@ -284,6 +293,9 @@ TEST_F(MotionBlurPassGLTest, SetsTheUniformTables) {
   EXPECT_EQ(readUniformInt(*m_pass->getHalvingShader(), "uApplyMaxBlurRadius"), 0);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  GLboolean depthMask = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  EXPECT_EQ(depthMask, GL_FALSE);
 }
 
 TEST_F(MotionBlurPassGLTest, TargetsFollowTheLayoutAndResize) {
