@@ -22,43 +22,33 @@ float cylinder(float distance, float velocity) {
   return 1.0 - smoothstep(0.95 * velocity, 1.05 * velocity, distance);
 }
 
-// 1 when a (inverse depth wa) is nearer than or level with b, falling to 0 as it lies farther
-// by 1 / uDepthFilterStrength of its depth.
+// 1 when a (inverse depth wa) is nearer than or level with b, falling to 0 as a lies farther than
+// b by 1 / uDepthFilterStrength of b's depth.
 float softDepth(float wa, float wb) {
   return saturate(1.0 - uDepthFilterStrength * (wb - wa) / max(wa, 1e-6));
 }
 
 void main() {
-  vec4 centre = texture(uColorTexture, vTexCoord);
-  vec2 vMax = texture(uNeighborMaxTexture, vTexCoord).xy;
-  float lMax = length(vMax);
-  if (lMax < 0.5) {
-    outColor = centre;
+  MotionGather g;
+  if (!beginMotionGather(vTexCoord, gl_FragCoord.xy, g)) {
+    outColor = g.centre;
     return;
   }
-  vec3 own = fetchVelocityDepth(vTexCoord);
-  float lOwn = max(length(own.xy), 0.5);
-  vec2 vAlt = 2.0 * lOwn > lMax ? own.xy * (lMax / lOwn) : vMax;
-
-  int pairs = max(uLoopCount, 1);
-  float dt = 1.0 / float(pairs);
-  float jitter = (interleavedGradientNoise(gl_FragCoord.xy) - 0.5) * dt;
-
-  vec4 sum = centre / lOwn;
-  float weightSum = 1.0 / lOwn;
-  for (int i = 0; i < pairs; ++i) {
-    float t = clamp((float(i) + 0.5) * dt + jitter, 0.0, 1.0);
-    vec2 direction = (i & 1) == 0 ? vMax : vAlt;
-    float distance = lMax * t;
+  vec4 sum = g.centre / g.lOwn;
+  float weightSum = 1.0 / g.lOwn;
+  for (int i = 0; i < g.pairs; ++i) {
+    float t = motionTapFraction(g, i);
+    vec2 direction = motionTapDirection(g, i);
+    float distance = g.lMax * t;
     for (int side = -1; side <= 1; side += 2) {
       vec2 offset = direction * (t * float(side));
       vec4 colour = texture(uColorTexture, vTexCoord + offset * uColorTexelSize);
       vec3 tap = fetchVelocityDepth(vTexCoord + offset * uVelocityTexelSize);
       float lTap = max(length(tap.xy), 0.5);
-      float front = softDepth(tap.z, own.z);
-      float back = softDepth(own.z, tap.z);
-      float weight = front * cone(distance, lTap) + back * cone(distance, lOwn) +
-                     2.0 * cylinder(distance, lTap) * cylinder(distance, lOwn);
+      float front = softDepth(tap.z, g.own.z);
+      float back = softDepth(g.own.z, tap.z);
+      float weight = front * cone(distance, lTap) + back * cone(distance, g.lOwn) +
+                     2.0 * cylinder(distance, lTap) * cylinder(distance, g.lOwn);
       sum += colour * weight;
       weightSum += weight;
     }

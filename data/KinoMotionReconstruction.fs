@@ -19,43 +19,33 @@ layout(location = 0) out vec4 outColor;
 const float kForegroundScale = 20.0;
 
 void main() {
-  vec4 centre = texture(uColorTexture, vTexCoord);
-  vec2 vMax = texture(uNeighborMaxTexture, vTexCoord).xy;
-  float lMax = length(vMax);
-  if (lMax < 0.5) {
-    outColor = centre;
+  MotionGather g;
+  if (!beginMotionGather(vTexCoord, gl_FragCoord.xy, g)) {
+    outColor = g.centre;
     return;
   }
-  vec3 own = fetchVelocityDepth(vTexCoord);
-  float lOwn = max(length(own.xy), 0.5);
-  vec2 vAlt = 2.0 * lOwn > lMax ? own.xy * (lMax / lOwn) : vMax;
-
-  int pairs = max(uLoopCount, 1);
-  float dt = 1.0 / float(pairs);
-  float jitter = (interleavedGradientNoise(gl_FragCoord.xy) - 0.5) * dt;
-
-  vec4 background = centre;
+  vec4 background = g.centre;
   float backgroundWeight = 1.0;
   vec4 foreground = vec4(0.0);
   float foregroundWeight = 0.0;
-  for (int i = 0; i < pairs; ++i) {
-    float t = clamp((float(i) + 0.5) * dt + jitter, 0.0, 1.0);
-    vec2 direction = (i & 1) == 0 ? vMax : vAlt;
-    float distance = lMax * t;
+  for (int i = 0; i < g.pairs; ++i) {
+    float t = motionTapFraction(g, i);
+    vec2 direction = motionTapDirection(g, i);
+    float distance = g.lMax * t;
     for (int side = -1; side <= 1; side += 2) {
       vec2 offset = direction * (t * float(side));
       vec4 colour = texture(uColorTexture, vTexCoord + offset * uColorTexelSize);
       vec3 tap = fetchVelocityDepth(vTexCoord + offset * uVelocityTexelSize);
-      float inFront = saturate(1.0 + (tap.z - own.z) / max(tap.z, 1e-6) * kForegroundScale);
+      float inFront = saturate(1.0 + (tap.z - g.own.z) / max(tap.z, 1e-6) * kForegroundScale);
       float covers = inFront * saturate(length(tap.xy) - distance + 0.5);
-      float seen = (1.0 - inFront) * saturate(lOwn - distance + 0.5);
+      float seen = (1.0 - inFront) * saturate(g.lOwn - distance + 0.5);
       foreground += colour * covers;
       foregroundWeight += covers;
       background += colour * seen;
       backgroundWeight += seen;
     }
   }
-  float covered = foregroundWeight * 0.5 * dt;
+  float covered = foregroundWeight * 0.5 * g.dt;
   vec4 behind = background / backgroundWeight;
   outColor = foregroundWeight > 0.0 ? mix(behind, foreground / foregroundWeight, covered) : behind;
 }

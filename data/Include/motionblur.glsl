@@ -54,4 +54,42 @@ vec3 fetchVelocityDepth(vec2 uv) {
 float interleavedGradientNoise(vec2 pixel) {
   return fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
 }
+
+// What both gathers start from at the pixel: its colour, the neighbourhood's longest blur vector,
+// its own blur vector and depth, the secondary direction (its own motion rescaled to the longest
+// one's length, or the longest one again where its own is too short to show a direction), the
+// number of tap pairs and the per-pixel jitter of the tap positions.
+struct MotionGather {
+  vec4 centre;
+  vec2 vMax;
+  float lMax;
+  vec3 own;
+  float lOwn;
+  vec2 vAlt;
+  int pairs;
+  float dt;
+  float jitter;
+};
+
+// False when no motion of more than half a pixel reaches the pixel: it stays as it is.
+bool beginMotionGather(vec2 uv, vec2 pixel, out MotionGather g) {
+  g.centre = texture(uColorTexture, uv);
+  g.vMax = texture(uNeighborMaxTexture, uv).xy;
+  g.lMax = length(g.vMax);
+  if (g.lMax < 0.5) {
+    return false;
+  }
+  g.own = fetchVelocityDepth(uv);
+  g.lOwn = max(length(g.own.xy), 0.5);
+  g.vAlt = 2.0 * g.lOwn > g.lMax ? g.own.xy * (g.lMax / g.lOwn) : g.vMax;
+  g.pairs = max(uLoopCount, 1);
+  g.dt = 1.0 / float(g.pairs);
+  g.jitter = (interleavedGradientNoise(pixel) - 0.5) * g.dt;
+  return true;
+}
+
+// Pair i: its distance along the blur as a fraction t of the longest vector, and its direction
+// (the longest vector on even pairs, the secondary one on odd pairs).
+float motionTapFraction(MotionGather g, int i) { return clamp((float(i) + 0.5) * g.dt + g.jitter, 0.0, 1.0); }
+vec2 motionTapDirection(MotionGather g, int i) { return (i & 1) == 0 ? g.vMax : g.vAlt; }
 #endif
