@@ -36,22 +36,17 @@ void main() {
   }
   vec4 sum = g.centre / g.lOwn;
   float weightSum = 1.0 / g.lOwn;
-  for (int i = 0; i < g.pairs; ++i) {
-    float t = motionTapFraction(g, i);
-    vec2 direction = motionTapDirection(g, i);
-    float distance = g.lMax * t;
-    for (int side = -1; side <= 1; side += 2) {
-      vec2 offset = direction * (t * float(side));
-      vec4 colour = texture(uColorTexture, vTexCoord + offset * uColorTexelSize);
-      vec3 tap = fetchVelocityDepth(vTexCoord + offset * uVelocityTexelSize);
-      float lTap = max(length(tap.xy), 0.5);
-      float front = softDepth(tap.z, g.own.z);
-      float back = softDepth(g.own.z, tap.z);
-      float weight = front * cone(distance, lTap) + back * cone(distance, g.lOwn) +
-                     2.0 * cylinder(distance, lTap) * cylinder(distance, g.lOwn);
-      sum += colour * weight;
-      weightSum += weight;
-    }
+  for (int k = 0; k < 2 * g.pairs; ++k) {
+    vec4 colour;
+    vec3 tap;
+    float distance = fetchMotionTap(g, vTexCoord, k, colour, tap);
+    float lTap = max(length(tap.xy), 0.5);
+    float front = softDepth(tap.z, g.own.z);
+    float back = softDepth(g.own.z, tap.z);
+    float weight = front * cone(distance, lTap) + back * cone(distance, g.lOwn) +
+                   2.0 * cylinder(distance, lTap) * cylinder(distance, g.lOwn);
+    sum += colour * weight;
+    weightSum += weight;
   }
   outColor = sum / weightSum;
 }

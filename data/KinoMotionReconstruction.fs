@@ -28,22 +28,17 @@ void main() {
   float backgroundWeight = 1.0;
   vec4 foreground = vec4(0.0);
   float foregroundWeight = 0.0;
-  for (int i = 0; i < g.pairs; ++i) {
-    float t = motionTapFraction(g, i);
-    vec2 direction = motionTapDirection(g, i);
-    float distance = g.lMax * t;
-    for (int side = -1; side <= 1; side += 2) {
-      vec2 offset = direction * (t * float(side));
-      vec4 colour = texture(uColorTexture, vTexCoord + offset * uColorTexelSize);
-      vec3 tap = fetchVelocityDepth(vTexCoord + offset * uVelocityTexelSize);
-      float inFront = saturate(1.0 + (tap.z - g.own.z) / max(tap.z, 1e-6) * kForegroundScale);
-      float covers = inFront * saturate(length(tap.xy) - distance + 0.5);
-      float seen = (1.0 - inFront) * saturate(g.lOwn - distance + 0.5);
-      foreground += colour * covers;
-      foregroundWeight += covers;
-      background += colour * seen;
-      backgroundWeight += seen;
-    }
+  for (int k = 0; k < 2 * g.pairs; ++k) {
+    vec4 colour;
+    vec3 tap;
+    float distance = fetchMotionTap(g, vTexCoord, k, colour, tap);
+    float inFront = saturate(1.0 + (tap.z - g.own.z) / max(tap.z, 1e-6) * kForegroundScale);
+    float covers = inFront * saturate(length(tap.xy) - distance + 0.5);
+    float seen = (1.0 - inFront) * saturate(g.lOwn - distance + 0.5);
+    foreground += colour * covers;
+    foregroundWeight += covers;
+    background += colour * seen;
+    backgroundWeight += seen;
   }
   float covered = foregroundWeight * 0.5 * g.dt;
   vec4 behind = background / backgroundWeight;

@@ -88,8 +88,17 @@ bool beginMotionGather(vec2 uv, vec2 pixel, out MotionGather g) {
   return true;
 }
 
-// Pair i: its distance along the blur as a fraction t of the longest vector, and its direction
-// (the longest vector on even pairs, the secondary one on odd pairs).
-float motionTapFraction(MotionGather g, int i) { return clamp((float(i) + 0.5) * g.dt + g.jitter, 0.0, 1.0); }
-vec2 motionTapDirection(MotionGather g, int i) { return (i & 1) == 0 ? g.vMax : g.vAlt; }
+// Tap k of 2 x pairs (pairs mirrored about the pixel, the odd tap of a pair on the negative
+// side): its colour, its blur vector and inverse depth, and its distance from the pixel in pixels.
+// Pair k / 2 lies at the fraction t of the longest vector, along that vector on even pairs and
+// along the secondary direction on odd pairs.
+float fetchMotionTap(MotionGather g, vec2 uv, int k, out vec4 colour, out vec3 tap) {
+  int i = k >> 1;
+  float t = clamp((float(i) + 0.5) * g.dt + g.jitter, 0.0, 1.0);
+  vec2 direction = (i & 1) == 0 ? g.vMax : g.vAlt;
+  vec2 offset = direction * ((k & 1) == 0 ? t : -t);
+  colour = texture(uColorTexture, uv + offset * uColorTexelSize);
+  tap = fetchVelocityDepth(uv + offset * uVelocityTexelSize);
+  return g.lMax * t;
+}
 #endif
