@@ -296,6 +296,26 @@ std::vector<ShaderRow> makeRows() {
                     true, blur, {}});
   }
   {
+    // The Hi-Z pyramid (copy with the reverse-depth variants, reduction) and its visibility chain.
+    ProgramExpectation copy;
+    copy.samplers = {{"uDepthTexture", 0}};
+    rows.push_back({"HiZCopy", "HiZPass Copy Shader", vertexFragment(kFullscreen, "data/hizPass_copy.fs"), {}, true,
+                    copy, {}});
+    ProgramExpectation mip;
+    mip.samplers = {{"uDepthTexture", 0}};
+    rows.push_back({"HiZMip", "HiZPass Mip Shader", vertexFragment(kFullscreen, "data/hizPass_mip.fs"), {}, false, mip,
+                    {}});
+    ProgramExpectation visibility;
+    visibility.samplers = {{"uDepthTexture", 0}, {"uVisibilityTexture", 1}};
+    visibility.uniforms = {"uCurrentMip"};
+    rows.push_back({"HiZVisibility", "Hi-Z Visibility Pass Shader",
+                    vertexFragment(kFullscreen, "data/hizPass_visibility.fs"), {}, false, visibility, {}});
+    ProgramExpectation color;
+    color.uniforms = {"uColor"};
+    rows.push_back({"BasicColor", "Hi-Z Visibility Clear Shader", vertexFragment(kFullscreen, "data/basicColor.fs"),
+                    {}, false, color, {}});
+  }
+  {
     // The copy and swizzling blit of the exports and the output merger.
     ProgramExpectation e;
     e.samplers = {{"uColorBuffer", 0}};
