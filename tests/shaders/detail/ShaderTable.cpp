@@ -296,6 +296,21 @@ std::vector<ShaderRow> makeRows() {
                     true, blur, {}});
   }
   {
+    // Depth peels: the peel with and without tessellation, and the half-size down-sample.
+    ProgramExpectation e;
+    e.samplers = {{"uPrevDepthPeel", 0}};
+    e.uniforms = {"uHasPrevDepthPeel", "uViewMatrix", "uProjectionMatrix", "uModelMatrix"};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"DepthPeel", "Depth Peel", vertexFragment(kGBufferVs, "data/depthPeel.fs"),
+                    {{"DISABLE_TESSELLATION", "1"}}, true, e, {}});
+    rows.push_back({"DepthPeelTessellated", "Depth Peel",
+                    ShaderFiles{kGBufferVs, "data/depthPeel.fs", "", kGBufferCs, kGBufferEs, ""}, {}, true, e, {}});
+    ProgramExpectation down;
+    down.samplers = {{"uSourceDepth", 0}};
+    rows.push_back({"DownSampleDepth", "Down-Sample Depth", vertexFragment(kFullscreen, "data/downSampleDepth.fs"), {},
+                    true, down, {}});
+  }
+  {
     // The Hi-Z pyramid (copy with the reverse-depth variants, reduction) and its visibility chain.
     ProgramExpectation copy;
     copy.samplers = {{"uDepthTexture", 0}};
