@@ -20,6 +20,7 @@
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
+#include "renderer/passes/detail/AoPassSupport.h"
 #include "renderer/passes/DepthPeelGenerator.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/targets/IRenderResourceView.h"
@@ -29,6 +30,9 @@
 
 namespace pryden {
 
+using ao_detail::beginTarget;
+using ao_detail::defaultRenderSettings;
+
 namespace {
 
 using quillo::gl::Shader;
@@ -36,22 +40,6 @@ using quillo::gl::Texture;
 using quillo::gl::TextureFormat;
 
 constexpr const char* kVertexFile = "data/fullscreen.vs";
-
-const shared::RenderSettings& defaultRenderSettings() {
-  static const shared::RenderSettings settings{quillo::data::Identifier()};
-  return settings;
-}
-
-// Binds, sets the viewport to the target (the passes draw at their own size, also at half
-// resolution) and clears colour and depth to 0.
-void beginTarget(BufferedRenderTarget& target) {
-  target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
 
 TextureFormat format(GLenum internalFormat, GLenum pixelFormat, GLenum type) {
   return TextureFormat{GL_TEXTURE_2D, false, internalFormat, pixelFormat, type, false, false};
