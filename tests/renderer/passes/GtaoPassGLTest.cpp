@@ -24,6 +24,7 @@
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
+#include "detail/FloorAndWall.h"
 #include "support/LogCapture.h"
 #include "support/SourceDataGLTest.h"
 
@@ -34,11 +35,6 @@ using quillo::gl::Shader;
 using quillo::gl::Texture;
 
 constexpr int kSize = 48;
-
-class Consumer : public IRenderBufferConsumer {
-public:
-  std::string getName() const override { return "Renderer"; }
-};
 
 // Records the requests and answers every one with the G-buffer depth.
 class PeelSource : public IDepthPeelSource {
@@ -124,53 +120,17 @@ protected:
   }
 
   void fillGBuffer() {
-    const glm::mat4 view = m_camera->getViewMatrix();
-    const glm::mat4 projection = m_camera->getProjectionMatrix();
-    const glm::mat4 inverseViewProjection = glm::inverse(projection * view);
-    const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
-    std::vector<glm::vec4> albedo(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
-    std::vector<glm::vec4> normals(kSize * kSize, glm::vec4(0.0f));
-    m_isWall.assign(kSize * kSize, false);
-    std::vector<float> depths(kSize * kSize, 1.0f);
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-        glm::vec4 far = inverseViewProjection * glm::vec4(ndc, 1.0f, 1.0f);
-        const glm::vec3 direction = glm::normalize(glm::vec3(far) / far.w - eye);
-        float t = 1e9f;
-        glm::vec3 normal(0.0f);
-        if (direction.y < 0.0f) {
-          t = -eye.y / direction.y;
-          normal = glm::vec3(0, 1, 0);
-        }
-        bool isWall = false;
-        if (!m_isPlaneOnly && direction.z < 0.0f) {
-          const float tw = (-4.0f - eye.z) / direction.z;
-          if (tw < t && eye.y + direction.y * tw < 2.2f) {
-            t = tw;
-            normal = glm::vec3(0, 0, 1);
-            isWall = true;
-          }
-        }
-        if (t > 40.0f) {
-          continue;
-        }
-        const glm::vec3 hit = eye + direction * t;
-        const glm::vec4 clip = projection * view * glm::vec4(hit, 1.0f);
-        const int i = y * kSize + x;
-        normals[i] = glm::vec4(normal, 0.5f);
-        m_isWall[i] = isWall;
-        depths[i] = clip.z / clip.w * 0.5f + 0.5f;
-      }
-    }
+    const test::FloorAndWallGBuffer g = test::castFloorAndWall(*m_camera, kSize, false, false, !m_isPlaneOnly);
+    const std::vector<glm::vec4> albedo(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    m_isWall = g.isWall;
     m_gbuffer->bind();
     const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
       ASSERT_TRUE(buffer && buffer->getTexture());
       glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize, format, GL_FLOAT, data);
     };
     upload(m_gbuffer->getColorBuffer(0), GL_RGBA, albedo.data());
-    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, normals.data());
-    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, depths.data());
+    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, g.normals.data());
+    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, g.depths.data());
     m_peels.depth = m_gbuffer->getDepthBuffer()->getTexture();
     m_gbuffer->unbind();
   }
@@ -220,7 +180,7 @@ protected:
 
   RenderBufferPool m_pool;
   SamplerCache m_samplers;
-  Consumer m_renderer;
+  test::OutputConsumer m_renderer;
   ColorConsumerHandle m_aoInput;
   std::optional<quillo::cg::Camera> m_camera;
   std::unique_ptr<BufferedRenderTarget> m_gbuffer;
