@@ -13,6 +13,8 @@
 #include "renderer/targets/TextureHandle.h"
 #include "scenemodel/CameraSettings.h"
 #include "scenemodel/RenderSettings.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace pryden::test {
 namespace {
@@ -174,6 +176,23 @@ TEST_F(DepthOfFieldPassGLTest, NothingToDrawLeavesTheFrameResultToTheCaller) {
   EXPECT_FALSE(m_pass->render(m_settings, m_cameraSettings, m_camera, nullptr));
   // After the inputs were released there is no depth to take the circle from.
   m_pass->releaseInputs();
+  EXPECT_FALSE(m_pass->render(m_settings, m_cameraSettings, m_camera, m_input.get()));
+}
+
+TEST_F(DepthOfFieldPassGLTest, WithoutTheKernelImageTheFrameStaysAsItWas) {
+  // A data folder with the shaders but no kernel.
+  kalvo::test::ScratchFolder folder;
+  const std::filesystem::path source(std::getenv("KALVO_TEST_DATA"));
+  for (const char* file : {"data/fullscreen.vs", "data/depthOfFieldBlur.fs", "data/Include/common.glsl"}) {
+    std::filesystem::create_directories((folder.path() / file).parent_path());
+    std::filesystem::copy_file(source / file, folder.path() / file);
+  }
+  quillo::data::setDataRoot(folder.path());
+  kalvo::test::LogCapture log;
+  makePass();
+  EXPECT_TRUE(log.contains(quillo::logging::Level::Warning, "Could not locate DoF kernel image!"));
+  EXPECT_FALSE(m_pass->getKernel());
+  writeDepth(true);
   EXPECT_FALSE(m_pass->render(m_settings, m_cameraSettings, m_camera, m_input.get()));
 }
 
