@@ -482,7 +482,8 @@ std::vector<ShaderRow> makeRows() {
                     {}, false, blend, {}});
   }
   {
-    // The post passes: fog, the four tone-mapping operators, the bloom chain and both FXAA shaders.
+    // The post passes: fog, the four tone-mapping operators, the bloom chain, both FXAA shaders and the
+    // depth-of-field blur.
     ProgramExpectation fog;
     fog.samplers = {{"uImage", 0}, {"uGBuffer2", 2}, {"uGBuffer4", 3}};
     fog.uniforms = {"uCameraPosition", "uFogColor",  "uFogFalloffType", "uFogDensity",
@@ -522,6 +523,13 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"Fxaa2", "FXAA 2 Shader", vertexFragment(kFullscreen, "data/fxaa.fs"), {}, false, fxaa, {}});
     rows.push_back(
         {"Fxaa311", "FXAA 3.11 Shader", vertexFragment(kFullscreen, "data/fxaa311Main.fs"), {}, false, fxaa, {}});
+    ProgramExpectation dof;
+    dof.samplers = {{"uColorTexture", 0}, {"uDepthTexture", 1}, {"uKernelData", 2}};
+    dof.uniforms = {"uApertureDiameter", "uFocalLength", "uFocussedPlane", "uSensorSize", "uFarPlane",
+                    "uNearPlane",        "uMaxCoc",      "uNumSamples",    "uBlurDirection"};
+    // Mutated: the reverse-Z definition switches the depth linearisation.
+    rows.push_back({"DepthOfFieldBlur", "DOF Blur Shader", vertexFragment(kFullscreen, "data/depthOfFieldBlur.fs"), {},
+                    true, dof, {}});
   }
   {
     // The motion-blur chain: velocity (reverse-Z mutated), halvings, tiles, neighbours and both
