@@ -20,6 +20,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/SceneDrawable.h"
+#include "renderer/lights/ShadowmapFactory.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/scene/Material.h"
 #include "renderer/scene/PolygonObject.h"
@@ -240,17 +241,8 @@ std::shared_ptr<LightComponent> PrydenScene::createLightComponent(const shared::
 
 shared::Light PrydenScene::adjustLightRecord(const shared::Light& light, const shared::RenderSettings* renderSettings) {
   shared::Light adjusted = light;
-  const auto& shadowMap = light.shadow.shadowMap;
-  std::int32_t size = -1;
-  if (renderSettings != nullptr && renderSettings->useMaxShadowMapSize) {
-    size = renderSettings->maxShadowMapSize;
-    if (shadowMap.sizePx > 0 && shadowMap.sizePx < size) {
-      size = shadowMap.sizePx;
-    }
-  } else if (shadowMap.useDefaultSize && renderSettings != nullptr) {
-    size = renderSettings->defaultShadowMapSize;
-  }
-  adjusted.shadow.shadowMap.sizeOverride = size;
+  adjusted.shadow.shadowMap.sizeOverride =
+      renderSettings != nullptr ? ShadowmapFactory::computeSizeOverride(*renderSettings, light) : -1;
   return adjusted;
 }
 
