@@ -1,5 +1,8 @@
 #include "engine/SceneApiAdapter.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "base/cg/Camera.h"
@@ -10,6 +13,7 @@
 #include "renderer/scene/Material.h"
 #include "renderer/scene/PolygonObject.h"
 #include "renderer/scene/PrydenScene.h"
+#include "renderer/targets/ImageResourceManager.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/SceneRepository.h"
@@ -70,6 +74,10 @@ TEST_F(SceneApiAdapterGLTest, TheExampleSceneThroughTheFacadeAndTheQueue) {
   }
   EXPECT_EQ(drawn, 31u) << "every object is in the opaque or the transparent list";
   EXPECT_FALSE(active().getSceneAabb().isEmpty());
+  const auto roots = ImageResourceManager::getInstance().getTextureRoots().getRoots();
+  const auto folder = std::filesystem::path(active().getSceneDescription().getSourceFolder());
+  EXPECT_EQ(folder.filename(), "anchor");
+  EXPECT_NE(std::find(roots.begin(), roots.end(), folder), roots.end()) << "the scene folder is a texture root";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   // A live update that removes a light and a submesh and renames a material.

@@ -5,6 +5,7 @@
 #include "detail/SceneBuilder.h"
 #include "detail/ShaderFixture.h"
 #include "renderer/scene/PrydenScene.h"
+#include "renderer/targets/ShadowMemoryManager.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/SceneUpdateQueue.h"
 #include "support/LogCapture.h"
@@ -227,6 +228,25 @@ TEST_F(SceneApiGLTest, AnInactiveSceneIsErasedAtOnce) {
   m_main.push(first.take());
   EXPECT_TRUE(step());
   EXPECT_EQ(api().getSceneCount(), 0u);
+}
+
+TEST_F(SceneApiGLTest, ARemovedSceneGivesBackItsShadowLayers) {
+  ShadowMemoryManager shadowMemory(ShadowSamplers{});
+  SceneBuilder builder(sceneUuid(1));
+  shared::Light light = test::makeLight(5, shared::Light::typeSpot, 1);
+  light.shadow.shadowMap.sizePx = 256;
+  builder.light(light);
+  m_main.push(builder.take());
+  ASSERT_TRUE(step());
+  int layers = 0;
+  shadowMemory.getMemoryStatistics(&layers);
+  EXPECT_EQ(layers, 1);
+  builder.repository().markSceneRemoved();
+  m_main.push(builder.take());
+  ASSERT_TRUE(step());
+  EXPECT_EQ(api().getSceneCount(), 0u);
+  shadowMemory.getMemoryStatistics(&layers);
+  EXPECT_EQ(layers, 0);
 }
 
 TEST_F(SceneApiGLTest, PreviewUpdatesNeverTouchTheActiveScene) {
