@@ -39,39 +39,57 @@ function(kalvo_module name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Every <module>ConcurrencyTest executable; the ThreadSanitizer build builds this target.
+if(NOT TARGET concurrency_tests)
+  add_custom_target(concurrency_tests)
+endif()
+
+# One GoogleTest program of a module: each test case is its own ctest test with that label.
+function(kalvo_test_executable name label support)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${support} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # One ENVIRONMENT entry only: gtest_discover_tests would split a list into separate properties.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS ${label}
+                       ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+endfunction()
+
 # kalvo_tests(<module> [DEPS ...])
-# <module>Test from tests/<module>/*Test.cpp and, where there are any, <module>GLTest from
-# tests/<module>/*GLTest.cpp (ctest label "gl"). Each test case is its own ctest test.
+# Builds from tests/<module>/:
+#   <module>Test             from *Test.cpp (ctest label "unit");
+#   <module>GLTest           from *GLTest.cpp, tests that need OpenGL (label "gl");
+#   <module>ConcurrencyTest  from *ConcurrencyTest.cpp, tests that start threads and need no OpenGL
+#                            (label "threads"; ./test.sh runs them once more under ThreadSanitizer).
+# Every program also gets the helpers of tests/<module>/detail/.
 function(kalvo_tests module)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   kalvo_drop_nested_modules(all)
   set(plain "")
   set(gl "")
+  set(threads "")
   foreach(f IN LISTS all)
     if(f MATCHES "GLTest\\.cpp$")
       list(APPEND gl ${f})
+    elseif(f MATCHES "ConcurrencyTest\\.cpp$")
+      list(APPEND threads ${f})
     else()
       list(APPEND plain ${f})
     endif()
   endforeach()
   file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
   if(plain)
-    add_executable(${module}Test ${plain} ${helpers})
-    target_link_libraries(${module}Test PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${module}Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    gtest_discover_tests(${module}Test DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS "unit"
-                         ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+    kalvo_test_executable(${module}Test unit testsupport SOURCES ${plain} ${helpers} DEPS ${ARG_DEPS})
+  endif()
+  if(threads)
+    kalvo_test_executable(${module}ConcurrencyTest threads testsupport SOURCES ${threads} ${helpers} DEPS ${ARG_DEPS})
+    add_dependencies(concurrency_tests ${module}ConcurrencyTest)
   endif()
   if(gl)
-    add_executable(${module}GLTest ${gl} ${helpers})
-    target_link_libraries(${module}GLTest PRIVATE ${ARG_DEPS} testsupport_gl GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${module}GLTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # llvmpipe starts a thread per core and ctest runs many GL tests side by side: test.sh sets
-    # LP_NUM_THREADS (one variable only here: a list would be split into separate properties).
-    gtest_discover_tests(${module}GLTest DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS "gl"
-                         ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
+    # LP_NUM_THREADS and forces llvmpipe for every test process.
+    kalvo_test_executable(${module}GLTest gl testsupport_gl SOURCES ${gl} ${helpers} DEPS ${ARG_DEPS})
   endif()
 endfunction()

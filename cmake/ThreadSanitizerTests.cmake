@@ -1,5 +1,7 @@
-# Builds the scene model's and the engine's tests once more with ThreadSanitizer (below build/tsan) and runs the
-# tests that hand records between threads there; any reported race fails them.
+# Builds every <module>ConcurrencyTest once more with ThreadSanitizer (below build/tsan) and runs
+# their tests (ctest label "threads" there) as one test of this tree, label "tsan". Any reported
+# race fails it. The inner build runs on every build of this tree, but its own ninja decides what
+# is out of date, so a build without changes costs only its check.
 include(ExternalProject)
 set(tsan_binary_dir ${CMAKE_BINARY_DIR}/tsan)
 ExternalProject_Add(tsan_build
@@ -10,19 +12,16 @@ ExternalProject_Add(tsan_build
              -DKALVO_EXTRA_CHECKS=OFF
              -DKALVO_BUILD_BENCHMARKS=OFF
              -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${tsan_binary_dir} --target scenemodelTest engineTest
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${tsan_binary_dir} --target concurrency_tests
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
+  # The console pool runs one sub-build at a time and shows its output as it goes.
   USES_TERMINAL_CONFIGURE ON
-  USES_TERMINAL_BUILD ON
-  DEPENDS scenemodel engine)
+  USES_TERMINAL_BUILD ON)
 
-add_test(NAME ThreadSanitizer.SceneModel
-         COMMAND ${tsan_binary_dir}/tests/scenemodel/scenemodelTest --gtest_filter=*Concurrent*)
-set_tests_properties(ThreadSanitizer.SceneModel PROPERTIES LABELS "tsan" TIMEOUT 600
-                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
-
-add_test(NAME ThreadSanitizer.Engine
-         COMMAND ${tsan_binary_dir}/tests/engine/engineTest --gtest_filter=*Concurrent*)
-set_tests_properties(ThreadSanitizer.Engine PROPERTIES LABELS "tsan" TIMEOUT 600
-                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+add_test(NAME ThreadSanitizer
+         COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${tsan_binary_dir} -L threads --output-on-failure
+                 --no-tests=error -j 4 --timeout 600)
+# cpprestsdk comes uninstrumented from Debian: its suppressions keep its own locking out of the reports.
+set_tests_properties(ThreadSanitizer PROPERTIES LABELS "tsan" TIMEOUT 900
+                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/TsanCpprest.supp")

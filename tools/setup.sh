@@ -13,9 +13,11 @@ packages=(
   clang libclang-rt-14-dev
 )
 
+# One dpkg-query for all of them: this runs before every build.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '$NF == "installed" && $(NF-1) == "ok" {print $1}' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! grep -Fqx "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done

@@ -108,12 +108,17 @@ bool Shader::compileShader(GLuint program, ShaderData* data) {
   bool hasFailedStage = false;
   for (const GLenum stage : kShaderStages) {
     const std::string source = data->getSource(stage);
+    const std::string file = data->getFile(stage);
     if (source.empty()) {
       // Nothing to compile, so nothing is pending for this stage.
       data->clearSourceChanged(stage);
+      if (!file.empty()) {
+        // A named stage that never loaded would otherwise link a program without it.
+        LOG(WARNING) << "[Shader] No source for " << getStageShortName(stage) << ": " << file;
+        hasFailedStage = true;
+      }
       continue;
     }
-    const std::string file = data->getFile(stage);
     if (!compileShader(program, stage, source, file, data)) {
       LOG(WARNING) << "[Shader] Could not compile " << getStageShortName(stage) << ": " << file;
       hasFailedStage = true;

@@ -1,18 +1,25 @@
 #include "logging/LogWorker.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <mutex>
-#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/stacktrace.hpp>
+#include <execinfo.h>
+#include <semaphore.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <boost/stacktrace/frame.hpp>
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
 #include <spdlog/sinks/base_sink.h>
@@ -49,6 +56,8 @@ const char* baseName(const char* path) {
 
 std::mutex g_workerMutex;
 std::atomic<LogWorker*> g_worker{nullptr};
+// Calls that may be using the published worker right now; shutdown waits for them to end.
+std::atomic<int> g_workerUsers{0};
 std::atomic<int> g_level{static_cast<int>(Level::Debug)};
 std::mutex g_fatalMutex;
 FatalHandler g_fatalHandler;
@@ -57,6 +66,25 @@ void defaultFatal(const LogMessage&) {
   std::signal(SIGABRT, SIG_DFL);
   std::abort();
 }
+
+// The published worker for the span of one call: `shutdown` unpublishes the worker and then waits
+// until no call holds it before it deletes it, so a record submitted meanwhile never reaches a
+// deleted worker. Counting first and loading second (both sequentially consistent) closes the window.
+class WorkerUse {
+public:
+  WorkerUse() {
+    g_workerUsers.fetch_add(1);
+    m_worker = g_worker.load();
+  }
+  ~WorkerUse() { g_workerUsers.fetch_sub(1); }
+  WorkerUse(const WorkerUse&) = delete;
+  WorkerUse& operator=(const WorkerUse&) = delete;
+
+  LogWorker* get() const { return m_worker; }
+
+private:
+  LogWorker* m_worker = nullptr;
+};
 
 }  // namespace
 
@@ -101,10 +129,10 @@ protected:
     for (const auto& sink : snapshot()) {
       sink->flush();
     }
-    {
-      std::lock_guard lock(m_flushMutex);
-      ++m_flushes;
-    }
+    // Notified under the lock: a waiter that returns may delete this sink (the worker's last
+    // flush), and must not find this thread still inside the notification.
+    std::lock_guard lock(m_flushMutex);
+    ++m_flushes;
     m_flushed.notify_all();
   }
 
@@ -143,6 +171,10 @@ LogWorker::LogWorker() : m_impl(std::make_unique<Impl>()) {
 
 LogWorker::~LogWorker() {
   flush();
+  // The worker thread ends (the pool joins it) before the logger and the sinks it calls go, so they
+  // are released here and not by the worker's last record.
+  m_impl->pool.reset();
+  m_impl->logger.reset();
 }
 
 LogWorker& LogWorker::start() {
@@ -155,7 +187,8 @@ LogWorker& LogWorker::start() {
   g_worker.store(worker);
   static bool flushAtExit = [] {
     std::atexit([] {
-      if (LogWorker* w = g_worker.load()) {
+      const WorkerUse use;
+      if (LogWorker* w = use.get()) {
         w->flush();
       }
     });
@@ -172,6 +205,13 @@ LogWorker* LogWorker::instance() {
 void LogWorker::shutdown() {
   std::lock_guard lock(g_workerMutex);
   LogWorker* worker = g_worker.exchange(nullptr);
+  if (worker == nullptr) {
+    return;
+  }
+  // Submissions that took the worker before it was unpublished finish with it first.
+  while (g_workerUsers.load() != 0) {
+    std::this_thread::yield();
+  }
   delete worker;
 }
 
@@ -219,11 +259,11 @@ bool isEnabled(Level level) {
 
 void submit(Level level, const char* file, int line, const char* function, std::string text) {
   const char* fileName = baseName(file);
-  if (LogWorker* worker = g_worker.load()) {
-    worker->post(level, fileName, line, function, text);
-  }
-  if (level == Level::Warning || level == Level::Fatal) {
-    if (!g_worker.load()) {
+  {
+    const WorkerUse use;
+    if (LogWorker* worker = use.get()) {
+      worker->post(level, fileName, line, function, text);
+    } else if (level == Level::Warning || level == Level::Fatal) {
       std::fprintf(stderr, "%s [%s:%d %s] %s\n", levelName(level), fileName, line, function, text.c_str());
     }
   }
@@ -231,9 +271,12 @@ void submit(Level level, const char* file, int line, const char* function, std::
     return;
   }
   LogMessage message{level, fileName, line, function, std::move(text), std::chrono::system_clock::now(), 0};
-  if (LogWorker* worker = g_worker.load()) {
-    worker->flush();
-    std::fprintf(stderr, "%s\n", message.toString().c_str());
+  {
+    const WorkerUse use;
+    if (LogWorker* worker = use.get()) {
+      worker->flush();
+      std::fprintf(stderr, "%s\n", message.toString().c_str());
+    }
   }
   FatalHandler handler;
   {
@@ -249,7 +292,27 @@ void submit(Level level, const char* file, int line, const char* function, std::
 
 namespace {
 
+// The fatal-signal path. The handler itself only makes async-signal-safe calls: it writes the report
+// to standard error with write(2), wakes the crash reporter thread (sem_post) and polls, with a
+// bound, for that thread to have logged and flushed the record; then the signal takes its default
+// action. Whatever the reporter does (allocate, take the worker's locks, wait for the worker) may
+// hang when the fault came from the worker or from a thread holding one of those locks: the bound
+// ends the process all the same.
+constexpr auto reportTimeout = std::chrono::seconds(2);
+constexpr int maxFrames = 64;
+
 std::atomic<bool> g_inSignal{false};
+std::atomic<long> g_reportingThread{0};
+std::atomic<long> g_reporterThread{0};
+std::atomic<int> g_caughtSignal{0};
+std::atomic<bool> g_reportLogged{false};
+void* g_frames[maxFrames];
+std::atomic<int> g_frameCount{0};
+sem_t g_reportRequest;
+
+long currentThread() {
+  return static_cast<long>(::syscall(SYS_gettid));
+}
 
 const char* signalName(int signal) {
   switch (signal) {
@@ -263,28 +326,149 @@ const char* signalName(int signal) {
   return "signal";
 }
 
-void onFatalSignal(int signal) {
-  // A second fault while reporting the first must not loop: let the default action end the process.
-  if (!g_inSignal.exchange(true)) {
-    std::ostringstream text;
-    text << "Received fatal signal " << signalName(signal) << "(" << signal << ")\n"
-         << boost::stacktrace::stacktrace();
-    const std::string report = text.str();
-    if (LogWorker* worker = g_worker.load()) {
-      worker->post(Level::Fatal, "LogWorker.cpp", __LINE__, "onFatalSignal", report);
-      worker->flush();
+void writeText(const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, text, left);
+    if (written < 0 && errno == EINTR) {
+      continue;
     }
-    std::fprintf(stderr, "FATAL %s\n", report.c_str());
+    if (written <= 0) {
+      return;
+    }
+    text += written;
+    left -= static_cast<std::size_t>(written);
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+}
+
+void writeNumber(int value) {
+  char digits[16];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  *--first = '\0';
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 && first > digits + 1);
+  if (value < 0) {
+    *--first = '-';
+  }
+  writeText(first);
+}
+
+std::chrono::nanoseconds monotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void sleepBriefly() {
+  const timespec step{0, 10'000'000};
+  ::nanosleep(&step, nullptr);
+}
+
+// Polls, with the report bound, for the reporter thread to have logged the record.
+void waitForReport() {
+  const auto until = monotonicNow() + reportTimeout;
+  while (!g_reportLogged.load() && monotonicNow() < until) {
+    sleepBriefly();
+  }
+}
+
+[[noreturn]] void endWithDefaultAction(int signal) {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
+  // The signal is blocked while its handler runs: it ends the process once unblocked.
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::_exit(128 + signal);
+}
+
+void onFatalSignal(int signal) {
+  const long self = currentThread();
+  if (g_inSignal.exchange(true)) {
+    // A fault while reporting (the same thread) ends the process at once; another thread's fault
+    // waits for the first report, whose end ends the process.
+    if (g_reportingThread.load() != self) {
+      waitForReport();
+      const timespec pause{1, 0};
+      ::nanosleep(&pause, nullptr);
+    }
+    endWithDefaultAction(signal);
+  }
+  g_reportingThread = self;
+  const int count = ::backtrace(g_frames, maxFrames);
+  g_frameCount = count;
+  writeText("FATAL Received fatal signal ");
+  writeText(signalName(signal));
+  writeText("(");
+  writeNumber(signal);
+  writeText(")\n");
+  ::backtrace_symbols_fd(g_frames, count, STDERR_FILENO);
+
+  // The reporter cannot report for itself.
+  const long reporter = g_reporterThread.load();
+  if (reporter != 0 && reporter != self) {
+    g_caughtSignal = signal;
+    ::sem_post(&g_reportRequest);
+    waitForReport();
+  }
+  endWithDefaultAction(signal);
+}
+
+// Runs on the crash reporter thread: the record with a symbolised stack, into the log, flushed.
+void logFatalSignal(int signal) {
+  std::string report = std::string("Received fatal signal ") + signalName(signal) + "(" + std::to_string(signal) + ")\n";
+  const int count = g_frameCount.load();
+  for (int i = 0; i < count; ++i) {
+    report += (i < 10 ? " " : "") + std::to_string(i) + "# " +
+              boost::stacktrace::to_string(boost::stacktrace::frame(g_frames[i])) + "\n";
+  }
+  const WorkerUse use;
+  if (LogWorker* worker = use.get()) {
+    worker->post(Level::Fatal, "LogWorker.cpp", __LINE__, "onFatalSignal", report);
+    worker->flush();
+  }
+}
+
+void runCrashReporter() {
+  g_reporterThread = currentThread();
+  for (;;) {
+    if (::sem_wait(&g_reportRequest) != 0) {
+      continue;  // EINTR
+    }
+    logFatalSignal(g_caughtSignal.load());
+    g_reportLogged = true;
+  }
 }
 
 }  // namespace
 
 void installFatalSignalHandlers() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    // backtrace loads the unwinder on its first call, which may allocate: do that here, not in a
+    // signal handler.
+    void* frame = nullptr;
+    ::backtrace(&frame, 1);
+    ::sem_init(&g_reportRequest, 0, 0);
+    std::thread(runCrashReporter).detach();
+    // The handler must not start reporting before the reporter can take the request.
+    while (g_reporterThread.load() == 0) {
+      std::this_thread::yield();
+    }
+  });
   for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS, SIGTERM}) {
-    std::signal(signal, onFatalSignal);
+    struct sigaction action{};
+    action.sa_handler = onFatalSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
   }
 }
 

@@ -17,9 +17,12 @@ class LogWorker {
 public:
   // Starts the worker when it is not running yet and returns it.
   static LogWorker& start();
-  // The running worker, or null before `start` and after `shutdown`.
+  // The running worker, or null before `start` and after `shutdown`. The pointer is valid until
+  // `shutdown`; keep it only where no other thread can shut the worker down meanwhile.
   static LogWorker* instance();
   // Flushes every sink and stops the worker; records logged afterwards go to standard error.
+  // Records other threads submit meanwhile either reach the worker before it stops or go to
+  // standard error: none reaches a deleted worker.
   static void shutdown();
 
   ~LogWorker();
@@ -50,8 +53,11 @@ private:
 using FatalHandler = std::function<void(const LogMessage&)>;
 void setFatalHandler(FatalHandler handler);
 
-// Installs handlers for SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS and SIGTERM that log a FATAL record
-// with a stack trace, flush the log and then let the signal take its default effect.
+// Installs handlers for SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS and SIGTERM. On such a signal the
+// report ("Received fatal signal SIGSEGV(11)" and the stack) goes to standard error first, then a
+// crash reporter thread (started by the first call) logs it as a FATAL record with a symbolised stack
+// and flushes the log; after at most about 2 s the signal takes its default effect, even when the
+// fault came from the log worker or from a thread holding one of its locks.
 void installFatalSignalHandlers();
 
 // True when a record of this level would be kept.

@@ -13,11 +13,7 @@ using quillo::data::TransformStream;
 namespace {
 
 std::shared_ptr<FrameClock> makeClock() {
-  auto clock = std::make_shared<FrameClock>();
-  clock->motionMode = 0;
-  clock->previousFrame = -1;
-  clock->currentFrame = 0;
-  return clock;
+  return std::make_shared<FrameClock>(FrameClock::State{0, -1, 0});
 }
 
 std::uint64_t storeHash(std::uint64_t& field, std::uint64_t hash) {
@@ -103,7 +99,7 @@ SceneManifest& SceneRepository::markSceneRemoved() {
 }
 
 std::unique_ptr<TransformStream> SceneRepository::makeMatrixValue() const {
-  switch (m_frameClock->motionMode.load()) {
+  switch (m_frameClock->motionMode()) {
     case 1:
       return std::make_unique<quillo::data::animated_prev_curr>();
     case 2:
@@ -155,12 +151,9 @@ bool SceneRepository::upsertRenderSettings(std::shared_ptr<RenderSettings> setti
   }
   LOG(DEBUG) << "[SceneRepository] Upsert Render Setting [ID=" << settings->id.value << "], " << settings->name;
   if (settings->motionBlurEnabled) {
-    // Frames first: a reader that sees the new mode also sees the frames it goes with.
-    m_frameClock->previousFrame = m_frameClock->currentFrame.load();
-    m_frameClock->currentFrame = static_cast<std::int64_t>(settings->absoluteFrame);
-    m_frameClock->motionMode = settings->frameSequenceEnabled ? 2 : 1;
+    m_frameClock->advance(settings->frameSequenceEnabled ? 2 : 1, static_cast<std::int64_t>(settings->absoluteFrame));
   } else {
-    m_frameClock->motionMode = 0;
+    m_frameClock->setMotionMode(0);
   }
   const bool existed = m_description.getRenderSettings() != nullptr;
   const std::uint64_t hash = storeHash(settings->hash, settings->computeHash());
@@ -221,11 +214,12 @@ bool SceneRepository::upsertInstance(std::shared_ptr<InstanceSettings> instance)
   const Identifier id = instance->id;
   const Identifier modelId = instance->modelId;
   const std::uint64_t hash = storeHash(instance->hash, instance->computeHash());
-  if (m_frameClock->motionMode.load() == 2) {
+  const FrameClock::State clock = m_frameClock->snapshot();
+  if (clock.motionMode == 2) {
     // A stored stream that does not follow the clock (stored before the sequence started) cannot
     // continue it either: it would never gain a previous transform.
     const bool restart =
-        !stored || m_frameClock->currentFrame.load() != m_frameClock->previousFrame.load() + 1 ||
+        !stored || clock.currentFrame != clock.previousFrame + 1 ||
         dynamic_cast<const quillo::data::animated_swap<glm::mat4>*>(stored->transform.get()) == nullptr;
     if (restart) {
       auto stream = makeMatrixValue();

@@ -42,9 +42,9 @@ TEST_F(AnimatedValueTest, SwapFollowsFrameSequences) {
 
 TEST_F(AnimatedValueTest, SwapAnswersForTheClocksFrameAndTheOneBefore) {
   animated_swap<glm::mat4> stream(m_clock);
-  m_clock->currentFrame = 9;
+  m_clock->advance(2, 9);
   stream.setCurrent(m(9));
-  m_clock->currentFrame = 10;
+  m_clock->advance(2, 10);
   stream.setCurrent(m(10));
   EXPECT_EQ(stream.valueAtFrame(10), m(10));
   EXPECT_EQ(stream.valueAtFrame(9), m(9));
@@ -73,7 +73,7 @@ TEST_F(AnimatedValueTest, SingleValueIgnoresPrevious) {
 }
 
 TEST_F(AnimatedValueTest, AssignAcrossKinds) {
-  m_clock->currentFrame = 12;
+  m_clock->advance(2, 12);
   static_single_value<glm::mat4> single(m(5));
   animated_swap<glm::mat4> swap(m_clock);
   swap.assign(single);
@@ -100,7 +100,7 @@ TEST_F(AnimatedValueTest, ClonesAreIndependentAndKeepTheClock) {
   EXPECT_EQ(copy->current(), m(3));
   copy->setValueAtFrame(4, m(40));
   EXPECT_EQ(copy->previous(), m(3));  // its stored frame came along
-  m_clock->currentFrame = 4;
+  m_clock->advance(2, 4);
   EXPECT_EQ(copy->valueAtFrame(4), m(40));
 }
 

@@ -17,8 +17,7 @@ const glm::mat4 kZero(0.0f);
 class InstancedTransformableTest : public testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
-    m_clock->motionMode = GetParam() ? 2 : 0;
-    m_clock->currentFrame = 4;
+    m_clock->advance(GetParam() ? 2 : 0, 4);
     m_object.resetInstances(m_clock);
   }
   bool isAnimated() const { return GetParam(); }
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(MotionBlur, InstancedTransformableTest, testing::Values
 
 TEST(InstancedTransformableAnimationTest, PreviousArrayFollowsTheFrameClock) {
   auto clock = std::make_shared<data::FrameClock>();
-  clock->motionMode = 2;
+  clock->setMotionMode(2);
   InstancedTransformable object;
   object.resetInstances(clock);
   EXPECT_TRUE(object.hasSeparatePrevious());

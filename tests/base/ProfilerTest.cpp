@@ -26,19 +26,6 @@ TEST(ProfilerTest, LoggersAreCreatedOnceByName) {
   EXPECT_FALSE(profiler.hasTimelineLogger(""));
 }
 
-TEST(ProfilerTest, ConcurrentFirstRequestsShareOneLogger) {
-  Profiler profiler;
-  std::vector<TimelineLogger*> seen(8);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    threads.emplace_back([&, i] { seen[i] = &profiler.getTimelineLogger("shared"); });
-  }
-  for (auto& thread : threads) {
-    thread.join();
-  }
-  EXPECT_EQ(std::set<TimelineLogger*>(seen.begin(), seen.end()).size(), 1u);
-}
-
 TEST(ProfilerTest, InstanceIsOneObject) {
   EXPECT_EQ(&Profiler::instance(), &Profiler::instance());
 }

@@ -15,6 +15,7 @@
 
 #include "base/data/JsonObjectFormatSummary.h"
 #include "base/data/Text.h"
+#include "detail/qRuntimeLoggerFixture.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
@@ -24,65 +25,8 @@ using quillo::data::Profiler;
 using quillo::data::ProfilerEntryList;
 using quillo::logging::Level;
 
-constexpr const char* engineFile = "kalvo_standalone_performance.json";
-
-// A profiler and trace logger of their own, writing into a temporary folder of their own.
-class qRuntimeLoggerTest : public testing::Test {
-protected:
-  void SetUp() override {
-    if (const char* value = std::getenv("TMPDIR")) m_savedTmp = value;
-    char pattern[] = "/tmp/kalvo-trace-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
-    setenv("TMPDIR", m_folder.c_str(), 1);
-    m_profiler.startApplication("Kalvo");
-    m_logger.setProcessName("Kalvo Standalone");
-  }
-  void TearDown() override {
-    if (m_savedTmp.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", m_savedTmp.c_str(), 1);
-    }
-    std::filesystem::remove_all(m_folder);
-  }
-
-  std::filesystem::path traceFolder() const { return m_folder / "Kalvo" / "perf-trace"; }
-
-  std::vector<std::filesystem::path> traceFiles() const {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(traceFolder(), error)) {
-      files.push_back(item.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-
-  // One frame as the engine loop runs it.
-  void runFrame(const std::string& step) {
-    m_logger.startFrame(true);
-    m_logger.traceCall(step, [] {});
-    auto render = m_logger.beginTrace("Render");
-    m_logger.endTrace(std::move(render));
-    if (m_logger.isTracing()) {
-      static_cast<void>(m_logger.collectTraceStatistics(engineFile, qRuntimeLogger::frameTrace));
-    }
-  }
-
-  std::vector<std::string> recordedNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : m_profiler.getTimelineLogger("PERF-TRACE").getEntries()) {
-      names.push_back(entry->name);
-    }
-    return names;
-  }
-
-  std::filesystem::path m_folder;
-  std::string m_savedTmp;
-  Profiler m_profiler;
-  qRuntimeLogger m_logger{m_profiler};
-};
+using qRuntimeLoggerTest = test::qRuntimeLoggerFixture;
+using test::engineFile;
 
 TEST_F(qRuntimeLoggerTest, IdleLoggerRecordsNothing) {
   kalvo::test::LogCapture capture;
@@ -254,46 +198,6 @@ TEST_F(qRuntimeLoggerTest, UncollectedRenderTraceIsDroppedAfterTheFrameLimit) {
   m_logger.requestTrace(qRuntimeLogger::frameTrace);
   runFrame("after");
   EXPECT_EQ(traceFiles().size(), 1u);
-}
-
-TEST_F(qRuntimeLoggerTest, CancelEndsARequestOrARecordingOfItsKind) {
-  m_logger.requestTrace(qRuntimeLogger::renderTrace);
-  EXPECT_FALSE(m_logger.cancelTrace(qRuntimeLogger::frameTrace));
-  EXPECT_TRUE(m_logger.cancelTrace(qRuntimeLogger::renderTrace));
-  EXPECT_FALSE(m_logger.isRequested());
-  m_logger.startFrame(true);
-  EXPECT_FALSE(m_logger.isTracing());
-
-  m_logger.requestTrace(qRuntimeLogger::renderTrace);
-  runFrame("recorded");
-  ASSERT_TRUE(m_logger.isTracing());
-  // From a REST thread: the main thread ends the recording at its next frame start.
-  bool cancelled = false;
-  std::thread([&] { cancelled = m_logger.cancelTrace(qRuntimeLogger::renderTrace); }).join();
-  EXPECT_TRUE(cancelled);
-  EXPECT_TRUE(m_logger.isTracing());
-  m_logger.startFrame(true);
-  EXPECT_FALSE(m_logger.isTracing());
-  EXPECT_TRUE(recordedNames().empty());
-  EXPECT_FALSE(m_logger.cancelTrace(qRuntimeLogger::renderTrace));
-
-  // A cancel that came too late (the collector ran first) does not end the next recording.
-  m_logger.requestTrace(qRuntimeLogger::renderTrace);
-  runFrame("collected anyway");
-  EXPECT_TRUE(m_logger.cancelTrace(qRuntimeLogger::renderTrace));
-  std::ostringstream out;
-  EXPECT_TRUE(m_logger.collectTraceStatistics(qRuntimeLogger::renderTrace, out));
-  m_logger.requestTrace(qRuntimeLogger::renderTrace);
-  runFrame("next 1");
-  runFrame("next 2");
-  EXPECT_TRUE(m_logger.isTracing());
-}
-
-TEST_F(qRuntimeLoggerTest, RequestFromAnotherThreadIsPickedUpAtTheNextFrame) {
-  std::thread([&] { m_logger.requestTrace(qRuntimeLogger::renderTrace); }).join();
-  m_logger.startFrame(true);
-  EXPECT_TRUE(m_logger.isTracing());
-  EXPECT_EQ(m_logger.getRequestedKind(), qRuntimeLogger::renderTrace);
 }
 
 TEST_F(qRuntimeLoggerTest, SharedTraceEventEndsWithItsLastHolder) {

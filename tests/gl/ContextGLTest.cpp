@@ -8,14 +8,10 @@ namespace kalvo::test {
 using ContextGLTest = GlTestContext;
 
 TEST_F(ContextGLTest, IsCoreProfile45) {
-  GLint major = 0;
-  GLint minor = 0;
-  GLint profile = 0;
-  glGetIntegerv(GL_MAJOR_VERSION, &major);
-  glGetIntegerv(GL_MINOR_VERSION, &minor);
-  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-  EXPECT_GE(major * 10 + minor, 45);
-  EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+  const auto context = describeContext();
+  EXPECT_EQ(context.major * 10 + context.minor, 45);
+  EXPECT_TRUE(context.isCore);
+  EXPECT_NE(context.renderer.find("llvmpipe"), std::string::npos) << context.renderer;
 }
 
 TEST_F(ContextGLTest, ReadsBackClearedPixel) {

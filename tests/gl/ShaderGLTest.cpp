@@ -166,6 +166,20 @@ TEST_F(ShaderGLTest, LinkFailureIsAFailure) {
   EXPECT_FALSE(shader->compile(true));
 }
 
+// A fragment file that is not there must not leave a vertex-only program that "links".
+TEST_F(ShaderGLTest, NamedStageThatNeverLoadedFailsTheBuild) {
+  const auto shader = make("Half", "data/absent.fs");
+  kalvo::test::LogCapture capture;
+  EXPECT_FALSE(Shader::loadAndCompile(shader.get(), true));
+  EXPECT_TRUE(shader->hasFailed());
+  EXPECT_TRUE(capture.contains(Level::Warning, "No source for")) << capture.text();
+  EXPECT_TRUE(capture.contains(Level::Warning, "data/absent.fs")) << capture.text();
+
+  write("data/absent.fs", kFragment);
+  EXPECT_TRUE(Shader::loadAndCompile(shader.get(), true)) << "the file once there builds";
+  EXPECT_TRUE(shader->isReady());
+}
+
 TEST_F(ShaderGLTest, InputChangesRebuild) {
   const struct {
     const char* name;

@@ -77,8 +77,8 @@ TEST(ApplicationRepositoryTest, RemovedScenesStayWithTheirHolders) {
   EXPECT_TRUE(repository.removeScene(kFirst));
   EXPECT_EQ(repository.findScene(kFirst), nullptr);
   scene.reset();
-  clock->currentFrame = 3;  // still valid: the clock is shared, not owned by the repository alone
-  EXPECT_EQ(clock->currentFrame, 3);
+  clock->advance(0, 3);  // still valid: the clock is shared, not owned by the repository alone
+  EXPECT_EQ(clock->currentFrame(), 3);
 }
 
 }  // namespace

@@ -1,38 +1,24 @@
 #include "scenemodel/RenderRequestBroker.h"
 
 #include <atomic>
-#include <barrier>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "detail/RenderRequests.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
 namespace {
 
 using quillo::logging::Level;
-using Targets = std::vector<RenderTargetId>;
+using test::Targets;
 
-const quillo::data::Uuid sceneA = quillo::data::uuidFromString("11111111-2222-4333-8444-555555555555");
-const quillo::data::Uuid sceneB = quillo::data::uuidFromString("99999999-8888-4777-8666-555555555555");
-
-std::shared_ptr<RenderOutputDescription> request(std::uint64_t ticket, Targets targets,
-                                                 const quillo::data::Uuid& scene = sceneA) {
-  auto description = std::make_shared<RenderOutputDescription>(scene, "Scene");
-  description->ticket = ticket;
-  description->targets = std::move(targets);
-  return description;
-}
-
-std::shared_ptr<RenderComposition> result(std::uint64_t ticket, RenderTargetId target) {
-  auto composition = std::make_shared<RenderComposition>(sceneA, nullptr);
-  composition->ticket = ticket;
-  composition->target = target;
-  return composition;
-}
+using test::request;
+using test::result;
+using test::sceneA;
+using test::sceneB;
 
 // Messages of the broker only: the capture also sees other threads' records.
 std::vector<quillo::logging::LogMessage> brokerMessages(const kalvo::test::LogCapture& capture) {
@@ -345,77 +331,6 @@ TEST(RenderRequestBrokerTest, ClearDropsEveryRequest) {
       EXPECT_FALSE(broker.hasRequest(t));
     }
   }
-}
-
-// REST threads register, poll and fetch while a render thread delivers and finishes. Every thread
-// also races to register one shared ticket: exactly one of them may win it.
-TEST(RenderRequestBrokerTest, ConcurrentRegisterDeliverAndFetch) {
-  constexpr int restThreads = 6;
-  constexpr std::uint64_t requestsPerThread = 40;
-  constexpr std::uint64_t sharedTicket = 1'000'000;
-  RenderRequestBroker broker;
-  std::barrier start(restThreads + 1);
-  std::barrier sharedRegistered(restThreads);
-  std::atomic<int> sharedWins = 0;
-  std::atomic<int> fetched = 0;
-  std::atomic<bool> restDone = false;
-
-  std::vector<std::thread> threads;
-  for (int t = 0; t < restThreads; ++t) {
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      if (broker.registerRequest(request(sharedTicket, {{1, 0}})) == sharedTicket) {
-        ++sharedWins;
-      }
-      // No prune may drop the shared ticket before every thread has tried it.
-      sharedRegistered.arrive_and_wait();
-      for (std::uint64_t i = 1; i <= requestsPerThread; ++i) {
-        const std::uint64_t ticket = static_cast<std::uint64_t>(t + 1) * 1000 + i;
-        EXPECT_EQ(broker.registerRequest(request(ticket, {{1, 0}, {128, 3}})), ticket);
-        broker.pruneRequests();
-        (void)broker.getCompositionStatus(ticket, {{1, 0}});
-        (void)broker.getCompositionStatus(ticket, {});
-        if (const auto composition = broker.getRenderComposition(ticket - 1, {1, 0})) {
-          EXPECT_EQ(composition->ticket, ticket - 1);
-          ++fetched;
-        }
-      }
-    });
-  }
-  threads.emplace_back([&] {
-    start.arrive_and_wait();
-    std::uint64_t round = 0;
-    while (!restDone.load() || round < 3) {
-      for (int t = 0; t < restThreads; ++t) {
-        for (std::uint64_t i = 1; i <= requestsPerThread; ++i) {
-          const std::uint64_t ticket = static_cast<std::uint64_t>(t + 1) * 1000 + i;
-          if (broker.hasRequest(ticket)) {
-            broker.upsertRenderComposition(result(ticket, {1, 0}));
-            broker.upsertRenderComposition(result(ticket, {128, 3}));
-            broker.finishedRequest(ticket);
-          }
-        }
-      }
-      ++round;
-    }
-  });
-  for (int t = 0; t < restThreads; ++t) {
-    threads[t].join();
-  }
-  restDone = true;
-  threads.back().join();
-
-  EXPECT_EQ(sharedWins.load(), 1);
-  // Whatever the interleaving, a prune leaves no more than the recent tickets.
-  broker.pruneRequests();
-  int stored = 0;
-  for (int t = 0; t < restThreads; ++t) {
-    for (std::uint64_t i = 1; i <= requestsPerThread; ++i) {
-      stored += broker.hasRequest(static_cast<std::uint64_t>(t + 1) * 1000 + i) ? 1 : 0;
-    }
-  }
-  stored += broker.hasRequest(sharedTicket) ? 1 : 0;
-  EXPECT_LE(stored, static_cast<int>(RenderRequestBroker::recentTicketCount));
 }
 
 }  // namespace

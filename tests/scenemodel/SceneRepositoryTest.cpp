@@ -11,6 +11,7 @@
 namespace pryden::shared {
 namespace {
 
+using quillo::data::FrameClock;
 using quillo::data::Identifier;
 using quillo::logging::Level;
 using test::makeInstance;
@@ -334,9 +335,7 @@ TEST(SceneRepositoryTest, RenderSettingsDriveTheFrameClock) {
   };
   SceneRepository repository(kScene);
   const auto& clock = *repository.getFrameClock();
-  EXPECT_EQ(clock.motionMode, 0);
-  EXPECT_EQ(clock.previousFrame, -1);
-  EXPECT_EQ(clock.currentFrame, 0);
+  EXPECT_EQ(clock.snapshot(), (FrameClock::State{0, -1, 0}));
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
     auto settings = makeRenderSettings(1, 0.0f);
@@ -344,9 +343,7 @@ TEST(SceneRepositoryTest, RenderSettingsDriveTheFrameClock) {
     settings->frameSequenceEnabled = s.sequence;
     settings->absoluteFrame = s.frame;
     ASSERT_TRUE(repository.upsertRenderSettings(settings));
-    EXPECT_EQ(clock.motionMode, s.mode);
-    EXPECT_EQ(clock.previousFrame, s.previous);
-    EXPECT_EQ(clock.currentFrame, s.current);
+    EXPECT_EQ(clock.snapshot(), (FrameClock::State{s.mode, s.previous, s.current}));
   }
 }
 

@@ -197,8 +197,8 @@ TEST_F(SceneUpdateDescriptionTest, SharesTheFrameClockBeyondTheScene) {
   ASSERT_TRUE(scenes.removeScene(kScene));
   scene.reset();
   // The render side applies both after the scene is gone; the clock must still be there.
-  EXPECT_EQ(update->getFrameClock()->currentFrame, 12);
-  EXPECT_EQ(update->getFrameClock()->motionMode, 1);
+  EXPECT_EQ(update->getFrameClock()->currentFrame(), 12);
+  EXPECT_EQ(update->getFrameClock()->motionMode(), 1);
   EXPECT_EQ(removal->getFrameClock(), update->getFrameClock());
 }
 

@@ -1,6 +1,8 @@
 #include "support/GlTestContext.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <GLFW/glfw3.h>
 
@@ -9,16 +11,45 @@ namespace kalvo::test {
 namespace {
 
 GLFWwindow* g_window = nullptr;
-bool g_failed = false;
+// Why there is no usable context; empty while there is one (or none was tried yet).
+std::string g_failure;
+bool g_tried = false;
+
+constexpr const char* howToRun =
+    "GL tests run on Mesa's software rasteriser under a private X server: run them through ./test.sh, "
+    "or under tools/with-xvfb.sh with LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe";
 
 void onGlfwError(int code, const char* text) {
   std::fprintf(stderr, "GLFW error %d: %s\n", code, text);
 }
 
-bool createContext() {
+std::string display() {
+  const char* value = std::getenv("DISPLAY");
+  return value ? std::string("\"") + value + "\"" : std::string("not set");
+}
+
+const char* glText(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text ? text : "(none)";
+}
+
+// Every GL test must see the same rasteriser, so that pixels agree on every machine: llvmpipe with a
+// 4.5 core context. Anything else is refused with what was found instead.
+std::string checkContext() {
+  const auto context = GlTestContext::describeContext();
+  if (context.renderer.find("llvmpipe") == std::string::npos || context.major != 4 || context.minor != 5 ||
+      !context.isCore) {
+    return "the GL context is \"" + context.renderer + "\", OpenGL " + std::to_string(context.major) + "." +
+           std::to_string(context.minor) + (context.isCore ? " core" : " (not core)") + " (\"" + context.version +
+           "\"), not llvmpipe with OpenGL 4.5 core. " + howToRun;
+  }
+  return {};
+}
+
+std::string createContext() {
   glfwSetErrorCallback(onGlfwError);
   if (!glfwInit()) {
-    return false;
+    return "GLFW could not start (DISPLAY " + display() + "). " + howToRun;
   }
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
@@ -28,31 +59,32 @@ bool createContext() {
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   g_window = glfwCreateWindow(64, 64, "Kalvo GL test", nullptr, nullptr);
   if (g_window == nullptr) {
-    return false;
+    return "no OpenGL 4.5 core context on DISPLAY " + display() + ". " + howToRun;
   }
   glfwMakeContextCurrent(g_window);
   glewExperimental = GL_TRUE;
   if (glewInit() != GLEW_OK) {
-    return false;
+    return "GLEW could not load the OpenGL functions. " + std::string(howToRun);
   }
   // glewInit leaves GL_INVALID_ENUM behind on core contexts.
   while (glGetError() != GL_NO_ERROR) {
   }
-  return true;
+  return checkContext();
 }
 
 }  // namespace
 
 void GlTestContext::SetUp() {
-  if (g_window == nullptr && !g_failed) {
-    g_failed = !createContext();
+  if (!g_tried) {
+    g_tried = true;
+    g_failure = createContext();
   }
-  ASSERT_FALSE(g_failed) << "no OpenGL 4.5 core context (is an X server running?)";
+  ASSERT_TRUE(g_failure.empty()) << g_failure;
   glfwMakeContextCurrent(g_window);
 }
 
 void GlTestContext::TearDown() {
-  if (g_window == nullptr) {
+  if (g_window == nullptr || !g_failure.empty()) {
     return;
   }
   GLenum error = glGetError();
@@ -60,6 +92,18 @@ void GlTestContext::TearDown() {
   while (error != GL_NO_ERROR) {
     error = glGetError();
   }
+}
+
+GlTestContext::ContextDescription GlTestContext::describeContext() {
+  ContextDescription context;
+  glGetIntegerv(GL_MAJOR_VERSION, &context.major);
+  glGetIntegerv(GL_MINOR_VERSION, &context.minor);
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  context.isCore = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+  context.renderer = glText(GL_RENDERER);
+  context.version = glText(GL_VERSION);
+  return context;
 }
 
 GLFWwindow* GlTestContext::window() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -7,10 +9,22 @@ struct GLFWwindow;
 
 namespace kalvo::test {
 
-// Fixture for tests that need OpenGL: an invisible window with a 4.5 core context (Mesa's software
-// rasteriser under Xvfb here), current on the test's thread. TearDown fails the test on a pending
-// GL error. One context per test program, made once and reused.
+// Fixture for tests that need OpenGL: an invisible window with a 4.5 core context on Mesa's software
+// rasteriser (llvmpipe) under the private Xvfb of ./test.sh, current on the test's thread. SetUp
+// fails the test, saying what it found, when the context is not llvmpipe 4.5 core; TearDown fails it
+// on a pending GL error. One context per test program, made once and reused.
 class GlTestContext : public ::testing::Test {
+public:
+  // What the current context reports of itself (read back from GL).
+  struct ContextDescription {
+    std::string renderer;
+    std::string version;
+    GLint major = 0;
+    GLint minor = 0;
+    bool isCore = false;
+  };
+  static ContextDescription describeContext();
+
 protected:
   void SetUp() override;
   void TearDown() override;

@@ -22,7 +22,7 @@ InstancedTransformable::InstancedTransformable() {
 InstancedTransformable::~InstancedTransformable() = default;
 
 void InstancedTransformable::resetInstances(std::shared_ptr<const data::FrameClock> clock) {
-  if (clock && clock->motionMode.load() != 0) {
+  if (clock && clock->motionMode() != 0) {
     m_instanceMatrices = std::make_unique<data::animated_swap<MatrixArray>>(std::move(clock));
   } else {
     m_instanceMatrices = std::make_unique<data::static_single_value<MatrixArray>>(MatrixArray{});

@@ -2,24 +2,15 @@
 
 // Value streams for transforms that motion blur needs in the current and the previous frame.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 
-namespace quillo::data {
+#include "base/data/FrameClock.h"
 
-// A scene's motion-blur mode and frame numbers. Owned (shared) by its scene repository and shared
-// with every stream and update that reads it, so it outlives them all; a REST thread writes it while
-// the render thread reads it, hence the atomics.
-struct FrameClock {
-  // 0: no motion blur; 1: motion blur without a frame sequence; 2: motion blur over a rendered sequence.
-  std::atomic<std::int32_t> motionMode{0};
-  std::atomic<std::int64_t> previousFrame{0};
-  std::atomic<std::int64_t> currentFrame{0};
-};
+namespace quillo::data {
 
 // The value a stream answers when it has none: the zero matrix, or the empty vector.
 template <typename T>
@@ -167,7 +158,7 @@ public:
   std::int64_t storedFrame() const { return m_storedFrame; }
 
 private:
-  std::int64_t clockFrame() const { return m_clock->currentFrame.load(); }
+  std::int64_t clockFrame() const { return m_clock->currentFrame(); }
 
   std::shared_ptr<const FrameClock> m_clock;
   std::int64_t m_storedFrame = -1;

@@ -21,6 +21,12 @@ struct FrameInfo {
   bool sceneSwitched = false;     // the active scene changed during this frame's updates
   std::uint64_t gpuTime = 0;      // the window's GPU latency, nanoseconds
   std::map<std::string, std::uint64_t> passTimings;  // step name to GPU nanoseconds
+  // Volumetrics and live-mode frame blending are on in the render settings.
+  bool blendFrames = false;
+  // -1 while the scene changes, then 0..8 as it stays still; written by the output composer.
+  std::int32_t blendIndex = -1;
+  // Cleared by the engine at the start of every frame; a set flag restarts temporal accumulation.
+  bool historyReset = false;
 };
 
 }  // namespace pryden

@@ -12,6 +12,7 @@
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
+#include "renderer/output/RenderOperationContext.h"
 #include "renderer/output/RenderOutputColorTuner.h"
 #include "scenemodel/RenderSettings.h"
 
@@ -103,6 +104,12 @@ OutputProfile OutputPresenter::selectOutputProfile(const shared::RenderSettings&
     return OutputProfile{2, 1.0f};
   }
   return OutputProfile{settings.applyPreviewGamma ? 1 : settings.outputColorProfile, settings.outputGamma};
+}
+
+void OutputPresenter::present(const OutputRectangle& rectangle, const quillo::gl::Texture& texture,
+                              const RenderOperationContext& operation, const OutputProfile& profile,
+                              RenderDebugSettings& debug, quillo::gl::TextureNanInfStats* nanInfStats) {
+  present(rectangle, texture, operation.toPresentOperation(), profile, debug, nanInfStats);
 }
 
 void OutputPresenter::present(const OutputRectangle& rectangle, const quillo::gl::Texture& texture,

@@ -24,6 +24,7 @@ namespace pryden {
 
 class SamplerCache;
 struct RenderDebugSettings;
+struct RenderOperationContext;
 
 // The part of the overscan-free image the window shows: texture coordinates are offset + uv * scale.
 struct PresentClip {
@@ -101,6 +102,11 @@ public:
   // `nanInfStats` receives the scan of the texture when the debug settings ask for it (may be null).
   void present(const OutputRectangle& rectangle, const quillo::gl::Texture& texture, const PresentOperation& operation,
                const OutputProfile& profile, RenderDebugSettings& debug,
+               quillo::gl::TextureNanInfStats* nanInfStats = nullptr);
+  // The same for an operation of the output composer (its scene's settings, grading LUT, frame
+  // record and clip).
+  void present(const OutputRectangle& rectangle, const quillo::gl::Texture& texture,
+               const RenderOperationContext& operation, const OutputProfile& profile, RenderDebugSettings& debug,
                quillo::gl::TextureNanInfStats* nanInfStats = nullptr);
   // True when the shader was recompiled.
   bool updateDefines(const PresentClip& clip, RenderDebugSettings& debug);

@@ -70,7 +70,7 @@ TEST_F(PolygonObjectGLTest, UploadsGeometryAndInstances) {
   InstanceSettings moving = instance(2, glm::vec3(0, 5, 0), glm::vec4(1, 0, 0, 1));
   moving.setPreviousTransform(glm::translate(glm::mat4(1.0f), glm::vec3(0, 4, 0)));
   auto clock = std::make_shared<quillo::data::FrameClock>();
-  clock->motionMode = 1;
+  clock->setMotionMode(1);
   const PolygonObject object(quadMesh(40), {instance(1, glm::vec3(10, 0, 0)), moving}, clock);
   EXPECT_EQ(object.getName(), "Quad : Root/Quad");
   EXPECT_EQ(object.getMeshBinding().getName(), "Quad : Root/Quad_binding");

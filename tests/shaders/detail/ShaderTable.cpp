@@ -360,11 +360,64 @@ std::vector<ShaderRow> makeRows() {
                     {{"Plain", {}, {}},
                      {"ClipOff", {{"APPLY_CLIP", "0"}, {"NAN_INF_OVERLAY", "0"}}, {}},
                      {"ClipAndOverlay", {{"APPLY_CLIP", "1"}, {"NAN_INF_OVERLAY", "1"}, {"SWIZZLE_SRC", "rrra"}}, clip}}});
+    ProgramExpectation cubeToEquirect;
+    cubeToEquirect.samplers = {{"uCubeMap", -1}};
+    cubeToEquirect.uniforms = {"uClipLong", "uClipLat", "uLongAngleLimits", "uLatAngleLimits"};
+    rows.push_back({"CubeToEquirect", "CubeToEquirectShader",
+                    vertexFragment(kFullscreen, "data/Spherical/cubeToEquirect.fs"), {}, false, cubeToEquirect, {}});
+    ProgramExpectation sliceToEquirect;
+    sliceToEquirect.samplers = {{"uCubeSlice", -1}};
+    sliceToEquirect.uniforms = {"uCubeFace", "uClipLong", "uClipLat", "uLongAngleLimits", "uLatAngleLimits",
+                                "uApplyClip", "uClipOffset", "uClipScale"};
+    rows.push_back({"SliceToEquirect", "SliceToEquirectShader",
+                    vertexFragment(kFullscreen, "data/Spherical/sliceToEquirect.fs"), {}, false, sliceToEquirect, {}});
     ProgramExpectation blend;
     blend.samplers = {{"uInputTextureA", 0}, {"uInputTextureB", 1}};
     blend.uniforms = {"uWeight"};
     rows.push_back({"TextureBlend", "Output Merger Blend Shader", vertexFragment(kFullscreen, "data/TextureBlend.fs"),
                     {}, false, blend, {}});
+  }
+  {
+    // The post passes: fog, the four tone-mapping operators, the bloom chain and both FXAA shaders.
+    ProgramExpectation fog;
+    fog.samplers = {{"uImage", 0}, {"uGBuffer2", 2}, {"uGBuffer4", 3}};
+    fog.uniforms = {"uCameraPosition", "uFogColor",  "uFogFalloffType", "uFogDensity",
+                    "uFogDistance",    "uFogHeightFalloffType", "uFogHeight", "uFogBackgroundStrength"};
+    rows.push_back({"SimpleFog", "Simple Fog", vertexFragment(kFullscreen, "data/simpleFog.fs"), {}, false, fog, {}});
+    ProgramExpectation tonemap;
+    tonemap.samplers = {{"uColorBuffer", 0}};
+    tonemap.uniforms = {"uExposure", "uWhitePoint", "uBlackPoint", "uTonemappingEnabled", "uTonemappingColorspaceHSV"};
+    // The pass builds them without definitions; the gamma variant shows the encoding step compiles.
+    const std::vector<ShaderVariantRow> gamma = {{"base", {}, {}}, {"DisplayGamma", {{"PRYD_DISPLAY_GAMMA", "2.2"}}, {}}};
+    rows.push_back({"TonemapLinear", "Tonemap & Gamma Shader - Linear",
+                    vertexFragment(kFullscreen, "data/ToneMapping/LinearTonemapGamma.fs"), {}, false, tonemap, gamma});
+    rows.push_back({"TonemapExponential", "Tonemap & Gamma Shader - Exponential",
+                    vertexFragment(kFullscreen, "data/ToneMapping/ExponentialTonemapGamma.fs"), {}, false, tonemap,
+                    gamma});
+    rows.push_back({"TonemapReinhard", "Tonemap & Gamma Shader - Reinhard",
+                    vertexFragment(kFullscreen, "data/ToneMapping/ReinhardTonemapGamma.fs"), {}, false, tonemap, gamma});
+    rows.push_back({"TonemapFilmic", "Tonemap & Gamma Shader - Filmic",
+                    vertexFragment(kFullscreen, "data/ToneMapping/FilmicTonemapGamma.fs"), {}, false, tonemap, gamma});
+    ProgramExpectation down;
+    down.samplers = {{"uImage", 0}};
+    down.uniforms = {"uTargetSize", "uSourceSize", "uApplyTonemapping"};
+    rows.push_back({"BloomDownsample", "Bloom Downsampling", vertexFragment(kFullscreen, "data/bloom_downsample.fs"), {},
+                    false, down, {}});
+    ProgramExpectation up;
+    up.samplers = {{"uImage", 0}, {"uPrevUpsampledImage", 1}};
+    up.uniforms = {"uInnerWeight", "uOuterWeight", "uHasUpsampledImage", "uPrevSize", "uTargetSize"};
+    rows.push_back({"BloomUpsample", "Bloom Upsampling", vertexFragment(kFullscreen, "data/bloom_upsample.fs"), {},
+                    false, up, {}});
+    ProgramExpectation add;
+    add.samplers = {{"uImage", 0}, {"uGlow", 1}};
+    add.uniforms = {"uIntensity"};
+    rows.push_back({"BloomAdd", "Bloom Add", vertexFragment(kFullscreen, "data/bloom_add.fs"), {}, false, add, {}});
+    ProgramExpectation fxaa;
+    fxaa.samplers = {{"uInputTexture", 0}};
+    fxaa.uniforms = {"uWidth", "uHeight"};
+    rows.push_back({"Fxaa2", "FXAA 2 Shader", vertexFragment(kFullscreen, "data/fxaa.fs"), {}, false, fxaa, {}});
+    rows.push_back(
+        {"Fxaa311", "FXAA 3.11 Shader", vertexFragment(kFullscreen, "data/fxaa311Main.fs"), {}, false, fxaa, {}});
   }
   return rows;
 }

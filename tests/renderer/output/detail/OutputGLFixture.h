@@ -11,6 +11,7 @@
 #include "renderer/common/SamplerCache.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
+#include "support/GlTextures.h"
 #include "support/SourceDataGLTest.h"
 
 namespace pryden::test {
@@ -26,35 +27,17 @@ protected:
   // A 2D RGBA16F texture filled with one colour per texel from the callback.
   template <typename F>
   static std::shared_ptr<quillo::gl::Texture> makeTexture(int width, int height, F colour) {
-    std::vector<glm::vec4> texels(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        texels[static_cast<std::size_t>(y * width + x)] = colour(x, y);
-      }
-    }
-    return std::shared_ptr<quillo::gl::Texture>(
-        quillo::gl::Texture::create2dWithData(width, height, texels.data(), defaultColorFormat()));
+    return kalvo::test::makeRgbaTexture(width, height, defaultColorFormat(), colour);
   }
   static std::vector<glm::vec4> readRgba(const quillo::gl::Texture& texture) {
-    std::vector<glm::vec4> texels(static_cast<std::size_t>(texture.getWidth() * texture.getHeight()));
-    glGetTextureImage(texture.getTextureId(), 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(texels.size() * 16),
-                      texels.data());
-    return texels;
+    return kalvo::test::readRgbaTexels(texture);
   }
-  static void waitFor(const quillo::gl::Shader* shader) {
-    ASSERT_NE(shader, nullptr);
-    const_cast<quillo::gl::Shader*>(shader)->waitUntilCompiled();
-    ASSERT_TRUE(shader->isReady()) << shader->getName();
-  }
+  static void waitFor(const quillo::gl::Shader* shader) { kalvo::test::waitUntilReady(shader); }
   static float uniformFloat(const quillo::gl::Shader& shader, const std::string& name) {
-    float value = -1.0f;
-    glGetUniformfv(shader.getProgram(), glGetUniformLocation(shader.getProgram(), name.c_str()), &value);
-    return value;
+    return kalvo::test::readUniformFloat(shader, name);
   }
   static GLint uniformInt(const quillo::gl::Shader& shader, const std::string& name) {
-    GLint value = -1;
-    glGetUniformiv(shader.getProgram(), glGetUniformLocation(shader.getProgram(), name.c_str()), &value);
-    return value;
+    return kalvo::test::readUniformInt(shader, name);
   }
 
   RenderBufferPool m_pool;

@@ -1,0 +1,4 @@
+// Linear tone mapping: the normalised value clipped to [0, 1] (white point to display white).
+float tonemapOperator(float n) { return clamp(n, 0.0, 1.0); }
+
+#include "data/Include/tonemapping.glsl"
