@@ -801,9 +801,10 @@ void PrydenScene::updatePolygonObjects(const shared::SceneUpdateDescription& upd
         meshes[id] = mesh;
       }
     }
-    for (const auto& [id, mesh] : meshes) {
+    for (const auto& [meshKey, mesh] : meshes) {
+      const Identifier id = meshKey;
       const bool exists = m_polygonObjects.contains(id) ||
-                          std::any_of(created.begin(), created.end(), [&id](const auto& o) { return o->getId() == id; });
+                          std::any_of(created.begin(), created.end(), [id](const auto& o) { return o->getId() == id; });
       if (exists) {
         continue;
       }

@@ -21,7 +21,7 @@
 #include "scenemodel/SceneUpdateDescription.h"
 
 namespace quillo::data {
-struct FrameClock;
+class FrameClock;
 }
 namespace quillo::gl {
 class Shader;
