@@ -433,6 +433,32 @@ std::uint64_t PrydenScene::getRenderTicket() const {
   return std::numeric_limits<std::uint64_t>::max();
 }
 
+std::vector<ILightComponent*> PrydenScene::getLightComponents() const {
+  std::vector<ILightComponent*> components;
+  components.reserve(m_lights.size());
+  for (const auto& [id, light] : m_lights) {
+    if (light) {
+      components.push_back(light.get());
+    }
+  }
+  return components;
+}
+
+std::vector<std::shared_ptr<const shared::VolumeObject>> PrydenScene::getVolumeObjects() const {
+  std::map<Identifier, std::shared_ptr<const shared::VolumeObject>> sorted;
+  for (const auto& [id, volume] : m_sceneDescription.getVolumes()) {
+    if (volume) {
+      sorted[id] = volume;
+    }
+  }
+  std::vector<std::shared_ptr<const shared::VolumeObject>> volumes;
+  volumes.reserve(sorted.size());
+  for (auto& [id, volume] : sorted) {
+    volumes.push_back(std::move(volume));
+  }
+  return volumes;
+}
+
 bool PrydenScene::hasActiveLights() const {
   return std::any_of(m_lights.begin(), m_lights.end(),
                      [](const auto& entry) { return entry.second && isActiveLight(*entry.second); });

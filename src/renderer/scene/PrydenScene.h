@@ -11,7 +11,9 @@
 #include "base/cg/BoundingBox.h"
 #include "base/cg/Camera.h"
 #include "base/data/Identifier.h"
-#include "renderer/lights/ILightScene.h"
+#include "renderer/lights/ILightBufferScene.h"
+#include "renderer/lights/PrydenLightBuffer.h"
+#include "renderer/lights/PrydenVolumeBuffer.h"
 #include "renderer/scene/IPrydenScene.h"
 #include "renderer/scene/ImageBasedLight.h"
 #include "renderer/scene/MaterialLookupTable.h"
@@ -71,7 +73,7 @@ using DrawList = std::vector<DrawListEntry>;
 // environment and grading textures, the image-based light and prefiltered environment, the boxes
 // and the scene's own copy of its description. Built from a full description, then changed only by
 // partial updates (applyUpdate). Engine thread only, with the context current; it takes no lock.
-class PrydenScene : public IPrydenScene, public ILightScene {
+class PrydenScene : public IPrydenScene, public ILightBufferScene {
 public:
   using LightMap = std::map<quillo::data::Identifier, std::shared_ptr<LightComponent>>;
   using MaterialMap = std::map<quillo::data::Identifier, std::shared_ptr<Material>>;
@@ -196,9 +198,13 @@ public:
   // Marks the shadow and extinction maps that must be rendered again.
   void invalidateShadowMaps(bool cameraMoved, bool geometryChanged, bool mediaChanged);
 
-  // The light buffers arrive with the lights layer's light-buffer work; until then 0.
-  GLuint getLightRecordBuffer() const override { return 0; }
-  GLuint getCascadeRecordBuffer() const override { return 0; }
+  // The GPU light and volume records the frame fills (0 before the first fill).
+  GLuint getLightRecordBuffer() const override { return m_lightBuffer.getLightBuffer(); }
+  GLuint getCascadeRecordBuffer() const override { return m_lightBuffer.getCascadeBuffer(); }
+  std::vector<ILightComponent*> getLightComponents() const override;
+  std::vector<std::shared_ptr<const shared::VolumeObject>> getVolumeObjects() const override;
+  PrydenLightBuffer& getLightBuffer() { return m_lightBuffer; }
+  PrydenVolumeBuffer& getVolumeBuffer() { return m_volumeBuffer; }
 
   // Where an image of that size goes in a window: scaled down keeping its aspect when the window is
   // smaller, else centred at its own size; mirror exchanges x0 and x1.
@@ -242,6 +248,8 @@ private:
   MaterialLookupTable m_materialLookupTable;
   ImageBasedLight m_imageBasedLight;
   PrefilteredEnvironment m_prefilteredEnvironment;
+  PrydenLightBuffer m_lightBuffer;
+  PrydenVolumeBuffer m_volumeBuffer;
   LightMap m_lights;
   MaterialMap m_materials;
   PolygonObjectMap m_polygonObjects;

@@ -539,6 +539,32 @@ TEST_F(PrydenSceneGLTest, ContentListsAndSelections) {
   EXPECT_EQ(metaData.sceneId, otherScene->getId());
 }
 
+TEST_F(PrydenSceneGLTest, TheLightAndVolumeBuffersReadTheScene) {
+  SceneBuilder builder;
+  builder.light(makeLight(6, shared::Light::typeSpot));
+  builder.light(makeLight(5, shared::Light::typePoint));
+  shared::Light off = makeLight(7, shared::Light::typePoint);
+  off.enabled = false;
+  builder.light(off);
+  EXPECT_TRUE(builder.repository().upsertVolume(std::make_shared<shared::VolumeObject>(Identifier(30))));
+  EXPECT_TRUE(builder.repository().upsertVolume(std::make_shared<shared::VolumeObject>(Identifier(20))));
+  const auto scene = builder.build();
+  const auto components = scene->getLightComponents();
+  ASSERT_EQ(components.size(), 3u);
+  EXPECT_EQ(components[0]->getLight().id, Identifier(5)) << "ascending id";
+  const auto volumes = scene->getVolumeObjects();
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0]->id, Identifier(20));
+
+  quillo::cg::Camera camera("CameraEntity");
+  scene->updateCamera(camera, true);
+  scene->getLightBuffer().update(*scene, camera, {});
+  scene->getVolumeBuffer().update(*scene);
+  EXPECT_EQ(scene->getLightBuffer().getLights().size(), 2u) << "the disabled light is not collected";
+  EXPECT_NE(scene->getLightRecordBuffer(), 0u);
+  EXPECT_EQ(scene->getVolumeBuffer().getVolumeCount(), 2);
+}
+
 TEST_F(PrydenSceneGLTest, DrawListWalkRestoresStateAndReusesCulling) {
   SceneBuilder builder;
   builder.mesh(10, 1);
