@@ -26,6 +26,8 @@ struct AoViewRecord {
 struct AoFrameState {
   bool isLive = false;
   bool isHistoryReset = false;
+  // The frame serves an output request: nothing accumulates across frames.
+  bool isOutputRequested = false;
   std::int32_t renderMode = 3;
 };
 

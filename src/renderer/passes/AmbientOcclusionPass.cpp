@@ -17,12 +17,16 @@
 #include "renderer/constants/SamplerDefinitions.h"
 #include "engine/settings/SSAODebugSettings.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
+#include "renderer/passes/detail/AoPassSupport.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "scenemodel/RenderSettings.h"
 
 namespace pryden {
+
+using ao_detail::beginTarget;
+using ao_detail::defaultRenderSettings;
 
 namespace {
 
@@ -34,21 +38,6 @@ constexpr const char* kVertexFile = "data/fullscreen.vs";
 
 TextureFormat rgb8Format() {
   return TextureFormat{GL_TEXTURE_2D, false, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, false, false};
-}
-
-// Binds the target, sets the viewport to its size and clears colour and depth to 0.
-void beginTarget(BufferedRenderTarget& target) {
-  target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-const shared::RenderSettings& defaultRenderSettings() {
-  static const shared::RenderSettings settings{quillo::data::Identifier()};
-  return settings;
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace quillo::gl {
+class Texture;
+}
 
 namespace pryden {
 
@@ -25,6 +30,12 @@ public:
 
   virtual void add(const std::string& name, IRenderResultProducer& producer, std::uint8_t colorAttachment,
                    const DebugBufferDisplay& display) = 0;
+  // A buffer whose texture a callback gives when the view shows it (null: nothing to show), for
+  // textures that change from frame to frame. A registry without such entries ignores it.
+  virtual void addWithSetup(const std::string& name, std::function<const quillo::gl::Texture*()> texture) {
+    (void)name;
+    (void)texture;
+  }
   // Position of the name in the list, -1 when absent.
   virtual int indexOf(const std::string& name) const = 0;
 };

@@ -21,6 +21,7 @@
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
+#include "detail/FloorAndWall.h"
 #include "support/SourceDataGLTest.h"
 
 namespace pryden {
@@ -30,11 +31,6 @@ using quillo::gl::Shader;
 using quillo::gl::Texture;
 
 constexpr int kSize = 48;
-
-class Consumer : public IRenderBufferConsumer {
-public:
-  std::string getName() const override { return "Renderer"; }
-};
 
 class Registry : public IDebugBufferRegistry {
 public:
@@ -81,20 +77,6 @@ protected:
     m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
   }
 
-  // Octahedral encoding as the G-buffer stores compressed normals.
-  static glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed) {
-    if (!isCompressed) {
-      return glm::vec4(n, 0.5f);
-    }
-    glm::vec3 p = n / (std::abs(n.x) + std::abs(n.y) + std::abs(n.z));
-    glm::vec2 e(p.x, p.y);
-    if (p.z < 0.0f) {
-      e = (glm::vec2(1.0f) - glm::abs(glm::vec2(p.y, p.x))) *
-          glm::vec2(p.x >= 0.0f ? 1.0f : -1.0f, p.y >= 0.0f ? 1.0f : -1.0f);
-    }
-    return glm::vec4(e, 0.0f, 0.5f);
-  }
-
   void makePass() {
     m_pass = std::make_unique<AmbientOcclusionPass>(*m_gbuffer, m_pool);
     m_pass->initialize(kSize, kSize, m_samplers);
@@ -109,54 +91,17 @@ protected:
 
   // Ray-casts the floor and the wall and publishes the G-buffer to its consumers.
   void fillGBuffer() {
-    const glm::mat4 view = m_camera->getViewMatrix();
-    const glm::mat4 projection = m_camera->getProjectionMatrix();
-    const glm::mat4 inverseViewProjection = glm::inverse(projection * view);
-    const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
-    std::vector<glm::vec4> normals(kSize * kSize, glm::vec4(0.0f));
-    m_worldNormals.assign(kSize * kSize, glm::vec3(0.0f));
-    std::vector<glm::vec4> positions(kSize * kSize, glm::vec4(0.0f));
-    std::vector<float> depths(kSize * kSize, m_isReverseZ ? 0.0f : 1.0f);
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-        glm::vec4 far = inverseViewProjection * glm::vec4(ndc, 1.0f, 1.0f);
-        const glm::vec3 direction = glm::normalize(glm::vec3(far) / far.w - eye);
-        float t = 1e9f;
-        glm::vec3 normal(0.0f);
-        if (direction.y < 0.0f) {
-          t = -eye.y / direction.y;
-          normal = glm::vec3(0, 1, 0);
-        }
-        if (direction.z < 0.0f) {
-          const float tw = (-4.0f - eye.z) / direction.z;
-          if (tw < t && eye.y + direction.y * tw < 2.2f) {
-            t = tw;
-            normal = glm::vec3(0, 0, 1);
-          }
-        }
-        if (t > 40.0f) {
-          continue;  // sky
-        }
-        const glm::vec3 hit = eye + direction * t;
-        const glm::vec4 clip = projection * view * glm::vec4(hit, 1.0f);
-        const int i = y * kSize + x;
-        normals[i] = encodeNormal(normal, m_isCompressedNormals);
-        m_worldNormals[i] = normal;
-        positions[i] = glm::vec4(hit, 1.0f);
-        // Reverse depth uses the zero-to-one clip control: window depth is NDC depth.
-        depths[i] = m_isReverseZ ? clip.z / clip.w : clip.z / clip.w * 0.5f + 0.5f;
-      }
-    }
+    const test::FloorAndWallGBuffer g = test::castFloorAndWall(*m_camera, kSize, m_isReverseZ, m_isCompressedNormals);
+    m_worldNormals = g.worldNormals;
     m_gbuffer->bind();
     const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
       ASSERT_TRUE(buffer && buffer->getTexture());
       glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize, format, GL_FLOAT, data);
     };
-    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, normals.data());
-    upload(m_gbuffer->getColorBuffer(4), GL_RGBA, positions.data());
-    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, depths.data());
-    m_depths = depths;
+    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, g.normals.data());
+    upload(m_gbuffer->getColorBuffer(4), GL_RGBA, g.positions.data());
+    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, g.depths.data());
+    m_depths = g.depths;
     m_gbuffer->unbind();
   }
 
@@ -185,7 +130,7 @@ protected:
 
   RenderBufferPool m_pool;
   SamplerCache m_samplers;
-  Consumer m_renderer;
+  test::OutputConsumer m_renderer;
   ColorConsumerHandle m_aoInput;
   std::optional<quillo::cg::Camera> m_camera;
   std::unique_ptr<BufferedRenderTarget> m_gbuffer;

@@ -328,6 +328,78 @@ std::vector<ShaderRow> makeRows() {
                     true, blur, {}});
   }
   {
+    // Ground-truth AO: the single-pass variant, and the layered variant with its denoisers and
+    // multi-bounce finish.
+    ProgramExpectation v1;
+    v1.samplers = {{"uGBuffer1", 0}, {"uGBufferDepth", 2}};
+    v1.uniforms = {"angleOffset", "spacialOffset", "viewsizediv", "normalMatrix", "projMatrix", "projMatrixInverse",
+                   "height", "power", "radius"};
+    rows.push_back({"GtaoV1", "GTAO Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/gtao_1.fs"), {}, true, v1, {}});
+    ProgramExpectation v2;
+    v2.samplers = {{"uGBuffer1", 0}, {"noise", 2}, {"uDepth[0]", 3}};
+    v2.uniforms = {"uRadius",      "uRadiusLimit", "uHorizonSearchSteps", "uFalloffStart", "uFalloffEnd",
+                   "normalMatrix", "sampleParams", "invRes",              "uIsOrtho",      "uProjection",
+                   "uInvProjection"};
+    // Without room for layers the shader keeps the one layer of the G-buffer depth, whose count is
+    // then a constant; with four, the count and the last layer's unit are live.
+    ProgramExpectation fourLayers;
+    fourLayers.samplers = {{"uDepth[3]", 6}};
+    fourLayers.uniforms = {"uDepthLayerCount"};
+    rows.push_back({"GtaoV2", "GTAO Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/gtao_2.fs"), {}, true, v2,
+                    {{"FourLayers", {{"GTAO_MAX_DEPTH_LAYERS", "4"}}, fourLayers},
+                     {"NoLayers", {{"GTAO_MAX_DEPTH_LAYERS", "0"}}, {}}}});
+    ProgramExpectation spatial;
+    spatial.samplers = {{"gtao", 0}, {"uGBufferDepth", 2}};
+    spatial.uniforms = {"nearPlane", "farPlane", "invRes", "uIsOrtho"};
+    rows.push_back({"GtaoSpatial", "GTAO Spatial-Denoise Shader",
+                    vertexFragment(kFullscreen, "data/Passes/SSAO/GTAO_SpatialDenoise.fs"), {}, true, spatial, {}});
+    ProgramExpectation temporal;
+    temporal.samplers = {{"historyBuffer", 0}, {"currIteration", 1}, {"uGBufferDepth", 3}, {"prevDepthBuffer", 4}};
+    temporal.uniforms = {"matCurrViewInv", "matPrevView", "matProj", "uInvProjection", "uHasHistory"};
+    rows.push_back({"GtaoTemporal", "GTAO Temporal-Denoise Shader",
+                    vertexFragment(kFullscreen, "data/Passes/SSAO/GTAO_TemporalDenoise.fs"), {}, true, temporal, {}});
+    ProgramExpectation post;
+    post.samplers = {{"gbufferAlbedo", 0}, {"singleBounceAO", 1}};
+    post.uniforms = {"uPower"};
+    rows.push_back({"GtaoPostProcess", "GTAO AO-PostProcess Shader",
+                    vertexFragment(kFullscreen, "data/Passes/SSAO/GTAO_PostProcess.fs"), {}, true, post, {}});
+  }
+  {
+    // Depth peels: the peel with and without tessellation, and the half-size down-sample.
+    ProgramExpectation e;
+    e.samplers = {{"uPrevDepthPeel", 0}};
+    e.uniforms = {"uHasPrevDepthPeel", "uViewMatrix", "uProjectionMatrix", "uModelMatrix"};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"DepthPeel", "Depth Peel", vertexFragment(kGBufferVs, "data/depthPeel.fs"),
+                    {{"DISABLE_TESSELLATION", "1"}}, true, e, {}});
+    rows.push_back({"DepthPeelTessellated", "Depth Peel",
+                    ShaderFiles{kGBufferVs, "data/depthPeel.fs", "", kGBufferCs, kGBufferEs, ""}, {}, true, e, {}});
+    ProgramExpectation down;
+    down.samplers = {{"uSourceDepth", 0}};
+    rows.push_back({"DownSampleDepth", "Down-Sample Depth", vertexFragment(kFullscreen, "data/downSampleDepth.fs"), {},
+                    true, down, {}});
+  }
+  {
+    // The Hi-Z pyramid (copy with the reverse-depth variants, reduction) and its visibility chain.
+    ProgramExpectation copy;
+    copy.samplers = {{"uDepthTexture", 0}};
+    rows.push_back({"HiZCopy", "HiZPass Copy Shader", vertexFragment(kFullscreen, "data/hizPass_copy.fs"), {}, true,
+                    copy, {}});
+    ProgramExpectation mip;
+    mip.samplers = {{"uDepthTexture", 0}};
+    rows.push_back({"HiZMip", "HiZPass Mip Shader", vertexFragment(kFullscreen, "data/hizPass_mip.fs"), {}, false, mip,
+                    {}});
+    ProgramExpectation visibility;
+    visibility.samplers = {{"uDepthTexture", 0}, {"uVisibilityTexture", 1}};
+    visibility.uniforms = {"uCurrentMip"};
+    rows.push_back({"HiZVisibility", "Hi-Z Visibility Pass Shader",
+                    vertexFragment(kFullscreen, "data/hizPass_visibility.fs"), {}, false, visibility, {}});
+    ProgramExpectation color;
+    color.uniforms = {"uColor"};
+    rows.push_back({"BasicColor", "Hi-Z Visibility Clear Shader", vertexFragment(kFullscreen, "data/basicColor.fs"),
+                    {}, false, color, {}});
+  }
+  {
     // The copy and swizzling blit of the exports and the output merger.
     ProgramExpectation e;
     e.samplers = {{"uColorBuffer", 0}};
@@ -410,7 +482,8 @@ std::vector<ShaderRow> makeRows() {
                     {}, false, blend, {}});
   }
   {
-    // The post passes: fog, the four tone-mapping operators, the bloom chain and both FXAA shaders.
+    // The post passes: fog, the four tone-mapping operators, the bloom chain, both FXAA shaders and the
+    // depth-of-field blur.
     ProgramExpectation fog;
     fog.samplers = {{"uImage", 0}, {"uGBuffer2", 2}, {"uGBuffer4", 3}};
     fog.uniforms = {"uCameraPosition", "uFogColor",  "uFogFalloffType", "uFogDensity",
@@ -450,6 +523,13 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"Fxaa2", "FXAA 2 Shader", vertexFragment(kFullscreen, "data/fxaa.fs"), {}, false, fxaa, {}});
     rows.push_back(
         {"Fxaa311", "FXAA 3.11 Shader", vertexFragment(kFullscreen, "data/fxaa311Main.fs"), {}, false, fxaa, {}});
+    ProgramExpectation dof;
+    dof.samplers = {{"uColorTexture", 0}, {"uDepthTexture", 1}, {"uKernelData", 2}};
+    dof.uniforms = {"uApertureDiameter", "uFocalLength", "uFocussedPlane", "uSensorSize", "uFarPlane",
+                    "uNearPlane",        "uMaxCoc",      "uNumSamples",    "uBlurDirection"};
+    // Mutated: the reverse-Z definition switches the depth linearisation.
+    rows.push_back({"DepthOfFieldBlur", "DOF Blur Shader", vertexFragment(kFullscreen, "data/depthOfFieldBlur.fs"), {},
+                    true, dof, {}});
   }
   return rows;
 }

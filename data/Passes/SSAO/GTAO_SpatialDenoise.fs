@@ -1,0 +1,58 @@
+// Spatial denoise of the raw GTAO: the 4 x 4 block of pixels around each pixel covers every
+// rotation and step offset of the noise tile once; neighbours are weighted by how close their
+// linear depth is to the pixel's, so the blur does not cross silhouettes. Output: r visibility,
+// g 1 where a surface is.
+#include "data/Include/common.glsl"
+
+in vec2 vTexCoord;
+layout(location = 0) out vec2 outOcclusion;
+
+layout(binding = 0) uniform sampler2D gtao;
+layout(binding = 1) uniform sampler2D uGBuffer2;
+layout(binding = 2) uniform sampler2D uGBufferDepth;
+uniform float nearPlane;
+uniform float farPlane;
+uniform vec2 invRes;
+uniform float uIsOrtho;
+
+float linearDepth(float windowZ) {
+  float n = nearPlane;
+  float f = farPlane;
+#if PRYD_REVERSE_ZBUFFER == 1
+  if (uIsOrtho > 0.5) {
+    return f - windowZ * (f - n);
+  }
+  return n * f / (windowZ * (f - n) + n);
+#else
+  if (uIsOrtho > 0.5) {
+    return n + windowZ * (f - n);
+  }
+  return n * f / (f - windowZ * (f - n));
+#endif
+}
+
+void main() {
+  float centreDepth = textureLod(uGBufferDepth, vTexCoord, 0.0).r;
+  if (isBackgroundDepth(centreDepth)) {
+    outOcclusion = vec2(1.0, 0.0);
+    return;
+  }
+  float centre = linearDepth(centreDepth);
+  float sum = 0.0;
+  float weights = 0.0;
+  for (int y = -2; y < 2; ++y) {
+    for (int x = -2; x < 2; ++x) {
+      vec2 uv = vTexCoord + vec2(x, y) * invRes;
+      vec4 raw = textureLod(gtao, uv, 0.0);
+      if (raw.b < 0.5) {
+        continue;  // background: no occlusion to average
+      }
+      float depth = linearDepth(textureLod(uGBufferDepth, uv, 0.0).r);
+      float weight = max(0.0, 1.0 - abs(depth - centre) / (0.05 * centre + 1e-4));
+      sum += raw.r * weight;
+      weights += weight;
+    }
+  }
+  float visibility = weights > 0.0 ? sum / weights : textureLod(gtao, vTexCoord, 0.0).r;
+  outOcclusion = vec2(saturate(visibility), 1.0);
+}

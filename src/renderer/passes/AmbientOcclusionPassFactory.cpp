@@ -1,0 +1,24 @@
+#include "renderer/passes/AmbientOcclusionPassFactory.h"
+
+#include "renderer/passes/AmbientOcclusionPass.h"
+#include "renderer/passes/GtaoPass.h"
+
+namespace pryden {
+
+AoPassCreator makeAmbientOcclusionPassCreator(IRenderResultProducer& gbuffer, const IRenderResourceView* previousDepth) {
+  return [&gbuffer, previousDepth](AoPassKind kind) -> std::unique_ptr<IAmbientOcclusionPass> {
+    switch (kind) {
+      case AoPassKind::Hemisphere:
+        return std::make_unique<AmbientOcclusionPass>(gbuffer);
+      case AoPassKind::GroundTruthV1:
+        return std::make_unique<GTAO_PassV1>(gbuffer);
+      case AoPassKind::GroundTruthV2:
+        return std::make_unique<GTAO_PassV2>(gbuffer, previousDepth);
+      case AoPassKind::NeuralNetwork:
+        return nullptr;
+    }
+    return nullptr;
+  };
+}
+
+}  // namespace pryden

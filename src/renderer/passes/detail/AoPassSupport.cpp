@@ -1,0 +1,23 @@
+#include "renderer/passes/detail/AoPassSupport.h"
+
+#include "gl/GL.h"
+#include "renderer/targets/BufferedRenderTarget.h"
+#include "scenemodel/RenderSettings.h"
+
+namespace pryden::ao_detail {
+
+void beginTarget(BufferedRenderTarget& target) {
+  target.bind();
+  glViewport(0, 0, target.getWidth(), target.getHeight());
+  glUseProgram(0);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+const shared::RenderSettings& defaultRenderSettings() {
+  static const shared::RenderSettings settings{quillo::data::Identifier()};
+  return settings;
+}
+
+}  // namespace pryden::ao_detail
