@@ -154,6 +154,48 @@ float distanceAttenuation(GpuLightData light, float d) {
   return attenuation;
 }
 
+// Where a fade of fadeIn's range has fully faded out.
+float fadeOutEnd(vec2 range) { return range.y > range.x ? range.y : range.x; }
+
+const float LIGHT_RANGE_UNBOUNDED = 3.0e38;
+
+// The distance from the light beyond which distanceAttenuation stays below the threshold: where
+// the light's influence is cut off for culling. An upper bound: the window of the inverse-square
+// falloffs and the near clip only lower the attenuation further. Negative when the attenuation
+// never reaches the threshold, LIGHT_RANGE_UNBOUNDED when it never falls below it.
+float attenuationRange(GpuLightData light, float threshold) {
+  if (light.attenuationMultiplier <= 0.0) {
+    return -1.0;
+  }
+  // What the falloff alone must reach for the attenuation to reach the threshold.
+  float t = max(threshold, 0.0) / light.attenuationMultiplier;
+  float range = LIGHT_RANGE_UNBOUNDED;
+  if (light.falloffType == 1) {
+    if (t > 1.0) {
+      return -1.0;
+    }
+    vec2 falloff = light.falloff;
+    range = falloff.y > falloff.x ? falloff.y - t * (falloff.y - falloff.x) : falloff.x;
+  } else if (light.falloffType == 2 || light.falloffType == 3) {
+    if (light.falloffType == 3 && t > 1.0) {
+      return -1.0;
+    }
+    float reference = max(light.customAttenuation, 1e-4);
+    if (t > 0.0) {
+      range = reference / sqrt(t);
+    }
+    if (light.falloff.y > 0.0) {
+      range = min(range, light.falloff.y);
+    }
+  } else if (t > 1.0) {
+    return -1.0;
+  }
+  if (light.clipFarEnabled != 0) {
+    range = min(range, fadeOutEnd(light.clipFarRange));
+  }
+  return range;
+}
+
 float spotConeFactor(GpuLightData light, vec3 towardsLight) {
   if (light.isSpot == 0) {
     return 1.0;

@@ -219,7 +219,7 @@ void PrydenApi::clearTicketRequests() {
 
 void PrydenApi::removeSceneRequests(const SceneRepository& scene) {
   if (m_broker != nullptr) {
-    m_broker->removeSceneRequests(scene.getDescription().getSceneSettings().id);
+    m_broker->removeSceneRequests(scene.getDescription().getSceneId());
   }
 }
 

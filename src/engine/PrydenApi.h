@@ -70,6 +70,7 @@ public:
   bool hasSceneLoader(const std::string& format) const { return m_loaders.count(format) != 0; }
 
   void clearTicketRequests();
+  // Drops the stored requests and results of this scene only.
   void removeSceneRequests(const SceneRepository& scene);
   std::shared_ptr<RenderComposition> getRenderComposition(std::uint64_t ticket, const RenderTargetId& target);
   std::int32_t getCompositionStatus(std::uint64_t ticket, const RenderTargetId& target) const;
@@ -87,12 +88,17 @@ public:
   bool closeRenderer();
   std::u16string getBaseUrl() const { return m_baseUrl; }
   void setBaseUrl(const std::u16string& url) { m_baseUrl = url; }
+  // What the scene links of REST replies start with; empty, so the links are relative.
+  const std::u16string& getLinkPrefix() const { return m_linkPrefix; }
+  // Null when the facade was made without one. Not thread-safe: see the note at the top.
+  ApplicationRepository* getApplicationRepository() const { return m_repository; }
 
 private:
   SceneUpdateQueue* m_previewQueue;
   SceneUpdateQueue* m_mainQueue;
   ApplicationRepository* m_repository;
   std::u16string m_baseUrl;
+  std::u16string m_linkPrefix;
   RenderRequestBroker* m_broker;
   IRenderApi* m_renderApi;
   std::map<std::string, std::unique_ptr<ISceneLoader>> m_loaders;

@@ -46,6 +46,16 @@ bool ensurePrivateFolder(const std::filesystem::path& folder, std::string& error
   return true;
 }
 
+bool ensurePrivateFolders(const std::filesystem::path& folder, std::string& error) {
+  const auto parent = folder.parent_path();
+  std::error_code ignored;
+  if (!parent.empty() && parent != folder && !std::filesystem::exists(parent, ignored) &&
+      !ensurePrivateFolders(parent, error)) {
+    return false;
+  }
+  return ensurePrivateFolder(folder, error);
+}
+
 int openPrivateFileForWriting(const std::filesystem::path& file, std::string& error) {
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {

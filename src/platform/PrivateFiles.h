@@ -14,6 +14,10 @@ namespace quillo::platform {
 // folder of the user's with wider access is narrowed to 0700. On false, `error` says why.
 [[nodiscard]] bool ensurePrivateFolder(const std::filesystem::path& folder, std::string& error);
 
+// The same for the folder and every missing parent of it, each made with mode 0700; parents that
+// exist already are left as they are.
+[[nodiscard]] bool ensurePrivateFolders(const std::filesystem::path& folder, std::string& error);
+
 // Opens the file for writing, created with mode 0600 or truncated, refusing a symbolic link as
 // the last component and anything but a regular file of the user's. Returns the descriptor (the
 // caller closes it), or -1 with `error` set.

@@ -4,10 +4,10 @@
 
 #include "base/data/Text.h"
 #include "logging/Log.h"
-#include "rest/RestRequestError.h"
 #include "rest/detail/DecimalText.h"
 #include "rest/detail/DispatchPool.h"
 #include "rest/detail/RequestGuard.h"
+#include "rest/detail/RouteDispatch.h"
 
 namespace pryden::shared {
 
@@ -221,48 +221,18 @@ void PrydenRestListener::dispatch(int code, http_request& request) {
     refuse(request, 400);
     return;
   }
-  const auto type = static_cast<AsyncRequestData::Type>(code);
-  for (auto& [matched, endpoint] : m_router->findRoutes(path)) {
-    if (!matched.isMatch() || endpoint == nullptr) {
-      continue;
-    }
-    RestRouteResult route = matched;
-    std::optional<http_response> response;
-    std::shared_ptr<AsyncRequestData> data;
+  auto routed = detail::routeRequest(*m_router, static_cast<AsyncRequestData::Type>(code), path, request, m_uploads);
+  // The request data holds what the body is read from; it lives until sending has finished.
+  request.reply(routed.response).then([data = std::move(routed.data)](pplx::task<void> sent) {
     try {
-      data = endpoint->createRequestData(type);
-      route.addQueryParameters(request);
-      response = endpoint->handleRequest(type, request, route, m_uploads, data);
-    } catch (const RestRequestError& error) {
-      LOG(WARNING) << "[REST] bad request for " << request.request_uri().path() << ": " << error.what();
-      refuse(request, 400);
-      return;
-    } catch (const std::exception& error) {
-      LOG(WARNING) << "[REST] endpoint failed on " << request.request_uri().path() << ": " << error.what();
-      refuse(request, 500);
-      return;
-    } catch (...) {
-      LOG(WARNING) << "[REST] endpoint failed on " << request.request_uri().path();
-      refuse(request, 500);
-      return;
-    }
-    if (response->status_code() == 404) {
-      continue;
-    }
-    // The request data holds what the body is read from; it lives until sending has finished.
-    request.reply(*response).then([data](pplx::task<void> sent) {
-      try {
-        sent.get();
-        if (data) {
-          data->resetPayload();
-        }
-      } catch (const std::exception&) {
-        // The client went away; the data goes with this continuation.
+      sent.get();
+      if (data) {
+        data->resetPayload();
       }
-    });
-    return;
-  }
-  refuse(request, 404);
+    } catch (const std::exception&) {
+      // The client went away; the data goes with this continuation.
+    }
+  });
 }
 
 }  // namespace pryden::shared

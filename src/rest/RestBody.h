@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <cpprest/json.h>
 
@@ -10,10 +11,12 @@ class http_request;
 
 namespace pryden::shared {
 
-// A read JSON body: status 0 and the value, or the status to answer.
+// A read JSON body: status 0 and the value, or the status to answer with the reason (the JSON
+// parser's own message for malformed text).
 struct JsonBody {
   int status = 0;
   web::json::value value;
+  std::string reason;
 };
 
 // Reads a request's JSON body for an endpoint: 415 unless the content type names

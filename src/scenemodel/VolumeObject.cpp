@@ -19,6 +19,24 @@ void hashMedium(std::uint64_t& h, const VolumeMedium& medium) {
 
 }  // namespace
 
+glm::mat4 orientationToMatrix(std::int32_t orientation) {
+  // Columns x, y (up), z of rotations about z (codes 0, 1, 3) or x (4, 5), written out exactly.
+  switch (orientation) {
+    case 0:
+      return glm::mat4(glm::vec4(0, -1, 0, 0), glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
+    case 1:
+      return glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
+    case 3:
+      return glm::mat4(glm::vec4(-1, 0, 0, 0), glm::vec4(0, -1, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
+    case 4:
+      return glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, -1, 0, 0), glm::vec4(0, 0, 0, 1));
+    case 5:
+      return glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 0, 1));
+    default:
+      return glm::mat4(1.0f);
+  }
+}
+
 std::uint64_t VolumeObject::computeHash() const {
   std::uint64_t h = 0;
   hashCombine(h, std::string_view(Name));

@@ -79,4 +79,8 @@ struct VolumeObject : Object {
   std::uint64_t computeHash() const;
 };
 
+// The pure rotation of an "Orientation" code, its second column being the volume's up axis: 0 +X,
+// 1 -X, 2 +Y (the identity), 3 -Y, 4 +Z, 5 -Z; any other code gives the identity.
+glm::mat4 orientationToMatrix(std::int32_t orientation);
+
 }  // namespace pryden::shared

@@ -2,10 +2,12 @@
 #include "scenemodel/VolumeObjectJson.h"
 
 #include <functional>
+#include <utility>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include "detail/HashGates.h"
 #include "detail/JsonTestHelpers.h"
@@ -66,6 +68,19 @@ VolumeObject fullVolume(std::int32_t type) {
   v.Phase = 0.6f;
   v.Size = {1, 2, 3};
   return v;
+}
+
+// Each orientation code is a proper rotation whose second axis is the volume's up direction.
+TEST(VolumeObjectTest, OrientationCodesTurnTheUpAxis) {
+  const std::pair<std::int32_t, glm::vec3> cases[] = {{0, {1, 0, 0}},  {1, {-1, 0, 0}}, {2, {0, 1, 0}}, {3, {0, -1, 0}},
+                                                      {4, {0, 0, 1}},  {5, {0, 0, -1}}, {6, {0, 1, 0}}, {-1, {0, 1, 0}}};
+  for (const auto& [code, up] : cases) {
+    const glm::mat4 rotation = orientationToMatrix(code);
+    EXPECT_EQ(glm::vec3(rotation[1]), up) << code;
+    EXPECT_FLOAT_EQ(glm::determinant(glm::mat3(rotation)), 1.0f) << code;
+    EXPECT_EQ(glm::mat3(rotation) * glm::transpose(glm::mat3(rotation)), glm::mat3(1.0f)) << code;
+    EXPECT_EQ(rotation[3], glm::vec4(0, 0, 0, 1)) << code;
+  }
 }
 
 TEST(VolumeObjectTest, Defaults) {

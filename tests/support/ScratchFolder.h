@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace kalvo::test {
 
 // A fresh private folder for one test, removed with everything in it afterwards.
@@ -37,6 +39,12 @@ public:
   static std::string read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Permission bits of the path itself (a link is not followed); 0 when it does not exist.
+  static unsigned modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
   }
 
   // Names in the folder, to see that no temporary file was left behind.

@@ -14,6 +14,7 @@ class Camera;
 namespace pryden {
 
 class IShadowmap;
+class LightModel;
 
 // What light models and shadow maps read and write of the render scene's light component, which
 // owns them (the scene layer implements it). Render thread only.
@@ -22,6 +23,8 @@ public:
   virtual ~ILightComponent() = default;
 
   virtual const shared::Light& getLight() const = 0;
+  // Null for a light of unknown type: such a light is not drawn and gets no GPU record.
+  virtual LightModel* getLightModel() const = 0;
   // Light to world.
   virtual const glm::mat4& getWorldMatrix() const = 0;
   // World matrix x (0, 0, -1), normalised; and the light's up and right axes.
@@ -39,15 +42,25 @@ public:
   virtual float getShadowNear() const = 0;
   virtual float getShadowFar() const = 0;
   virtual void setShadowFar(float distance) = 0;
+  // Light space of the volumetric lighting (identity until a light model sets it).
+  virtual const glm::mat4& getVolumetricViewMatrix() const = 0;
+  virtual const glm::mat4& getVolumetricProjectionMatrix() const = 0;
   virtual void setVolumetricProjectionMatrix(const glm::mat4& matrix) = 0;
-  // -1 until the light buffer has a record for the light.
+  // The shadow memory's size slot of the light's shadow-map size.
+  virtual std::int32_t getShadowSamplerIndex() const = 0;
+  // -1 until the light buffer has a record for the light; the position of that record afterwards.
   virtual std::int32_t getBufferIndex() const = 0;
+  virtual void setBufferIndex(std::int32_t index) = 0;
 
   // Developer switches (all on except where noted at construction).
   virtual bool hasCascadeUpdates() const = 0;
   virtual bool isSnappingShadowTexelsToWorld() const = 0;
   virtual bool isShrinkingCascadesToWorld() const = 0;
   virtual bool isShadowFilterLinear() const = 0;
+  // Developer views of the lighting shaders, copied into the GPU record (all off at construction).
+  virtual std::int32_t getDebugShadowTexels() const = 0;
+  virtual bool isDebuggingCascadeRanges() const = 0;
+  virtual bool isDebuggingShadowInfluence() const = 0;
 };
 
 }  // namespace pryden

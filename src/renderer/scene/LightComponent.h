@@ -54,7 +54,7 @@ public:
 
   const shared::Light& getLight() const override { return m_light; }
   // Null for a light of unknown type.
-  LightModel* getLightModel() const { return m_lightModel.get(); }
+  LightModel* getLightModel() const override { return m_lightModel.get(); }
   IShadowmap* getShadowMap() const override { return m_shadowMap.get(); }
   IExtinctionmap* getExtinctionMap() const { return m_extinctionMap.get(); }
   quillo::cg::Camera& getShadowCamera() override { return m_shadowCamera; }
@@ -63,15 +63,15 @@ public:
   const glm::mat4& getLightMatrix() const { return m_lightMatrix; }
   const glm::mat4& getExtinctionMatrix() const { return m_extinctionMatrix; }
   // Light space of the volumetric fit; the directional light model writes them.
-  const glm::mat4& getVolumetricViewMatrix() const { return m_volumetricViewMatrix; }
+  const glm::mat4& getVolumetricViewMatrix() const override { return m_volumetricViewMatrix; }
   void setVolumetricViewMatrix(const glm::mat4& matrix) { m_volumetricViewMatrix = matrix; }
-  const glm::mat4& getVolumetricProjectionMatrix() const { return m_volumetricProjectionMatrix; }
+  const glm::mat4& getVolumetricProjectionMatrix() const override { return m_volumetricProjectionMatrix; }
   void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { m_volumetricProjectionMatrix = matrix; }
   void setExtinctionMatrix(const glm::mat4& matrix) { m_extinctionMatrix = matrix; }
   std::int32_t getBufferIndex() const override { return m_bufferIndex; }
-  void setBufferIndex(std::int32_t index) { m_bufferIndex = index; }
+  void setBufferIndex(std::int32_t index) override { m_bufferIndex = index; }
   // -1 when the shadow memory has no slot for the size (the factory then builds no shadow map).
-  std::int32_t getShadowSamplerIndex() const { return m_shadowSamplerIndex; }
+  std::int32_t getShadowSamplerIndex() const override { return m_shadowSamplerIndex; }
   float getShadowNear() const override { return m_shadowNear; }
   float getShadowFar() const override { return m_shadowFar; }
   void setShadowFar(float distance) override { m_shadowFar = distance; }
@@ -82,11 +82,11 @@ public:
   void setSnapShadowTexelsToWorld(bool isOn) { m_snapShadowTexelsToWorld = isOn; }
   bool isShrinkingCascadesToWorld() const override { return m_shrinkCascadesToWorld; }
   void setShrinkCascadesToWorld(bool isOn) { m_shrinkCascadesToWorld = isOn; }
-  bool isDebuggingShadowInfluence() const { return m_debugShadowInfluence; }
+  bool isDebuggingShadowInfluence() const override { return m_debugShadowInfluence; }
   void setDebugShadowInfluence(bool isOn) { m_debugShadowInfluence = isOn; }
-  std::int32_t getDebugShadowTexels() const { return m_debugShadowTexels; }
+  std::int32_t getDebugShadowTexels() const override { return m_debugShadowTexels; }
   void setDebugShadowTexels(std::int32_t mode) { m_debugShadowTexels = mode; }
-  bool isDebuggingCascadeRanges() const { return m_debugCascadeRanges; }
+  bool isDebuggingCascadeRanges() const override { return m_debugCascadeRanges; }
   void setDebugCascadeRanges(bool isOn) { m_debugCascadeRanges = isOn; }
   bool isShadowFilterLinear() const override { return m_shadowFilterLinear; }
   void setShadowFilterLinear(bool isLinear) { m_shadowFilterLinear = isLinear; }

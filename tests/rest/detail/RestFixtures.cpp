@@ -1,5 +1,6 @@
 #include "detail/RestFixtures.h"
 
+#include "rest/RecordRoutes.h"
 #include "rest/RestRouter.h"
 #include "rest/UploadRestEndpoint.h"
 
@@ -72,6 +73,45 @@ HttpReply UploadFixture::put(quillo::data::Identifier id, const std::string& ran
 }
 
 HttpReply UploadFixture::get(quillo::data::Identifier id) const { return send({"GET", path(id)}); }
+
+SceneFixture::SceneFixture(RestListenerOptions options)
+    : m_sceneId(quillo::data::uuidFromString("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0")),
+      m_gate(std::make_shared<ApplicationRepositoryGate>([this] { return &m_repository; })),
+      m_listener(
+          [this](RestRouter& router) {
+            addRecordRoutes(router, m_gate, [] { return std::u16string(u"/pryden/v1/"); });
+            router.addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
+                            std::make_unique<UploadRestEndpoint>([this] { return &m_repository; }));
+          },
+          options) {
+  (void)m_repository.getOrCreateScene(m_sceneId);
+}
+
+std::string SceneFixture::scenePath() const { return "/pryden/v1/scenes/" + quillo::data::uuidToString(m_sceneId); }
+
+std::shared_ptr<SceneRepository> SceneFixture::scene() { return m_gate->lock().findScene(m_sceneId); }
+
+void SceneFixture::removeScene() {
+  const auto locked = m_gate->lock();
+  (void)locked.repository()->removeScene(m_sceneId);
+}
+
+HttpReply SceneFixture::put(const std::string& path, const std::string& body, const std::string& contentType) const {
+  return send({"PUT", path, {}, {{"Content-Type", contentType}}, body});
+}
+
+std::string drain(std::streambuf& stream) {
+  std::string bytes;
+  char piece[4096];
+  for (;;) {
+    const auto got = stream.sgetn(piece, sizeof piece);
+    if (got <= 0) {
+      break;
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
 
 std::string patternBytes(std::size_t offset, std::size_t count) {
   std::string bytes(count, '\0');

@@ -10,6 +10,7 @@
 #include <cpprest/http_msg.h>
 
 #include "detail/RawHttp.h"
+#include "rest/ApplicationRepositoryGate.h"
 #include "rest/PrydenRestListener.h"
 #include "rest/RestRouteResult.h"
 #include "rest/UploadHandlerInterface.h"
@@ -113,6 +114,35 @@ private:
   pryden::shared::ApplicationRepository m_repository;
   ListenerFixture m_listener;
 };
+
+// The scene-record routes and the upload route as the program registers them, over a repository
+// holding one scene.
+class SceneFixture {
+public:
+  explicit SceneFixture(pryden::shared::RestListenerOptions options = {});
+
+  const quillo::data::Uuid& sceneId() const { return m_sceneId; }
+  // "/pryden/v1/scenes/<scene UUID>"
+  std::string scenePath() const;
+  // The scene, or null once removed. Read it between requests only.
+  std::shared_ptr<pryden::shared::SceneRepository> scene();
+  void removeScene();
+
+  HttpReply send(const RequestSpec& spec) const { return m_listener.send(spec); }
+  HttpReply get(const std::string& path) const { return send({"GET", path}); }
+  HttpReply put(const std::string& path, const std::string& body, const std::string& contentType) const;
+  HttpReply del(const std::string& path) const { return send({"DELETE", path}); }
+  pryden::shared::UploadManager& uploads() { return m_listener.listener().uploads(); }
+
+private:
+  quillo::data::Uuid m_sceneId;
+  pryden::shared::ApplicationRepository m_repository;
+  std::shared_ptr<pryden::shared::ApplicationRepositoryGate> m_gate;
+  ListenerFixture m_listener;
+};
+
+// Everything a stream buffer sends, read out of it.
+std::string drain(std::streambuf& stream);
 
 // Bytes 0, 1, 2, ... wrapping at 251, so a piece out of place shows.
 std::string patternBytes(std::size_t offset, std::size_t count);

@@ -275,6 +275,38 @@ std::vector<ShaderRow> makeRows() {
                     ShaderFiles{"", "", "", "", "", "data/Debug/TextureHealthChecker.comp"}, {}, false, e, {}});
   }
   {
+    // The light records the culling reads, its cluster outputs and the uniforms the pass sets.
+    ProgramExpectation e;
+    e.uniforms = {"uNearPlane", "uFarPlane", "uPos", "uNumLights", "uAttenuationThreshold", "uFilmOffset",
+                  "uViewMatrix"};
+    e.storageBlocks = {{"LightBuffer", 0}, {"VisibleLights", 2}, {"ClusterFlags", 3}};
+    e.bufferOffsets = {{"lights[0].type", 16},
+                       {"lights[0].position", 32},
+                       {"lights[0].direction", 64},
+                       {"lights[0].customAttenuation", 212},
+                       {"lights[0].attenuationMultiplier", 216},
+                       {"lights[0].falloffType", 220},
+                       {"lights[0].falloff", 224},
+                       {"lights[0].clipFarEnabled", 248},
+                       {"lights[0].clipFarRange", 256},
+                       {"lights[0].cosHalfOuterAngle", 272}};
+    e.arrayStrides = {{"lights[0].type", 464}};
+    ProgramExpectation perspective;
+    perspective.uniforms = {"uFovY", "uAspect", "uLightsDepthDistributionFactor"};
+    ProgramExpectation orthographic;
+    orthographic.uniforms = {"uCameraWidth", "uCameraHeight"};
+    rows.push_back({"LightCulling", "Perspective Clustered Culling Shader",
+                    ShaderFiles{"", "", "", "", "", "data/lightCulling.comp"},
+                    {},
+                    false,
+                    e,
+                    {{"Perspective", {{"THREADS_IN_WORKGROUP", "64"}, {"MAX_LIGHTS_PER_FROXEL", "64"}}, perspective},
+                     {"Orthographic",
+                      {{"THREADS_IN_WORKGROUP", "64"}, {"MAX_LIGHTS_PER_FROXEL", "64"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                      orthographic},
+                     {"OneThreadOneLight", {{"THREADS_IN_WORKGROUP", "1"}, {"MAX_LIGHTS_PER_FROXEL", "1"}}, perspective}}});
+  }
+  {
     // Hemisphere SSAO: the occlusion shaders in view and world space, and the blur.
     ProgramExpectation e;
     e.samplers = {{"uGBuffer1", 0}, {"uGBufferDepth", 3}, {"noiseTexture", 4}};

@@ -3,12 +3,39 @@
 #include <glm/geometric.hpp>
 
 #include "gl/Shader.h"
+#include "renderer/lights/AreaLight.h"
+#include "renderer/lights/DirectionalLight.h"
+#include "renderer/lights/PointLight.h"
+#include "renderer/lights/SpotLight.h"
 
 namespace pryden::test {
 
 FakeLightComponent::FakeLightComponent(std::int32_t type) : light(quillo::data::Identifier(42)) {
   light.type = type;
   light.name = "Fake light";
+}
+
+std::unique_ptr<FakeLightComponent> makeModelledLight(std::int32_t type, std::uint64_t id) {
+  auto component = std::make_unique<FakeLightComponent>(type);
+  component->light.id = quillo::data::Identifier(id);
+  switch (type) {
+    case shared::Light::typePoint:
+      component->lightModel = std::make_unique<PointLight>();
+      break;
+    case shared::Light::typeSpot:
+      component->lightModel = std::make_unique<SpotLight>();
+      break;
+    case shared::Light::typeDirectional:
+      component->lightModel = std::make_unique<DirectionalLight>();
+      break;
+    case shared::Light::typeArea:
+      component->lightModel = std::make_unique<AreaLight>();
+      break;
+    default:
+      break;
+  }
+  rehash(*component);
+  return component;
 }
 
 glm::vec3 FakeLightComponent::getDirection() const { return glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0))); }

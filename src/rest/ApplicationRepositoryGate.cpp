@@ -1,0 +1,17 @@
+#include "rest/ApplicationRepositoryGate.h"
+
+#include "scenemodel/ApplicationRepository.h"
+
+namespace pryden::shared {
+
+std::shared_ptr<SceneRepository> ApplicationRepositoryGate::Locked::findScene(const quillo::data::Uuid& sceneId) const {
+  return m_repository ? m_repository->findScene(sceneId) : nullptr;
+}
+
+ApplicationRepositoryGate::Locked ApplicationRepositoryGate::lock() const {
+  std::unique_lock lock(m_mutex);
+  ApplicationRepository* repository = m_access ? m_access() : nullptr;
+  return Locked(std::move(lock), repository);
+}
+
+}  // namespace pryden::shared

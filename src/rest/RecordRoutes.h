@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+#include "rest/ApplicationRepositoryGate.h"
+#include "rest/MeshRestEndpoint.h"
+
+namespace pryden::shared {
+
+class RestRouter;
+
+// Registers the scene-record routes (cameras, lights, volumes, meshes, instances, materials and
+// render settings, list and record templates) with one endpoint object per template, all sharing
+// the gate. The scene's own routes, which also match some of these paths and decline with 404, may
+// come before or after.
+void addRecordRoutes(RestRouter& router, const std::shared_ptr<const ApplicationRepositoryGate>& repository,
+                     MeshRestEndpoint::BaseUrlAccess baseUrl);
+
+}  // namespace pryden::shared

@@ -1,0 +1,39 @@
+#include "rest/detail/EndpointTools.h"
+
+namespace pryden::shared::detail {
+
+web::http::http_response jsonResponse(int status, const web::json::value& value) {
+  web::http::http_response response(static_cast<web::http::status_code>(status));
+  response.set_body(value.serialize(), "application/json");
+  return response;
+}
+
+bool hasJsonContentType(const web::http::http_request& request) {
+  return request.headers().content_type().find("application/json") != std::string::npos;
+}
+
+std::map<std::string, std::string> splitQuery(const web::http::http_request& request) {
+  std::map<std::string, std::string> query;
+  const std::string text = request.request_uri().query();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find('&', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    const std::string_view pair = std::string_view(text).substr(start, end - start);
+    const auto equals = pair.find('=');
+    if (equals != std::string_view::npos) {
+      query.emplace(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
+    }
+    start = end + 1;
+  }
+  return query;
+}
+
+std::string queryValue(const std::map<std::string, std::string>& query, const std::string& key) {
+  const auto found = query.find(key);
+  return found == query.end() ? std::string{} : found->second;
+}
+
+}  // namespace pryden::shared::detail

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <cpprest/http_msg.h>
+#include <cpprest/json.h>
+
+#include "base/data/Identifier.h"
+
+// What the record endpoints share; included by their .cpp files only.
+namespace pryden::shared::detail {
+
+inline web::http::http_response statusResponse(int status) {
+  return web::http::http_response(static_cast<web::http::status_code>(status));
+}
+
+// The value as text with content type "application/json".
+web::http::http_response jsonResponse(int status, const web::json::value& value);
+
+// The "Content-Type" header names "application/json" (parameters such as a charset allowed).
+bool hasJsonContentType(const web::http::http_request& request);
+
+// The request URI's own query split at "&" and "=", not percent-decoded; pairs without "=" are
+// dropped, the first of a repeated key wins. Only the keys an endpoint declares are read from it.
+std::map<std::string, std::string> splitQuery(const web::http::http_request& request);
+std::string queryValue(const std::map<std::string, std::string>& query, const std::string& key);
+
+// A JSON array of what `write` gives per record, or the JSON null for no record at all (the list
+// forms of every record endpoint answer null for an empty list, never []).
+template <typename Records, typename Write>
+web::json::value jsonList(const Records& records, Write write) {
+  web::json::value list = web::json::value::null();
+  std::size_t index = 0;
+  for (const auto& record : records) {
+    if (!record) {
+      continue;
+    }
+    if (index == 0) {
+      list = web::json::value::array();
+    }
+    list[index++] = write(*record);
+  }
+  return list;
+}
+
+// The records of an id-keyed map in its iteration order.
+template <typename Map>
+auto recordsOf(const Map& map) {
+  std::vector<typename Map::mapped_type> records;
+  records.reserve(map.size());
+  for (const auto& [id, record] : map) {
+    records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace pryden::shared::detail

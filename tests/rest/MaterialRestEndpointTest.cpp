@@ -1,0 +1,123 @@
+#include "rest/MaterialRestEndpoint.h"
+
+#include <cpprest/json.h>
+#include <gtest/gtest.h>
+
+#include "detail/RestFixtures.h"
+#include "scenemodel/MaterialSettings.h"
+#include "scenemodel/MaterialSettingsJson.h"
+#include "scenemodel/SceneRepository.h"
+#include "support/LogCapture.h"
+
+namespace pryden::shared {
+namespace {
+
+using quillo::data::Identifier;
+using quillo::logging::Level;
+
+std::string jsonBody(Identifier id, const std::string& name) {
+  MaterialSettings material(id);
+  material.Name = name;
+  return writeMaterialSettings(material).serialize();
+}
+
+class MaterialRestEndpointTest : public ::testing::Test {
+protected:
+  std::string materials() const { return fixture.scenePath() + "/materials"; }
+  kalvo::test::HttpReply putJson(const std::string& pathTail, const std::string& body,
+                                 const std::string& contentType = "application/json") const {
+    return fixture.put(materials() + "/" + pathTail, body, contentType);
+  }
+  std::string nameOf(Identifier id) {
+    const auto material = fixture.scene()->findMaterial(id);
+    return material ? material->Name : std::string{};
+  }
+
+  kalvo::test::SceneFixture fixture;
+  kalvo::test::LogCapture log;
+};
+
+TEST_F(MaterialRestEndpointTest, StoresListsAndReturnsMaterials) {
+  EXPECT_EQ(fixture.get(materials()).body, "null");
+  EXPECT_EQ(putJson("7/settings", jsonBody(7, "red")).status, 201);
+  EXPECT_EQ(nameOf(7), "red");
+  const auto one = fixture.get(materials() + "/7/settings");
+  EXPECT_EQ(one.status, 200);
+  EXPECT_TRUE(web::json::value::parse(one.body).has_field("Material")) << one.body;
+  const auto list = web::json::value::parse(fixture.get(materials()).body);
+  ASSERT_TRUE(list.is_array());
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(fixture.get(materials() + "/8/settings").status, 404);
+}
+
+TEST_F(MaterialRestEndpointTest, PreviewReplacementTakesThePreviewMaterialsId) {
+  const struct {
+    const char* name;
+    Identifier previewId;
+    std::string query;
+    Identifier storedUnder;
+  } cases[] = {
+      {"preview material set", 40, "?replace=PreviewMaterial", 40},
+      {"no preview material", 0, "?replace=PreviewMaterial", 7},
+      {"another replace value", 40, "?replace=previewMaterial", 7},
+      {"no query", 40, "", 7},
+      {"replace among other keys", 40, "?x=1&replace=PreviewMaterial", 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kalvo::test::SceneFixture scene;
+    auto settings = scene.scene()->getDescription().getSceneSettings();
+    settings.previewMaterialId = c.previewId;
+    scene.scene()->setSceneSettings(settings);
+    EXPECT_EQ(scene.put(scene.scenePath() + "/materials/7/settings" + c.query, jsonBody(7, "shown"), "application/json")
+                  .status,
+              201);
+    const auto stored = scene.scene()->findMaterial(c.storedUnder);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Name, "shown");
+    EXPECT_EQ(scene.scene()->getDescription().getMaterials().size(), 1u);
+  }
+}
+
+TEST_F(MaterialRestEndpointTest, ServesTheSettingsActionOnly) {
+  EXPECT_EQ(putJson("7/anything", jsonBody(7, "red")).status, 404);
+  EXPECT_EQ(nameOf(7), "");
+  ASSERT_EQ(putJson("7/settings", jsonBody(7, "red")).status, 201);
+  EXPECT_EQ(fixture.del(materials() + "/7/anything").status, 404);
+  EXPECT_EQ(nameOf(7), "red");
+  EXPECT_EQ(fixture.del(materials() + "/8/settings").status, 404);
+  EXPECT_EQ(fixture.del(materials() + "/7/settings").status, 200);
+  EXPECT_EQ(nameOf(7), "");
+  EXPECT_EQ(fixture.send({"POST", materials() + "/7/settings"}).status, 405);
+}
+
+TEST_F(MaterialRestEndpointTest, RefusesBodiesThatAreNoMaterialOfThePath) {
+  ASSERT_EQ(putJson("7/settings", jsonBody(7, "before")).status, 201);
+  const struct {
+    const char* name;
+    std::string body;
+    std::string contentType;
+    std::string logged;
+  } cases[] = {
+      {"not JSON", jsonBody(7, "x"), "text/plain", "[REST] PUT Material: no JSON body!"},
+      {"malformed", "{\"Material\": {", "application/json", "[REST] PUT Material: Bad Request!"},
+      {"no material", "{\"Light\": {\"Id\": 7}}", "application/json", "[REST] PUT Material: Could not parse JSON!"},
+      {"another id", jsonBody(8, "x"), "application/json", "[REST] PUT Material: the body's id 8 is not the path's id 7"},
+      {"id 0", jsonBody(0, "x"), "application/json", "[REST] PUT Material: the body's id 0 is not the path's id 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    EXPECT_EQ(putJson("7/settings", c.body, c.contentType).status, 400);
+    EXPECT_TRUE(log.contains(Level::Warning, c.logged)) << log.text();
+  }
+  EXPECT_EQ(nameOf(7), "before");
+  EXPECT_EQ(nameOf(8), "");
+  EXPECT_EQ(fixture.put("/pryden/v1/scenes/11111111-2222-3333-4444-555555555555/materials/7/settings",
+                        jsonBody(7, "x"), "application/json")
+                .status,
+            404);
+}
+
+}  // namespace
+}  // namespace pryden::shared
