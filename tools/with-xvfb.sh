@@ -10,7 +10,10 @@ if [ $# -eq 0 ]; then
 fi
 
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+# -noreset: by default the server resets itself whenever its last client disconnects, and a client
+# connecting meanwhile is refused ("unable to open display"). Test programs come and go all the
+# time, so without it a GL test fails now and then under load.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true

@@ -1,8 +1,10 @@
 #include "support/GlTestContext.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <GLFW/glfw3.h>
 
@@ -46,20 +48,39 @@ std::string checkContext() {
   return {};
 }
 
+// An X server resetting after its last client left refuses connections for a moment (a server
+// started without -noreset does so whenever no test program happens to be connected): only opening
+// the display and the window are tried again, a few times.
+constexpr int connectAttempts = 10;
+constexpr auto connectPause = std::chrono::milliseconds(100);
+
+bool openWindow() {
+  for (int attempt = 1;; ++attempt) {
+    if (glfwInit()) {
+      glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+      glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+      glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+      glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+      glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
+      glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+      g_window = glfwCreateWindow(64, 64, "Kalvo GL test", nullptr, nullptr);
+      if (g_window != nullptr) {
+        return true;
+      }
+      glfwTerminate();
+    }
+    if (attempt == connectAttempts) {
+      return false;
+    }
+    std::this_thread::sleep_for(connectPause);
+  }
+}
+
 std::string createContext() {
   glfwSetErrorCallback(onGlfwError);
-  if (!glfwInit()) {
-    return "GLFW could not start (DISPLAY " + display() + "). " + howToRun;
-  }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  g_window = glfwCreateWindow(64, 64, "Kalvo GL test", nullptr, nullptr);
-  if (g_window == nullptr) {
-    return "no OpenGL 4.5 core context on DISPLAY " + display() + ". " + howToRun;
+  if (!openWindow()) {
+    return "no OpenGL 4.5 core context on DISPLAY " + display() + " (GLFW could not start or made no window). " +
+           howToRun;
   }
   glfwMakeContextCurrent(g_window);
   glewExperimental = GL_TRUE;
@@ -79,7 +100,15 @@ void GlTestContext::SetUp() {
     g_tried = true;
     g_failure = createContext();
   }
-  ASSERT_TRUE(g_failure.empty()) << g_failure;
+  if (!g_failure.empty()) {
+    // Fixtures built on this one go on with GL calls after their base SetUp returns, and every GL
+    // function is a null pointer without a context: the program stops here, saying why, instead of
+    // crashing in one of them.
+    ADD_FAILURE() << g_failure;
+    std::fprintf(stderr, "[GlTestContext] stopping the test program: %s\n", g_failure.c_str());
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+  }
   glfwMakeContextCurrent(g_window);
 }
 
