@@ -482,7 +482,8 @@ std::vector<ShaderRow> makeRows() {
                     {}, false, blend, {}});
   }
   {
-    // The post passes: fog, the four tone-mapping operators, the bloom chain and both FXAA shaders.
+    // The post passes: fog, the four tone-mapping operators, the bloom chain, both FXAA shaders and the
+    // depth-of-field blur.
     ProgramExpectation fog;
     fog.samplers = {{"uImage", 0}, {"uGBuffer2", 2}, {"uGBuffer4", 3}};
     fog.uniforms = {"uCameraPosition", "uFogColor",  "uFogFalloffType", "uFogDensity",
@@ -522,6 +523,49 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"Fxaa2", "FXAA 2 Shader", vertexFragment(kFullscreen, "data/fxaa.fs"), {}, false, fxaa, {}});
     rows.push_back(
         {"Fxaa311", "FXAA 3.11 Shader", vertexFragment(kFullscreen, "data/fxaa311Main.fs"), {}, false, fxaa, {}});
+    ProgramExpectation dof;
+    dof.samplers = {{"uColorTexture", 0}, {"uDepthTexture", 1}, {"uKernelData", 2}};
+    dof.uniforms = {"uApertureDiameter", "uFocalLength", "uFocussedPlane", "uSensorSize", "uFarPlane",
+                    "uNearPlane",        "uMaxCoc",      "uNumSamples",    "uBlurDirection"};
+    // Mutated: the reverse-Z definition switches the depth linearisation.
+    rows.push_back({"DepthOfFieldBlur", "DOF Blur Shader", vertexFragment(kFullscreen, "data/depthOfFieldBlur.fs"), {},
+                    true, dof, {}});
+  }
+  {
+    // The motion-blur chain: velocity (reverse-Z mutated), halvings, tiles, neighbours and both
+    // reconstructions.
+    ProgramExpectation velocity;
+    velocity.samplers = {{"uVelocityBuffer", 0}, {"uDepthBuffer", 1}, {"uTransparentVelocity", 2},
+                         {"uTransparentDepthBuffer", 3}};
+    velocity.uniforms = {"uVelocityScale", "uVelocityTexelSize", "uCameraPlanes", "uBlurRadius", "uRcpBlurRadius",
+                         "uHasTransparency"};
+    rows.push_back({"MotionBlurTileVelocity", "Motion Blur::TileVelocity",
+                    vertexFragment(kFullscreen, "data/TileVelocity.fs"), {}, true, velocity, {}});
+    ProgramExpectation halving;
+    halving.samplers = {{"uTileTexture", 0}};
+    halving.uniforms = {"uTileTexelSize", "uMaxBlurRadius", "uApplyMaxBlurRadius"};
+    rows.push_back({"MotionBlurTileBlur4", "Motion Blur::TileBlur4", vertexFragment(kFullscreen, "data/TileMax.fs"), {},
+                    false, halving, {}});
+    ProgramExpectation tile;
+    tile.samplers = {{"uTileTexture", 0}};
+    tile.uniforms = {"uTileTexelSize", "uTileMaxOffset", "uTileMaxLoop"};
+    rows.push_back({"MotionBlurTileBlur10", "Motion Blur::TileBlur10", vertexFragment(kFullscreen, "data/TileMax10.fs"),
+                    {}, false, tile, {}});
+    ProgramExpectation neighbor;
+    neighbor.samplers = {{"uTileTexture", 0}};
+    neighbor.uniforms = {"uTexelSize"};
+    rows.push_back({"MotionBlurTileNeighbor", "Motion Blur::TileNeighbor",
+                    vertexFragment(kFullscreen, "data/TileNeighborMax.fs"), {}, false, neighbor, {}});
+    ProgramExpectation reconstruction;
+    reconstruction.samplers = {{"uColorTexture", 0}, {"uVelocityTexture", 1}, {"uNeighborMaxTexture", 2}};
+    // "uNeighborTexelSize" is set too but the nearest lookup of a tile needs no texel size.
+    reconstruction.uniforms = {"uColorTexelSize", "uVelocityTexelSize", "uMaxBlurRadius", "uLoopCount"};
+    rows.push_back({"MotionBlurKinoMotion", "Motion Blur::KinoMotion::Reconstruction",
+                    vertexFragment(kFullscreen, "data/KinoMotionReconstruction.fs"), {}, false, reconstruction, {}});
+    ProgramExpectation kineBlur = reconstruction;
+    kineBlur.uniforms.emplace_back("uDepthFilterStrength");
+    rows.push_back({"MotionBlurKineBlur", "Motion Blur::KineBlur::Reconstruction",
+                    vertexFragment(kFullscreen, "data/KineBlurReconstruction.fs"), {}, false, kineBlur, {}});
   }
   return rows;
 }
