@@ -21,10 +21,11 @@ public:
   // The material-preview scene; empty while there is none.
   virtual std::shared_ptr<IPrydenScene> getSecondaryScene() const = 0;
   // Takes one preview update; true when it asks for a render now.
-  virtual bool updateSecondaryScene() = 0;
+  virtual bool updateSecondaryScene(quillo::cg::Camera& viewCamera, double frameSeconds) = 0;
   // Takes one main update; true when a scene changed. Sets `sceneSwitched` when the active scene
-  // changed.
-  virtual bool update(bool& sceneSwitched) = 0;
+  // changed; a scene that asks for a render, live mode or activation writes its camera into the
+  // view camera.
+  virtual bool update(quillo::cg::Camera& viewCamera, double frameSeconds, bool& sceneSwitched) = 0;
   // Puts the view camera back to the active scene's camera.
   virtual void resetCamera(quillo::cg::Camera& viewCamera) = 0;
 };

@@ -13,7 +13,7 @@
 #include "engine/GlfwEngineWindow.h"
 #include "engine/GpuMemoryMonitor.h"
 #include "engine/IInputSource.h"
-#include "engine/IPrydenScene.h"
+#include "renderer/scene/IPrydenScene.h"
 #include "engine/settings/CameraDebugSettings.h"
 #include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/EngineSettings.h"
@@ -367,7 +367,7 @@ void PrydenEngine::updateScene(FrameInfo& frameInfo) {
   bool sceneSwitched = false;
   if (m_sceneApi && !m_previewQueue->empty()) {
     setRenderStatus(5);
-    if (m_sceneApi->updateSecondaryScene()) {
+    if (m_sceneApi->updateSecondaryScene(m_viewCamera, frameInfo.frameTime)) {
       const auto secondary = m_sceneApi->getSecondaryScene();
       if (secondary) {
         ImageResourceManager::getInstance().collectGarbage();
@@ -391,7 +391,7 @@ void PrydenEngine::updateScene(FrameInfo& frameInfo) {
   }
   if (m_sceneApi && !m_mainQueue->empty()) {
     setRenderStatus(6);
-    if (m_sceneApi->update(sceneSwitched)) {
+    if (m_sceneApi->update(m_viewCamera, frameInfo.frameTime, sceneSwitched)) {
       ImageResourceManager::getInstance().collectGarbage();
       applySceneStateToSettings(sceneSwitched, m_sceneApi->getActiveScene().get());
       frameInfo.live = m_renderApi->hasLiveId();

@@ -94,6 +94,7 @@ private:
     }
 
     auto scene = std::make_shared<SceneDescription>(m_sceneId);
+    scene->setSourceFolder(fs::absolute(m_folder, error).lexically_normal().string());
     scene->setSceneSettings(*sceneSettings);
     scene->setRenderSettings(renderSettings);
     scene->setVersion(*version);

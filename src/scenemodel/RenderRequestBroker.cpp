@@ -153,6 +153,17 @@ std::shared_ptr<RenderComposition> RenderRequestBroker::getRenderComposition(std
   return slot->second;
 }
 
+bool RenderRequestBroker::failRequest(std::uint64_t ticket, const std::string& reason) {
+  std::lock_guard lock(m_lock);
+  const auto found = m_requests.find(ticket);
+  if (found == m_requests.end() || found->second.status == statusFinished) {
+    return false;
+  }
+  LOG(WARNING) << "[RenderRequestBroker] Render-request " << ticket << " failed: " << reason;
+  m_requests.erase(found);
+  return true;
+}
+
 void RenderRequestBroker::removeSceneRequests(const quillo::data::Uuid& sceneId) {
   std::lock_guard lock(m_lock);
   std::erase_if(m_requests, [&sceneId](const auto& entry) { return entry.second.request->sceneId == sceneId; });

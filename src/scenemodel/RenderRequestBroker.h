@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
   // ticket becomes the most recently used one.
   std::shared_ptr<RenderComposition> getRenderComposition(std::uint64_t ticket, const RenderTargetId& target);
 
+  // A request the render side will never serve (its update was dropped, or it timed out): dropped
+  // with a warning, so its ticket reads as statusNone and the scene can be asked for again. False
+  // for an unknown or finished ticket.
+  bool failRequest(std::uint64_t ticket, const std::string& reason);
   // Drops every request of the scene.
   void removeSceneRequests(const quillo::data::Uuid& sceneId);
   // Drops every request.

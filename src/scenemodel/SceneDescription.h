@@ -93,6 +93,11 @@ public:
   std::shared_ptr<const quillo::cg::Image> findImage(std::string_view name) const;
   void resetImages();
 
+  // The folder a scene file was loaded from (UTF-8, absolute), whose images its records name; empty
+  // for scenes that arrive record by record.
+  const std::string& getSourceFolder() const { return m_sourceFolder; }
+  void setSourceFolder(std::string folder) { m_sourceFolder = std::move(folder); }
+
   // The render settings' scene name (also when empty); "Undefined" without render settings.
   const std::string& getSceneName() const;
 
@@ -114,6 +119,7 @@ private:
   RecordMap<InstanceSettings> m_instances;
   RecordMap<Submesh> m_meshes;
   ImageMap m_images;
+  std::string m_sourceFolder;
 };
 
 }  // namespace pryden::shared

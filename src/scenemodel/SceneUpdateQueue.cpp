@@ -22,6 +22,11 @@ std::shared_ptr<SceneUpdateDescription> SceneUpdateQueue::pop() {
   return front;
 }
 
+std::shared_ptr<SceneUpdateDescription> SceneUpdateQueue::peek() const {
+  std::lock_guard lock(m_mutex);
+  return m_updates.empty() ? nullptr : m_updates.front();
+}
+
 bool SceneUpdateQueue::empty() const {
   std::lock_guard lock(m_mutex);
   return m_updates.empty();

@@ -16,6 +16,9 @@ public:
   void push(std::shared_ptr<SceneUpdateDescription> update);
   // The oldest update, or an empty pointer when none is queued.
   std::shared_ptr<SceneUpdateDescription> pop();
+  // The oldest update without taking it, or an empty pointer. Only the one consumer may rely on pop
+  // then returning the same update.
+  std::shared_ptr<SceneUpdateDescription> peek() const;
   bool empty() const;
   // The queue an update belongs on: material-preview scenes have their own, so that previews never
   // wait behind the main scene's updates.

@@ -65,6 +65,7 @@ TEST(JsonSceneLoader, LoadsTheExampleSceneCompletely) {
   EXPECT_FALSE(hasWarnings(capture)) << capture.text();
 
   EXPECT_EQ(scene->getSceneId(), loadId);
+  EXPECT_EQ(fs::path(scene->getSourceFolder()), (fs::path(root) / "data" / "scenes" / "anchor").lexically_normal());
   EXPECT_EQ(quillo::data::wstringToString(scene->getSceneSettings().name), "eevee_anchor");
   EXPECT_EQ(scene->getSceneName(), "eevee_anchor");
   EXPECT_EQ(scene->getVersion().application, "Blender");

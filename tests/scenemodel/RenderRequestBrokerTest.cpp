@@ -40,6 +40,20 @@ TEST(RenderRequestBrokerTest, RegistrationAnswersTheTicket) {
   EXPECT_TRUE(capture.contains(Level::Debug, "[RenderRequestBroker] Register RenderRequest: 42"));
 }
 
+TEST(RenderRequestBrokerTest, AFailedRequestReadsAsUnknownAndCanBeAskedAgain) {
+  kalvo::test::LogCapture capture;
+  RenderRequestBroker broker;
+  ASSERT_EQ(broker.registerRequest(request(42, {{1, 0}})), 42u);
+  EXPECT_TRUE(broker.failRequest(42, "never built"));
+  EXPECT_EQ(broker.getCompositionStatus(42, {}), RenderRequestBroker::statusNone);
+  EXPECT_TRUE(capture.contains(Level::Warning, "[RenderRequestBroker] Render-request 42 failed: never built"));
+  EXPECT_EQ(broker.registerRequest(request(42, {{1, 0}})), 42u);
+  EXPECT_FALSE(broker.failRequest(43, "unknown"));
+  broker.finishedRequest(42);
+  EXPECT_FALSE(broker.failRequest(42, "finished")) << "a finished result stays for its client";
+  EXPECT_EQ(broker.getCompositionStatus(42, {}), RenderRequestBroker::statusFinished);
+}
+
 TEST(RenderRequestBrokerTest, RefusedRegistrationsChangeNothing) {
   const struct {
     const char* name;

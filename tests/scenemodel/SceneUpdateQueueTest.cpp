@@ -27,6 +27,8 @@ TEST(SceneUpdateQueueTest, FirstInFirstOut) {
   queue.push(b);
   queue.push(c);
   EXPECT_EQ(queue.size(), 3u) << "an empty pointer is not queued";
+  EXPECT_EQ(queue.peek(), a);
+  EXPECT_EQ(queue.size(), 3u) << "peeking takes nothing";
   EXPECT_EQ(queue.pop(), a);
   EXPECT_EQ(queue.pop(), b);
   EXPECT_EQ(queue.pop(), c);

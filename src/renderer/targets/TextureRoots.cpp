@@ -1,5 +1,7 @@
 #include "renderer/targets/TextureRoots.h"
 
+#include <algorithm>
+
 #include "base/data/Folders.h"
 #include "base/data/Text.h"
 #include "logging/Log.h"
@@ -62,7 +64,10 @@ void TextureRoots::addRoot(const fs::path& root) {
     return;
   }
   std::lock_guard lock(m_mutex);
-  m_roots.push_back(root);
+  // Every scene loaded from a folder adds it again: keep one entry per folder.
+  if (std::find(m_roots.begin(), m_roots.end(), root) == m_roots.end()) {
+    m_roots.push_back(root);
+  }
 }
 
 std::vector<fs::path> TextureRoots::getRoots() const {

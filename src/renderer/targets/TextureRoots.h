@@ -19,7 +19,8 @@ public:
   // Exactly these roots; the data folder is not added.
   explicit TextureRoots(std::vector<std::filesystem::path> roots);
 
-  // Another root (for example a registered texture folder). Relative roots are refused (logged).
+  // Another root (for example a registered texture folder); one already present is not added again.
+  // Relative roots are refused (logged).
   void addRoot(const std::filesystem::path& root);
   // Exactly these roots from now on (the data folder no longer added); relative ones are refused.
   void setRoots(const std::vector<std::filesystem::path>& roots);

@@ -17,7 +17,7 @@
 #include "engine/IMultiPassRenderExporter.h"
 #include "engine/IOutputPresenter.h"
 #include "engine/IPrydenRenderer.h"
-#include "engine/IPrydenScene.h"
+#include "renderer/scene/IPrydenScene.h"
 #include "engine/IRenderApi.h"
 #include "engine/IRenderOutputComposer.h"
 #include "engine/ISceneApi.h"
@@ -214,8 +214,8 @@ public:
   ~FakeSceneApi() override { m_journal.push_back("sceneApi.destroyed"); }
   std::shared_ptr<IPrydenScene> getActiveScene() const override { return active; }
   std::shared_ptr<IPrydenScene> getSecondaryScene() const override { return secondary; }
-  bool updateSecondaryScene() override;
-  bool update(bool& sceneSwitched) override;
+  bool updateSecondaryScene(quillo::cg::Camera& viewCamera, double frameSeconds) override;
+  bool update(quillo::cg::Camera& viewCamera, double frameSeconds, bool& sceneSwitched) override;
   void resetCamera(quillo::cg::Camera&) override { m_journal.push_back("sceneApi.resetCamera"); }
 
   std::shared_ptr<FakeScene> active;

@@ -98,6 +98,8 @@ TEST_F(TextureRootsTest, AddedRootsCount) {
   roots.addRoot("relative/folder");
   EXPECT_TRUE(capture.contains(Level::Warning, "Texture root must be an absolute folder")) << capture.text();
   EXPECT_EQ(roots.getRoots().size(), 2u);
+  roots.addRoot(m_outside.path());
+  EXPECT_EQ(roots.getRoots().size(), 2u) << "a root already there is not added again";
 }
 
 TEST_F(TextureRootsTest, DefaultsAreTheHomeAndDataFolders) {
