@@ -25,8 +25,10 @@
 
 namespace pryden {
 
+using ao_detail::applyShaderFeatures;
 using ao_detail::beginTarget;
 using ao_detail::defaultRenderSettings;
+using ao_detail::rebuildOrWarn;
 
 namespace {
 
@@ -113,19 +115,12 @@ void AmbientOcclusionPass::compileShaders() {
   }
   m_blitDefinitions.copyShadersTo(shaders);
   for (auto& [id, shader] : shaders) {
-    if (!rebuildShader(shader)) {
-      LOG(WARNING) << "[SSAO] shader \"" << shader->getName() << "\" did not build";
-    }
+    rebuildOrWarn(shader, "SSAO");
   }
 }
 
 void AmbientOcclusionPass::setShaderFeatures(bool reverseZ, bool compressedNormals) {
-  if (m_reverseZMutator) {
-    m_reverseZMutator->setEnabled(reverseZ);
-  }
-  if (m_compressedNormalsMutator) {
-    m_compressedNormalsMutator->setCompressedNormals(compressedNormals);
-  }
+  applyShaderFeatures(m_reverseZMutator.get(), m_compressedNormalsMutator.get(), reverseZ, compressedNormals);
   compileShaders();
 }
 

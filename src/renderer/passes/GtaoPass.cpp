@@ -30,8 +30,10 @@
 
 namespace pryden {
 
+using ao_detail::applyShaderFeatures;
 using ao_detail::beginTarget;
 using ao_detail::defaultRenderSettings;
+using ao_detail::rebuildOrWarn;
 
 namespace {
 
@@ -117,18 +119,11 @@ void GTAO_PassV1::initialize(unsigned width, unsigned height, SamplerCache& samp
 }
 
 void GTAO_PassV1::compileShader() {
-  if (!rebuildShader(m_shader.get())) {
-    LOG(WARNING) << "[GTAO] shader \"GTAO Shader\" did not build";
-  }
+  rebuildOrWarn(m_shader.get(), "GTAO");
 }
 
 void GTAO_PassV1::setShaderFeatures(bool reverseZ, bool compressedNormals) {
-  if (m_reverseZMutator) {
-    m_reverseZMutator->setEnabled(reverseZ);
-  }
-  if (m_compressedNormalsMutator) {
-    m_compressedNormalsMutator->setCompressedNormals(compressedNormals);
-  }
+  applyShaderFeatures(m_reverseZMutator.get(), m_compressedNormalsMutator.get(), reverseZ, compressedNormals);
   compileShader();
 }
 
@@ -258,9 +253,7 @@ void GTAO_PassV2::initialize(unsigned width, unsigned height, SamplerCache& samp
 
 void GTAO_PassV2::compileShaders() {
   for (const Shader* shader : getShaders()) {
-    if (shader != nullptr && !rebuildShader(const_cast<Shader*>(shader))) {
-      LOG(WARNING) << "[GTAO] shader \"" << shader->getName() << "\" did not build";
-    }
+    rebuildOrWarn(const_cast<Shader*>(shader), "GTAO");
   }
 }
 

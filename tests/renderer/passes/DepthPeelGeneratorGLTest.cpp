@@ -19,6 +19,7 @@
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
+#include "detail/NameRecordingRegistry.h"
 #include "support/LogCapture.h"
 #include "support/SourceDataGLTest.h"
 
@@ -98,19 +99,7 @@ private:
   GLuint m_buffer = 0;
 };
 
-class Registry : public IDebugBufferRegistry {
-public:
-  void add(const std::string& name, IRenderResultProducer&, std::uint8_t, const DebugBufferDisplay&) override {
-    names.push_back(name);
-  }
-  void addWithSetup(const std::string& name, std::function<const Texture*()> texture) override {
-    names.push_back(name);
-    getters.push_back(std::move(texture));
-  }
-  int indexOf(const std::string&) const override { return -1; }
-  std::vector<std::string> names;
-  std::vector<std::function<const Texture*()>> getters;
-};
+using Registry = test::NameRecordingRegistry;
 
 class Host : public IDepthPeelHost {
 public:

@@ -25,6 +25,7 @@
 #include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
+#include "detail/NameRecordingRegistry.h"
 #include "support/LogCapture.h"
 #include "support/SourceDataGLTest.h"
 
@@ -47,19 +48,7 @@ public:
   std::vector<DepthPeelRequest> requests;
 };
 
-class Registry : public IDebugBufferRegistry {
-public:
-  void add(const std::string& name, IRenderResultProducer&, std::uint8_t, const DebugBufferDisplay&) override {
-    names.push_back(name);
-  }
-  void addWithSetup(const std::string& name, std::function<const Texture*()> texture) override {
-    names.push_back(name);
-    getter = std::move(texture);
-  }
-  int indexOf(const std::string&) const override { return -1; }
-  std::vector<std::string> names;
-  std::function<const Texture*()> getter;
-};
+using Registry = test::NameRecordingRegistry;
 
 // A camera 1.5 above a floor (y = 0) looking towards a wall (z = -4, up to y = 2.2) that meets
 // it, sky above; or, with `m_isPlaneOnly`, looking down at the floor alone. The G-buffer is
@@ -365,8 +354,8 @@ TEST_F(GtaoPassGLTest, DebugBuffersAndTheCreatorOfEachMode) {
             (std::vector<std::string>{"SSAO::GTAO::Occlusion", "SSAO::GTAO::Spatial-Denoise",
                                       "SSAO::GTAO::Temporal-Denoise[0]", "SSAO::GTAO::Temporal-Denoise[1]",
                                       "SSAO::GTAO::Temporal-Denoise Final", "SSAO::GTAO::Final-AO"}));
-  ASSERT_TRUE(registry.getter);
-  EXPECT_NE(registry.getter(), nullptr);
+  ASSERT_FALSE(registry.getters.empty());
+  EXPECT_NE(registry.getters.back()(), nullptr);
   EXPECT_EQ(m_v2->getOutputName(), "SSAO::GTAO::Final-AO");
 
   const AoPassCreator creator = makeAmbientOcclusionPassCreator(*m_gbuffer, nullptr);

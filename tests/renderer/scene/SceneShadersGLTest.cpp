@@ -13,6 +13,49 @@ namespace {
 // llvmpipe, and reads the polygon-object attributes at their fixed locations.
 class SceneShadersGLTest : public test::ShaderFixture {};
 
+// An 8 x 8 RGBA16F colour target bound for drawing while it lives; the G-buffer shaders write
+// the albedo with its opacity to attachment 0.
+class AlbedoTarget {
+public:
+  AlbedoTarget() {
+    glCreateTextures(GL_TEXTURE_2D, 1, &m_texture);
+    glTextureStorage2D(m_texture, 1, GL_RGBA16F, 8, 8);
+    glCreateFramebuffers(1, &m_framebuffer);
+    glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, m_texture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glViewport(0, 0, 8, 8);
+  }
+  ~AlbedoTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &m_framebuffer);
+    glDeleteTextures(1, &m_texture);
+  }
+  AlbedoTarget(const AlbedoTarget&) = delete;
+  AlbedoTarget& operator=(const AlbedoTarget&) = delete;
+
+  void clear() const {
+    const float zero[4] = {0, 0, 0, 0};
+    glClearNamedFramebufferfv(m_framebuffer, GL_COLOR, 0, zero);
+  }
+  // Starts at -1 so that a read that returns nothing cannot pass for a cleared texel.
+  glm::vec4 texel(int x, int y) const {
+    glm::vec4 value(-1.0f);
+    glGetTextureSubImage(m_texture, 0, x, y, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(value), &value);
+    return value;
+  }
+
+private:
+  GLuint m_texture = 0;
+  GLuint m_framebuffer = 0;
+};
+
+void useWithIdentityCamera(quillo::gl::Shader& shader) {
+  shader.use();
+  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
+    shader.setUniform(name, glm::mat4(1.0f));
+  }
+}
+
 TEST_F(SceneShadersGLTest, EveryVariantBuilds) {
   quillo::gl::ShaderFiles gbuffer;
   gbuffer.vertexFile = "data/PolygonObject/gbuffer.vs";
@@ -86,29 +129,14 @@ TEST_F(SceneShadersGLTest, ATessellatedObjectDrawsPatches) {
   mesh.geometry.resizeTexcoords(3) = {{0, 0}, {1, 0}, {0.5f, 1}};
   shared::InstanceSettings instance(1);
   PolygonObject object(mesh, {instance});
-  GLuint texture = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-  glTextureStorage2D(texture, 1, GL_RGBA16F, 8, 8);
-  GLuint framebuffer = 0;
-  glCreateFramebuffers(1, &framebuffer);
-  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, 8, 8);
-  shader->use();
-  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
-    shader->setUniform(name, glm::mat4(1.0f));
-  }
+  const AlbedoTarget target;
+  useWithIdentityCamera(*shader);
   shader->setUniform("uDiffuseColor", glm::vec3(0.5f));
   shader->setUniform("uDisplacementSteps", GLint{4});
-  const float clear[4] = {0, 0, 0, 0};
-  glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+  target.clear();
   object.draw(*shader);
-  glm::vec4 centre(0.0f);
-  glGetTextureSubImage(texture, 0, 4, 3, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(centre), &centre);
+  const glm::vec4 centre = target.texel(4, 3);
   EXPECT_EQ(centre.a, 1.0f);  // the albedo target's opacity: the triangle covers the centre
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteTextures(1, &texture);
 }
 
 // A mask that selects the texture's alpha cuts where the alpha is 0, whatever the colour says.
@@ -129,18 +157,8 @@ TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
   mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
   PolygonObject object(mesh, {shared::InstanceSettings(1)});
-  GLuint texture = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-  glTextureStorage2D(texture, 1, GL_RGBA16F, 8, 8);
-  GLuint framebuffer = 0;
-  glCreateFramebuffers(1, &framebuffer);
-  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, 8, 8);
-  shader->use();
-  for (const char* name : {"uViewMatrix", "uPrevViewMatrix", "uProjectionMatrix"}) {
-    shader->setUniform(name, glm::mat4(1.0f));
-  }
+  const AlbedoTarget target;
+  useWithIdentityCamera(*shader);
   const struct {
     std::int32_t channel;
     float alpha;  // of the albedo target: 1 where the quad was drawn
@@ -154,18 +172,13 @@ TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
     settings.Mask.ChannelSelection = c.channel;
     settings.Mask.Texture.Href = "shader://cutout";
     const Material material(settings);
-    const float clear[4] = {0, 0, 0, 0};
-    glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+    target.clear();
     std::int32_t unit = 0;
     material.setUniforms(*shader, unit, nullptr);
     object.draw(*shader);
-    glm::vec4 centre(-1.0f);
-    glGetTextureSubImage(texture, 0, 4, 4, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, sizeof(centre), &centre);
+    const glm::vec4 centre = target.texel(4, 4);
     EXPECT_EQ(centre.a, c.alpha);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteTextures(1, &texture);
   for (int unit = 0; unit < 4; ++unit) {
     glBindTextureUnit(static_cast<GLuint>(unit), 0);
     glBindSampler(static_cast<GLuint>(unit), 0);
