@@ -1,6 +1,7 @@
-// The frame of the four tone-mapping shaders ("data/ToneMapping/*TonemapGamma.fs"). Each defines
+// What the four tone-mapping shaders ("data/ToneMapping/*TonemapGamma.fs") share. Each defines
 // `float tonemapOperator(float n)`, the curve from normalised scene value n >= 0 to display value
-// in [0, 1], and then includes this file.
+// in [0, 1], includes this file and runs exposure, `applyTonemapping` and `encodeDisplayGamma` in
+// its own main.
 //
 // The colour is multiplied by "uExposure", then normalised between "uBlackPoint" (maps to 0) and
 // "uWhitePoint" (maps to 1 before the curve): n = max(x - black, 0) / (white - black). With
@@ -43,12 +44,6 @@ vec3 applyTonemapping(vec3 c) {
               saturate(tonemapOperator(normaliseLevels(c.b))));
 }
 
-void main() {
-  vec4 texel = texture(uColorBuffer, vTexCoord);
-  vec3 c = max(texel.rgb * uExposure, vec3(0.0));
-  if (uTonemappingEnabled != 0) {
-    c = applyTonemapping(c);
-  }
-  c = pow(c, vec3(1.0 / PRYD_DISPLAY_GAMMA));
-  outColor = vec4(c, texel.a);
-}
+vec3 exposedColor(vec3 c) { return max(c * uExposure, vec3(0.0)); }
+
+vec3 encodeDisplayGamma(vec3 c) { return pow(c, vec3(1.0 / PRYD_DISPLAY_GAMMA)); }

@@ -12,7 +12,7 @@
 //   7 clear coat: x strength, y roughness, zw octahedral clear-coat normal
 #include "data/Include/common.glsl"
 #include "data/Include/polygon.glsl"
-#include "data/PolygonObject/textureProjection.glsl"
+#include "data/PolygonObject/materialMask.glsl"
 
 in VertexData { KALVO_VERTEX_DATA_MEMBERS } fsIn;
 
@@ -26,8 +26,6 @@ layout(location = 6) out vec4 gVelocity;
 layout(location = 7) out vec4 gClearCoat;
 
 uniform vec3 uEyePositionWorld;
-uniform int uFrameWidth;
-uniform int uFrameHeight;
 
 uniform float uObjectId;
 uniform uvec2 uObjectIdBits;
@@ -109,27 +107,6 @@ uniform vec4 uHeightMapChannelSelection;
 uniform int uParallaxSteps;
 uniform float uParallaxStrength;
 
-uniform int uUseMaskTexture;
-uniform sampler2D uMaskTexture;
-uniform float uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma;
-uniform int uMaskTextureInvert;
-uniform float uMaskThreshold;
-uniform vec4 uMaskChannelSelector;
-
-vec3 adjust(vec3 value, float brightness, float contrast, float gamma, int invert) {
-  if (invert != 0) {
-    value = 1.0 - value;
-  }
-  value = pow(max(value, vec3(0.0)), vec3(max(gamma, 1.0e-3)));
-  return max((value - 0.5) * (1.0 + contrast) + 0.5 + brightness, vec3(0.0));
-}
-
-// The colour adjustments on a texel's colour; alpha stays as stored, so a channel selection can
-// pick it.
-vec4 adjustTexel(vec4 texel, float brightness, float contrast, float gamma, int invert) {
-  return vec4(adjust(texel.rgb, brightness, contrast, gamma, invert), texel.a);
-}
-
 // Mix modes: 0 the colour over the texture by the strength, 1 add, 2 subtract, 3 multiply.
 vec3 mixColor(vec3 textureValue, vec3 colorValue, int mode, float strength) {
   switch (mode) {
@@ -179,8 +156,7 @@ void main() {
   vec3 bitangent = cross(geometricNormal, tangent) * (vertexTangent.w < 0.0 ? -1.0 : 1.0);
   mat3 tbn = mat3(tangent, bitangent, geometricNormal);
 
-  vec2 screenUv = gl_FragCoord.xy / vec2(max(uFrameWidth, 1), max(uFrameHeight, 1));
-  vec2 uv = projectedTexcoord(worldPosition, geometricNormal, fsIn.texCoord, screenUv);
+  vec2 uv = materialTexcoord(worldPosition, geometricNormal, fsIn.texCoord);
   float coverage = textureCoverage(uv);
   uv = seamlessRepeat(uv);
   vec3 toEye = uEyePositionWorld - worldPosition;
@@ -188,13 +164,8 @@ void main() {
     uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
   }
 
-  if (uUseMaskTexture != 0) {
-    vec4 m = adjustTexel(texture(uMaskTexture, uv), uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma,
-                    uMaskTextureInvert);
-    // The threshold says how much of the mask cuts: 1 keeps every texel that is not black.
-    if (dot(m, uMaskChannelSelector) <= 1.0 - uMaskThreshold) {
-      discard;
-    }
+  if (isCutByMask(uv)) {
+    discard;
   }
 
   vec3 baseColor = uDiffuseColor;

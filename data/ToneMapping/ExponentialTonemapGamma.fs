@@ -3,3 +3,12 @@
 float tonemapOperator(float n) { return 1.0 - exp(-n); }
 
 #include "data/Include/tonemapping.glsl"
+
+void main() {
+  vec4 texel = texture(uColorBuffer, vTexCoord);
+  vec3 c = exposedColor(texel.rgb);
+  if (uTonemappingEnabled != 0) {
+    c = applyTonemapping(c);
+  }
+  outColor = vec4(encodeDisplayGamma(c), texel.a);
+}

@@ -22,3 +22,12 @@ float hable(float x) {
 float tonemapOperator(float n) { return hable(2.0 * n) / hable(kLinearWhite); }
 
 #include "data/Include/tonemapping.glsl"
+
+void main() {
+  vec4 texel = texture(uColorBuffer, vTexCoord);
+  vec3 c = exposedColor(texel.rgb);
+  if (uTonemappingEnabled != 0) {
+    c = applyTonemapping(c);
+  }
+  outColor = vec4(encodeDisplayGamma(c), texel.a);
+}
