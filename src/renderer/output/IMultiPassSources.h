@@ -43,6 +43,9 @@ public:
   // Sets the displacement uniforms and binds their textures from `unit` upwards, advancing it.
   virtual void setDisplacementUniforms(const shared::RenderSettings* settings, quillo::gl::Shader& shader,
                                        int& unit) const = 0;
+  // Sets the mask cut-out uniforms and binds the mask texture at `unit`, advancing it, so the
+  // exports drop the fragments the G-buffer pass drops.
+  virtual void setMaskUniforms(quillo::gl::Shader& shader, int& unit) const = 0;
 };
 
 // A polygon object as the geometry exports draw it.

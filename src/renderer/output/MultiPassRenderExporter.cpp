@@ -404,6 +404,7 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportGeometry(Geom
     const auto drawWith = [&](const IExportMaterial& material, const IExportDrawable& object) {
       int unit = 0;
       material.setDisplacementUniforms(settings, *shader, unit);
+      material.setMaskUniforms(*shader, unit);
       object.draw(*shader);
     };
     if (kind == Geometry::ObjectId) {

@@ -87,9 +87,47 @@ public:
   void setDisplacementUniforms(const shared::RenderSettings*, quillo::gl::Shader& shader, int&) const override {
     shader.setUniform("uDisplacementType", static_cast<GLint>(0));
   }
+  void setMaskUniforms(quillo::gl::Shader& shader, int&) const override {
+    shader.setUniform("uUseMaskTexture", static_cast<GLint>(0));
+  }
 
 private:
   glm::vec3 m_colour;
+};
+
+// A material whose mask cuts the left half of the screen: a 2x1 mask, black then white, read
+// through the frontal (screen) projection of a 16x16 frame.
+class ScreenHalfMaskMaterial : public FlatMaterial {
+public:
+  ScreenHalfMaskMaterial() : FlatMaterial(glm::vec3(1.0f)) {
+    const std::uint8_t texels[] = {0, 0, 0, 255, 255, 255, 255, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &m_mask);
+    glTextureStorage2D(m_mask, 1, GL_RGBA8, 2, 1);
+    glTextureSubImage2D(m_mask, 0, 0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTextureParameteri(m_mask, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(m_mask, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  ~ScreenHalfMaskMaterial() override { glDeleteTextures(1, &m_mask); }
+  void setMaskUniforms(quillo::gl::Shader& shader, int& unit) const override {
+    glBindTextureUnit(static_cast<GLuint>(unit), m_mask);
+    shader.setUniform("uMaskTexture", static_cast<GLint>(unit++));
+    shader.setUniform("uUseMaskTexture", static_cast<GLint>(1));
+    shader.setUniform("uMaskTextureBrightness", 0.0f);
+    shader.setUniform("uMaskTextureContrast", 0.0f);
+    shader.setUniform("uMaskTextureGamma", 1.0f);
+    shader.setUniform("uMaskTextureInvert", static_cast<GLint>(0));
+    shader.setUniform("uMaskThreshold", 1.0f);
+    shader.setUniform("uMaskChannelSelector", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+    shader.setUniform("uTextureProjType", 5u);
+    shader.setUniform("uTextureTiling", glm::vec2(1.0f));
+    shader.setUniform("uTextureOffset", glm::vec2(0.0f));
+    shader.setUniform("uTextureSeamlessRepeat", static_cast<GLint>(0));
+    shader.setUniform("uFrameWidth", static_cast<GLint>(16));
+    shader.setUniform("uFrameHeight", static_cast<GLint>(16));
+  }
+
+private:
+  GLuint m_mask = 0;
 };
 
 // An axis-aligned square facing +z at depth z, drawn as two triangle patches.
@@ -179,6 +217,27 @@ TEST_F(MultiPassRenderExporterGLTest, ObjectIdIsAWhiteMaskOccludedByTheOtherObje
   EXPECT_EQ(colours[8 * 16 + 8], glm::vec4(0.0f)) << "a group without material is skipped";
   const auto instances = exporter.exportTarget(m_renderer, m_scene, m_camera, m_resolution, {65536, 0});
   EXPECT_NEAR(readRgba(*instances->getTexture())[17].b, 0.75f, 1e-3f);
+}
+
+TEST_F(MultiPassRenderExporterGLTest, GeometryExportsDropWhatTheMaterialMaskCuts) {
+  MultiPassRenderExporter exporter(m_pool);
+  initialize(exporter);
+  ScreenHalfMaskMaterial material;
+  const Square full(-1.0f, -1.0f, 1.0f, 1.0f, -5.0f, {5});
+  m_scene.objects = {&full};
+  m_scene.defaultMaterial = &material;
+  m_scene.groups = {{&material, {&full}}};
+
+  for (const std::int32_t type : {128, 512, 65536}) {
+    SCOPED_TRACE(type);
+    const auto result = exporter.exportTarget(m_renderer, m_scene, m_camera, m_resolution, {type, 5});
+    ASSERT_TRUE(result && result->getTexture());
+    const auto texels = readRgba(*result->getTexture());
+    for (int y = 0; y < 16; ++y) {
+      EXPECT_EQ(texels[static_cast<std::size_t>(y * 16 + 3)], glm::vec4(0.0f)) << "cut by the mask, row " << y;
+      EXPECT_EQ(texels[static_cast<std::size_t>(y * 16 + 12)].a, 1.0f) << "kept, row " << y;
+    }
+  }
 }
 
 TEST_F(MultiPassRenderExporterGLTest, FullscreenExportsTakeTheSizeOfTheirInput) {
