@@ -11,6 +11,7 @@
 
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "support/DisplayRetry.h"
 #include "engine/settings/WindowSettings.h"
 #include "support/LogCapture.h"
 
@@ -42,17 +43,16 @@ protected:
   // Xvfb refuses a connection now and then (EAGAIN) when a process reconnects right after closing
   // its last one, as these tests do for every window; only that failure is tried again.
   bool setup() {
-    for (int attempt = 1;; ++attempt) {
-      m_created.clear();
-      m_boxes.clear();
-      const bool isReady =
-          m_manager.setupDisplay(m_display, [this](GLFWwindow* window) { m_created.push_back(window); });
-      const bool isDisplayRefused = m_boxes == std::vector<std::string>{"Kalvo: Window context could not be initialized!"};
-      if (isReady || !isDisplayRefused || attempt == 10) {
-        return isReady;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return kalvo::test::retryWhileDisplayRefuses(
+        [this](bool& isRefused) {
+          m_created.clear();
+          m_boxes.clear();
+          const bool isReady =
+              m_manager.setupDisplay(m_display, [this](GLFWwindow* window) { m_created.push_back(window); });
+          isRefused = m_boxes == std::vector<std::string>{"Kalvo: Window context could not be initialized!"};
+          return isReady;
+        },
+        10, std::chrono::milliseconds(50));
   }
 
   static GlfwWindowManager::ContextProbe probeOf(int major, int minor, std::string text) {

@@ -1,5 +1,7 @@
 #include "support/GlTestContext.h"
 
+#include "support/DisplayRetry.h"
+
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -48,32 +50,26 @@ std::string checkContext() {
   return {};
 }
 
-// An X server resetting after its last client left refuses connections for a moment (a server
-// started without -noreset does so whenever no test program happens to be connected): only opening
-// the display and the window are tried again, a few times.
-constexpr int connectAttempts = 10;
-constexpr auto connectPause = std::chrono::milliseconds(100);
-
 bool openWindow() {
-  for (int attempt = 1;; ++attempt) {
-    if (glfwInit()) {
-      glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-      glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-      glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-      glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-      glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
-      glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-      g_window = glfwCreateWindow(64, 64, "Kalvo GL test", nullptr, nullptr);
-      if (g_window != nullptr) {
-        return true;
-      }
-      glfwTerminate();
-    }
-    if (attempt == connectAttempts) {
+  return retryWhileDisplayRefuses([](bool& isRefused) {
+    // GLFW does not say why it failed: any failure to start or to open the window may be a refusal.
+    isRefused = true;
+    if (!glfwInit()) {
       return false;
     }
-    std::this_thread::sleep_for(connectPause);
-  }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    g_window = glfwCreateWindow(64, 64, "Kalvo GL test", nullptr, nullptr);
+    if (g_window != nullptr) {
+      return true;
+    }
+    glfwTerminate();
+    return false;
+  });
 }
 
 std::string createContext() {
