@@ -4,10 +4,11 @@
 
 namespace pryden {
 
-// How equirectangular outputs are rendered.
+// How equirectangular outputs are rendered; the registry and the output compositions keep the
+// numeric value.
 enum class EquirectRenderMode : std::int32_t {
-  Direct = 0,
-  ViaCubeMap = 1,  // "Render Equirect. via Cube-Map", the default
+  ViaCubeMap = 0,  // "Render Equirect. via Cube-Map"
+  ViaSlices = 1,   // per-face slices, the default
 };
 
 }  // namespace pryden

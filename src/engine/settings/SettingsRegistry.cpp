@@ -36,7 +36,7 @@ typename SettingsEntry<K>::Init defaultValue() {
   } else if constexpr (K == SettingsKey::UseCompressedNormals) {
     return false;
   } else if constexpr (K == SettingsKey::EquirectRenderMode) {
-    return EquirectRenderMode::ViaCubeMap;
+    return EquirectRenderMode::ViaSlices;
   } else {
     return typename SettingsEntry<K>::Init{};
   }

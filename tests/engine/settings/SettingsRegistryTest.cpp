@@ -86,7 +86,7 @@ TEST_F(SettingsRegistryTest, EngineDefaultsRegisterEveryEntryOnce) {
   EXPECT_TRUE(*registry().getUseReverseZBuffer());
   EXPECT_FALSE(*registry().getUseCompressedNormals());
   EXPECT_TRUE(registry().get<WindowSettings>()->systemMenuEnabled);
-  EXPECT_EQ(*registry().get<EquirectRenderMode>(), EquirectRenderMode::ViaCubeMap);
+  EXPECT_EQ(*registry().get<EquirectRenderMode>(), EquirectRenderMode::ViaSlices);
   EXPECT_EQ(registry().get<quillo::gl::TextureNanInfStats>()->nanCount, 0u);
   for (std::size_t i = 0; i < static_cast<std::size_t>(SettingsKey::Count); ++i) {
     EXPECT_TRUE(registry().isRegistered(static_cast<SettingsKey>(i))) << "entry " << i;
