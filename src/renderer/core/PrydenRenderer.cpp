@@ -573,6 +573,31 @@ std::shared_ptr<RenderBufferHandle> PrydenRenderer::getOutputBuffer(int index) {
   return RenderBufferHandle::makeBorrowed(const_cast<quillo::gl::Texture&>(*texture), RenderBufferType::Color);
 }
 
+IRenderResultProducer* PrydenRenderer::getInputTarget(MultiPassInput input) {
+  switch (input) {
+    case MultiPassInput::LightAndShadow: return &m_lightAndShadow;
+    case MultiPassInput::IndirectLight: return &m_indirectLight;
+    case MultiPassInput::SkyboxComposite: return &m_skyboxComposite;
+    case MultiPassInput::AmbientOcclusion: {
+      auto* pass = m_aoSelector.getPass();
+      return pass != nullptr ? pass->getOutputTarget() : nullptr;
+    }
+    case MultiPassInput::GBufferDepth:
+    case MultiPassInput::GBufferColors: return &m_gbuffer;
+    case MultiPassInput::None: break;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<RenderBufferHandle> PrydenRenderer::exportAmbientOcclusion(std::shared_ptr<RenderBufferHandle> result) {
+  auto* pass = m_aoSelector.getPass();
+  return pass != nullptr ? pass->exportResult(std::move(result)) : result;
+}
+
+std::shared_ptr<RenderBufferHandle> PrydenRenderer::applyAntiAliasing(const quillo::gl::Texture& texture) {
+  return m_fxaa ? m_fxaa->render(&texture, 1) : nullptr;
+}
+
 void PrydenRenderer::withReverseZ(const quillo::cg::Camera& camera, const std::function<void()>& draw) {
   if (!m_reverseZ) {
     draw();

@@ -22,6 +22,7 @@
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/TextureContainer.h"
 #include "renderer/core/TimedPassRunner.h"
+#include "renderer/output/IMultiPassSources.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/passes/AmbientOcclusionPassSelector.h"
 #include "renderer/passes/DepthPeelGenerator.h"
@@ -75,7 +76,8 @@ struct RendererTargetFormats {
 class PrydenRenderer : public IRenderBufferConsumer,
                        public IAmbientOcclusionHost,
                        public IDepthPeelHost,
-                       public ICompositionRenderer {
+                       public ICompositionRenderer,
+                       public IMultiPassRenderer {
 public:
   using VisibilityPredicate = std::function<bool(const quillo::cg::BoundingBox& worldBounds)>;
 
@@ -156,7 +158,14 @@ public:
   quillo::gl::Framebuffer& getBlitFramebuffer() override { return m_copyFramebuffer; }
   void updateLightsForCamera(ICompositionScene& scene, const quillo::cg::Camera& camera) override;
   void requestFinished(ICompositionScene& scene) override;
-  IMultiPassRenderer* getMultiPassRenderer() override { return nullptr; }
+  IMultiPassRenderer* getMultiPassRenderer() override { return this; }
+
+  // IMultiPassRenderer (getOutput above).
+  IRenderResultProducer* getInputTarget(MultiPassInput input) override;
+  std::vector<IRenderResultProducer*> getReflectionTargets() override { return {}; }
+  std::shared_ptr<RenderBufferHandle> exportAmbientOcclusion(std::shared_ptr<RenderBufferHandle> result) override;
+  std::shared_ptr<RenderBufferHandle> applyAntiAliasing(const quillo::gl::Texture& texture) override;
+  IRenderResourceView* getTransparentGBuffer() override { return &m_transparentGBuffer; }
   void setRequestFinishedCallback(std::function<void(ICompositionScene&)> callback) {
     m_requestFinished = std::move(callback);
   }
@@ -187,7 +196,7 @@ public:
   BufferedRenderTarget& getSubSurface() { return m_subSurface; }
   BufferedRenderTarget& getShadowBuffer() { return m_shadowBuffer; }
   FramebufferObject& getPrevFrameDepth() { return m_prevFrameDepth; }
-  FramebufferObject& getTransparentGBuffer() { return m_transparentGBuffer; }
+  FramebufferObject& getTransparentGBufferTarget() { return m_transparentGBuffer; }
   // The renderer's registrations: what the steps read between them.
   ColorConsumerHandle& getGBufferColorHandle() { return m_gbufferColor; }
   DepthConsumerHandle& getGBufferDepthHandle() { return m_gbufferDepth; }

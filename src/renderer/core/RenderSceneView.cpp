@@ -1,5 +1,6 @@
 #include "renderer/core/RenderSceneView.h"
 
+#include "renderer/scene/LightComponent.h"
 #include "renderer/scene/PrydenScene.h"
 #include "scenemodel/CameraSettings.h"
 #include "scenemodel/SceneDescription.h"
@@ -32,6 +33,20 @@ const quillo::gl::Texture* RenderSceneView::getGradingLut() const { return m_sce
 
 void RenderSceneView::invalidateShadowMaps(bool cameraChanged, bool forceShadows, bool forceExtinction) {
   m_scene->invalidateShadowMaps(cameraChanged, forceShadows, forceExtinction);
+}
+
+std::vector<shared::RenderTargetId> RenderSceneView::getRequestedPasses() const {
+  return m_scene->getRequestedPasses();
+}
+
+bool RenderSceneView::hasTransparentMaterials() const { return m_scene->hasTransparentMaterials(); }
+
+std::vector<const shared::Light*> RenderSceneView::getLights() const {
+  std::vector<const shared::Light*> lights;
+  for (const auto& [id, component] : m_scene->getLights()) {
+    lights.push_back(&component->getLight());
+  }
+  return lights;
 }
 
 }  // namespace pryden
