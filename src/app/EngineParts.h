@@ -1,11 +1,11 @@
 #pragma once
 
-// What the standalone program hands its engine: the GLFW window, the real scene API, and the
-// renderer side. Main thread.
+// What the standalone program hands its engine: the GLFW window, the real scene API, the renderer
+// with its exporter, presenter and output composer, and the frame presentation. Main thread.
 //
-// TODO: the renderer side here is a stand-in that clears the window to the background grey (the
-// renderer object with its frame, exporter and presenter is not built yet); the engine sees only
-// its interfaces, so the real objects replace these without touching the application.
+// TODO: the frame presentation is a stand-in that clears the window to the background grey until
+// the engine's own presentation of the renderer's frame exists; the engine sees only its
+// interface, so the real one replaces it here.
 
 #include "engine/PrydenEngine.h"
 
