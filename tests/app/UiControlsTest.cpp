@@ -102,26 +102,26 @@ TEST_F(UiControlsTest, ToggleButtonShowsTheValueAndASetterCallWithItsNegation) {
 }
 
 TEST_F(UiControlsTest, EnumBindingReadsAndWritesItsTarget) {
-  EquirectRenderMode mode = EquirectRenderMode::Direct;
-  EnumToBoolBinding<EquirectRenderMode> binding(&mode, EquirectRenderMode::Direct, EquirectRenderMode::ViaCubeMap, true);
+  EquirectRenderMode mode = EquirectRenderMode::ViaCubeMap;
+  EnumToBoolBinding<EquirectRenderMode> binding(&mode, EquirectRenderMode::ViaCubeMap, EquirectRenderMode::ViaSlices, true);
   binding.readFromTarget();
   EXPECT_TRUE(binding.value()) << "target 0 is the value for true";
   binding.value() = false;
   binding.writeToTarget();
-  EXPECT_EQ(mode, EquirectRenderMode::ViaCubeMap);
+  EXPECT_EQ(mode, EquirectRenderMode::ViaSlices);
   binding.readFromTarget();
   EXPECT_FALSE(binding.value());
 }
 
 TEST_F(UiControlsTest, ReadOnlyAndTargetlessBindingsNeverWrite) {
-  EquirectRenderMode mode = EquirectRenderMode::Direct;
-  EnumToBoolBinding<EquirectRenderMode> readOnly(&mode, EquirectRenderMode::Direct, EquirectRenderMode::ViaCubeMap, false);
+  EquirectRenderMode mode = EquirectRenderMode::ViaCubeMap;
+  EnumToBoolBinding<EquirectRenderMode> readOnly(&mode, EquirectRenderMode::ViaCubeMap, EquirectRenderMode::ViaSlices, false);
   readOnly.readFromTarget();
   readOnly.value() = false;
   readOnly.writeToTarget();
-  EXPECT_EQ(mode, EquirectRenderMode::Direct);
+  EXPECT_EQ(mode, EquirectRenderMode::ViaCubeMap);
 
-  EnumToBoolBinding<EquirectRenderMode> targetless(nullptr, EquirectRenderMode::Direct, EquirectRenderMode::ViaCubeMap, true);
+  EnumToBoolBinding<EquirectRenderMode> targetless(nullptr, EquirectRenderMode::ViaCubeMap, EquirectRenderMode::ViaSlices, true);
   targetless.value() = true;
   targetless.readFromTarget();
   targetless.writeToTarget();
@@ -129,27 +129,27 @@ TEST_F(UiControlsTest, ReadOnlyAndTargetlessBindingsNeverWrite) {
 }
 
 TEST_F(UiControlsTest, BindingCheckboxUntickingWritesTheFalseValue) {
-  EquirectRenderMode mode = EquirectRenderMode::Direct;
-  EnumToBoolBinding<EquirectRenderMode> binding(&mode, EquirectRenderMode::Direct, EquirectRenderMode::ViaCubeMap, true);
+  EquirectRenderMode mode = EquirectRenderMode::ViaCubeMap;
+  EnumToBoolBinding<EquirectRenderMode> binding(&mode, EquirectRenderMode::ViaCubeMap, EquirectRenderMode::ViaSlices, true);
   int clicks = 0;
-  const auto draw = inWindow([&] { clicks += bindingCheckbox("Direct equirect", binding) ? 1 : 0; });
-  const auto box = imgui.findItem(windowName, "Direct equirect", draw);
+  const auto draw = inWindow([&] { clicks += bindingCheckbox("Equirect via cube map", binding) ? 1 : 0; });
+  const auto box = imgui.findItem(windowName, "Equirect via cube map", draw);
   ASSERT_TRUE(box.has_value());
-  EXPECT_EQ(mode, EquirectRenderMode::Direct) << "drawing without a click writes the value read";
+  EXPECT_EQ(mode, EquirectRenderMode::ViaCubeMap) << "drawing without a click writes the value read";
   imgui.click(*box, draw);
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(mode, EquirectRenderMode::ViaCubeMap);
+  EXPECT_EQ(mode, EquirectRenderMode::ViaSlices);
 }
 
 TEST_F(UiControlsTest, BindingCheckboxFollowsATargetChangedElsewhere) {
-  EquirectRenderMode mode = EquirectRenderMode::Direct;
-  EnumToBoolBinding<EquirectRenderMode> binding(&mode, EquirectRenderMode::Direct, EquirectRenderMode::ViaCubeMap, true);
-  const auto draw = inWindow([&] { bindingCheckbox("Direct equirect", binding); });
+  EquirectRenderMode mode = EquirectRenderMode::ViaCubeMap;
+  EnumToBoolBinding<EquirectRenderMode> binding(&mode, EquirectRenderMode::ViaCubeMap, EquirectRenderMode::ViaSlices, true);
+  const auto draw = inWindow([&] { bindingCheckbox("Equirect via cube map", binding); });
   imgui.frame(draw);
-  mode = EquirectRenderMode::ViaCubeMap;
+  mode = EquirectRenderMode::ViaSlices;
   imgui.frame(draw);
   EXPECT_FALSE(binding.value());
-  EXPECT_EQ(mode, EquirectRenderMode::ViaCubeMap);
+  EXPECT_EQ(mode, EquirectRenderMode::ViaSlices);
 }
 
 }  // namespace
