@@ -13,6 +13,7 @@
 #include "app/ProcessRegistries.h"
 #include "app/SceneCommands.h"
 #include "app/SettingsFiles.h"
+#include "app/ui/StandardPanels.h"
 #include "app/ui/UiController.h"
 #include "base/data/Profiler.h"
 #include "base/data/Uuid.h"
@@ -118,6 +119,7 @@ bool App::run() {
       m_settings, m_versionInformation, &m_updater,
       [this](std::int32_t port) { (void)m_networkListener->restartListener(port); },
       [this](bool agreed) { m_consent->set(agreed, m_settings->userSettings); });
+  ui->setPanels(makeStandardPanels());
   m_uiController = ui.get();
 
   auto mainQueue = std::make_unique<shared::SceneUpdateQueue>();

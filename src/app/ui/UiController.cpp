@@ -13,6 +13,7 @@
 
 #include "app/ApplicationUpdater.h"
 #include "app/SceneCommands.h"
+#include "app/windows/DeveloperWindowModel.h"
 #include "base/data/qRuntimeLogger.h"
 #include "engine/GlfwWindowManager.h"
 #include "engine/GpuMemoryMonitor.h"
@@ -255,9 +256,7 @@ void UiController::draw(FrameInfo& frameInfo) {
 }
 
 void UiController::drawInterface(FrameInfo& frameInfo) {
-  const SettingsManager& keys = SettingsRegistry::instance().settings();
-  const bool isDebugContext = keys.getInt("DebugContext", 0) == 1;
-  m_developerUiEnabled = isDebugContext && keys.getBool("EnableDebugUi", isDebugContext);
+  m_developerUiEnabled = pryden::isDeveloperUiEnabled(SettingsRegistry::instance().settings());
 
   if (m_mainFont != nullptr) {
     ImGui::PushFont(m_mainFont);
