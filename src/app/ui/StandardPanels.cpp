@@ -4,6 +4,7 @@
 
 #include "app/AppNetworkListener.h"
 #include "app/SceneCommands.h"
+#include "app/ui/DeveloperUi.h"
 #include "app/ui/NetworkPort.h"
 #include "base/data/qRuntimeLogger.h"
 #include "engine/GpuMemoryMonitor.h"
@@ -121,7 +122,7 @@ float drawStatusBar(const std::vector<StatusBarSegment>& segments) {
   return barHeight;
 }
 
-float drawMainMenu(UiController& ui, const SceneInformation& information) {
+float drawMainMenu(UiController& ui, const SceneInformation& information, DeveloperUi* developer) {
   traceNow("Draw MainMenu");
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 8.0f));
   float height = 0.0f;
@@ -151,6 +152,18 @@ float drawMainMenu(UiController& ui, const SceneInformation& information) {
       ImGui::EndMenu();
     }
     if (ui.isDeveloperUiEnabled() && ImGui::BeginMenu("Developer")) {
+      if (developer != nullptr) {
+        if (ImGui::MenuItem("Materials", nullptr, developer->isMaterialsWindowShown())) {
+          developer->toggleMaterialsWindow();
+        }
+        if (ImGui::MenuItem("Meshes", nullptr, developer->isMeshesWindowShown())) {
+          developer->toggleMeshesWindow();
+        }
+        if (ImGui::MenuItem("Lights", nullptr, developer->isLightsWindowShown())) {
+          developer->toggleLightsWindow();
+        }
+        ImGui::Separator();
+      }
       if (ImGui::MenuItem("Trace Frame")) {
         shared::qRuntimeLogger::getInstance().requestTrace(0);
       }
@@ -291,12 +304,13 @@ UiPanels makeStandardPanels() {
     SceneInformation sceneInformation;
     std::unique_ptr<UpdateViewModel> updateModel;
     bool wasUpdateWindowOpen = false;
+    DeveloperUi developer;
   };
   auto state = std::make_shared<State>();
   UiPanels panels;
   panels.mainMenu = [state](UiController& ui, FrameInfo&) {
     state->sceneInformation.update(activeSceneFigures(ui.getEngine()));
-    return drawMainMenu(ui, state->sceneInformation);
+    return drawMainMenu(ui, state->sceneInformation, &state->developer);
   };
   panels.statusBar = [state](UiController& ui, FrameInfo& frame) {
     if (state->gpuName.empty()) {
@@ -313,6 +327,10 @@ UiPanels makeStandardPanels() {
     return state->wasUpdateWindowOpen;
   };
   panels.sceneInformation = [state](UiController&) { return drawSceneInformationWindow(&state->sceneInformation); };
+  panels.developerWindow = [state](UiController& ui, FrameInfo& frame) {
+    state->developer.setEngine(ui.getEngine());
+    state->developer.draw(frame, ui.getUiGpuNanoseconds());
+  };
   return panels;
 }
 

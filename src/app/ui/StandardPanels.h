@@ -21,8 +21,11 @@ StatusBarInputs gatherStatusBarInputs(UiController& ui, const FrameInfo& frame, 
 // Draws the bar at the bottom of the display; returns its height.
 float drawStatusBar(const std::vector<StatusBarSegment>& segments);
 
-// Draws the main menu bar; returns its height. The scene name comes from the scene information.
-float drawMainMenu(UiController& ui, const SceneInformation& information);
+class DeveloperUi;
+
+// Draws the main menu bar; returns its height. The scene name comes from the scene information;
+// the developer menu's window entries act on the developer window (none: they do nothing).
+float drawMainMenu(UiController& ui, const SceneInformation& information, DeveloperUi* developer);
 
 // One frame of the update window; false once it is closed. Null model: nothing, false.
 bool drawUpdateWindow(UpdateViewModel* model, bool isOpening);

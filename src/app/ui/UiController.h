@@ -11,6 +11,7 @@
 //
 // Main thread only (the engine's), with the OpenGL context current from `load` to `shutdown`.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -141,6 +142,10 @@ public:
   const std::shared_ptr<EngineSettings>& settings() const { return m_settings; }
   const shared::VersionInformation& version() const { return m_version; }
   ApplicationUpdater* updater() const { return m_updater; }
+  // The interface's own GPU time of the last timed frame, nanoseconds (0 before one was timed).
+  std::uint64_t getUiGpuNanoseconds() const {
+    return m_uiGpuQuery.isInitialized() ? static_cast<std::uint64_t>(std::max<std::int64_t>(0, m_uiGpuQuery.getDuration())) : 0;
+  }
 
 private:
   std::shared_ptr<EngineSettings> m_settings;

@@ -108,7 +108,7 @@ TEST_F(StandardPanelsGLTest, MainMenuFillsTheTopRowsAndReportsItsHeight) {
   SceneInformation information;
   information.sceneName = "100% grey";
   float height = 0.0f;
-  render([&] { height = drawMainMenu(ui, information); });
+  render([&] { height = drawMainMenu(ui, information, nullptr); });
   EXPECT_NEAR(height, ImGui::GetFontSize() + 16.0f, 0.5f) << "font size plus twice the padding of 8";
   expectNear(at(kWidth - 3, 2), overBlack(ImGuiCol_MenuBarBg), "menu bar");
   expectNear(at(kWidth - 3, height + 4), {0, 0, 0}, "below the bar");
