@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include <imgui.h>
 
@@ -230,6 +231,12 @@ void DeveloperUi::drawGeneral() {
   if (ImGui::Checkbox("Enable/Disable V-Sync", &vsync)) {
     setVSync(vsync);
   }
+#ifndef NDEBUG
+  // Exercises the crash handler; a release build leaves out a button that ends the program.
+  if (ImGui::Button("Throw Exception")) {
+    throw std::runtime_error("Because we can");
+  }
+#endif
 }
 
 void DeveloperUi::drawPerformanceTracing() {

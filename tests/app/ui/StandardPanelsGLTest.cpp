@@ -8,6 +8,8 @@
 #include <imgui_internal.h>
 
 #include "app/ApplicationUpdater.h"
+#include "app/ui/DeveloperUi.h"
+#include "engine/settings/SettingsRegistry.h"
 #include "engine/settings/EngineSettings.h"
 #include "engine/settings/SettingsManager.h"
 #include "support/GlTestContext.h"
@@ -155,6 +157,30 @@ TEST_F(StandardPanelsGLTest, UpdateWindowOpensCentredWithItsBackground) {
   EXPECT_NEAR(rect.GetCenter().y, kHeight / 2.0f, 1.0f);
   // The window pads its content by 8 pixels: a pixel inside the padding shows the background.
   expectNear(at(rect.Min.x + 3, rect.Max.y - 3), overBlack(ImGuiCol_WindowBg), "update window");
+}
+
+TEST_F(StandardPanelsGLTest, DeveloperWindowAndItsListWindowsDraw) {
+  SettingsRegistry::instance().reset();
+  SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation());
+  DeveloperUi developer;
+  developer.toggleLightsWindow();
+  FrameInfo frame;
+  render([&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(150, 230));
+    ImGui::Begin("Developer");
+    ImGui::SetNextWindowPos(ImVec2(170, 10));
+    ImGui::SetNextWindowSize(ImVec2(140, 120));
+    developer.draw(frame, 0);
+    ImGui::End();
+  });
+  const ImRect lights = windowRect("Lights###dev_lights");
+  EXPECT_NEAR(lights.Min.x, 170.0f, 0.5f);
+  expectNear(at(lights.Min.x + 4, lights.Max.y - 4), overBlack(ImGuiCol_WindowBg), "lights window");
+  const ImRect main = windowRect("Developer");
+  expectNear(at(main.Min.x + 4, main.Max.y - 4), overBlack(ImGuiCol_WindowBg), "developer window");
+  expectNear(at(kWidth - 2, kHeight - 2), {0, 0, 0}, "outside both");
+  SettingsRegistry::instance().reset();
 }
 
 }  // namespace
