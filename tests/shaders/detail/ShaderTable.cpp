@@ -567,6 +567,7 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"MotionBlurKineBlur", "Motion Blur::KineBlur::Reconstruction",
                     vertexFragment(kFullscreen, "data/KineBlurReconstruction.fs"), {}, false, kineBlur, {}});
   }
+  appendShadingRows(rows);
   return rows;
 }
 
