@@ -10,9 +10,58 @@ constexpr const char* kFullscreen = "data/fullscreen.vs";
 
 ShaderFiles fullscreen(const char* fragment) { return ShaderFiles{kFullscreen, fragment, "", "", "", ""}; }
 
+quillo::gl::MacroDefinitions clusteredMacros(bool isOrthographic, bool withVolumetrics) {
+  quillo::gl::MacroDefinitions macros = {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                                         {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                                         {"FEATURE_BIND_ALL_SHADOW_MAPS", ""},
+                                         {"FEATURE_BIND_DEPTH_SHADOW_MAP", ""}};
+  if (isOrthographic) {
+    macros["ORTHOGRAPHIC_PROJECTION"] = "";
+  }
+  if (withVolumetrics) {
+    macros["FEATURE_VOLUMETRICS"] = "";
+    macros["NUM_EXTINCTION_MAP_SLOTS"] = "1";
+  }
+  return macros;
+}
+
+// The clustered lighting shader: the G-buffer units of the per-light shaders, every shadow-memory
+// slot, the LTC table and the four storage buffers of lights, cascades and clusters.
+ShaderRow clusteredLightingRow() {
+  ProgramExpectation e;
+  e.samplers = {{"uGBuffer0", 0},       {"uGBuffer1", 1},      {"uGBuffer2", 2},
+                {"uGBuffer3", 3},       {"uGBuffer4", 4},      {"uGBufferDepth", 8},
+                {"uBackfaceDepth", 9},  {"uMaterialLookupTable", 10}, {"uLTC_Data", 12},
+                {"uShadowMap[0]", -1},  {"uShadowMap[6]", -1}, {"uShadowMapDepth[0]", -1},
+                {"uShadowMapDepth[6]", -1}};
+  e.uniforms = {"uEyePositionWorld", "uInverseProjectionMatrix", "uEnableSssTranslucency", "uDistributionFunction",
+                "uLightClusterSize", "uMaxLightsPerCluster", "uNearPlane", "uFarPlane", "uViewMatrix",
+                "uSceneViewMatrix"};
+  e.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}, {"VisibleLights", 2}, {"ClusterFlags", 3}};
+  e.arrayStrides = {{"lights[0].intensity", 464}};
+  ProgramExpectation perspective;
+  perspective.uniforms = {"uLightsDepthDistributionFactor"};
+  ProgramExpectation volumetrics;
+  volumetrics.samplers = {{"uScatteringTexture", 11}};
+  volumetrics.uniforms = {"uVolumetricsRange", "uVolumetricsDepthDistributionFactor", "uClipRect"};
+  ProgramExpectation perspectiveVolumetrics = volumetrics;
+  perspectiveVolumetrics.uniforms.emplace_back("uLightsDepthDistributionFactor");
+  return {"ClusteredLighting",
+          "Clustered Lighting Shader",
+          fullscreen("data/Lighting/LightLuminanceClustered.fs"),
+          {},
+          true,
+          e,
+          {{"Perspective Clustering", clusteredMacros(false, false), perspective},
+           {"Perspective Clustering with Volumetrics", clusteredMacros(false, true), perspectiveVolumetrics},
+           {"Orthographic Clustering", clusteredMacros(true, false), {}},
+           {"Orthographic Clustering with Volumetrics", clusteredMacros(true, true), volumetrics}}};
+}
+
 }  // namespace
 
 void appendShadingRows(std::vector<ShaderRow>& rows) {
+  rows.push_back(clusteredLightingRow());
   {
     ProgramExpectation blend;
     blend.samplers = {{"uInputRGB", 0}};
