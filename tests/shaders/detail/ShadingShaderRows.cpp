@@ -63,6 +63,28 @@ ShaderRow clusteredLightingRow() {
 void appendShadingRows(std::vector<ShaderRow>& rows) {
   rows.push_back(clusteredLightingRow());
   {
+    ProgramExpectation skybox;
+    skybox.samplers = {{"uSkybox", 0}};
+    skybox.uniforms = {"uViewMatrix", "uProjectionMatrix", "uEnvironmentMatrix", "uMaxLod", "uBlurLevel",
+                       "uEnvmapBackgroundLod"};
+    skybox.attributes = {{"aPosition", 0}};
+    rows.push_back({"Skybox", "Skybox Shader", ShaderFiles{"data/skyboxv2.vs", "data/skybox.fs", "", "", "", ""}, {},
+                    false, skybox, {}});
+    ProgramExpectation wrapped;
+    wrapped.samplers = {{"uColorBuffer", 0}};
+    wrapped.uniforms = {"uTextureOffset", "uTextureTiling", "uTextureRepeat", "uTextureSeamlessRepeat",
+                        "uRenderProjectionMatrix", "uProjectionMatrix"};
+    wrapped.attributes = {{"aPosition", 0}};
+    rows.push_back({"FxCopyTextureWrapped", "fx copy texture wrapped",
+                    ShaderFiles{"data/fullscreenTextureMapped.vs", "data/fullscreenTextureMapped.fs", "", "", "", ""},
+                    {}, false, wrapped, {}});
+    ProgramExpectation extinction;
+    extinction.samplers = {{"uScatteringTexture", 1}};
+    extinction.uniforms = {"uVolumetricsClusterSize", "uClipRect"};
+    rows.push_back({"SkyboxExtinction", "Skybox Extinction Shader", fullscreen("data/Volumetrics/skyboxExtinction.fs"),
+                    {}, false, extinction, {}});
+  }
+  {
     ProgramExpectation blend;
     blend.samplers = {{"uInputRGB", 0}};
     blend.uniforms = {"uWeight"};
