@@ -63,6 +63,34 @@ ShaderRow clusteredLightingRow() {
 void appendShadingRows(std::vector<ShaderRow>& rows) {
   rows.push_back(clusteredLightingRow());
   {
+    // Units are set by the pass (no binding qualifiers): present is what is checked.
+    ProgramExpectation direct;
+    direct.samplers = {{"uGBuffer0", -1},
+                       {"uGBuffer5", -1},
+                       {"uGBufferDepth", -1},
+                       {"uDiffuseLightAccumulationBuffer", -1},
+                       {"uSpecularLightAccumulationBuffer", -1},
+                       {"uShadowAccumulationBuffer", -1}};
+    rows.push_back({"Composition", "CompositionShader", fullscreen("data/Composition.fs"), {}, true, direct, {}});
+    ProgramExpectation indirect;
+    indirect.samplers = {{"uGBuffer0", -1},     {"uGBuffer1", -1},        {"uGBuffer3", -1},
+                         {"uGBuffer4", -1},     {"uGBufferDepth", -1},    {"uOcclusionBuffer", -1},
+                         {"uEnvironmentCubemap", -1}, {"uBrdfTexture", -1}};
+    indirect.uniforms = {"uCameraPosition", "uAmbientColor", "uEnableAmbientOcclusion", "uEnableIbl",
+                         "uIblOcclusionAmount", "uEnvironmentSpecularExposure", "uEnvironmentAvailable",
+                         "uEnvironmentCubemapMaxLod", "uEnvironmentMatrix", "u_lambertBRDF", "u_transferFunc_ZHCoeff",
+                         "u_light_SHCoeff0_r", "u_light_SHCoeff2_b"};
+    rows.push_back(
+        {"CompositeIndirectLight", "IndirectLightShader", fullscreen("data/CompositeIndirectLight.fs"), {}, true, indirect, {}});
+    ProgramExpectation compose;
+    compose.samplers = {{"uDirectLight", -1}, {"uIndirectDiffuseLight", -1}, {"uIndirectSpecularLight", -1},
+                        {"uSssLight", -1}};
+    ProgramExpectation volumetric;
+    volumetric.samplers = {{"uVolumetricLight", -1}};
+    rows.push_back({"CompositeLight", "Light Composition Shader", fullscreen("data/CompositeLight.fs"), {}, false, compose,
+                    {{"base", {}, {}}, {"Volumetrics", {{"FEATURE_VOLUMETRICS", ""}}, volumetric}}});
+  }
+  {
     ProgramExpectation skybox;
     skybox.samplers = {{"uSkybox", 0}};
     skybox.uniforms = {"uViewMatrix", "uProjectionMatrix", "uEnvironmentMatrix", "uMaxLod", "uBlurLevel",
