@@ -63,6 +63,14 @@ ShaderRow clusteredLightingRow() {
 void appendShadingRows(std::vector<ShaderRow>& rows) {
   rows.push_back(clusteredLightingRow());
   {
+    ProgramExpectation post;
+    post.samplers = {{"uColorBuffer", 0}};
+    post.uniforms = {"uUseVignette",  "uVignetteRadius", "uVignetteSoftness",       "uVignetteStrength",
+                     "uApplyOverscan", "uClipScale",     "uClipOffset",             "uUseChromaticAberration",
+                     "uChromaticAberrationStrength"};
+    rows.push_back({"PostEffects", "PostEffects Shader", fullscreen("data/PostEffects.fs"), {}, false, post, {}});
+  }
+  {
     // Units are set by the pass (no binding qualifiers): present is what is checked.
     ProgramExpectation direct;
     direct.samplers = {{"uGBuffer0", -1},
