@@ -63,6 +63,17 @@ ShaderRow clusteredLightingRow() {
 void appendShadingRows(std::vector<ShaderRow>& rows) {
   rows.push_back(clusteredLightingRow());
   {
+    ProgramExpectation forward;
+    forward.uniforms = {"uViewMatrix",      "uProjectionMatrix", "uEyePositionWorld", "uAmbientColor",
+                        "uDistributionFunction", "uOutputColorProfile", "uGamma", "uLightCount"};
+    forward.samplers = {{"uLTC_Data", 12}};
+    forward.attributes = {{"aPosition", 0}, {"aNormal", 2}};
+    forward.storageBlocks = {{"LightBuffer", 0}};
+    rows.push_back({"Forward", "Forward Shader",
+                    ShaderFiles{"data/PolygonObject/defaultgbuffer.vs", "data/forwardShader.fs", "", "", "", ""}, {},
+                    true, forward, {}});
+  }
+  {
     ProgramExpectation post;
     post.samplers = {{"uColorBuffer", 0}};
     post.uniforms = {"uUseVignette",  "uVignetteRadius", "uVignetteSoftness",       "uVignetteStrength",
