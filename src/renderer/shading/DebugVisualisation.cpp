@@ -183,4 +183,28 @@ void DebugVisualisation::renderDebugCoordinateSystem(quillo::gl::Shader& shader,
   m_drawer.setDepthTest(true);
 }
 
+void DebugVisualisation::renderDebugWireframeNormals(IDebugShapeScene& scene, quillo::gl::Shader& normalShader,
+                                                     const DebugCameraInfo& info) {
+  const RenderDebugSettings& s = m_render;
+  if (!(s.showWireframe || s.showVertexNormals || s.showTangents || s.showBitangents || s.showFaceNormals)) {
+    return;
+  }
+  quillo::gl::DebugGroup group("Render Debug Wireframe/Normals");
+  m_drawer.setDepthTest(s.cullDebugBackfaces);
+  normalShader.use();
+  normalShader.setUniform("uShowWireframe", s.showWireframe ? 1 : 0);
+  normalShader.setUniform("uShowVertexNormals", s.showVertexNormals ? 1 : 0);
+  normalShader.setUniform("uShowTangent", s.showTangents ? 1 : 0);
+  normalShader.setUniform("uShowBitangent", s.showBitangents ? 1 : 0);
+  normalShader.setUniform("uShowFaceNormals", s.showFaceNormals ? 1 : 0);
+  normalShader.setUniform("uNormalLength", s.debugNormalLength);
+  normalShader.setUniform("uCullBackfaces", s.cullDebugBackfaces ? 1 : 0);
+  normalShader.setUniform("uDrawOffset", s.debugDrawOffset);
+  normalShader.setUniform("uViewMatrix", info.view);
+  normalShader.setUniform("uProjectionMatrix", info.projection);
+  normalShader.setUniform("uRenderProjectionMatrix", info.renderProjection);
+  normalShader.setUniform("uEyePositionWorld", info.eyePosition);
+  scene.renderAllObjects(normalShader);
+}
+
 }  // namespace pryden

@@ -68,12 +68,17 @@ public:
   virtual bool needsDefaultLight() const = 0;
   // The scene camera's "FocusDistance".
   virtual float getFocusDistance() const = 0;
+  // Draws the opaque and then the transparent draw list with the shader and no per-shader
+  // callbacks (the wireframe and normals view).
+  virtual void renderAllObjects(quillo::gl::Shader& shader) = 0;
 };
 
 // The camera the debug shapes are drawn for.
 struct DebugCameraInfo {
   glm::mat4 view{1.0f};
   glm::mat4 projection{1.0f};
+  glm::mat4 renderProjection{1.0f};
+  glm::vec3 eyePosition{0.0f};
 };
 
 // The developer's line overlays: bounding boxes of objects, volumes, the camera and the scene,
@@ -95,6 +100,10 @@ public:
   void renderDebugLights(const IDebugShapeScene& scene, quillo::gl::Shader& shader, const DebugCameraInfo& info,
                          const ILightComponent* defaultLight = nullptr);
   void renderDebugCoordinateSystem(quillo::gl::Shader& shader, const DebugCameraInfo& info);
+  // The wireframe and normals view with "NormalDebugShader"; only when one of its five switches is
+  // set. Sets the depth test by the cull switch and leaves it so.
+  void renderDebugWireframeNormals(IDebugShapeScene& scene, quillo::gl::Shader& normalShader,
+                                   const DebugCameraInfo& info);
 
 private:
   void beginLines(quillo::gl::Shader& shader, const DebugCameraInfo& info);

@@ -48,4 +48,10 @@ float PrydenSceneDebugShapes::getFocusDistance() const {
   return camera ? camera->focusDistance : shared::CameraSettings(quillo::data::nullIdentifier).focusDistance;
 }
 
+void PrydenSceneDebugShapes::renderAllObjects(quillo::gl::Shader& shader) {
+  const ShaderVariantPair shaders{&shader, nullptr};
+  m_scene.renderOpaqueObjects(shaders, nullptr, nullptr, nullptr, PrydenScene::managedFaceCulling, m_samplers);
+  m_scene.renderTransparentObjects(shaders, nullptr, nullptr, nullptr, m_samplers);
+}
+
 }  // namespace pryden

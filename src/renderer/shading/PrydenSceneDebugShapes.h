@@ -5,12 +5,14 @@
 namespace pryden {
 
 class PrydenScene;
+class SamplerCache;
 
 // The render scene as the debug shapes see it. Holds a reference: the scene outlives the adapter
 // (made per frame). Render thread only.
 class PrydenSceneDebugShapes : public IDebugShapeScene {
 public:
-  explicit PrydenSceneDebugShapes(const PrydenScene& scene) : m_scene(scene) {}
+  // The sampler cache is the renderer's (may be null).
+  PrydenSceneDebugShapes(PrydenScene& scene, SamplerCache* samplers) : m_scene(scene), m_samplers(samplers) {}
 
   std::vector<DebugObject> getObjects() const override;
   std::vector<DebugVolume> getVolumes() const override;
@@ -19,9 +21,11 @@ public:
   quillo::cg::BoundingBox getSceneBounds() const override;
   bool needsDefaultLight() const override;
   float getFocusDistance() const override;
+  void renderAllObjects(quillo::gl::Shader& shader) override;
 
 private:
-  const PrydenScene& m_scene;
+  PrydenScene& m_scene;
+  SamplerCache* m_samplers;
 };
 
 }  // namespace pryden

@@ -69,11 +69,13 @@ public:
   quillo::cg::BoundingBox getSceneBounds() const override { return {glm::vec3(-2), glm::vec3(2)}; }
   bool needsDefaultLight() const override { return usesDefaultLight; }
   float getFocusDistance() const override { return 42.0f; }
+  void renderAllObjects(quillo::gl::Shader& shader) override { drawnWith = &shader; }
 
   std::vector<DebugObject> objects;
   std::vector<DebugVolume> volumes;
   std::vector<ILightComponent*> lights;
   bool usesDefaultLight = false;
+  quillo::gl::Shader* drawnWith = nullptr;
 };
 
 class DebugVisualisationGLTest : public kalvo::test::SourceDataGLTest {
@@ -190,6 +192,33 @@ TEST_F(DebugVisualisationGLTest, CoordinateSystemAndNoScene) {
   visualisation().renderDebugShapes(&m_scene, *m_shader, m_info, m_camera, [&] { extraDrawn = true; });
   EXPECT_EQ(m_drawer.calls, "depth-off axes100 x y z depth-on");
   EXPECT_TRUE(extraDrawn);
+}
+
+// The wireframe and normals view: nothing unless a switch asks for it; then its uniforms, the
+// depth test by the cull switch (left so for the next step) and one draw of every object.
+TEST_F(DebugVisualisationGLTest, WireframeNormalsSetItsSwitchesAndDrawsEveryObject) {
+  auto normals = quillo::gl::Shader::create(
+      "NormalDebugShader",
+      quillo::gl::ShaderFiles{"data/PolygonObject/gbuffer.vs", "data/normalDebug.fs", "data/normalDebug.gs",
+                              "data/PolygonObject/gbuffer.cs", "data/PolygonObject/gbuffer.es", ""},
+      {{"OPTION_SKIP_VIEW_PROJ", "1"}}, {});
+  ASSERT_TRUE(quillo::gl::Shader::loadAndCompile(normals.get(), true));
+  visualisation().renderDebugWireframeNormals(m_scene, *normals, m_info);
+  EXPECT_EQ(m_scene.drawnWith, nullptr);
+  EXPECT_EQ(m_drawer.calls, "");
+
+  m_render.showTangents = true;
+  m_render.cullDebugBackfaces = false;
+  m_render.debugNormalLength = 3.5f;
+  m_info.eyePosition = glm::vec3(1, 2, 3);
+  visualisation().renderDebugWireframeNormals(m_scene, *normals, m_info);
+  EXPECT_EQ(m_scene.drawnWith, normals.get());
+  EXPECT_EQ(m_drawer.calls, "depth-off");
+  EXPECT_EQ(kalvo::test::readUniformInt(*normals, "uShowTangent"), 1);
+  EXPECT_EQ(kalvo::test::readUniformInt(*normals, "uShowWireframe"), 0);
+  EXPECT_EQ(kalvo::test::readUniformInt(*normals, "uCullBackfaces"), 0);
+  EXPECT_FLOAT_EQ(kalvo::test::readUniformFloat(*normals, "uNormalLength"), 3.5f);
+  EXPECT_EQ(kalvo::test::readUniformVec3(*normals, "uEyePositionWorld"), glm::vec3(1, 2, 3));
 }
 
 }  // namespace

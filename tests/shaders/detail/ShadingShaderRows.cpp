@@ -63,6 +63,18 @@ ShaderRow clusteredLightingRow() {
 void appendShadingRows(std::vector<ShaderRow>& rows) {
   rows.push_back(clusteredLightingRow());
   {
+    // As the renderer builds it: world space through tessellation, projected in the geometry stage.
+    ProgramExpectation normals;
+    normals.uniforms = {"uShowWireframe", "uShowVertexNormals", "uShowTangent", "uShowBitangent", "uShowFaceNormals",
+                        "uNormalLength",  "uCullBackfaces",     "uDrawOffset",  "uEyePositionWorld", "uViewMatrix",
+                        "uProjectionMatrix"};
+    normals.attributes = {{"aPosition", 0}, {"aNormal", 2}, {"aTangent", 3}};
+    rows.push_back({"NormalDebug", "NormalDebugShader",
+                    ShaderFiles{"data/PolygonObject/gbuffer.vs", "data/normalDebug.fs", "data/normalDebug.gs",
+                                "data/PolygonObject/gbuffer.cs", "data/PolygonObject/gbuffer.es", ""},
+                    {{"OPTION_SKIP_VIEW_PROJ", "1"}}, true, normals, {}});
+  }
+  {
     ProgramExpectation forward;
     forward.uniforms = {"uViewMatrix",      "uProjectionMatrix", "uEyePositionWorld", "uAmbientColor",
                         "uDistributionFunction", "uOutputColorProfile", "uGamma", "uLightCount"};
