@@ -70,12 +70,13 @@ void DebugVisualisation::beginLines(quillo::gl::Shader& shader, const DebugCamer
 
 void DebugVisualisation::renderDebugShapes(const IDebugShapeScene* scene, quillo::gl::Shader& shader,
                                            const DebugCameraInfo& info, const quillo::cg::Camera& camera,
-                                           const std::function<void()>& extraShapes) {
+                                           const std::function<void()>& extraShapes,
+                                           const ILightComponent* defaultLight) {
   if (scene == nullptr) {
     return;
   }
   renderDebugBoundingBoxes(*scene, shader, info, camera);
-  renderDebugLights(*scene, shader, info);
+  renderDebugLights(*scene, shader, info, defaultLight);
   renderDebugCoordinateSystem(shader, info);
   if (extraShapes) {
     extraShapes();

@@ -90,10 +90,11 @@ public:
                      const SceneContentMetaData& content, IDebugLineDrawer& drawer)
       : m_render(render), m_camera(camera), m_content(content), m_drawer(drawer) {}
 
-  // Nothing without a scene; else boxes, lights, the coordinate system and then `extraShapes`
-  // (the clustered shading pass's debug shapes) with the same shader.
+  // Nothing without a scene; else boxes, lights (with the default light, see renderDebugLights),
+  // the coordinate system and then `extraShapes` (the clustered shading pass's debug shapes).
   void renderDebugShapes(const IDebugShapeScene* scene, quillo::gl::Shader& shader, const DebugCameraInfo& info,
-                         const quillo::cg::Camera& camera, const std::function<void()>& extraShapes = nullptr);
+                         const quillo::cg::Camera& camera, const std::function<void()>& extraShapes = nullptr,
+                         const ILightComponent* defaultLight = nullptr);
   void renderDebugBoundingBoxes(const IDebugShapeScene& scene, quillo::gl::Shader& shader, const DebugCameraInfo& info,
                                 const quillo::cg::Camera& camera);
   // `defaultLight` is the deferred light pass's, drawn when the scene has no lights and needs it.

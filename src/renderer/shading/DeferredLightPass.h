@@ -28,7 +28,7 @@ class LightComponent;
 class SamplerCache;
 
 // Runs a named, nested timed pass (the renderer's timed scopes): the name, then the work.
-using TimedPassRunner = std::function<void(const std::string&, const std::function<void()>&)>;
+using TimedStepRunner = std::function<void(const std::string&, const std::function<void()>&)>;
 
 // What one "Lights" step works with. Every reference outlives the call; the providers may be null.
 struct DeferredLightFrame {
@@ -37,7 +37,7 @@ struct DeferredLightFrame {
   const quillo::cg::Camera& engineCamera;
   GBufferViews gbuffer;
   ILightShaderLibrary& shaders;
-  TimedPassRunner runTimedPass;
+  TimedStepRunner runTimedPass;
   IClusteredLightsProvider* clustered = nullptr;
   IVolumetricLightingSource* volumetrics = nullptr;
   // Handed to the light models unchanged: drawn with instead of their own variant when set.
