@@ -2,7 +2,7 @@
 // Subsurface Scattering", 2015, gathered here in one pass over a disc). Each scattering pixel
 // gathers the diffuse light of a disc whose radius is the material's surface-scattering strength
 // in scene units, projected at the pixel's view distance. Taps lie on a golden-angle spiral in
-// opposite pairs, so a uniform kernel moves no light sideways, and their radii follow the
+// opposite pairs, each tap reading one texel, and their radii follow the
 // material's sample distribution (1 spreads them evenly over the disc's area, larger values
 // gather them towards the centre); each tap is weighted by its share of the disc's area and by the
 // skin-like sum of five Gaussians, whose width per channel follows the subsurface colour (a
@@ -116,11 +116,12 @@ void main() {
     for (int side = 0; side < 2; ++side) {
       vec2 uv = centreUv + (side == 0 ? offset : -offset);
       ivec2 tapPixel = clamp(ivec2(floor(uv * size)), ivec2(0), ivec2(size) - 1);
-      vec4 tap = texture(uDiffuseLight, uv);
+      // Light, depth and material from one texel: a filtered read would mix in light from across
+      // an edge that the depth and material tests reject.
+      vec4 tap = texelFetch(uDiffuseLight, tapPixel, 0);
       float tapZ = texelFetch(uDepthTexture, tapPixel, 0).r;
-      float tapStrength = texelFetch(uDiffuseLight, tapPixel, 0).a;
       vec3 light = centre.rgb;
-      if (tapStrength > 0.0 && !isBackgroundDepth(tapZ)) {
+      if (tap.a > 0.0 && !isBackgroundDepth(tapZ)) {
         float away = saturate(depthFalloff * abs(viewDistance(tapZ) - centreDistance) / radius);
         light = mix(tap.rgb, centre.rgb, away);
       }
