@@ -167,8 +167,13 @@ void main() {
 
   float n = uSsrrDdaSettings.projectionParams.x;
   float rayLength = uSsrrDdaSettings.maxRayDistance;
-  if (!isOrthographic() && origin.z + ray.z * rayLength > -n) {
+  // Only the depth range holds surfaces: stop the ray at the near and the far plane.
+  float f = uSsrrDdaSettings.projectionParams.y;
+  if (origin.z + ray.z * rayLength > -n) {
     rayLength = (-n - origin.z) / ray.z * 0.999;
+  }
+  if (origin.z + ray.z * rayLength < -f) {
+    rayLength = (-f - origin.z) / ray.z * 0.999;
   }
   if (rayLength <= 0.0) {
     return;
@@ -219,6 +224,12 @@ void main() {
       t = max(t, tDepth);
       tFront = t;
       --level;
+      continue;
+    }
+    if (nearest >= 1.0) {
+      // Nothing was drawn there: no surface to hit.
+      t = tExit;
+      tFront = t;
       continue;
     }
     float surfaceDistance = viewDistance(nearest);
