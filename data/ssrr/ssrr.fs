@@ -221,7 +221,9 @@ void main() {
     float tDepth = position.z < nearest ? (nearest - start.z) / direction.z : t;
     if (level > 0) {
       // Nothing of the cell lies in front of its nearest depth: advance to it and look finer.
-      t = max(t, tDepth);
+      // Stop a hair short: where that depth is reached right on a pixel border, the pixel before
+      // the border may be the one whose surface the ray grazes.
+      t = max(t, tDepth - 0.01 / pixels);
       tFront = t;
       --level;
       continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -25,6 +26,7 @@
 #include "detail/FloorAndWall.h"
 #include "detail/PostPassGLFixture.h"
 #include "detail/ScreenSpaceInputs.h"
+#include "support/GlTextures.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -252,6 +254,7 @@ protected:
     return glm::ivec2(glm::floor((ndc * 0.5f + 0.5f) * static_cast<float>(kSize)));
   }
 
+  // The G-buffer, back-face depth and lit image of the floor and the boxes of m_boxes.
   void castScene(const Camera& camera, bool reverseZ, bool compressedNormals) {
     const glm::mat4 viewProjection = camera.getProjectionMatrix() * camera.getViewMatrix();
     const glm::mat4 inverse = glm::inverse(viewProjection);
@@ -283,11 +286,15 @@ protected:
             m_kinds[i] = Floor;
           }
         }
-        if (const auto tb = hitBox(eye, direction, kBoxMin, kBoxMax); tb && *tb < t) {
+        for (const auto& [lower, upper] : m_boxes) {
+          const auto tb = hitBox(eye, direction, lower, upper);
+          if (!tb || *tb >= t) {
+            continue;
+          }
           t = *tb;
           const glm::vec3 p = eye + direction * t;
-          const glm::vec3 centre = 0.5f * (kBoxMin + kBoxMax);
-          const glm::vec3 local = (p - centre) / (0.5f * (kBoxMax - kBoxMin));
+          const glm::vec3 centre = 0.5f * (lower + upper);
+          const glm::vec3 local = (p - centre) / (0.5f * (upper - lower));
           const glm::vec3 a = glm::abs(local);
           normal = a.x > a.y && a.x > a.z ? glm::vec3(glm::sign(local.x), 0, 0)
                                           : (a.y > a.z ? glm::vec3(0, glm::sign(local.y), 0) : glm::vec3(0, 0, glm::sign(local.z)));
@@ -320,6 +327,18 @@ protected:
     test::uploadInputs(*m_backface, {}, &noBackFaces);
   }
 
+  void buildPyramid(const Camera& camera, bool reverseZ) {
+    m_hiZ = std::make_unique<HiZPass>(kSize, kSize, *m_gbuffer);
+    m_hiZ->reloadShader(reverseZ);
+    m_visibility = std::make_unique<HiZVisibilityPass>(kSize, kSize);
+    kalvo::test::waitUntilReady(m_hiZ->getCopyShader());
+    kalvo::test::waitUntilReady(m_hiZ->getMipShader());
+    kalvo::test::waitUntilReady(m_visibility->getVisibilityShader());
+    test::uploadInputs(*m_gbuffer, {});  // publishes the depth to the pyramid
+    m_hiZ->render(reverseZ, camera.getNear(), camera.getFar());
+    m_visibility->render(m_hiZ->getTexture());
+  }
+
   Kind kindAt(glm::ivec2 pixel) const {
     if (pixel.x < 0 || pixel.y < 0 || pixel.x >= kSize || pixel.y >= kSize) {
       return Sky;
@@ -332,15 +351,7 @@ protected:
     build(reverseZ, compressedNormals);
     const Camera camera = makeCamera(reverseZ);
     castScene(camera, reverseZ, compressedNormals);
-    m_hiZ = std::make_unique<HiZPass>(kSize, kSize, *m_gbuffer);
-    m_hiZ->reloadShader(reverseZ);
-    m_visibility = std::make_unique<HiZVisibilityPass>(kSize, kSize);
-    kalvo::test::waitUntilReady(m_hiZ->getCopyShader());
-    kalvo::test::waitUntilReady(m_hiZ->getMipShader());
-    kalvo::test::waitUntilReady(m_visibility->getVisibilityShader());
-    test::uploadInputs(*m_gbuffer, {});  // publishes the depth to the pyramid
-    m_hiZ->render(reverseZ, camera.getNear(), camera.getFar());
-    m_visibility->render(m_hiZ->getTexture());
+    buildPyramid(camera, reverseZ);
 
     BrdfLut lut;
     lut.initialize();
@@ -416,6 +427,7 @@ protected:
     EXPECT_GE(missed, 30);
   }
 
+  std::vector<std::pair<glm::vec3, glm::vec3>> m_boxes{{kBoxMin, kBoxMax}};
   std::vector<Kind> m_kinds;
   std::vector<glm::vec3> m_points;
   std::vector<glm::vec4> m_lit;
@@ -432,6 +444,64 @@ TEST_F(MirrorFloorGLTest, ReflectsTheBoxColourAtTheMirroredPixel) {
                        Case{"standard depth, pixel walk without a pyramid", false, false, false}}) {
     SCOPED_TRACE(c.name);
     runCase(c.reverseZ, c.compressedNormals, c.withHiZ);
+    m_pass.reset();
+    m_hiZ.reset();
+    m_visibility.reset();
+    m_backface.reset();
+    m_gbuffer.reset();
+  }
+}
+
+// Over a field of boxes of random heights the hierarchical march finds the hits the pixel-by-
+// pixel walk finds, at the same place.
+TEST_F(MirrorFloorGLTest, HierarchicalMarchAgreesWithThePixelWalkOnRandomBoxes) {
+  for (const std::uint32_t seed : {7u, 19u, 23u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> height(0.1f, 1.2f);
+    std::uniform_real_distribution<float> side(0.15f, 0.5f);
+    m_boxes.clear();
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 5; ++column) {
+        const glm::vec3 centre(-2.0f + column * 1.0f, 0.0f, -5.0f + row * 1.1f);
+        const float half = side(random);
+        m_boxes.emplace_back(centre - glm::vec3(half, 0.0f, half), centre + glm::vec3(half, height(random), half));
+      }
+    }
+    makePass(kSize, kSize);
+    build(false, false);
+    const Camera camera = makeCamera(false);
+    castScene(camera, false, false);
+    buildPyramid(camera, false);
+    const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
+    const ScreenSpaceScene scene{&m_settings, table.get()};
+    test::OutputConsumer observer;
+    ColorConsumerHandle hits;
+    ASSERT_TRUE(m_pass->getRayTarget().registerColorConsumer(observer, hits, {0}));
+    const auto march = [&](const Texture* pyramid) {
+      test::uploadInputs(*m_gbuffer, {});
+      test::uploadInputs(*m_backface, {});
+      m_pass->renderReflectionTexture(scene, camera, pyramid);
+      return kalvo::test::readRgbaTexels(*hits.getTexture(0));
+    };
+    const std::vector<glm::vec4> hierarchical = march(m_hiZ->getTexture());
+    const std::vector<glm::vec4> walked = march(nullptr);
+    int hitCount = 0;
+    int disagreements = 0;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      if ((walked[i].z > 0.5f) != (hierarchical[i].z > 0.5f)) {
+        ++disagreements;
+        continue;
+      }
+      if (walked[i].z > 0.5f) {
+        ++hitCount;
+        const glm::vec2 apart = (glm::vec2(walked[i]) - glm::vec2(hierarchical[i])) * static_cast<float>(kSize);
+        EXPECT_LE(glm::length(apart), 1.0f) << "pixel " << i % kSize << ", " << i / kSize;
+      }
+    }
+    EXPECT_GE(hitCount, 100);
+    EXPECT_EQ(disagreements, 0) << disagreements << " of " << hitCount;
+    hits.release();
     m_pass.reset();
     m_hiZ.reset();
     m_visibility.reset();
