@@ -346,7 +346,9 @@ protected:
     return m_kinds[static_cast<std::size_t>(pixel.y * kSize + pixel.x)];
   }
 
-  void runCase(bool reverseZ, bool compressedNormals, bool withHiZ) {
+  // With `withFades` the record's default fades apply (screen edge from 0.2 to 1, travel over the
+  // whole ray length): the box's colour is blended over the environment by their product.
+  void runCase(bool reverseZ, bool compressedNormals, bool withHiZ, bool withFades) {
     makePass(kSize, kSize);
     build(reverseZ, compressedNormals);
     const Camera camera = makeCamera(reverseZ);
@@ -360,11 +362,14 @@ protected:
     ASSERT_NE(lut.getTexture(), nullptr);
 
     const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
-    // Fades that keep every on-screen hit whole, so the expected colour is the box's own.
-    m_settings.screenEdgeFadeStart = 1.0f;
-    m_settings.screenEdgeFadeEnd = 1.0f;
-    m_settings.travelFadeStart = 1.0f;
-    m_settings.travelFadeEnd = 1.0f;
+    // Without fades every on-screen hit counts whole, so the expected colour is the box's own.
+    m_settings = shared::RenderSettings{quillo::data::Identifier()};
+    if (!withFades) {
+      m_settings.screenEdgeFadeStart = 1.0f;
+      m_settings.screenEdgeFadeEnd = 1.0f;
+      m_settings.travelFadeStart = 1.0f;
+      m_settings.travelFadeEnd = 1.0f;
+    }
     const ScreenSpaceScene scene{&m_settings, table.get()};
     const std::size_t count = static_cast<std::size_t>(kSize * kSize);
     auto output = test::makeInputTarget("IndirectLight", m_pool, kSize, kSize, 2, false);
@@ -404,7 +409,8 @@ protected:
         if (!t) {
           continue;
         }
-        const glm::ivec2 q = pixelOf(camera, p + ray * *t);
+        const glm::vec3 hit = p + ray * *t;
+        const glm::ivec2 q = pixelOf(camera, hit);
         bool isInterior = true;
         for (int dy = -2; dy <= 2; ++dy) {
           for (int dx = -2; dx <= 2; ++dx) {
@@ -417,9 +423,20 @@ protected:
         ++mirrored;
         // A perfect mirror of F0 = 1 reflects everything (A + B = 1 within the table's accuracy).
         SCOPED_TRACE(testing::Message() << "floor pixel " << x << ", " << y << " mirrors pixel " << q.x << ", " << q.y);
-        EXPECT_NEAR(reflected[i].r, kBoxColour.r, 0.04f);
-        EXPECT_NEAR(reflected[i].g, kBoxColour.g, 0.04f);
-        EXPECT_NEAR(reflected[i].b, kBoxColour.b, 0.04f);
+        float confidence = 1.0f;
+        if (withFades) {
+          const glm::vec2 uv = (glm::vec2(q) + 0.5f) / static_cast<float>(kSize);
+          const glm::vec2 edge = glm::abs(uv * 2.0f - 1.0f);
+          const float edgeFade = 1.0f - std::clamp((std::max(edge.x, edge.y) - 0.2f) / 0.8f, 0.0f, 1.0f);
+          const float travelFade = 1.0f - glm::distance(hit, p) / ScreenSpaceReflectionPass::kMaxRayDistance;
+          confidence = edgeFade * travelFade;
+        }
+        const glm::vec3 expected = glm::mix(glm::vec3(kEnvironment), kBoxColour, confidence);
+        // The fade moves by about 0.03 per pixel of the hit's position.
+        const float tolerance = withFades ? 0.06f : 0.04f;
+        EXPECT_NEAR(reflected[i].r, expected.r, tolerance);
+        EXPECT_NEAR(reflected[i].g, expected.g, tolerance);
+        EXPECT_NEAR(reflected[i].b, expected.b, tolerance);
       }
     }
     // The fixture must show the effect on enough pixels to mean something.
@@ -439,11 +456,14 @@ TEST_F(MirrorFloorGLTest, ReflectsTheBoxColourAtTheMirroredPixel) {
     bool reverseZ;
     bool compressedNormals;
     bool withHiZ;
+    bool withFades;
   };
-  for (const Case c : {Case{"standard depth, Hi-Z", false, false, true}, Case{"reverse depth, compressed normals, Hi-Z", true, true, true},
-                       Case{"standard depth, pixel walk without a pyramid", false, false, false}}) {
+  for (const Case c : {Case{"standard depth, Hi-Z", false, false, true, false},
+                       Case{"reverse depth, compressed normals, Hi-Z", true, true, true, false},
+                       Case{"standard depth, pixel walk without a pyramid", false, false, false, false},
+                       Case{"default screen-edge and travel fades", false, false, true, true}}) {
     SCOPED_TRACE(c.name);
-    runCase(c.reverseZ, c.compressedNormals, c.withHiZ);
+    runCase(c.reverseZ, c.compressedNormals, c.withHiZ, c.withFades);
     m_pass.reset();
     m_hiZ.reset();
     m_visibility.reset();
