@@ -16,7 +16,7 @@
 //
 // Output ("ssrr"): xy the hit's texture coordinates, z 1 for a hit (0 for none), w the view-space
 // distance travelled over maxRayDistance.
-#include "data/Include/common.glsl"
+#include "data/Include/hiz.glsl"
 
 in vec2 vTexCoord;
 layout(location = 0) out vec4 outHit;
@@ -60,19 +60,9 @@ const int MAX_BINARY_STEPS = 32;
 
 bool isOrthographic() { return uProjection[2][3] == 0.0; }
 
-// The pyramid's value of a window depth of the G-buffer's convention (as its copy stores it).
+// The pyramid's value of a window depth of the G-buffer's convention, as its copy stores it.
 float pyramidDepth(float windowZ) {
-#if PRYD_REVERSE_ZBUFFER == 1
-  float n = uSsrrDdaSettings.projectionParams.x;
-  float f = uSsrrDdaSettings.projectionParams.y;
-  if (windowZ <= 0.0 || f <= n) {
-    return 1.0;
-  }
-  float distance = n * f / (windowZ * (f - n) + n);
-  return clamp(f * (distance - n) / (distance * (f - n)), 0.0, 1.0);
-#else
-  return windowZ;
-#endif
+  return hiZDepth(windowZ, uSsrrDdaSettings.projectionParams.x, uSsrrDdaSettings.projectionParams.y);
 }
 
 // View distance (positive in front) of a pyramid value: the inverse of pyramidDepth and the

@@ -48,14 +48,6 @@ const shared::RenderSettings& settingsOf(const ScreenSpaceScene& scene) {
   return scene.renderSettings != nullptr ? *scene.renderSettings : ao_detail::defaultRenderSettings();
 }
 
-void bindLookupTable(Shader& shader, const Texture* table, int unit, const quillo::gl::SamplerState* sampler) {
-  if (table != nullptr) {
-    shader.setTexture2D("uMaterialLookupTable", table, unit, sampler);
-  } else {
-    shader.setTexture("uMaterialLookupTable", 0, GL_TEXTURE_2D, unit, sampler);
-  }
-}
-
 void attachLevel(const quillo::gl::Framebuffer& framebuffer, const Texture* texture, int level) {
   glNamedFramebufferTexture(framebuffer.getId(), GL_COLOR_ATTACHMENT0, texture != nullptr ? texture->getTextureId() : 0,
                             level);
@@ -226,7 +218,7 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
       shader.setTexture2D("uGBuffer" + std::to_string(i), m_gbufferColors.getTexture(i), i, m_nearestSampler);
     }
     shader.setTexture2D("uGBufferDepth", m_gbufferDepth.getTexture(), 6, m_nearestSampler);
-    bindLookupTable(shader, scene.materialLookupTable, 7, m_nearestSampler);
+    detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 7, m_nearestSampler);
     shader.setTexture2D("uBackfaceDepthTexture", m_backfaceDepth.getTexture(), 8, m_nearestSampler);
     // The pyramid is read texel by texel at explicit levels; the mipmapped sampler keeps every
     // level addressable.
@@ -340,7 +332,7 @@ void ScreenSpaceReflectionPass::composeReflections(quillo::gl::Framebuffer& outp
   const auto [width, height] = attachedSize(output);
   glViewport(0, 0, width, height);
 
-  bindLookupTable(shader, scene.materialLookupTable, 0, m_nearestSampler);
+  detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 0, m_nearestSampler);
   shader.setUniform("uCameraPosition", camera.getPosition());
   shader.setUniform("uViewMatrix", camera.getViewMatrix());
   for (std::uint8_t i = 0; i < 6; ++i) {

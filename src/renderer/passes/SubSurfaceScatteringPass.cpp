@@ -36,15 +36,6 @@ bool isScatteringEnabled(const ScreenSpaceScene& scene) {
   return scene.renderSettings != nullptr && scene.renderSettings->subsurfaceScatteringEnabled;
 }
 
-// An absent table still takes its unit, so no texture of an earlier pass is read as one.
-void bindLookupTable(Shader& shader, const Texture* table, int unit, const quillo::gl::SamplerState* sampler) {
-  if (table != nullptr) {
-    shader.setTexture2D("uMaterialLookupTable", table, unit, sampler);
-  } else {
-    shader.setTexture("uMaterialLookupTable", 0, GL_TEXTURE_2D, unit, sampler);
-  }
-}
-
 }  // namespace
 
 SubSurfaceScatteringPass::SubSurfaceScatteringPass(IRenderResultProducer& gbuffer, IRenderResultProducer& directLight)
@@ -131,7 +122,7 @@ void SubSurfaceScatteringPass::render(const ScreenSpaceScene& scene, const quill
   m_resultTarget.bind();
   m_preShader->use();
   m_preShader->setTexture2D("uGBuffer2", m_gbufferLookup.getTexture(0), 0, m_nearestSampler);
-  bindLookupTable(*m_preShader, table, 1, m_nearestSampler);
+  detail::bindMaterialLookupTable(*m_preShader, table, 1, m_nearestSampler);
   m_preShader->setTexture2D("uDirectDiffuseLight", directDiffuse.getTexture(0), 2, m_linearSampler);
   m_preShader->setTexture2D("uIndirectDiffuseLight", indirectDiffuse.getTexture(0), 3, m_linearSampler);
   FullscreenQuad::instance().render();
@@ -148,7 +139,7 @@ void SubSurfaceScatteringPass::render(const ScreenSpaceScene& scene, const quill
   output.bind();
   blur->use();
   blur->setTexture2D("uGBuffer2", m_gbufferLookup.getTexture(0), 0, m_nearestSampler);
-  bindLookupTable(*blur, table, 1, m_nearestSampler);
+  detail::bindMaterialLookupTable(*blur, table, 1, m_nearestSampler);
   blur->setTexture2D("uDiffuseLight", diffuse ? diffuse->getTexture() : nullptr, 2, m_linearSampler);
   blur->setTexture2D("uDepthTexture", m_gbufferDepth.getTexture(), 3, m_linearSampler);
   blur->setTexture2D("uDirectSpecularEmissiveLight", m_directSpecularEmissive.getTexture(0), 4, m_linearSampler);
