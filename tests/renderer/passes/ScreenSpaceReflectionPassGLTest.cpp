@@ -310,7 +310,7 @@ protected:
         positions[i] = glm::vec4(p, 1.0f);
         glm::vec4 encoded = test::encodeNormal(normal, compressedNormals);
         const bool isFloor = m_kinds[i] == Floor;
-        encoded.w = isFloor ? 0.0f : 0.6f;  // a perfect mirror
+        encoded.w = isFloor ? m_floorRoughness : 0.6f;
         normals[i] = encoded;
         lookup[i] = glm::vec4(isFloor ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
         if (isFloor) {
@@ -355,11 +355,11 @@ protected:
     castScene(camera, reverseZ, compressedNormals);
     buildPyramid(camera, reverseZ);
 
-    BrdfLut lut;
-    lut.initialize();
-    kalvo::test::waitUntilReady(lut.getShader());
-    lut.build(64, 64);
-    ASSERT_NE(lut.getTexture(), nullptr);
+    m_lut = std::make_unique<BrdfLut>();
+    m_lut->initialize();
+    kalvo::test::waitUntilReady(m_lut->getShader());
+    m_lut->build(kLutSize, kLutSize);
+    ASSERT_NE(m_lut->getTexture(), nullptr);
 
     const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
     // Without fades every on-screen hit counts whole, so the expected colour is the box's own.
@@ -380,12 +380,14 @@ protected:
     }));
 
     m_pass->renderReflectionTexture(scene, camera, withHiZ ? m_hiZ->getTexture() : nullptr);
-    m_pass->composeReflections(*output, lit, m_visibility->getTexture(), camera, lut.getTexture(), scene);
+    m_pass->composeReflections(*output, lit, m_visibility->getTexture(), camera, m_lut->getTexture(), scene);
     m_pass->releaseInputs();
 
     const std::vector<glm::vec4> diffuse = test::readAttachment(*output, 0);
     const std::vector<glm::vec4> reflected = test::readAttachment(*output, 1);
     ASSERT_EQ(reflected.size(), count);
+    m_reflected = reflected;
+    m_mirroredPixels.clear();
     const glm::vec3 eye = camera.getPosition();
     int mirrored = 0;
     int missed = 0;
@@ -421,6 +423,10 @@ protected:
           continue;
         }
         ++mirrored;
+        m_mirroredPixels.push_back(i);
+        if (m_floorRoughness > 0.0f) {
+          continue;
+        }
         // A perfect mirror of F0 = 1 reflects everything (A + B = 1 within the table's accuracy).
         SCOPED_TRACE(testing::Message() << "floor pixel " << x << ", " << y << " mirrors pixel " << q.x << ", " << q.y);
         float confidence = 1.0f;
@@ -445,6 +451,14 @@ protected:
   }
 
   std::vector<std::pair<glm::vec3, glm::vec3>> m_boxes{{kBoxMin, kBoxMax}};
+  // 0: a perfect mirror, whose reflections runCase checks texel by texel.
+  float m_floorRoughness = 0.0f;
+  // What the last runCase wrote to the indirect specular light, and the floor pixels whose mirror
+  // ray meets the box well inside its silhouette.
+  std::vector<glm::vec4> m_reflected;
+  std::vector<std::size_t> m_mirroredPixels;
+  static constexpr int kLutSize = 64;
+  std::unique_ptr<BrdfLut> m_lut;
   std::vector<Kind> m_kinds;
   std::vector<glm::vec3> m_points;
   std::vector<glm::vec4> m_lit;
@@ -470,6 +484,54 @@ TEST_F(MirrorFloorGLTest, ReflectsTheBoxColourAtTheMirroredPixel) {
     m_backface.reset();
     m_gbuffer.reset();
   }
+}
+
+// A rough floor reads coarser levels of the convolution chain: with the split-sum weight (below
+// one for a rough surface) taken out, its reflection of the box still mixes in the darker
+// surroundings.
+TEST_F(MirrorFloorGLTest, ARoughFloorReflectsABlurredBox) {
+  runCase(false, false, true, false);
+  const std::vector<glm::vec4> mirror = m_reflected;
+  const std::vector<std::size_t> pixels = m_mirroredPixels;
+  ASSERT_FALSE(pixels.empty());
+  m_pass.reset();
+  m_hiZ.reset();
+  m_visibility.reset();
+  m_backface.reset();
+  m_gbuffer.reset();
+  m_floorRoughness = 0.6f;
+  runCase(false, false, true, false);
+  // The split-sum weight A + B of F0 = 1 at the pixel's n.v and the floor's roughness, read from
+  // the table the compose used (nearest texel; the table is smooth).
+  std::vector<float> table(static_cast<std::size_t>(kLutSize * kLutSize * 2));
+  glGetTextureImage(m_lut->getTexture()->getTextureId(), 0, GL_RG, GL_FLOAT, static_cast<GLsizei>(table.size() * 4),
+                    table.data());
+  const glm::vec3 eye = makeCamera(false).getPosition();
+  float mirrorRed = 0.0f;
+  float roughRed = 0.0f;
+  for (const std::size_t i : pixels) {
+    const glm::vec4 rough = m_reflected[i];
+    for (int channel = 0; channel < 3; ++channel) {
+      ASSERT_TRUE(std::isfinite(rough[channel]));
+      ASSERT_GE(rough[channel], 0.0f);
+      ASSERT_LE(rough[channel], kBoxColour.r + 1e-3f);
+    }
+    const float NoV = glm::normalize(eye - m_points[i]).y;
+    const int column = std::clamp(static_cast<int>(NoV * kLutSize), 0, kLutSize - 1);
+    const int row = std::clamp(static_cast<int>(m_floorRoughness * kLutSize), 0, kLutSize - 1);
+    const std::size_t texel = static_cast<std::size_t>((row * kLutSize + column) * 2);
+    const float weight = table[texel] + table[texel + 1];
+    ASSERT_GT(weight, 0.5f);
+    ASSERT_LT(weight, 1.0f);
+    mirrorRed += mirror[i].r;
+    roughRed += rough.r / weight;
+  }
+  mirrorRed /= static_cast<float>(pixels.size());
+  roughRed /= static_cast<float>(pixels.size());
+  EXPECT_NEAR(mirrorRed, kBoxColour.r, 0.04f);
+  // Unblurred, the weighted-out value would be the box's red again.
+  EXPECT_LT(roughRed, kBoxColour.r - 0.1f);
+  EXPECT_GT(roughRed, 0.2f);
 }
 
 // Over a field of boxes of random heights the hierarchical march finds the hits the pixel-by-
