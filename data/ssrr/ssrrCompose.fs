@@ -39,6 +39,8 @@ uniform vec2 uSsrTravelFade;
 uniform float uConvolutionWidth;
 uniform float uConvolutionHeight;
 uniform int uHasVisibilityTexture;
+// 1 for a parallel projection: every view ray runs along the view axis.
+uniform int uIsOrthographic;
 
 const float MIN_ROUGHNESS = 0.045;
 
@@ -49,12 +51,12 @@ float fadeOut(float value, vec2 range) {
   return 1.0 - saturate((value - range.x) / (range.y - range.x));
 }
 
-// The view ray's direction in world space: from the eye, or along the view axis for a parallel
-// projection (the inverse view's last row holds the eye when the matrix is orthonormal).
+// The view ray's direction in world space: from the eye, or along the view axis (the view
+// matrix's third row, negated) for a parallel projection.
 vec3 viewDirection(vec3 position) {
-  vec3 forward = -vec3(uViewMatrix[0][2], uViewMatrix[1][2], uViewMatrix[2][2]);
+  vec3 forward = -normalize(vec3(uViewMatrix[0][2], uViewMatrix[1][2], uViewMatrix[2][2]));
   vec3 toPoint = position - uCameraPosition;
-  return dot(toPoint, toPoint) > 0.0 ? normalize(toPoint) : forward;
+  return uIsOrthographic == 0 && dot(toPoint, toPoint) > 0.0 ? normalize(toPoint) : forward;
 }
 
 void main() {

@@ -335,6 +335,8 @@ void ScreenSpaceReflectionPass::composeReflections(quillo::gl::Framebuffer& outp
   detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 0, m_nearestSampler);
   shader.setUniform("uCameraPosition", camera.getPosition());
   shader.setUniform("uViewMatrix", camera.getViewMatrix());
+  shader.setUniform("uIsOrthographic",
+                    static_cast<GLint>(camera.getProjectionType() == quillo::cg::ProjectionType::Orthographic ? 1 : 0));
   for (std::uint8_t i = 0; i < 6; ++i) {
     shader.setTexture2D("uGBuffer" + std::to_string(i), m_gbufferColors.getTexture(i), i + 1, m_nearestSampler);
   }

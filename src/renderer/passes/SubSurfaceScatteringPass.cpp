@@ -62,11 +62,12 @@ void SubSurfaceScatteringPass::initialize(int width, int height, SamplerCache& s
   m_blurShader = Shader::createFromFiles("SubSurfaceScattering Blur Shader", kVertexFile, kBlurFile, {}, {});
   m_orthographicBlurShader = Shader::createFromFiles("Orthographic SubSurfaceScattering Blur Shader", kVertexFile,
                                                      kBlurFile, {{"ORTHOGRAPHIC_PROJECTION", ""}}, {});
+  // The mutator writes its definition first, so the first build already has it.
+  m_reverseZMutator =
+      std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_blurShader.get(), m_orthographicBlurShader.get()});
   for (Shader* shader : {m_preShader.get(), m_blurShader.get(), m_orthographicBlurShader.get()}) {
     (void)detail::rebuildPostShader(shader, "SSS");
   }
-  m_reverseZMutator =
-      std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_blurShader.get(), m_orthographicBlurShader.get()});
   m_linearSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
   m_nearestSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
   if (!m_resultTarget.initializeSingleColorBuffer(width, height, defaultColorFormat())) {

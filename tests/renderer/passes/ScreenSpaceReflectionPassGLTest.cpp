@@ -240,8 +240,12 @@ protected:
     return tNear;
   }
 
-  Camera makeCamera(bool reverseZ) const {
+  Camera makeCamera(bool reverseZ, bool isOrthographic = false) const {
     Camera camera(glm::lookAt(glm::vec3(0.0f, 1.2f, 3.0f), glm::vec3(0.0f, 0.3f, -1.5f), glm::vec3(0.0f, 1.0f, 0.0f)));
+    if (isOrthographic) {
+      camera.setOrthographic(-2.2f, 2.2f, 2.2f, -2.2f, 0.1f, 50.0f);
+      return camera;
+    }
     camera.setReverseDepth(reverseZ);
     camera.applyPerspective(glm::radians(50.0f), 1.0f, 0.1f, 50.0f);
     return camera;
@@ -258,7 +262,6 @@ protected:
   void castScene(const Camera& camera, bool reverseZ, bool compressedNormals) {
     const glm::mat4 viewProjection = camera.getProjectionMatrix() * camera.getViewMatrix();
     const glm::mat4 inverse = glm::inverse(viewProjection);
-    const glm::vec3 eye = camera.getPosition();
     const std::size_t count = static_cast<std::size_t>(kSize * kSize);
     std::vector<glm::vec4> albedo(count, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     std::vector<glm::vec4> normals(count, glm::vec4(0.0f));
@@ -268,18 +271,23 @@ protected:
     std::vector<float> depths(count, reverseZ ? 0.0f : 1.0f);
     m_kinds.assign(count, Sky);
     m_points.assign(count, glm::vec3(0.0f));
+    m_directions.assign(count, glm::vec3(0.0f));
     m_lit.assign(count, glm::vec4(0.0f));
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-        const glm::vec4 far = inverse * glm::vec4(ndc, 1.0f, 1.0f);
-        const glm::vec3 direction = glm::normalize(glm::vec3(far) / far.w - eye);
+        // The pixel's view ray from the near plane, for either projection.
+        const glm::vec4 a = inverse * glm::vec4(ndc, reverseZ ? 1.0f : -1.0f, 1.0f);
+        const glm::vec4 b = inverse * glm::vec4(ndc, 0.5f, 1.0f);
+        const glm::vec3 origin = glm::vec3(a) / a.w;
+        const glm::vec3 direction = glm::normalize(glm::vec3(b) / b.w - origin);
         const std::size_t i = static_cast<std::size_t>(y * kSize + x);
+        m_directions[i] = direction;
         float t = 1e9f;
         glm::vec3 normal(0.0f);
         if (direction.y < 0.0f) {
-          const float tf = -eye.y / direction.y;
-          const glm::vec3 p = eye + direction * tf;
+          const float tf = -origin.y / direction.y;
+          const glm::vec3 p = origin + direction * tf;
           if (std::abs(p.x) < 2.5f && p.z > -6.0f && p.z < 3.0f) {
             t = tf;
             normal = glm::vec3(0.0f, 1.0f, 0.0f);
@@ -287,12 +295,12 @@ protected:
           }
         }
         for (const auto& [lower, upper] : m_boxes) {
-          const auto tb = hitBox(eye, direction, lower, upper);
+          const auto tb = hitBox(origin, direction, lower, upper);
           if (!tb || *tb >= t) {
             continue;
           }
           t = *tb;
-          const glm::vec3 p = eye + direction * t;
+          const glm::vec3 p = origin + direction * t;
           const glm::vec3 centre = 0.5f * (lower + upper);
           const glm::vec3 local = (p - centre) / (0.5f * (upper - lower));
           const glm::vec3 a = glm::abs(local);
@@ -303,7 +311,7 @@ protected:
         if (m_kinds[i] == Sky) {
           continue;
         }
-        const glm::vec3 p = eye + direction * t;
+        const glm::vec3 p = origin + direction * t;
         const glm::vec4 clip = viewProjection * glm::vec4(p, 1.0f);
         depths[i] = reverseZ ? clip.z / clip.w : clip.z / clip.w * 0.5f + 0.5f;
         m_points[i] = p;
@@ -348,10 +356,10 @@ protected:
 
   // With `withFades` the record's default fades apply (screen edge from 0.2 to 1, travel over the
   // whole ray length): the box's colour is blended over the environment by their product.
-  void runCase(bool reverseZ, bool compressedNormals, bool withHiZ, bool withFades) {
+  void runCase(bool reverseZ, bool compressedNormals, bool withHiZ, bool withFades, bool isOrthographic = false) {
     makePass(kSize, kSize);
     build(reverseZ, compressedNormals);
-    const Camera camera = makeCamera(reverseZ);
+    const Camera camera = makeCamera(reverseZ, isOrthographic);
     castScene(camera, reverseZ, compressedNormals);
     buildPyramid(camera, reverseZ);
 
@@ -388,7 +396,6 @@ protected:
     ASSERT_EQ(reflected.size(), count);
     m_reflected = reflected;
     m_mirroredPixels.clear();
-    const glm::vec3 eye = camera.getPosition();
     int mirrored = 0;
     int missed = 0;
     for (int y = 0; y < kSize; ++y) {
@@ -400,7 +407,7 @@ protected:
           continue;
         }
         const glm::vec3 p = m_points[i];
-        const glm::vec3 ray = glm::reflect(glm::normalize(p - eye), glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::vec3 ray = glm::reflect(m_directions[i], glm::vec3(0.0f, 1.0f, 0.0f));
         const auto t = hitBox(p, ray, kBoxMin, kBoxMax);
         const glm::vec3 margin(0.3f);
         if (!hitBox(p, ray, kBoxMin - margin, kBoxMax + margin)) {
@@ -461,6 +468,7 @@ protected:
   std::unique_ptr<BrdfLut> m_lut;
   std::vector<Kind> m_kinds;
   std::vector<glm::vec3> m_points;
+  std::vector<glm::vec3> m_directions;
   std::vector<glm::vec4> m_lit;
 };
 
@@ -471,13 +479,15 @@ TEST_F(MirrorFloorGLTest, ReflectsTheBoxColourAtTheMirroredPixel) {
     bool compressedNormals;
     bool withHiZ;
     bool withFades;
+    bool isOrthographic;
   };
-  for (const Case c : {Case{"standard depth, Hi-Z", false, false, true, false},
-                       Case{"reverse depth, compressed normals, Hi-Z", true, true, true, false},
-                       Case{"standard depth, pixel walk without a pyramid", false, false, false, false},
-                       Case{"default screen-edge and travel fades", false, false, true, true}}) {
+  for (const Case c : {Case{"standard depth, Hi-Z", false, false, true, false, false},
+                       Case{"reverse depth, compressed normals, Hi-Z", true, true, true, false, false},
+                       Case{"standard depth, pixel walk without a pyramid", false, false, false, false, false},
+                       Case{"default screen-edge and travel fades", false, false, true, true, false},
+                       Case{"orthographic camera", false, false, true, false, true}}) {
     SCOPED_TRACE(c.name);
-    runCase(c.reverseZ, c.compressedNormals, c.withHiZ, c.withFades);
+    runCase(c.reverseZ, c.compressedNormals, c.withHiZ, c.withFades, c.isOrthographic);
     m_pass.reset();
     m_hiZ.reset();
     m_visibility.reset();

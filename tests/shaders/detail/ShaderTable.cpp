@@ -455,7 +455,7 @@ std::vector<ShaderRow> makeRows() {
                         {"uBrdfTexture", 7},        {"uReflectionBuffer", 8}, {"uConvolutionTexture", 9},
                         {"uVisibilityTexture", 10}};
     compose.uniforms = {"uCameraPosition",    "uViewMatrix",        "uSsrScreenEdgeFade",   "uSsrTravelFade",
-                        "uConvolutionWidth", "uConvolutionHeight", "uHasVisibilityTexture"};
+                        "uConvolutionWidth", "uConvolutionHeight", "uHasVisibilityTexture", "uIsOrthographic"};
     rows.push_back({"SsrrCompose", "SSRR Compose", vertexFragment(kFullscreen, "data/ssrr/ssrrCompose.fs"), {}, false,
                     compose, {}});
   }
