@@ -19,6 +19,7 @@
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
 #include "renderer/passes/DepthPeelGenerator.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
+#include "renderer/passes/NnaoPass.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -363,9 +364,11 @@ TEST_F(GtaoPassGLTest, DebugBuffersAndTheCreatorOfEachMode) {
   auto v2 = creator(ambientOcclusionPassKind(3));
   EXPECT_NE(dynamic_cast<GTAO_PassV1*>(v1.get()), nullptr);
   EXPECT_NE(dynamic_cast<GTAO_PassV2*>(v2.get()), nullptr);
-  EXPECT_EQ(creator(ambientOcclusionPassKind(4)), nullptr);
+  auto nn = creator(ambientOcclusionPassKind(4));
+  EXPECT_NE(dynamic_cast<NNAO_Pass*>(nn.get()), nullptr);
   v1->detachInputs(*m_gbuffer);
   v2->detachInputs(*m_gbuffer);
+  nn->detachInputs(*m_gbuffer);
 }
 
 }  // namespace

@@ -1,0 +1,378 @@
+#include "renderer/passes/NnaoPass.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "base/cg/Camera.h"
+#include "base/cg/Image.h"
+#include "base/data/Folders.h"
+#include "engine/settings/SSAODebugSettings.h"
+#include "gl/Shader.h"
+#include "gl/Texture.h"
+#include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/SamplerCache.h"
+#include "renderer/passes/AmbientOcclusionFrame.h"
+#include "renderer/passes/AmbientOcclusionPassFactory.h"
+#include "renderer/passes/AmbientOcclusionPassSelector.h"
+#include "renderer/passes/NnaoNetwork.h"
+#include "renderer/targets/ColorConsumerHandle.h"
+#include "renderer/targets/ImageResourceManager.h"
+#include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderBufferPool.h"
+#include "renderer/targets/RenderTargetFormats.h"
+#include "renderer/targets/TextureHandle.h"
+#include "scenemodel/RenderSettings.h"
+#include "detail/FloorAndWall.h"
+#include "detail/NameRecordingRegistry.h"
+#include "support/LogCapture.h"
+#include "support/SourceDataGLTest.h"
+
+namespace pryden {
+namespace {
+
+using quillo::gl::Shader;
+using quillo::gl::Texture;
+
+constexpr int kSize = 48;
+const std::array<std::string, 4> kShippedFilters{"data/nnao_f0.tga", "data/nnao_f1.tga", "data/nnao_f2.tga",
+                                                 "data/nnao_f3.tga"};
+
+// The floor-and-wall G-buffer of the GTAO tests (camera 1.5 above the floor, looking at the wall
+// that meets it), or the floor alone seen from above with `m_isPlaneOnly`.
+class NnaoPassGLTest : public kalvo::test::SourceDataGLTest {
+protected:
+  void SetUp() override {
+    SourceDataGLTest::SetUp();
+    FullscreenQuad::instance().initialize();
+    m_gbuffer = std::make_unique<BufferedRenderTarget>("GBuffer", m_pool);
+    ASSERT_TRUE(m_gbuffer->initializeColorBuffer(kSize, kSize, defaultColorFormat(), 3));
+    ASSERT_TRUE(m_gbuffer->attachDefaultDepthBuffer());
+    m_settings.ambientOcclusionEnabled = true;
+    m_settings.ambientOcclusionMode = 4;
+    m_settings.ambientOcclusionRadius = 1.5f;
+    m_settings.ambientOcclusionPower = 1.0f;
+    makeCamera();
+  }
+  void TearDown() override {
+    m_aoInput.release();
+    m_pass.reset();
+    m_gbuffer.reset();
+    SourceDataGLTest::TearDown();
+  }
+
+  void makeCamera() {
+    const glm::mat4 view = m_isPlaneOnly
+                               ? glm::lookAt(glm::vec3(0.0f, 3.0f, 0.0f), glm::vec3(0.0f, 0.0f, -0.5f), glm::vec3(0, 1, 0))
+                               : glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0));
+    m_camera.emplace(view);
+    m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
+  }
+
+  void makePass(const std::array<std::string, 4>& filters = kShippedFilters) {
+    if (m_pass) {
+      m_aoInput.release();
+      m_pass->detachInputs(*m_gbuffer);
+    }
+    m_pass = std::make_unique<NNAO_Pass>(*m_gbuffer, m_pool, m_images, filters);
+    m_pass->initialize(kSize, kSize, m_samplers);
+    m_pass->setShaderFeatures(false, false);
+    const_cast<Shader*>(m_pass->getShader())->waitUntilCompiled();
+    ASSERT_TRUE(m_pass->getShader()->isReady());
+    ASSERT_TRUE(m_pass->registerOutputConsumer(m_renderer, m_aoInput));
+  }
+
+  void fillGBuffer() {
+    m_cast = test::castFloorAndWall(*m_camera, kSize, false, false, !m_isPlaneOnly);
+    const std::vector<glm::vec4> other(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    m_gbuffer->bind();
+    const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
+      ASSERT_TRUE(buffer && buffer->getTexture());
+      glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize, format, GL_FLOAT, data);
+    };
+    upload(m_gbuffer->getColorBuffer(0), GL_RGBA, other.data());
+    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, m_cast.normals.data());
+    upload(m_gbuffer->getColorBuffer(2), GL_RGBA, other.data());
+    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, m_cast.depths.data());
+    m_gbuffer->unbind();
+  }
+
+  std::vector<float> renderAo() {
+    const AmbientOcclusionFrame frame{AoViewRecord{0, kSize, kSize}, *m_camera, &m_settings, false, m_debug, m_frame,
+                                      nullptr};
+    m_pass->render(frame);
+    m_pass->releaseInputs();
+    const Texture* texture = m_aoInput.getTexture(0);
+    EXPECT_NE(texture, nullptr);
+    if (texture == nullptr) {
+      return {};
+    }
+    std::vector<float> pixels(static_cast<std::size_t>(texture->getWidth() * texture->getHeight()));
+    glGetTextureImage(texture->getTextureId(), 0, GL_RED, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                      pixels.data());
+    return pixels;
+  }
+
+  // The network as the shipped images hold it.
+  std::optional<NnaoNetwork> shippedNetwork() {
+    std::array<std::shared_ptr<quillo::cg::Image>, 4> images;
+    std::array<const std::uint8_t*, 4> bytes{};
+    std::array<std::size_t, 4> sizes{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      images[i] = m_images.loadImage(kShippedFilters[i], false);
+      if (!images[i]) {
+        return std::nullopt;
+      }
+      bytes[i] = images[i]->data();
+      sizes[i] = static_cast<std::size_t>(images[i]->dataSize());
+    }
+    std::string error;
+    return NnaoNetwork::decodeImages(bytes, sizes, error);
+  }
+
+  // The CPU evaluation of the network on the fixture, from the depth as the shader reads it.
+  std::vector<float> cpuAo(const NnaoNetwork& network) const {
+    const glm::mat4 inverseProjection = glm::inverse(m_camera->getProjectionMatrix());
+    const glm::mat3 normalMatrix(m_camera->getViewMatrix());
+    const std::size_t count = static_cast<std::size_t>(kSize * kSize);
+    std::vector<glm::vec3> positions(count), normals(count);
+    std::vector<std::uint8_t> isSurface(count, 0);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * kSize + x);
+        const float depth = m_cast.depths[i];
+        isSurface[i] = depth < 1.0f ? 1 : 0;
+        const glm::vec4 clip((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f, depth * 2.0f - 1.0f, 1.0f);
+        const glm::vec4 view = inverseProjection * clip;
+        positions[i] = glm::vec3(view) / view.w;
+        normals[i] = glm::normalize(normalMatrix * glm::vec3(m_cast.normals[i]));
+      }
+    }
+    NnaoGBufferView view;
+    view.width = kSize;
+    view.height = kSize;
+    view.positions = positions.data();
+    view.normals = normals.data();
+    view.isSurface = isSurface.data();
+    view.radius = m_settings.ambientOcclusionRadius;
+    view.pixelScale = 0.5f * m_camera->getProjectionMatrix()[1][1] * kSize;
+    std::vector<float> ao(count, 1.0f);
+    std::array<NnaoTap, NnaoNetwork::kTaps> taps;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        if (gatherNnaoTaps(view, x, y, taps)) {
+          ao[static_cast<std::size_t>(y * kSize + x)] = 1.0f - evaluateNnao(network, taps);
+        }
+      }
+    }
+    return ao;
+  }
+
+  // The lowest wall pixel of a column, where the wall meets the floor.
+  int cornerRow(int x) const {
+    for (int y = 0; y < kSize; ++y) {
+      if (m_cast.isWall[static_cast<std::size_t>(y * kSize + x)]) {
+        return y;
+      }
+    }
+    return -1;
+  }
+
+  RenderBufferPool m_pool;
+  SamplerCache m_samplers;
+  ImageResourceManager m_images;
+  test::OutputConsumer m_renderer;
+  ColorConsumerHandle m_aoInput;
+  std::optional<quillo::cg::Camera> m_camera;
+  std::unique_ptr<BufferedRenderTarget> m_gbuffer;
+  std::unique_ptr<NNAO_Pass> m_pass;
+  shared::RenderSettings m_settings{quillo::data::Identifier()};
+  SSAODebugSettings m_debug;
+  AoFrameState m_frame;
+  bool m_isPlaneOnly = false;
+  test::FloorAndWallGBuffer m_cast;
+};
+
+TEST_F(NnaoPassGLTest, TheShippedFiltersLoadIntoTheCacheAndBindOnUnitsSixToNine) {
+  makePass();
+  ASSERT_TRUE(m_pass->isAvailable());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TextureHandle* filter = m_pass->getFilter(i);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter->getTexture(), nullptr);
+    const GLuint id = filter->getTexture()->getTextureId();
+    GLint format = 0, width = 0, height = 0;
+    glGetTextureLevelParameteriv(id, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTextureLevelParameteriv(id, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(id, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(format, GL_RGBA8);  // weights: never sRGB-decoded
+    EXPECT_EQ(width, NnaoNetwork::kImageWidth);
+    EXPECT_EQ(height, NnaoNetwork::kImageHeight);
+    // Loaded once and kept in the image cache for the next pass.
+    EXPECT_NE(m_images.getImage(quillo::data::makeAbsoluteDataPath(kShippedFilters[static_cast<std::size_t>(i)]).string()),
+              nullptr);
+  }
+  fillGBuffer();
+  (void)renderAo();
+  const GLuint program = m_pass->getShader()->getProgram();
+  const char* names[] = {"_F0Tex", "_F1Tex", "_F2Tex", "_F3Tex"};
+  for (int i = 0; i < 4; ++i) {
+    GLint unit = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, names[i]), &unit);
+    EXPECT_EQ(unit, 6 + i) << names[i];
+  }
+  test::NameRecordingRegistry registry;
+  m_pass->registerDebugBuffers(registry);
+  EXPECT_EQ(registry.names, std::vector<std::string>{"SSAO::NNAO::Occlusion"});
+  EXPECT_EQ(m_pass->getOutputName(), "SSAO::NNAO::Occlusion");
+  EXPECT_EQ(m_pass->getName(), "NNAO-Pass");
+}
+
+TEST_F(NnaoPassGLTest, AMissingOrDamagedFilterIsRefusedAndThePassOccludesNothing) {
+  // A 31 x 32 RGBA8 image whose stored floats are not numbers.
+  auto damaged = std::make_shared<quillo::cg::Image>();
+  damaged->name = "shader://nnao-damaged";
+  damaged->width = NnaoNetwork::kImageWidth;
+  damaged->height = NnaoNetwork::kImageHeight;
+  damaged->depth = 1;
+  damaged->channelCount = 4;
+  damaged->bitsPerPixel = 32;
+  damaged->imageDataType = quillo::cg::ImageDataType::Int8;
+  ASSERT_TRUE(damaged->allocateData(damaged->expectedDataSize()));
+  std::fill(damaged->data(), damaged->data() + damaged->dataSize(), std::uint8_t{0xff});
+  ASSERT_TRUE(m_images.addImage(damaged));
+
+  struct Case {
+    const char* label;
+    std::string replacement;  // for filter 2
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", "data/nnao_missing.tga", "filter image \"data/nnao_missing.tga\" is missing"},
+      {"wrong layout", "data/UV_Grid_Lrg.jpg", "not 31 x 32 RGBA8"},
+      {"not a network", "shader://nnao-damaged", "do not hold a network"},
+  };
+  fillGBuffer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::array<std::string, 4> filters = kShippedFilters;
+    filters[2] = c.replacement;
+    kalvo::test::LogCapture log;
+    makePass(filters);
+    EXPECT_FALSE(m_pass->isAvailable());
+    EXPECT_TRUE(log.contains(quillo::logging::Level::Warning, c.message)) << log.text();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(m_pass->getFilter(i), nullptr);
+    }
+    for (float value : renderAo()) {
+      ASSERT_EQ(value, 1.0f);
+    }
+  }
+}
+
+TEST_F(NnaoPassGLTest, TheCornerIsDarkerThanOpenGroundAndAnOpenPlaneIsAboutOne) {
+  makePass();
+  ASSERT_TRUE(m_pass->isAvailable());
+  fillGBuffer();
+  const std::vector<float> ao = renderAo();
+  ASSERT_EQ(ao.size(), static_cast<std::size_t>(kSize * kSize));
+  for (float value : ao) {
+    ASSERT_TRUE(value >= 0.0f && value <= 1.0f) << value;
+  }
+  // 16 taps per pixel scatter single pixels: compare means over the crease and the open floor.
+  double crease = 0.0, open = 0.0;
+  int creaseCount = 0, openCount = 0;
+  for (int x = kSize / 4; x < 3 * kSize / 4; ++x) {
+    const int y = cornerRow(x);
+    ASSERT_GT(y, 4) << "the fixture must show floor below the wall";
+    for (int dy = -1; dy <= 1; ++dy) {
+      crease += ao[static_cast<std::size_t>((y + dy) * kSize + x)];
+      ++creaseCount;
+    }
+    for (int row = 0; row < 3; ++row) {  // bottom rows: far in front of the wall
+      open += ao[static_cast<std::size_t>(row * kSize + x)];
+      ++openCount;
+    }
+  }
+  crease /= creaseCount;
+  open /= openCount;
+  EXPECT_LT(crease, open - 0.15) << "crease " << crease << " open floor " << open;
+  EXPECT_GT(open, 0.9);
+
+  m_isPlaneOnly = true;
+  makeCamera();
+  fillGBuffer();
+  const std::vector<float> plane = renderAo();
+  double sum = 0.0;
+  for (float value : plane) {
+    ASSERT_NEAR(value, 1.0f, 0.15f);
+    sum += value;
+  }
+  EXPECT_NEAR(sum / static_cast<double>(plane.size()), 1.0, 0.05);
+}
+
+TEST_F(NnaoPassGLTest, TheShaderComputesTheNetworkOfTheImagesPixelForPixel) {
+  // Both sides decode the same bytes, so this checks the layout, the orientation of the filters
+  // and the packed floats end to end; float differences in the spiral may move a rare tap.
+  const std::optional<NnaoNetwork> network = shippedNetwork();
+  ASSERT_TRUE(network.has_value());
+  makePass();
+  for (const bool isPlaneOnly : {false, true}) {
+    SCOPED_TRACE(isPlaneOnly);
+    m_isPlaneOnly = isPlaneOnly;
+    makeCamera();
+    fillGBuffer();
+    const std::vector<float> gpu = renderAo();
+    const std::vector<float> cpu = cpuAo(*network);
+    ASSERT_EQ(gpu.size(), cpu.size());
+    double difference = 0.0;
+    int close = 0;
+    for (std::size_t i = 0; i < gpu.size(); ++i) {
+      difference += std::fabs(gpu[i] - cpu[i]);
+      close += std::fabs(gpu[i] - cpu[i]) < 0.01f ? 1 : 0;
+    }
+    EXPECT_LT(difference / static_cast<double>(gpu.size()), 0.005);
+    EXPECT_GT(close, static_cast<int>(gpu.size() * 97 / 100));
+  }
+}
+
+// The renderer's side of the AO choice, over the test's G-buffer.
+class Host : public IAmbientOcclusionHost {
+public:
+  Host(IRenderResultProducer& gbuffer, SamplerCache& samplers) : m_gbuffer(gbuffer), m_samplers(samplers) {}
+  IRenderResultProducer& getGBufferTarget() override { return m_gbuffer; }
+  unsigned getRenderWidth() const override { return kSize; }
+  unsigned getRenderHeight() const override { return kSize; }
+  SamplerCache& getSamplerCache() override { return m_samplers; }
+  void connectAmbientOcclusionOutput(IAmbientOcclusionPass&) override {}
+  void registerDebugBuffers() override {}
+  int indexOfDebugBuffer(const std::string&) const override { return -1; }
+  void selectDebugBuffer(int) override {}
+
+private:
+  IRenderResultProducer& m_gbuffer;
+  SamplerCache& m_samplers;
+};
+
+TEST_F(NnaoPassGLTest, TheSelectorMakesTheNeuralNetworkPassForModeFour) {
+  Host host(*m_gbuffer, m_samplers);
+  AmbientOcclusionPassSelector selector(makeAmbientOcclusionPassCreator(*m_gbuffer, nullptr));
+  EXPECT_TRUE(selector.update(host, &m_settings, std::nullopt, m_debug));
+  auto* pass = dynamic_cast<NNAO_Pass*>(selector.getPass());
+  ASSERT_NE(pass, nullptr);
+  EXPECT_TRUE(pass->isAvailable());  // the process's image manager finds the shipped filters
+  EXPECT_EQ(pass->getOutputTarget()->getWidth(), kSize);
+  EXPECT_EQ(m_debug.outputBufferName, "SSAO::NNAO::Occlusion");
+  EXPECT_EQ(selector.getMode(), std::optional<std::int32_t>(4));
+  selector.reset(*m_gbuffer);
+}
+
+}  // namespace
+}  // namespace pryden
