@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include "base/data/Uuid.h"
+#include "scenemodel/CameraSettings.h"
+#include "scenemodel/InstanceSettings.h"
+#include "scenemodel/RenderSettings.h"
+#include "scenemodel/JsonSceneLoader.h"
+#include "scenemodel/SceneDescription.h"
+#include "scenemodel/Submesh.h"
 
 namespace nnaotrain {
 
@@ -107,6 +117,25 @@ bool intersectTriangle(const glm::vec3* corners, const glm::vec3& origin, const 
   return true;
 }
 
+bool hitsBox(const glm::vec3& lowest, const glm::vec3& highest, const glm::vec3& origin, const glm::vec3& inverse,
+             float maxDistance) {
+  float nearest = 0.0f;
+  float farthest = maxDistance;
+  for (int a = 0; a < 3; ++a) {
+    float t0 = (lowest[a] - origin[a]) * inverse[a];
+    float t1 = (highest[a] - origin[a]) * inverse[a];
+    if (t0 > t1) {
+      std::swap(t0, t1);
+    }
+    nearest = std::max(nearest, t0);
+    farthest = std::min(farthest, t1);
+    if (nearest > farthest) {
+      return false;
+    }
+  }
+  return true;
+}
+
 float uniform(std::mt19937& random, float low, float high) {
   return std::uniform_real_distribution<float>(low, high)(random);
 }
@@ -149,11 +178,29 @@ bool Scene::intersect(const glm::vec3& origin, const glm::vec3& direction, float
       found = true;
     }
   }
-  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-    if (intersectTriangle(&triangles[i], origin, direction, best, candidate)) {
-      best = candidate.distance;
-      hit = candidate;
-      found = true;
+  if (!nodes.empty()) {
+    const glm::vec3 inverse = 1.0f / direction;
+    int stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      const int index = stack[--top];
+      const Node& node = nodes[static_cast<std::size_t>(index)];
+      if (!hitsBox(node.lowest, node.highest, origin, inverse, best)) {
+        continue;
+      }
+      if (node.count > 0) {
+        for (int t = node.first; t < node.first + node.count; ++t) {
+          if (intersectTriangle(&triangles[static_cast<std::size_t>(t) * 3], origin, direction, best, candidate)) {
+            best = candidate.distance;
+            hit = candidate;
+            found = true;
+          }
+        }
+      } else if (top + 2 <= 64) {
+        stack[top++] = node.first;
+        stack[top++] = index + 1;
+      }
     }
   }
   return found;
@@ -174,9 +221,27 @@ bool Scene::occluded(const glm::vec3& origin, const glm::vec3& direction, float 
       return true;
     }
   }
-  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-    if (intersectTriangle(&triangles[i], origin, direction, maxDistance, hit)) {
-      return true;
+  if (!nodes.empty()) {
+    const glm::vec3 inverse = 1.0f / direction;
+    int stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      const int index = stack[--top];
+      const Node& node = nodes[static_cast<std::size_t>(index)];
+      if (!hitsBox(node.lowest, node.highest, origin, inverse, maxDistance)) {
+        continue;
+      }
+      if (node.count > 0) {
+        for (int t = node.first; t < node.first + node.count; ++t) {
+          if (intersectTriangle(&triangles[static_cast<std::size_t>(t) * 3], origin, direction, maxDistance, hit)) {
+            return true;
+          }
+        }
+      } else if (top + 2 <= 64) {
+        stack[top++] = node.first;
+        stack[top++] = index + 1;
+      }
     }
   }
   return false;
@@ -258,6 +323,117 @@ Scene makeScene(const std::string& kind, std::mt19937& random) {
   return scene;
 }
 
+void Scene::buildHierarchy() {
+  const int count = static_cast<int>(triangles.size() / 3);
+  std::vector<int> order(static_cast<std::size_t>(count));
+  std::vector<glm::vec3> centres(static_cast<std::size_t>(count));
+  for (int t = 0; t < count; ++t) {
+    order[static_cast<std::size_t>(t)] = t;
+    const glm::vec3* c = &triangles[static_cast<std::size_t>(t) * 3];
+    centres[static_cast<std::size_t>(t)] = (c[0] + c[1] + c[2]) / 3.0f;
+  }
+  nodes.clear();
+  if (count == 0) {
+    return;
+  }
+  // Median splits along the longest axis of the centres, depth first, four triangles per leaf.
+  std::function<void(int, int)> build = [&](int begin, int end) {
+    const int index = static_cast<int>(nodes.size());
+    nodes.push_back(Node{});
+    glm::vec3 lowest(1e30f), highest(-1e30f), centreLowest(1e30f), centreHighest(-1e30f);
+    for (int i = begin; i < end; ++i) {
+      const int t = order[static_cast<std::size_t>(i)];
+      for (int k = 0; k < 3; ++k) {
+        lowest = glm::min(lowest, triangles[static_cast<std::size_t>(t) * 3 + static_cast<std::size_t>(k)]);
+        highest = glm::max(highest, triangles[static_cast<std::size_t>(t) * 3 + static_cast<std::size_t>(k)]);
+      }
+      centreLowest = glm::min(centreLowest, centres[static_cast<std::size_t>(t)]);
+      centreHighest = glm::max(centreHighest, centres[static_cast<std::size_t>(t)]);
+    }
+    nodes[static_cast<std::size_t>(index)].lowest = lowest;
+    nodes[static_cast<std::size_t>(index)].highest = highest;
+    if (end - begin <= 4) {
+      nodes[static_cast<std::size_t>(index)].first = begin;
+      nodes[static_cast<std::size_t>(index)].count = end - begin;
+      return;
+    }
+    const glm::vec3 extent = centreHighest - centreLowest;
+    const int axis = extent.x > extent.y ? (extent.x > extent.z ? 0 : 2) : (extent.y > extent.z ? 1 : 2);
+    const int middle = (begin + end) / 2;
+    std::nth_element(order.begin() + begin, order.begin() + middle, order.begin() + end, [&](int a, int b) {
+      return centres[static_cast<std::size_t>(a)][axis] < centres[static_cast<std::size_t>(b)][axis];
+    });
+    build(begin, middle);
+    nodes[static_cast<std::size_t>(index)].first = static_cast<int>(nodes.size());
+    build(middle, end);
+  };
+  build(0, count);
+  std::vector<glm::vec3> sorted(triangles.size());
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      sorted[static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(k)] =
+          triangles[static_cast<std::size_t>(order[static_cast<std::size_t>(i)]) * 3 + static_cast<std::size_t>(k)];
+    }
+  }
+  triangles = std::move(sorted);
+}
+
+bool loadSceneFolder(const std::string& folder, LoadedScene& loaded) {
+  Scene& scene = loaded.scene;
+  pryden::shared::JsonSceneLoader loader;
+  const auto description = loader.load(folder, quillo::data::Uuid());
+  if (!description) {
+    std::fprintf(stderr, "cannot load the scene folder %s\n", folder.c_str());
+    return false;
+  }
+  scene = Scene{};
+  scene.kind = std::filesystem::path(folder).filename().string();
+  scene.hasGround = false;
+  glm::vec3 lowest(1e30f), highest(-1e30f);
+  for (const auto& [instanceId, instance] : description->getInstances()) {
+    const glm::mat4 transform = instance->currentTransform();
+    for (const auto& [meshId, mesh] : description->getMeshes()) {
+      if (mesh->MeshId != instance->modelId || !mesh->IsVisible) {
+        continue;
+      }
+      const auto vertices = mesh->geometry.getVertices();
+      const auto indices = mesh->geometry.getIndices();
+      if (!vertices) {
+        continue;
+      }
+      const std::size_t corners = indices ? indices->size() : vertices->size();
+      for (std::size_t i = 0; i + 2 < corners; i += 3) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::size_t v = indices ? static_cast<std::size_t>((*indices)[i + k]) : i + k;
+          if (v >= vertices->size()) {
+            continue;
+          }
+          const glm::vec3 world = glm::vec3(transform * glm::vec4((*vertices)[v], 1.0f));
+          scene.triangles.push_back(world);
+          lowest = glm::min(lowest, world);
+          highest = glm::max(highest, world);
+        }
+        scene.triangles.resize(scene.triangles.size() / 3 * 3);
+      }
+    }
+  }
+  if (scene.triangles.empty()) {
+    std::fprintf(stderr, "the scene folder %s holds no triangles\n", folder.c_str());
+    return false;
+  }
+  scene.buildHierarchy();
+  loaded.centre = 0.5f * (lowest + highest);
+  loaded.size = glm::length(highest - lowest);
+  if (const auto& camera = description->getCamera()) {
+    loaded.cameraView = camera->viewMatrix;
+    loaded.cameraFieldOfViewY = camera->verticalFov;
+  }
+  if (const auto& settings = description->getRenderSettings()) {
+    loaded.radius = settings->ambientOcclusionRadius;
+  }
+  return true;
+}
+
 float GBuffer::pixelScale() const {
   return 0.5f * static_cast<float>(height) / std::tan(0.5f * fieldOfViewY);
 }
@@ -277,25 +453,25 @@ void parallelRows(int rows, int threads, const std::function<void(int)>& body) {
   }
 }
 
-GBuffer renderGBuffer(const Scene& scene, const glm::vec3& eye, const glm::vec3& target, float fieldOfViewY,
-                      int width, int height, float radius, int rays, int threads, std::uint32_t seed) {
+GBuffer renderGBuffer(const Scene& scene, const glm::mat4& view, float fieldOfViewY, int width, int height,
+                      float radius, int rays, int threads, std::uint32_t seed, float farDistance) {
   GBuffer g;
   g.label = scene.kind;
   g.width = width;
   g.height = height;
   g.radius = radius;
   g.fieldOfViewY = fieldOfViewY;
-  g.view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+  g.view = view;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   g.positions.assign(count, glm::vec3(0.0f));
   g.normals.assign(count, glm::vec3(0.0f, 0.0f, 1.0f));
   g.isSurface.assign(count, 0);
   g.referenceAo.assign(count, 1.0f);
   const glm::mat4 inverseView = glm::inverse(g.view);
+  const glm::vec3 eye(inverseView[3]);
   const glm::mat3 viewRotation(g.view);
   const float tanHalf = std::tan(0.5f * fieldOfViewY);
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  constexpr float kFar = 60.0f;
 
   parallelRows(height, threads, [&](int y) {
     std::mt19937 random(seed * 7919u + static_cast<std::uint32_t>(y));
@@ -306,7 +482,7 @@ GBuffer renderGBuffer(const Scene& scene, const glm::vec3& eye, const glm::vec3&
       const glm::vec3 viewDirection = glm::normalize(glm::vec3(ndcX * tanHalf * aspect, ndcY * tanHalf, -1.0f));
       const glm::vec3 direction = glm::normalize(glm::vec3(inverseView * glm::vec4(viewDirection, 0.0f)));
       Hit hit;
-      if (!scene.intersect(eye, direction, kFar, hit)) {
+      if (!scene.intersect(eye, direction, farDistance, hit)) {
         continue;
       }
       const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);

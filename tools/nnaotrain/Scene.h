@@ -33,13 +33,20 @@ struct Scene {
   bool hasGround = true;
   std::vector<Box> boxes;
   std::vector<Sphere> spheres;
-  // Triangles of a loaded scene (three corners each), with their bounding box.
+  // Triangles of a loaded scene (three corners each) and the bounding-volume hierarchy over them
+  // (buildHierarchy reorders the triangles).
   std::vector<glm::vec3> triangles;
+  struct Node {
+    glm::vec3 lowest{0.0f};
+    glm::vec3 highest{0.0f};
+    int first = 0;  // leaf: first triangle; inner: index of the second child (the first follows the node)
+    int count = 0;  // triangles of a leaf, 0 for an inner node
+  };
+  std::vector<Node> nodes;
+  void buildHierarchy();
   // Where cameras look at the scene from (a horizontal direction, zero for any) and what at.
   glm::vec3 viewFrom{0.0f};
   glm::vec3 viewCentre{0.0f};
-  glm::vec3 lowest{0.0f};
-  glm::vec3 highest{0.0f};
 
   // The nearest surface along the ray within maxDistance.
   bool intersect(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, Hit& hit) const;
@@ -49,6 +56,18 @@ struct Scene {
 
 // Scene kinds: "boxes", "corner", "spheres", "steps", "mixed".
 Scene makeScene(const std::string& kind, std::mt19937& random);
+// A JSON scene folder: the triangles of every instance in world space, the bounding box, the scene
+// camera and AO radius.
+struct LoadedScene {
+  Scene scene;
+  glm::vec3 centre{0.0f};
+  float size = 1.0f;  // diagonal of the bounding box
+  glm::mat4 cameraView{1.0f};
+  float cameraFieldOfViewY = 1.0f;
+  float radius = 1.0f;
+};
+// False with a message when the folder does not load or holds no triangles.
+bool loadSceneFolder(const std::string& folder, LoadedScene& loaded);
 
 // A camera-space G-buffer of a scene with the reference AO of each pixel, bottom row first.
 struct GBuffer {
@@ -68,8 +87,9 @@ struct GBuffer {
 
 // Casts the camera rays and `rays` cosine-weighted rays per pixel (hits within the radius occlude),
 // on `threads` threads.
-GBuffer renderGBuffer(const Scene& scene, const glm::vec3& eye, const glm::vec3& target, float fieldOfViewY,
-                      int width, int height, float radius, int rays, int threads, std::uint32_t seed);
+// Nothing beyond `farDistance` is seen.
+GBuffer renderGBuffer(const Scene& scene, const glm::mat4& view, float fieldOfViewY, int width, int height,
+                      float radius, int rays, int threads, std::uint32_t seed, float farDistance = 60.0f);
 
 // Runs body(row) for every row on `threads` threads.
 void parallelRows(int rows, int threads, const std::function<void(int)>& body);

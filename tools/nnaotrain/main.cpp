@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "Baselines.h"
 #include "Scene.h"
 #include "Trainer.h"
@@ -44,6 +46,9 @@ struct Options {
   int width = 128;
   int height = 96;
   int rays = 256;
+  std::string sceneFolder = "data/scenes/anchor";  // empty: generated scenes only
+  int sceneTrainViews = 12;
+  int sceneTestViews = 4;
   float smoothness = 1e-2f;
   std::filesystem::path dump;  // empty: no pictures
 };
@@ -74,8 +79,38 @@ GBuffer makeView(int index, std::uint32_t seedBase, const Options& options) {
   const glm::vec3 eye = target + glm::vec3(std::cos(yaw) * distance, 0.8f + 3.5f * unit(random), std::sin(yaw) * distance);
   const float fieldOfView = (50.0f + 25.0f * unit(random)) * kPi / 180.0f;
   const float radius = 0.4f + 1.1f * unit(random);
-  return nnaotrain::renderGBuffer(scene, eye, target, fieldOfView, options.width, options.height, radius, options.rays,
-                                  options.threads, seedBase + static_cast<std::uint32_t>(index));
+  return nnaotrain::renderGBuffer(scene, glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f)), fieldOfView,
+                                  options.width, options.height, radius, options.rays, options.threads,
+                                  seedBase + static_cast<std::uint32_t>(index));
+}
+
+// A view of the loaded example scene: its own camera for index 0, else an orbit around its box at
+// a radius about the scene's own.
+GBuffer makeSceneView(const nnaotrain::LoadedScene& loaded, int index, std::uint32_t seedBase, const Options& options) {
+  std::mt19937 random(seedBase + static_cast<std::uint32_t>(index) * 7919u);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  glm::mat4 view = loaded.cameraView;
+  float fieldOfView = loaded.cameraFieldOfViewY;
+  float radius = loaded.radius;
+  if (index > 0) {
+    const float yaw = unit(random) * 2.0f * kPi;
+    const float pitch = (10.0f + 40.0f * unit(random)) * kPi / 180.0f;
+    // Around the scene camera's distance: the box also holds the large ground.
+    const float cameraDistance = glm::length(glm::vec3(glm::inverse(loaded.cameraView)[3]) - loaded.centre);
+    const float distance = cameraDistance * (0.4f + 0.9f * unit(random));
+    const glm::vec3 target = loaded.centre + glm::vec3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) *
+                                                 (0.2f * cameraDistance);
+    const glm::vec3 eye = target + distance * glm::vec3(std::cos(pitch) * std::cos(yaw), std::sin(pitch),
+                                                        std::cos(pitch) * std::sin(yaw));
+    view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    fieldOfView = (40.0f + 30.0f * unit(random)) * kPi / 180.0f;
+    radius = loaded.radius * (0.5f + unit(random));
+  }
+  GBuffer g = nnaotrain::renderGBuffer(loaded.scene, view, fieldOfView, options.width, options.height, radius,
+                                       options.rays, options.threads, seedBase + static_cast<std::uint32_t>(index),
+                                       4.0f * loaded.size);
+  g.label = loaded.scene.kind;
+  return g;
 }
 
 pryden::NnaoGBufferView viewOf(const GBuffer& g) {
@@ -167,6 +202,8 @@ int main(int argc, char** argv) {
       options.testImages = std::stoi(value);
     } else if (flag == "--epochs") {
       options.epochs = std::stoi(value);
+    } else if (flag == "--scene") {
+      options.sceneFolder = value;
     } else if (flag == "--smoothness") {
       options.smoothness = std::stof(value);
     } else if (flag == "--dump") {
@@ -187,10 +224,27 @@ int main(int argc, char** argv) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
 
+  nnaotrain::LoadedScene loaded;
+  const bool hasScene = !options.sceneFolder.empty() && nnaotrain::loadSceneFolder(options.sceneFolder, loaded);
+  if (hasScene) {
+    std::printf("scene %s: %zu triangles, box centre (%.1f, %.1f, %.1f), diagonal %.1f, AO radius %.1f (%.1f s)\n",
+                options.sceneFolder.c_str(), loaded.scene.triangles.size() / 3, loaded.centre.x, loaded.centre.y,
+                loaded.centre.z, loaded.size, loaded.radius, seconds());
+  }
+  const int sceneTrain = hasScene ? options.sceneTrainViews : 0;
+  const int sceneTest = hasScene ? options.sceneTestViews : 0;
+  // Generated views first, then the example scene's; its own camera (view 0) is held out.
+  const auto trainingView = [&](int i) {
+    return i < options.trainImages ? makeView(i, 1000u, options) : makeSceneView(loaded, 1 + i - options.trainImages, 5000u, options);
+  };
+  const auto heldOutView = [&](int i) {
+    return i < options.testImages ? makeView(i, 900000u, options) : makeSceneView(loaded, i - options.testImages, 950000u, options);
+  };
+
   std::vector<nnaotrain::Sample> samples;
   std::mt19937 picker(7u);
-  for (int i = 0; i < options.trainImages; ++i) {
-    const GBuffer g = makeView(i, 1000u, options);
+  for (int i = 0; i < options.trainImages + sceneTrain; ++i) {
+    const GBuffer g = trainingView(i);
     const pryden::NnaoGBufferView view = viewOf(g);
     std::vector<int> surface;
     for (int p = 0; p < g.width * g.height; ++p) {
@@ -207,8 +261,8 @@ int main(int argc, char** argv) {
       samples.push_back(sample);
     }
   }
-  std::printf("training set: %d G-buffers of %d x %d, %zu pixels (%.1f s)\n", options.trainImages, options.width,
-              options.height, samples.size(), seconds());
+  std::printf("training set: %d generated and %d example-scene G-buffers of %d x %d, %zu pixels (%.1f s)\n",
+              options.trainImages, sceneTrain, options.width, options.height, samples.size(), seconds());
 
   nnaotrain::TrainingOptions training;
   training.epochs = options.epochs;
@@ -238,8 +292,8 @@ int main(int argc, char** argv) {
   // The held-out G-buffers come from other seeds: other scenes, cameras and radii.
   std::map<std::string, Errors> byKind;
   Errors all;
-  for (int i = 0; i < options.testImages; ++i) {
-    const GBuffer g = makeView(i, 900000u, options);
+  for (int i = 0; i < options.testImages + sceneTest; ++i) {
+    const GBuffer g = heldOutView(i);
     const Errors e = measure(*stored, g);
     if (!options.dump.empty()) {
       // Reference, NNAO, GTAO V2 and SSAO side by side.
@@ -271,7 +325,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\nmean absolute AO error against the ray-cast reference, held-out set (%d G-buffers)\n",
-              options.testImages);
+              options.testImages + sceneTest);
   std::printf("%-10s %9s %8s %8s %8s\n", "scenes", "pixels", "NNAO", "GTAO V2", "SSAO");
   const auto row = [](const std::string& name, const Errors& e) {
     const double n = static_cast<double>(std::max(e.pixels, 1L));
