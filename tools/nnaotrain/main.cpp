@@ -1,13 +1,14 @@
 // Trains the neural-network AO filters data/nnao_f0.tga to data/nnao_f3.tga (layout in
 // src/renderer/passes/NnaoNetwork.h). G-buffers of generated scenes (boxes, a corner of two walls,
-// spheres, steps, a mix) are ray-cast on the CPU with a reference AO per pixel: cosine-weighted
-// rays against the scene itself, a hit within the AO radius occluding. The network is fitted on
-// pixels of the training G-buffers, quantised into the images, read back and measured on held-out
-// G-buffers beside CPU mirrors of the GTAO V2 and hemisphere SSAO shaders. Deterministic for a
-// given thread count... and for any: every pixel has its own random stream.
+// spheres, steps, a mix) and of the example scene folder are ray-cast on the CPU with a reference
+// AO per pixel: cosine-weighted rays against the scene itself, a hit within the AO radius
+// occluding. The network is fitted on pixels of the training G-buffers, quantised into the images,
+// read back and measured on held-out G-buffers beside CPU mirrors of the GTAO V2 and hemisphere
+// SSAO shaders. Every pixel row has its own random stream and training runs on one thread, so the
+// output is the same for any thread count.
 //
 //   nnaotrain [--output DIR] [--threads N] [--train N] [--test N] [--epochs N] [--samples N]
-//             [--smoothness S] [--dump DIR]
+//             [--scene DIR] [--smoothness S] [--dump DIR]
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -189,34 +191,40 @@ Errors measure(const NnaoNetwork& network, const GBuffer& g) {
 
 int main(int argc, char** argv) {
   Options options;
-  for (int a = 1; a + 1 < argc; a += 2) {
-    const std::string flag = argv[a];
-    const std::string value = argv[a + 1];
-    if (flag == "--output") {
-      options.output = value;
-    } else if (flag == "--threads") {
-      options.threads = std::stoi(value);
-    } else if (flag == "--train") {
-      options.trainImages = std::stoi(value);
-    } else if (flag == "--test") {
-      options.testImages = std::stoi(value);
-    } else if (flag == "--epochs") {
-      options.epochs = std::stoi(value);
-    } else if (flag == "--scene") {
-      options.sceneFolder = value;
-    } else if (flag == "--smoothness") {
-      options.smoothness = std::stof(value);
-    } else if (flag == "--dump") {
-      options.dump = value;
-    } else if (flag == "--samples") {
-      options.samplesPerImage = std::stoi(value);
-    } else {
-      std::fprintf(stderr, "unknown option %s\n", flag.c_str());
-      return 2;
+  try {
+    for (int a = 1; a + 1 < argc; a += 2) {
+      const std::string flag = argv[a];
+      const std::string value = argv[a + 1];
+      if (flag == "--output") {
+        options.output = value;
+      } else if (flag == "--threads") {
+        options.threads = std::stoi(value);
+      } else if (flag == "--train") {
+        options.trainImages = std::stoi(value);
+      } else if (flag == "--test") {
+        options.testImages = std::stoi(value);
+      } else if (flag == "--epochs") {
+        options.epochs = std::stoi(value);
+      } else if (flag == "--scene") {
+        options.sceneFolder = value;
+      } else if (flag == "--smoothness") {
+        options.smoothness = std::stof(value);
+      } else if (flag == "--dump") {
+        options.dump = value;
+      } else if (flag == "--samples") {
+        options.samplesPerImage = std::stoi(value);
+      } else {
+        std::fprintf(stderr, "unknown option %s\n", flag.c_str());
+        return 2;
+      }
     }
+  } catch (const std::exception&) {
+    std::fprintf(stderr, "an option value is not a number\n");
+    return 2;
   }
-  if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: nnaotrain [--output DIR] [--threads N] [--train N] [--test N] [--epochs N] [--samples N] [--smoothness S] [--dump DIR]\n");
+  if (argc % 2 == 0 || options.trainImages < 0 || options.testImages < 0 || options.epochs < 1 ||
+      options.samplesPerImage < 1 || options.threads < 1) {
+    std::fprintf(stderr, "usage: nnaotrain [--output DIR] [--threads N] [--train N] [--test N] [--epochs N] [--samples N] [--scene DIR] [--smoothness S] [--dump DIR]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -263,6 +271,11 @@ int main(int argc, char** argv) {
   }
   std::printf("training set: %d generated and %d example-scene G-buffers of %d x %d, %zu pixels (%.1f s)\n",
               options.trainImages, sceneTrain, options.width, options.height, samples.size(), seconds());
+
+  if (samples.empty()) {
+    std::fprintf(stderr, "the training views show no surface\n");
+    return 1;
+  }
 
   nnaotrain::TrainingOptions training;
   training.epochs = options.epochs;

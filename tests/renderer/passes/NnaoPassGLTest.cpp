@@ -72,6 +72,7 @@ protected:
                                ? glm::lookAt(glm::vec3(0.0f, 3.0f, 0.0f), glm::vec3(0.0f, 0.0f, -0.5f), glm::vec3(0, 1, 0))
                                : glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0));
     m_camera.emplace(view);
+    m_camera->setReverseDepth(m_isReverseZ);
     m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
   }
 
@@ -82,14 +83,14 @@ protected:
     }
     m_pass = std::make_unique<NNAO_Pass>(*m_gbuffer, m_pool, m_images, filters);
     m_pass->initialize(kSize, kSize, m_samplers);
-    m_pass->setShaderFeatures(false, false);
+    m_pass->setShaderFeatures(m_isReverseZ, m_isCompressedNormals);
     const_cast<Shader*>(m_pass->getShader())->waitUntilCompiled();
     ASSERT_TRUE(m_pass->getShader()->isReady());
     ASSERT_TRUE(m_pass->registerOutputConsumer(m_renderer, m_aoInput));
   }
 
   void fillGBuffer() {
-    m_cast = test::castFloorAndWall(*m_camera, kSize, false, false, !m_isPlaneOnly);
+    m_cast = test::castFloorAndWall(*m_camera, kSize, m_isReverseZ, m_isCompressedNormals, !m_isPlaneOnly);
     const std::vector<glm::vec4> other(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     m_gbuffer->bind();
     const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
@@ -196,6 +197,8 @@ protected:
   SSAODebugSettings m_debug;
   AoFrameState m_frame;
   bool m_isPlaneOnly = false;
+  bool m_isReverseZ = false;
+  bool m_isCompressedNormals = false;
   test::FloorAndWallGBuffer m_cast;
 };
 
@@ -340,6 +343,36 @@ TEST_F(NnaoPassGLTest, TheShaderComputesTheNetworkOfTheImagesPixelForPixel) {
     }
     EXPECT_LT(difference / static_cast<double>(gpu.size()), 0.005);
     EXPECT_GT(close, static_cast<int>(gpu.size() * 97 / 100));
+  }
+}
+
+TEST_F(NnaoPassGLTest, ReverseDepthAndCompressedNormalsGiveTheSameOcclusion) {
+  makePass();
+  fillGBuffer();
+  const std::vector<float> reference = renderAo();
+  struct Case {
+    bool reverseZ;
+    bool compressed;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "reverse " << c.reverseZ << " compressed " << c.compressed);
+    m_isReverseZ = c.reverseZ;
+    m_isCompressedNormals = c.compressed;
+    makeCamera();
+    makePass();
+    fillGBuffer();
+    const std::vector<float> ao = renderAo();
+    ASSERT_EQ(ao.size(), reference.size());
+    double difference = 0.0;
+    int far = 0;
+    for (std::size_t i = 0; i < ao.size(); ++i) {
+      difference += std::fabs(ao[i] - reference[i]);
+      far += std::fabs(ao[i] - reference[i]) > 0.05f ? 1 : 0;
+    }
+    // Depth precision differs between the conventions and may move a tap by a pixel; the image
+    // must not change.
+    EXPECT_LT(difference / static_cast<double>(ao.size()), 0.005);
+    EXPECT_LT(far, static_cast<int>(ao.size() / 100));
   }
 }
 
