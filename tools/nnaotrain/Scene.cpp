@@ -152,6 +152,35 @@ Box groundBox(std::mt19937& random, float spread, float minSize, float maxSize) 
 
 }  // namespace
 
+// Visits the leaves whose boxes the ray meets within `limit` (read again at every node, so a
+// caller that shortens it prunes the rest); stops when `leaf` (first, count) returns true.
+template <typename Leaf>
+void walkHierarchy(const std::vector<Scene::Node>& nodes, const glm::vec3& origin, const glm::vec3& direction,
+                   const float& limit, Leaf leaf) {
+  if (nodes.empty()) {
+    return;
+  }
+  const glm::vec3 inverse = 1.0f / direction;
+  int stack[64];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const int index = stack[--top];
+    const Scene::Node& node = nodes[static_cast<std::size_t>(index)];
+    if (!hitsBox(node.lowest, node.highest, origin, inverse, limit)) {
+      continue;
+    }
+    if (node.count > 0) {
+      if (leaf(node.first, node.count)) {
+        return;
+      }
+    } else if (top + 2 <= 64) {
+      stack[top++] = node.first;
+      stack[top++] = index + 1;
+    }
+  }
+}
+
 bool Scene::intersect(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, Hit& hit) const {
   bool found = false;
   float best = maxDistance;
@@ -178,31 +207,16 @@ bool Scene::intersect(const glm::vec3& origin, const glm::vec3& direction, float
       found = true;
     }
   }
-  if (!nodes.empty()) {
-    const glm::vec3 inverse = 1.0f / direction;
-    int stack[64];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-      const int index = stack[--top];
-      const Node& node = nodes[static_cast<std::size_t>(index)];
-      if (!hitsBox(node.lowest, node.highest, origin, inverse, best)) {
-        continue;
-      }
-      if (node.count > 0) {
-        for (int t = node.first; t < node.first + node.count; ++t) {
-          if (intersectTriangle(&triangles[static_cast<std::size_t>(t) * 3], origin, direction, best, candidate)) {
-            best = candidate.distance;
-            hit = candidate;
-            found = true;
-          }
-        }
-      } else if (top + 2 <= 64) {
-        stack[top++] = node.first;
-        stack[top++] = index + 1;
+  walkHierarchy(nodes, origin, direction, best, [&](int first, int count) {
+    for (int t = first; t < first + count; ++t) {
+      if (intersectTriangle(&triangles[static_cast<std::size_t>(t) * 3], origin, direction, best, candidate)) {
+        best = candidate.distance;
+        hit = candidate;
+        found = true;
       }
     }
-  }
+    return false;
+  });
   return found;
 }
 
@@ -221,30 +235,14 @@ bool Scene::occluded(const glm::vec3& origin, const glm::vec3& direction, float 
       return true;
     }
   }
-  if (!nodes.empty()) {
-    const glm::vec3 inverse = 1.0f / direction;
-    int stack[64];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-      const int index = stack[--top];
-      const Node& node = nodes[static_cast<std::size_t>(index)];
-      if (!hitsBox(node.lowest, node.highest, origin, inverse, maxDistance)) {
-        continue;
-      }
-      if (node.count > 0) {
-        for (int t = node.first; t < node.first + node.count; ++t) {
-          if (intersectTriangle(&triangles[static_cast<std::size_t>(t) * 3], origin, direction, maxDistance, hit)) {
-            return true;
-          }
-        }
-      } else if (top + 2 <= 64) {
-        stack[top++] = node.first;
-        stack[top++] = index + 1;
-      }
+  bool isHit = false;
+  walkHierarchy(nodes, origin, direction, maxDistance, [&](int first, int count) {
+    for (int t = first; t < first + count && !isHit; ++t) {
+      isHit = intersectTriangle(&triangles[static_cast<std::size_t>(t) * 3], origin, direction, maxDistance, hit);
     }
-  }
-  return false;
+    return isHit;
+  });
+  return isHit;
 }
 
 Scene makeScene(const std::string& kind, std::mt19937& random) {

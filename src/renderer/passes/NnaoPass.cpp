@@ -1,9 +1,5 @@
 #include "renderer/passes/NnaoPass.h"
 
-#include <glm/mat3x3.hpp>
-#include <glm/matrix.hpp>
-
-#include "base/cg/Camera.h"
 #include "base/cg/Image.h"
 #include "gl/DebugGroup.h"
 #include "gl/FormatHelper.h"
@@ -28,6 +24,7 @@ using ao_detail::applyShaderFeatures;
 using ao_detail::beginTarget;
 using ao_detail::defaultRenderSettings;
 using ao_detail::rebuildOrWarn;
+using ao_detail::setSinglePassInputs;
 
 namespace {
 
@@ -165,24 +162,13 @@ void NNAO_Pass::render(const AmbientOcclusionFrame& frame) {
     m_outputTarget.unbind();
     return;
   }
-  const quillo::cg::Camera& camera = frame.camera;
-  const glm::mat4 projection = camera.getProjectionMatrix();
   m_shader->use();
   static constexpr std::array<const char*, 4> kUniforms{"_F0Tex", "_F1Tex", "_F2Tex", "_F3Tex"};
   for (std::size_t i = 0; i < m_filters.size(); ++i) {
     m_shader->setTexture2D(kUniforms[i], m_filters[i]->getTexture(), static_cast<int>(6 + i), m_pointSampler);
   }
-  m_shader->setUniform("uModelMatrix", glm::mat4(1.0f));
-  m_shader->setUniform("normalMatrix", glm::mat3(camera.getViewMatrix()));
-  m_shader->setUniform("projMatrix", projection);
-  m_shader->setUniform("projMatrixInverse", glm::inverse(projection));
-  m_shader->setUniform("width", static_cast<float>(m_outputTarget.getWidth()));
-  m_shader->setUniform("height", static_cast<float>(m_outputTarget.getHeight()));
-  m_shader->setUniform("power", settings.ambientOcclusionPower);
-  m_shader->setUniform("radius", settings.ambientOcclusionRadius);
-  m_shader->setTexture2D("uGBuffer1", m_gbufferColors.getTexture(0), 0, m_pointSampler);
-  m_shader->setTexture2D("uGBuffer2", m_gbufferColors.getTexture(1), 1, m_pointSampler);
-  m_shader->setTexture2D("uGBufferDepth", m_gbufferDepth.getTexture(), 2, m_pointSampler);
+  setSinglePassInputs(*m_shader, frame.camera, m_outputTarget, settings, m_gbufferColors, m_gbufferDepth,
+                      m_pointSampler);
   FullscreenQuad::instance().render();
   m_outputTarget.unbind();
 }

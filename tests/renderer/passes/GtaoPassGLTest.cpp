@@ -27,6 +27,7 @@
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
 #include "detail/NameRecordingRegistry.h"
+#include "support/GlTextures.h"
 #include "support/LogCapture.h"
 #include "support/SourceDataGLTest.h"
 
@@ -111,16 +112,9 @@ protected:
 
   void fillGBuffer() {
     const test::FloorAndWallGBuffer g = test::castFloorAndWall(*m_camera, kSize, false, false, !m_isPlaneOnly);
-    const std::vector<glm::vec4> albedo(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     m_isWall = g.isWall;
     m_gbuffer->bind();
-    const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
-      ASSERT_TRUE(buffer && buffer->getTexture());
-      glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize, format, GL_FLOAT, data);
-    };
-    upload(m_gbuffer->getColorBuffer(0), GL_RGBA, albedo.data());
-    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, g.normals.data());
-    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, g.depths.data());
+    test::uploadFloorAndWall(*m_gbuffer, g, kSize);
     m_peels.depth = m_gbuffer->getDepthBuffer()->getTexture();
     m_gbuffer->unbind();
   }
@@ -134,13 +128,7 @@ protected:
   std::vector<float> finalAo() {
     const Texture* texture = m_aoInput.getTexture(0);
     EXPECT_NE(texture, nullptr);
-    if (texture == nullptr) {
-      return {};
-    }
-    std::vector<float> pixels(static_cast<std::size_t>(texture->getWidth() * texture->getHeight()));
-    glGetTextureImage(texture->getTextureId(), 0, GL_RED, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
-                      pixels.data());
-    return pixels;
+    return texture != nullptr ? kalvo::test::readRedTexels(*texture) : std::vector<float>();
   }
 
   // The lowest wall pixel of the middle column, where the wall meets the floor.

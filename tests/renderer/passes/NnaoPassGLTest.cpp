@@ -31,6 +31,7 @@
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
 #include "detail/NameRecordingRegistry.h"
+#include "support/GlTextures.h"
 #include "support/LogCapture.h"
 #include "support/SourceDataGLTest.h"
 
@@ -84,23 +85,14 @@ protected:
     m_pass = std::make_unique<NNAO_Pass>(*m_gbuffer, m_pool, m_images, filters);
     m_pass->initialize(kSize, kSize, m_samplers);
     m_pass->setShaderFeatures(m_isReverseZ, m_isCompressedNormals);
-    const_cast<Shader*>(m_pass->getShader())->waitUntilCompiled();
-    ASSERT_TRUE(m_pass->getShader()->isReady());
+    kalvo::test::waitUntilReady(m_pass->getShader());
     ASSERT_TRUE(m_pass->registerOutputConsumer(m_renderer, m_aoInput));
   }
 
   void fillGBuffer() {
     m_cast = test::castFloorAndWall(*m_camera, kSize, m_isReverseZ, m_isCompressedNormals, !m_isPlaneOnly);
-    const std::vector<glm::vec4> other(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     m_gbuffer->bind();
-    const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
-      ASSERT_TRUE(buffer && buffer->getTexture());
-      glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize, format, GL_FLOAT, data);
-    };
-    upload(m_gbuffer->getColorBuffer(0), GL_RGBA, other.data());
-    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, m_cast.normals.data());
-    upload(m_gbuffer->getColorBuffer(2), GL_RGBA, other.data());
-    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, m_cast.depths.data());
+    test::uploadFloorAndWall(*m_gbuffer, m_cast, kSize);
     m_gbuffer->unbind();
   }
 
@@ -111,13 +103,7 @@ protected:
     m_pass->releaseInputs();
     const Texture* texture = m_aoInput.getTexture(0);
     EXPECT_NE(texture, nullptr);
-    if (texture == nullptr) {
-      return {};
-    }
-    std::vector<float> pixels(static_cast<std::size_t>(texture->getWidth() * texture->getHeight()));
-    glGetTextureImage(texture->getTextureId(), 0, GL_RED, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
-                      pixels.data());
-    return pixels;
+    return texture != nullptr ? kalvo::test::readRedTexels(*texture) : std::vector<float>();
   }
 
   // The network as the shipped images hold it.
