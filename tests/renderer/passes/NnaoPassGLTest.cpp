@@ -30,6 +30,7 @@
 #include "renderer/targets/TextureHandle.h"
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
+#include "detail/FloorAndWallAoFixture.h"
 #include "detail/NameRecordingRegistry.h"
 #include "support/GlTextures.h"
 #include "support/LogCapture.h"
@@ -41,41 +42,19 @@ namespace {
 using quillo::gl::Shader;
 using quillo::gl::Texture;
 
-constexpr int kSize = 48;
+constexpr int kSize = test::FloorAndWallAoFixture::kSize;
 const std::array<std::string, 4> kShippedFilters{"data/nnao_f0.tga", "data/nnao_f1.tga", "data/nnao_f2.tga",
                                                  "data/nnao_f3.tga"};
 
-// The floor-and-wall G-buffer of the GTAO tests (camera 1.5 above the floor, looking at the wall
-// that meets it), or the floor alone seen from above with `m_isPlaneOnly`.
-class NnaoPassGLTest : public kalvo::test::SourceDataGLTest {
+// The floor-and-wall scene of the AO tests with AO mode 4, the filters from the test's own image
+// manager.
+class NnaoPassGLTest : public test::FloorAndWallAoFixture {
 protected:
   void SetUp() override {
-    SourceDataGLTest::SetUp();
-    FullscreenQuad::instance().initialize();
-    m_gbuffer = std::make_unique<BufferedRenderTarget>("GBuffer", m_pool);
-    ASSERT_TRUE(m_gbuffer->initializeColorBuffer(kSize, kSize, defaultColorFormat(), 3));
-    ASSERT_TRUE(m_gbuffer->attachDefaultDepthBuffer());
-    m_settings.ambientOcclusionEnabled = true;
+    FloorAndWallAoFixture::SetUp();
     m_settings.ambientOcclusionMode = 4;
-    m_settings.ambientOcclusionRadius = 1.5f;
-    m_settings.ambientOcclusionPower = 1.0f;
-    makeCamera();
   }
-  void TearDown() override {
-    m_aoInput.release();
-    m_pass.reset();
-    m_gbuffer.reset();
-    SourceDataGLTest::TearDown();
-  }
-
-  void makeCamera() {
-    const glm::mat4 view = m_isPlaneOnly
-                               ? glm::lookAt(glm::vec3(0.0f, 3.0f, 0.0f), glm::vec3(0.0f, 0.0f, -0.5f), glm::vec3(0, 1, 0))
-                               : glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0));
-    m_camera.emplace(view);
-    m_camera->setReverseDepth(m_isReverseZ);
-    m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
-  }
+  void releasePasses() override { m_pass.reset(); }
 
   void makePass(const std::array<std::string, 4>& filters = kShippedFilters) {
     if (m_pass) {
@@ -89,21 +68,10 @@ protected:
     ASSERT_TRUE(m_pass->registerOutputConsumer(m_renderer, m_aoInput));
   }
 
-  void fillGBuffer() {
-    m_cast = test::castFloorAndWall(*m_camera, kSize, m_isReverseZ, m_isCompressedNormals, !m_isPlaneOnly);
-    m_gbuffer->bind();
-    test::uploadFloorAndWall(*m_gbuffer, m_cast, kSize);
-    m_gbuffer->unbind();
-  }
-
   std::vector<float> renderAo() {
-    const AmbientOcclusionFrame frame{AoViewRecord{0, kSize, kSize}, *m_camera, &m_settings, false, m_debug, m_frame,
-                                      nullptr};
-    m_pass->render(frame);
+    m_pass->render(frame());
     m_pass->releaseInputs();
-    const Texture* texture = m_aoInput.getTexture(0);
-    EXPECT_NE(texture, nullptr);
-    return texture != nullptr ? kalvo::test::readRedTexels(*texture) : std::vector<float>();
+    return finalAo();
   }
 
   // The network as the shipped images hold it.
@@ -161,31 +129,8 @@ protected:
     return ao;
   }
 
-  // The lowest wall pixel of a column, where the wall meets the floor.
-  int cornerRow(int x) const {
-    for (int y = 0; y < kSize; ++y) {
-      if (m_cast.isWall[static_cast<std::size_t>(y * kSize + x)]) {
-        return y;
-      }
-    }
-    return -1;
-  }
-
-  RenderBufferPool m_pool;
-  SamplerCache m_samplers;
   ImageResourceManager m_images;
-  test::OutputConsumer m_renderer;
-  ColorConsumerHandle m_aoInput;
-  std::optional<quillo::cg::Camera> m_camera;
-  std::unique_ptr<BufferedRenderTarget> m_gbuffer;
   std::unique_ptr<NNAO_Pass> m_pass;
-  shared::RenderSettings m_settings{quillo::data::Identifier()};
-  SSAODebugSettings m_debug;
-  AoFrameState m_frame;
-  bool m_isPlaneOnly = false;
-  bool m_isReverseZ = false;
-  bool m_isCompressedNormals = false;
-  test::FloorAndWallGBuffer m_cast;
 };
 
 TEST_F(NnaoPassGLTest, TheShippedFiltersLoadIntoTheCacheAndBindOnUnitsSixToNine) {
