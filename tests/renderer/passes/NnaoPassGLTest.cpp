@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
@@ -13,34 +12,21 @@
 #include "base/cg/Camera.h"
 #include "base/cg/Image.h"
 #include "base/data/Folders.h"
-#include "engine/settings/SSAODebugSettings.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
-#include "renderer/common/FullscreenQuad.h"
-#include "renderer/common/SamplerCache.h"
-#include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
 #include "renderer/passes/AmbientOcclusionPassSelector.h"
 #include "renderer/passes/NnaoNetwork.h"
-#include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/ImageResourceManager.h"
-#include "renderer/targets/RenderBufferHandle.h"
-#include "renderer/targets/RenderBufferPool.h"
-#include "renderer/targets/RenderTargetFormats.h"
 #include "renderer/targets/TextureHandle.h"
-#include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
 #include "detail/FloorAndWallAoFixture.h"
 #include "detail/NameRecordingRegistry.h"
 #include "support/GlTextures.h"
 #include "support/LogCapture.h"
-#include "support/SourceDataGLTest.h"
 
 namespace pryden {
 namespace {
-
-using quillo::gl::Shader;
-using quillo::gl::Texture;
 
 constexpr int kSize = test::FloorAndWallAoFixture::kSize;
 const std::array<std::string, 4> kShippedFilters{"data/nnao_f0.tga", "data/nnao_f1.tga", "data/nnao_f2.tga",
