@@ -64,22 +64,8 @@ ScenePath scenePathOf(const http_request& request) {
   return {path.getUuidParameter(sceneIdKey), path.getParameter(actionKey)};
 }
 
-// A target type or object-buffer id the client sent: decimal digits within 32 bits, or nothing
-// (0). Anything else is the client's mistake, answered 400, never read as the number it starts with.
-std::int32_t parseTargetValue(const RestRouteResult& route, const std::u16string& key) {
-  const std::u16string text = route.getParameter(key);
-  if (text.empty()) {
-    return 0;
-  }
-  const auto value = detail::parseDecimal(std::u16string_view(text));
-  if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw RestRequestError("malformed \"" + word(key) + "\": '" + word(text) + "'");
-  }
-  return static_cast<std::int32_t>(*value);
-}
-
 RenderTargetId targetOf(const RestRouteResult& route) {
-  return {parseTargetValue(route, targetKey), parseTargetValue(route, targetIdKey)};
+  return {detail::parseTargetValue(route, targetKey), detail::parseTargetValue(route, targetIdKey)};
 }
 
 // An invalid or missing ticket names no request.
@@ -378,6 +364,8 @@ http_response SceneRestEndpoint::handleDelete(http_request& request) {
 
 // Operations -----------------------------------------------------------------------------------
 
+bool SceneRestEndpoint::hasScene(const Uuid& sceneId) const { return m_gate->lock().findScene(sceneId) != nullptr; }
+
 bool SceneRestEndpoint::activateScene(const Uuid& sceneId) const {
   const auto locked = m_gate->lock();
   return m_api != nullptr && locked.findScene(sceneId) && m_api->activateScene(sceneId);
@@ -388,7 +376,8 @@ bool SceneRestEndpoint::pushSceneUpdate(const Uuid& sceneId) const {
   return m_api != nullptr && locked.findScene(sceneId) && m_api->pushSceneUpdate(sceneId);
 }
 
-std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targets, bool trace) const {
+std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targets, bool trace,
+                                        bool clearLive) const {
   if (m_api == nullptr) {
     return 0;
   }
@@ -408,7 +397,7 @@ std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targe
       armed = !tracer.isTracing();
       tracer.requestTrace(qRuntimeLogger::renderTrace);
     }
-    ticket = m_api->render(sceneId, targets, true);
+    ticket = m_api->render(sceneId, targets, clearLive);
   }
   if (armed && ticket == 0) {
     // Nothing will render, so nothing would ever collect the trace.
@@ -473,7 +462,7 @@ void SceneRestEndpoint::renderAction(http_request& request, http_response& respo
   const ScenePath path = scenePathOf(request);
   // Present with any value but "0" (an empty one too); the bare key without "=" is no pair.
   const bool trace = route.hasParameter(performTraceKey) && route.getParameter(performTraceKey) != u"0";
-  const std::int32_t targets = parseTargetValue(route, targetKey);
+  const std::int32_t targets = detail::parseTargetValue(route, targetKey);
   const std::uint64_t ticket = render(path.sceneId, static_cast<std::uint32_t>(targets), trace);
   if (ticket == 0) {
     LOG(WARNING) << "[REST] Rendering failed. Scene: " << quillo::data::uuidToString(path.sceneId)
