@@ -100,6 +100,8 @@ http_response ManifestRestEndpoint::handleGet(http_request& request, const RestR
   if (!serializer->writeHttpResponse(response)) {
     return detail::statusResponse(500);
   }
+  // The size is known: sent with a length rather than in chunks.
+  response.headers().set_content_length(serializer->getPayloadSize());
   return response;
 }
 

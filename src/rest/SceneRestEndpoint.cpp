@@ -406,15 +406,26 @@ std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targe
   return ticket;
 }
 
+namespace {
+
+bool enablesTarget(const SceneRepository& scene, const RenderTargetId& target) {
+  const auto& settings = scene.getDescription().getRenderSettings();
+  const std::uint32_t enabled = settings ? settings->multiPassTargets : 0;
+  return (enabled & static_cast<std::uint32_t>(target.type)) != 0;
+}
+
+}  // namespace
+
+bool SceneRestEndpoint::isTargetEnabled(const Uuid& sceneId, const RenderTargetId& target) const {
+  const auto locked = m_gate->lock();
+  const auto scene = locked.findScene(sceneId);
+  return scene && enablesTarget(*scene, target);
+}
+
 bool SceneRestEndpoint::servesTarget(const Uuid& sceneId, std::uint64_t ticket, const RenderTargetId& target) const {
   const auto locked = m_gate->lock();
   const auto scene = locked.findScene(sceneId);
-  if (!scene) {
-    return false;
-  }
-  const auto& settings = scene->getDescription().getRenderSettings();
-  const std::uint32_t enabled = settings ? settings->multiPassTargets : 0;
-  if ((enabled & static_cast<std::uint32_t>(target.type)) == 0) {
+  if (!scene || !enablesTarget(*scene, target)) {
     return false;
   }
   // A ticket of another scene is not reachable through this scene's path.

@@ -66,6 +66,8 @@ public:
 
   // Each takes the gate itself.
   bool hasScene(const quillo::data::Uuid& sceneId) const;
+  // Whether the scene is known and its render settings enable one of the target's type bits.
+  bool isTargetEnabled(const quillo::data::Uuid& sceneId, const RenderTargetId& target) const;
   [[nodiscard]] bool activateScene(const quillo::data::Uuid& sceneId) const;
   [[nodiscard]] bool pushSceneUpdate(const quillo::data::Uuid& sceneId) const;
   // The ticket, 0 when nothing will be rendered. With `trace`, this scene's stored requests are

@@ -164,6 +164,13 @@ void SnapshotCommand::renderSnapshot(SceneRestEndpoint& endpoint, http_request& 
     response = detail::statusResponse(404);
     return;
   }
+  if (!endpoint.isTargetEnabled(sceneId, target)) {
+    // Nothing of what is asked would ever be rendered for this scene.
+    LOG(WARNING) << "[REST] Snapshot of scene " << sceneText << ": target " << target.type
+                 << " is not enabled in its render settings";
+    response = detail::statusResponse(500);
+    return;
+  }
   const std::uint64_t ticket = endpoint.render(sceneId, static_cast<std::uint32_t>(target.type), false, false);
   if (ticket == 0) {
     response = detail::statusResponse(500);
@@ -184,6 +191,12 @@ void SnapshotCommand::renderSnapshot(SceneRestEndpoint& endpoint, http_request& 
     status = endpoint.getCompositionStatus(sceneId, ticket, target);
   }
 
+  if (status == RenderRequestBroker::statusNone) {
+    LOG(WARNING) << "[REST] Snapshot of scene " << sceneText << " (ticket " << ticket
+                 << "): the render request is gone";
+    response = detail::statusResponse(500);
+    return;
+  }
   const auto composition = endpoint.getRenderComposition(sceneId, ticket, target);
   if (!composition || !composition->image || !composition->image->hasData()) {
     LOG(WARNING) << "[REST] Snapshot of scene " << sceneText << " (ticket " << ticket << ") has no image";
