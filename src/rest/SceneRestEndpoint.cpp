@@ -20,6 +20,7 @@
 #include "rest/detail/PathParameters.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/JsonSettingParser.h"
+#include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/SceneListJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/SceneSettingsJson.h"
@@ -420,6 +421,17 @@ bool SceneRestEndpoint::isTargetEnabled(const Uuid& sceneId, const RenderTargetI
   const auto locked = m_gate->lock();
   const auto scene = locked.findScene(sceneId);
   return scene && enablesTarget(*scene, target);
+}
+
+std::uint64_t SceneRestEndpoint::findCurrentTicket(const Uuid& sceneId) const {
+  const auto locked = m_gate->lock();
+  const auto scene = locked.findScene(sceneId);
+  if (!scene) {
+    return 0;
+  }
+  const std::uint64_t ticket = RenderOutputDescription::create(*scene)->ticket;
+  const auto& tickets = scene->getRenderTickets();
+  return std::find(tickets.begin(), tickets.end(), ticket) != tickets.end() ? ticket : 0;
 }
 
 bool SceneRestEndpoint::servesTarget(const Uuid& sceneId, std::uint64_t ticket, const RenderTargetId& target) const {

@@ -75,6 +75,9 @@ public:
   // With `clearLive` a render-output scene ends live mode, as a client's render request does.
   [[nodiscard]] std::uint64_t render(const quillo::data::Uuid& sceneId, std::uint32_t targets, bool trace,
                                      bool clearLive = true) const;
+  // The ticket of the scene's current state when a render request of it was registered (it may be
+  // finished or still being served); 0 otherwise.
+  std::uint64_t findCurrentTicket(const quillo::data::Uuid& sceneId) const;
   // 0 unless the scene is known, the ticket is one of its requests and its render settings enable
   // the target's type.
   std::int32_t getCompositionStatus(const quillo::data::Uuid& sceneId, std::uint64_t ticket,

@@ -171,10 +171,16 @@ void SnapshotCommand::renderSnapshot(SceneRestEndpoint& endpoint, http_request& 
     response = detail::statusResponse(500);
     return;
   }
-  const std::uint64_t ticket = endpoint.render(sceneId, static_cast<std::uint32_t>(target.type), false, false);
+  std::uint64_t ticket = endpoint.render(sceneId, static_cast<std::uint32_t>(target.type), false, false);
   if (ticket == 0) {
-    response = detail::statusResponse(500);
-    return;
+    // Another snapshot or client may have asked for this very state already: its result serves
+    // this request too.
+    ticket = endpoint.findCurrentTicket(sceneId);
+    if (ticket == 0 || endpoint.getCompositionStatus(sceneId, ticket, target) == RenderRequestBroker::statusNone) {
+      LOG(WARNING) << "[REST] Snapshot of scene " << sceneText << ": nothing will be rendered";
+      response = detail::statusResponse(500);
+      return;
+    }
   }
 
   const auto deadline = std::chrono::steady_clock::now() + m_options.maxWait;

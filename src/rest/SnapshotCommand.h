@@ -27,8 +27,8 @@ struct SnapshotOptions {
 };
 
 // The scenes action "renderSnapshot": GET "/pryden/v1/scenes/{sceneId}/renderSnapshot?target=&targetId="
-// renders the scene, waits on the listener thread for the result of the target and answers it as a
-// PNG file ("image/png", encoded in memory: no file is written, so concurrent snapshots share
+// renders the scene (or joins a request of the scene's current state already being served), waits
+// on the listener thread for the result of the target and answers it as a PNG file ("image/png", encoded in memory: no file is written, so concurrent snapshots share
 // nothing but the broker).
 //
 //   200  the PNG of the composition's image

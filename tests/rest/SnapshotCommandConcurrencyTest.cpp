@@ -188,32 +188,24 @@ TEST_F(SnapshotCommandConcurrencyTest, ConcurrentSnapshotsEachGetTheirOwnImageAn
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
 
-  constexpr int rounds = 4;
+  // As many as may wait at once.
+  constexpr int rounds = 2;
   std::vector<std::future<HttpReply>> replies;
   for (int i = 0; i < rounds; ++i) {
     replies.push_back(std::async(std::launch::async, [this] { return server.get(snapshotPath(sceneA)); }));
     replies.push_back(std::async(std::launch::async, [this] { return server.get(snapshotPath(sceneB)); }));
   }
-  int answeredA = 0;
-  int answeredB = 0;
   for (std::size_t i = 0; i < replies.size(); ++i) {
     SCOPED_TRACE(i);
+    // Waits on one unchanged scene share its render request; each gets its own scene's image.
     const HttpReply reply = replies[i].get();
-    // Two waits of one unchanged scene ask for the same ticket: the later one may find it still
-    // being served (500) but never another scene's image.
-    if (reply.status != 200) {
-      EXPECT_EQ(reply.status, 500);
-      continue;
-    }
+    ASSERT_EQ(reply.status, 200);
     const auto image = kalvo::test::decodePng(reply.body);
     ASSERT_TRUE(image);
     const bool isA = i % 2 == 0;
-    (isA ? answeredA : answeredB)++;
     EXPECT_EQ(image->width, isA ? 6 : 3);
     EXPECT_EQ(image->height, isA ? 4 : 5);
   }
-  EXPECT_GE(answeredA, 1);
-  EXPECT_GE(answeredB, 1);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   std::filesystem::current_path(previous);
 }
