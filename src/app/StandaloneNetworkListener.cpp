@@ -145,8 +145,7 @@ std::unique_ptr<RestRouter> StandaloneNetworkListener::buildRouteTable(PrydenApi
                                                                        const NetworkRouteOptions& options) {
   using namespace shared;
   // One gate for every REST thread that reaches the facade's repository.
-  const auto gate = std::make_shared<ApplicationRepositoryGate>(
-      [api]() { return api != nullptr ? api->getApplicationRepository() : nullptr; });
+  const auto gate = ApplicationRepositoryGate::ofFacade(api);
   const auto snapshot = std::make_shared<SnapshotCommand>(options.snapshot);
   auto router = std::make_unique<RestRouter>();
 

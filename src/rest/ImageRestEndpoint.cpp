@@ -33,15 +33,6 @@ namespace {
 
 const std::u16string actionKey = u"action";
 
-std::u16string templateOf(std::initializer_list<std::u16string_view> pieces) {
-  std::u16string text;
-  for (const auto piece : pieces) {
-    text += u"/";
-    text += piece;
-  }
-  return text;
-}
-
 // The action of the request's own path; a query cannot supply one.
 std::u16string actionOf(const http_request& request) {
   return detail::matchRequestPath(request, ImageRestEndpoint::routes()).getParameter(actionKey);
@@ -73,8 +64,8 @@ web::json::value searchResult(const std::shared_ptr<Image>& image) {
 
 const std::vector<RestRoute>& ImageRestEndpoint::routes() {
   static const std::vector<RestRoute> templates = {
-      RestRoute(templateOf({words::pryden, words::v1, words::images})),
-      RestRoute(templateOf({words::pryden, words::v1, words::images, u"{action}"})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::images})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::images, u"{action}"})),
   };
   return templates;
 }
@@ -86,8 +77,7 @@ ImageRestEndpoint::ImageRestEndpoint(PrydenApi* api, std::shared_ptr<const Appli
       m_images(images != nullptr ? images : &ImageResourceManager::getInstance()),
       m_maxJsonBodyBytes(maxJsonBodyBytes) {
   if (!m_gate) {
-    m_gate = std::make_shared<ApplicationRepositoryGate>(
-        [api]() { return api != nullptr ? api->getApplicationRepository() : nullptr; });
+    m_gate = ApplicationRepositoryGate::ofFacade(api);
   }
   LOG_IF(WARNING, m_api == nullptr) << "[REST] NetworkController is nullptr!";
 }

@@ -25,17 +25,15 @@ using web::http::http_response;
 namespace words = restPathWords;
 
 const RestRoute& ManifestRestEndpoint::route() {
-  static const RestRoute manifestRoute(u"/" + std::u16string(words::pryden) + u"/" + std::u16string(words::v1) +
-                                       u"/" + std::u16string(words::scenes) + u"/{sceneId}/" +
-                                       std::u16string(words::manifest) + u"/{manifestType}");
+  static const RestRoute manifestRoute(detail::routeTemplate(
+      {words::pryden, words::v1, words::scenes, u"{sceneId}", words::manifest, u"{manifestType}"}));
   return manifestRoute;
 }
 
 ManifestRestEndpoint::ManifestRestEndpoint(PrydenApi* api, std::shared_ptr<const ApplicationRepositoryGate> gate)
     : m_api(api), m_gate(std::move(gate)) {
   if (!m_gate) {
-    m_gate = std::make_shared<ApplicationRepositoryGate>(
-        [api]() { return api != nullptr ? api->getApplicationRepository() : nullptr; });
+    m_gate = ApplicationRepositoryGate::ofFacade(api);
   }
 }
 

@@ -45,15 +45,6 @@ const std::u16string performTraceKey = u"performTrace";
 
 std::string word(std::u16string_view text) { return quillo::data::wstringToString(text); }
 
-std::u16string templateOf(std::initializer_list<std::u16string_view> pieces) {
-  std::u16string text;
-  for (const auto piece : pieces) {
-    text += u"/";
-    text += piece;
-  }
-  return text;
-}
-
 // The scene id and action of the request's own path.
 struct ScenePath {
   Uuid sceneId = quillo::data::nilUuid();
@@ -102,9 +93,9 @@ web::json::value ticketBody(std::uint64_t ticket) {
 
 const std::vector<RestRoute>& SceneRestEndpoint::routes() {
   static const std::vector<RestRoute> templates = {
-      RestRoute(templateOf({words::pryden, words::v1, words::scenes})),
-      RestRoute(templateOf({words::pryden, words::v1, words::scenes, u"{sceneId}"})),
-      RestRoute(templateOf({words::pryden, words::v1, words::scenes, u"{sceneId}", u"{action}"})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::scenes})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::scenes, u"{sceneId}"})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::scenes, u"{sceneId}", u"{action}"})),
   };
   return templates;
 }
@@ -113,8 +104,7 @@ SceneRestEndpoint::SceneRestEndpoint(PrydenApi* api, std::shared_ptr<const Appli
                                      std::uint64_t maxJsonBodyBytes)
     : m_api(api), m_gate(std::move(gate)), m_maxJsonBodyBytes(maxJsonBodyBytes) {
   if (!m_gate) {
-    m_gate = std::make_shared<ApplicationRepositoryGate>(
-        [api]() { return api != nullptr ? api->getApplicationRepository() : nullptr; });
+    m_gate = ApplicationRepositoryGate::ofFacade(api);
   }
   LOG_IF(WARNING, m_api == nullptr) << "[REST] NetworkController is nullptr!";
   configureRoutes();

@@ -22,7 +22,8 @@ struct SnapshotOptions {
   // on and its result stays with the broker like any other.
   std::chrono::milliseconds maxWait{60000};
   std::chrono::milliseconds pollInterval{100};
-  // Waits beyond this are answered 503 at once, so snapshots cannot take every listener thread.
+  // Waits beyond this are answered 503 at once, so snapshots cannot take every listener thread (a
+  // snapshot waits on one of the HTTP library's threads: keep this well below their count).
   std::size_t maxConcurrentSnapshots = 4;
 };
 

@@ -43,6 +43,15 @@ std::string queryValue(const std::map<std::string, std::string>& query, const st
   return found == query.end() ? std::string{} : found->second;
 }
 
+std::u16string routeTemplate(std::initializer_list<std::u16string_view> pieces) {
+  std::u16string text;
+  for (const auto piece : pieces) {
+    text += u"/";
+    text += piece;
+  }
+  return text;
+}
+
 std::int32_t parseTargetValue(const RestRouteResult& route, const std::u16string& key) {
   const std::u16string text = route.getParameter(key);
   if (text.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ bool hasJsonContentType(const web::http::http_request& request);
 // dropped, the first of a repeated key wins. Only the keys an endpoint declares are read from it.
 std::map<std::string, std::string> splitQuery(const web::http::http_request& request);
 std::string queryValue(const std::map<std::string, std::string>& query, const std::string& key);
+
+// "/a/b/c" from the pieces of a route template.
+std::u16string routeTemplate(std::initializer_list<std::u16string_view> pieces);
 
 // A target type or object-buffer id the client sent: decimal digits within 32 bits, or nothing
 // (0). Anything else is the client's mistake and throws RestRequestError (answered 400), never read
