@@ -259,6 +259,18 @@ TEST_F(StandaloneNetworkListenerTest, TearDownFreesThePortAndARestartOpensItAgai
   EXPECT_EQ(get(other, "/pryden/v1/status/ping").status, 200);
 }
 
+TEST_F(StandaloneNetworkListenerTest, AnotherStartReplacesTheListenerOnTheSamePort) {
+  StandaloneNetworkListener network(&settings);
+  ASSERT_TRUE(network.start(&facade.api));
+  const PrydenRestListener* first = network.getListener();
+  // The old listener lets go of the port before the new one binds it.
+  ASSERT_TRUE(network.start(&facade.api));
+  EXPECT_NE(network.getListener(), first);
+  EXPECT_TRUE(network.getListener()->isListening());
+  EXPECT_TRUE(published());
+  EXPECT_EQ(get(port, "/pryden/v1/status/ping").status, 200);
+}
+
 TEST_F(StandaloneNetworkListenerTest, ACommandLinePortStaysInForceWhileTheUsersChoiceIsStored) {
   settings.userSettings.setInt(StandaloneNetworkListener::listeningPortKey, port, true);
   StandaloneNetworkListener network(&settings);
