@@ -15,6 +15,7 @@
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
 #include "gl/Texture.h"
+#include "scenemodel/MaterialSettings.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/shading/DeferredLightPass.h"
@@ -119,6 +120,61 @@ TEST_F(ShadingStepsGLTest, TheFrameRunsEveryShadingStepOnARealScene) {
     EXPECT_LE(m_pool.getInUseCount(), inUse + 1);
     m_renderer->clearFinalOutput();
   }
+}
+
+// A Lambertian plane (a diffuse-only material) under one point light shows the analytic radiance
+// albedo x I x C x attenuation x cos(theta) within 2 % (half-float targets along the way) at the
+// pixels the plane covers, the light units kept through the whole deferred pipeline.
+TEST_F(ShadingStepsGLTest, ALambertianPlaneUnderOnePointLightShowsTheAnalyticRadiance) {
+  const glm::vec3 albedo(0.6f, 0.5f, 0.4f);
+  const glm::vec3 lightPosition(0.3f, 0.2f, 1.5f);
+  const float intensity = 2.0f;
+  test::SceneBuilder builder;
+  shared::MaterialSettings material{quillo::data::Identifier(7)};
+  material.Diffuse.Enabled = true;
+  material.Diffuse.Color = albedo;
+  builder.material(material);
+  builder.mesh(10, 100, 7);
+  builder.instance(20, 100);
+  shared::Light light = test::makeLight(30, shared::Light::typePoint);
+  light.source.intensity = intensity;
+  light.source.diffuseEnabled = true;
+  light.source.specularEnabled = true;
+  light.source.falloffType = 2;
+  light.source.customAttenuation = 1.0f;
+  light.viewMatrix = glm::translate(glm::mat4(1.0f), lightPosition);
+  builder.light(light);
+  builder.renderSettings([](shared::RenderSettings& s) { s.tonemappingEnabled = false; });
+  m_scene = builder.build();
+  m_renderer->updateAmbientOcclusionPass(m_scene.get());
+  (void)renderFrame(*m_scene);
+  ASSERT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
+  const auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
+  const glm::mat4 inverse = glm::inverse(m_camera.getProjectionMatrix() * m_camera.getViewMatrix());
+  int checked = 0;
+  for (int y = 4; y < kSize; y += 6) {
+    for (int x = 4; x < kSize; x += 6) {
+      // The pixel centre's ray meets the plane z = 0.
+      const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
+      const glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+      const glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+      const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
+      const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
+      const glm::vec3 point = a + (b - a) * (a.z / (a.z - b.z));
+      if (std::abs(point.x) > 0.95f || std::abs(point.y) > 0.95f) {
+        continue;  // off the quad or on its edge
+      }
+      const glm::vec3 toLight = lightPosition - point;
+      const float distance = glm::length(toLight);
+      const glm::vec3 expected = albedo * intensity * (toLight.z / distance) / (distance * distance);
+      const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(actual[c], expected[c], 0.02f * expected[c]) << x << ", " << y << " channel " << c;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 4);
 }
 
 }  // namespace
