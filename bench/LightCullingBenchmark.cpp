@@ -76,6 +76,7 @@ public:
   glm::vec3 getRightVector() const override { return {1, 0, 0}; }
   std::int32_t getShadowMapSize() const override { return 256; }
   IShadowmap* getShadowMap() const override { return nullptr; }
+  IExtinctionmap* getExtinctionMap() const override { return nullptr; }
   quillo::cg::Camera& getShadowCamera() override { return m_camera; }
   const quillo::cg::Camera& getShadowCamera() const override { return m_camera; }
   float getShadowNear() const override { return 1.0f; }

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "logging/Log.h"
+#include "renderer/lights/ILightComponent.h"
+
 namespace pryden {
 
 namespace {
@@ -15,7 +18,21 @@ ExtinctionmapFactory::CreateFunction& createFunction() {
 
 std::unique_ptr<IExtinctionmap> ExtinctionmapFactory::create(const ILightComponent& component) {
   const auto& function = createFunction();
-  return function ? function(component) : nullptr;
+  if (function) {
+    return function(component);
+  }
+  const std::int32_t type = component.getLight().type;
+  if (type < 0 || type > 2) {
+    LOG(WARNING) << "[ExtinctionmapFactory] Extinctionmaps for light-type " << type << " not yet supported!";
+    return nullptr;
+  }
+  static bool isLogged = false;
+  if (!isLogged) {
+    isLogged = true;
+    LOG(INFO) << "[ExtinctionmapFactory] Spot, omni and directional extinction maps are not built yet: lights get "
+                 "no extinction map";
+  }
+  return nullptr;
 }
 
 ExtinctionmapFactory::CreateFunction ExtinctionmapFactory::setCreateFunction(CreateFunction function) {

@@ -13,6 +13,7 @@ class Camera;
 
 namespace pryden {
 
+class IExtinctionmap;
 class IShadowmap;
 class LightModel;
 
@@ -36,6 +37,8 @@ public:
   virtual std::int32_t getShadowMapSize() const = 0;
   // Null without one.
   virtual IShadowmap* getShadowMap() const = 0;
+  // Null without one (extinction off, an area light, or not made yet).
+  virtual IExtinctionmap* getExtinctionMap() const = 0;
   // The camera named "CameraEntity" that the light model places for the shadow maps.
   virtual quillo::cg::Camera& getShadowCamera() = 0;
   virtual const quillo::cg::Camera& getShadowCamera() const = 0;

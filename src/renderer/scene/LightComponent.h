@@ -56,7 +56,7 @@ public:
   // Null for a light of unknown type.
   LightModel* getLightModel() const override { return m_lightModel.get(); }
   IShadowmap* getShadowMap() const override { return m_shadowMap.get(); }
-  IExtinctionmap* getExtinctionMap() const { return m_extinctionMap.get(); }
+  IExtinctionmap* getExtinctionMap() const override { return m_extinctionMap.get(); }
   quillo::cg::Camera& getShadowCamera() override { return m_shadowCamera; }
   const quillo::cg::Camera& getShadowCamera() const override { return m_shadowCamera; }
 

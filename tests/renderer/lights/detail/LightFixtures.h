@@ -8,6 +8,7 @@
 
 #include "base/cg/BoundingBox.h"
 #include "base/cg/Camera.h"
+#include "renderer/lights/IExtinctionmap.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/IShadowmap.h"
@@ -31,6 +32,7 @@ public:
     return sizeOverride > 0 ? sizeOverride : light.shadow.shadowMap.sizePx;
   }
   IShadowmap* getShadowMap() const override { return shadowMap.get(); }
+  IExtinctionmap* getExtinctionMap() const override { return extinctionMap.get(); }
   quillo::cg::Camera& getShadowCamera() override { return camera; }
   const quillo::cg::Camera& getShadowCamera() const override { return camera; }
   float getShadowNear() const override { return shadowNear; }
@@ -54,6 +56,7 @@ public:
   glm::mat4 world{1.0f};
   std::int32_t sizeOverride = -1;
   std::unique_ptr<IShadowmap> shadowMap;
+  std::unique_ptr<IExtinctionmap> extinctionMap;
   quillo::cg::Camera camera{"CameraEntity"};
   float shadowNear = 10.0f;
   float shadowFar = 100.0f;
