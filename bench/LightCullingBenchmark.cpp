@@ -83,6 +83,7 @@ public:
   float getShadowFar() const override { return 100.0f; }
   void setShadowFar(float) override {}
   const glm::mat4& getVolumetricViewMatrix() const override { return m_identity; }
+  void setVolumetricViewMatrix(const glm::mat4&) override {}
   const glm::mat4& getVolumetricProjectionMatrix() const override { return m_identity; }
   void setVolumetricProjectionMatrix(const glm::mat4&) override {}
   std::int32_t getShadowSamplerIndex() const override { return 0; }

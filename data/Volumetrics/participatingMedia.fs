@@ -17,6 +17,19 @@
 #define SCATTERING_ONLY 0
 #endif
 
+// The extinction maps integrate their cells' density along the depth ("NUM_JITTER_SAMPLES"
+// samples, 8 by default), so a medium's border inside a cell counts by the part of the cell it
+// fills; the view grid takes one sample per frame and averages its jitter over time.
+#if SCATTERING_ONLY == 1
+#ifdef NUM_JITTER_SAMPLES
+#define MEDIA_DEPTH_SAMPLES NUM_JITTER_SAMPLES
+#else
+#define MEDIA_DEPTH_SAMPLES 8
+#endif
+#else
+#define MEDIA_DEPTH_SAMPLES 1
+#endif
+
 uniform int uDepth;
 uniform vec3 uPos;
 uniform mat4 uViewMatrix;
@@ -52,16 +65,25 @@ void main() {
 #endif
   vec3 cell = vec3(floor(gl_FragCoord.xy), float(uDepth));
   vec3 grid = max(uVolumetricsClusterSize, vec3(1.0));
-  vec3 position = (cell + 0.5 + froxelJitter(uFrameNumber, uJitterFactor)) / grid;
-  vec3 viewPos = froxelViewPosition(position.xy, position.z, uNearPlane, uVolumetricsRange, k, frustum, uFilmOffset);
-  vec3 worldPos = (inverse(uViewMatrix) * vec4(viewPos, 1.0)).xyz;
-
+  mat4 viewToWorld = inverse(uViewMatrix);
   float finiteWeight = 1.0;
   if (uClipFiniteVolumesOnBorders != 0 &&
       (any(lessThan(cell.xy, vec2(0.5))) || any(greaterThan(cell.xy, grid.xy - vec2(1.5))))) {
     finiteWeight = 0.0;
   }
-  MediaSample media = sampleMedia(worldPos, uNumVolObjs, uSceneTime, finiteWeight, uDensityScaleInfiniteVolumes);
+  vec3 jitter = froxelJitter(uFrameNumber, uJitterFactor);
+  MediaSample media = MediaSample(0.0, 0.0);
+  float weightedPhase = 0.0;
+  for (int i = 0; i < MEDIA_DEPTH_SAMPLES; ++i) {
+    float along = MEDIA_DEPTH_SAMPLES > 1 ? (float(i) + 0.5) / float(MEDIA_DEPTH_SAMPLES) : 0.5 + jitter.z;
+    vec3 position = vec3((cell.xy + 0.5 + jitter.xy) / grid.xy, (cell.z + along) / grid.z);
+    vec3 viewPos = froxelViewPosition(position.xy, position.z, uNearPlane, uVolumetricsRange, k, frustum, uFilmOffset);
+    vec3 worldPos = (viewToWorld * vec4(viewPos, 1.0)).xyz;
+    MediaSample s = sampleMedia(worldPos, uNumVolObjs, uSceneTime, finiteWeight, uDensityScaleInfiniteVolumes);
+    media.density += s.density / float(MEDIA_DEPTH_SAMPLES);
+    weightedPhase += s.density * s.phase;
+  }
+  media.phase = media.density > 0.0 ? weightedPhase / (media.density * float(MEDIA_DEPTH_SAMPLES)) : 0.0;
 #if SCATTERING_ONLY == 1
   outMedia = vec2(media.density, 0.0);
 #else

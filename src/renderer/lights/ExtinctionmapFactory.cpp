@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "logging/Log.h"
+#include "renderer/lights/DirectionalExtinctionMap.h"
+#include "renderer/lights/ExtinctionMap.h"
 #include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/OmniExtinctionMap.h"
 
 namespace pryden {
 
@@ -26,13 +29,16 @@ std::unique_ptr<IExtinctionmap> ExtinctionmapFactory::create(const ILightCompone
     LOG(WARNING) << "[ExtinctionmapFactory] Extinctionmaps for light-type " << type << " not yet supported!";
     return nullptr;
   }
-  static bool isLogged = false;
-  if (!isLogged) {
-    isLogged = true;
-    LOG(INFO) << "[ExtinctionmapFactory] Spot, omni and directional extinction maps are not built yet: lights get "
-                 "no extinction map";
+  std::unique_ptr<IExtinctionmap> map;
+  if (type == shared::Light::typePoint) {
+    map = std::make_unique<OmniExtinctionMap>();
+  } else if (type == shared::Light::typeSpot) {
+    map = std::make_unique<ExtinctionMap>();
+  } else {
+    map = std::make_unique<DirectionalExtinctionMap>();
   }
-  return nullptr;
+  map->initialize(component);
+  return map;
 }
 
 ExtinctionmapFactory::CreateFunction ExtinctionmapFactory::setCreateFunction(CreateFunction function) {

@@ -47,6 +47,7 @@ public:
   virtual void setShadowFar(float distance) = 0;
   // Light space of the volumetric lighting (identity until a light model sets it).
   virtual const glm::mat4& getVolumetricViewMatrix() const = 0;
+  virtual void setVolumetricViewMatrix(const glm::mat4& matrix) = 0;
   virtual const glm::mat4& getVolumetricProjectionMatrix() const = 0;
   virtual void setVolumetricProjectionMatrix(const glm::mat4& matrix) = 0;
   // The shadow memory's size slot of the light's shadow-map size.

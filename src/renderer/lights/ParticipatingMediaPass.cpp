@@ -270,7 +270,7 @@ void ParticipatingMediaPass::render(IMediaScene& scene, const Camera& camera, Sa
   if (accumulation != nullptr && entry.scatteringTexture != nullptr && m_scatteringTexture != nullptr) {
     renderAccumulation(scene, camera, *entry.scatteringTexture, *m_scatteringTexture, *accumulation, m_dispatch);
     if (m_recorder != nullptr) {
-      m_recorder->onAccumulation();
+      m_recorder->onAccumulation(*accumulation);
     }
   }
 }
@@ -350,9 +350,6 @@ void ParticipatingMediaPass::renderAccumulation(const IMediaScene& scene, const 
   if (scene.getVolumeBuffer().getVolumeCount() == 0) {
     return;
   }
-  if (g_sharedRecorder != nullptr) {
-    g_sharedRecorder->onAccumulation();
-  }
   if (!prepareProgram(&shader)) {
     LOG(WARNING) << "[ParticipatingMediaPass] Accumulation shader " << shader.toString() << " is not available";
     return;
@@ -375,6 +372,9 @@ void ParticipatingMediaPass::renderAccumulation(const IMediaScene& scene, const 
                  << shader.toString();
     }
   };
+  if (g_sharedRecorder != nullptr) {
+    g_sharedRecorder->onAccumulation(shader);
+  }
   bindImage("inputImage", input, quillo::gl::ImageReadOnly);
   bindImage("outputImage", output, quillo::gl::ImageReadWrite);
   {

@@ -40,7 +40,8 @@ public:
   virtual ~IVolumetricsRecorder() = default;
   virtual void onGenerateMedia(std::int32_t variant, std::uint32_t frame, float jitter) = 0;
   virtual void onComputeScattering(float reprojection, float jitter, std::uint32_t frame, std::uint32_t passes) = 0;
-  virtual void onAccumulation() = 0;
+  // The accumulation program in use, its uniforms set.
+  virtual void onAccumulation(quillo::gl::Shader& shader) = 0;
 };
 
 // The four class-wide media programs (perspective and orthographic, full media and scattering

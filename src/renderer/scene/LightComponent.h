@@ -64,7 +64,7 @@ public:
   const glm::mat4& getExtinctionMatrix() const { return m_extinctionMatrix; }
   // Light space of the volumetric fit; the directional light model writes them.
   const glm::mat4& getVolumetricViewMatrix() const override { return m_volumetricViewMatrix; }
-  void setVolumetricViewMatrix(const glm::mat4& matrix) { m_volumetricViewMatrix = matrix; }
+  void setVolumetricViewMatrix(const glm::mat4& matrix) override { m_volumetricViewMatrix = matrix; }
   const glm::mat4& getVolumetricProjectionMatrix() const override { return m_volumetricProjectionMatrix; }
   void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { m_volumetricProjectionMatrix = matrix; }
   void setExtinctionMatrix(const glm::mat4& matrix) { m_extinctionMatrix = matrix; }

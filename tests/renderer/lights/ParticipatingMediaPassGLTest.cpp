@@ -24,7 +24,7 @@ public:
   void onComputeScattering(float reprojection, float jitter, std::uint32_t frame, std::uint32_t passes) override {
     scattering.push_back({reprojection, jitter, frame, passes});
   }
-  void onAccumulation() override { ++accumulations; }
+  void onAccumulation(quillo::gl::Shader&) override { ++accumulations; }
 
   struct Media {
     std::int32_t variant;

@@ -642,6 +642,38 @@ std::vector<ShaderRow> makeRows() {
                     accumulation,
                     {{"Spot", {}, perspectiveAccumulation},
                      {"Reverse", {{"REVERSE_ACCUMULATION", ""}, {"ORTHOGRAPHIC_PROJECTION", ""}}, {}}}});
+
+    ProgramExpectation omni;
+    omni.samplers = {{"uMediaDensityTexture", -1}};
+    omni.uniforms = {"uTextureSize", "uTextureHalfSize", "uOddSizeOriginOffset", "uCellWorldSize",
+                     "uFroxelDensityScale", "uTextureFaceOrigin"};
+    rows.push_back({"VolumetricOmniAccumulation", "Volumetric Omni Accumulation X",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/omniAccumulation.comp"},
+                    {{"OPTIMIZED", "1"}},
+                    false,
+                    omni,
+                    {{"X", {{"THREADS_PER_WORKGROUP_X", "1"}, {"THREADS_PER_WORKGROUP_Y", "32"},
+                            {"THREADS_PER_WORKGROUP_Z", "32"}}, {}},
+                     {"Y", {{"THREADS_PER_WORKGROUP_X", "32"}, {"THREADS_PER_WORKGROUP_Y", "1"},
+                            {"THREADS_PER_WORKGROUP_Z", "32"}}, {}},
+                     {"Z", {{"THREADS_PER_WORKGROUP_X", "32"}, {"THREADS_PER_WORKGROUP_Y", "32"},
+                            {"THREADS_PER_WORKGROUP_Z", "1"}}, {}},
+                     {"TwoStepsPerCell", {{"OPTIMIZED", "0"}}, {}}}});
+    ProgramExpectation directional = accumulation;
+    rows.push_back({"VolumetricDirectionalAccumulation", "Volumetric Directional Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/directionalAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                    false,
+                    directional,
+                    {}});
+    ProgramExpectation extension = accumulation;
+    extension.uniforms.emplace_back("extensionPass");
+    rows.push_back({"VolumetricDirectionalExtension", "Volumetric Directional Extension Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/directionalExtensionAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                    false,
+                    extension,
+                    {}});
   }
   return rows;
 }

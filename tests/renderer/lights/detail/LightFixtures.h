@@ -39,6 +39,7 @@ public:
   float getShadowFar() const override { return shadowFar; }
   void setShadowFar(float distance) override { shadowFar = distance; }
   const glm::mat4& getVolumetricViewMatrix() const override { return volumetricView; }
+  void setVolumetricViewMatrix(const glm::mat4& matrix) override { volumetricView = matrix; }
   const glm::mat4& getVolumetricProjectionMatrix() const override { return volumetricProjection; }
   void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { volumetricProjection = matrix; }
   std::int32_t getShadowSamplerIndex() const override { return shadowSamplerIndex; }
