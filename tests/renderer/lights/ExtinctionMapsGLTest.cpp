@@ -185,6 +185,40 @@ TEST_F(ExtinctionMapsGLTest, ADirectionalLightThroughASlabInTheBoxAndInACascade)
   }
 }
 
+// The froxels' in-scattered light goes through the light's extinction map: a slab between a
+// directional light and the view (outside the view's own froxels) dims what each froxel scatters
+// by its transmittance, against the same light without extinction.
+TEST_F(ExtinctionMapsGLTest, ScatteringOfAnExtinguishedLightIsDimmedByItsMap) {
+  m_scene.addBox(1e-5f, glm::vec3(0.0f), glm::vec3(1000.0f), 1);  // a trace of fog to scatter in
+  m_scene.addBox(kSigma, glm::vec3(0.0f, 62.0f, 0.0f), glm::vec3(1000.0f, 4.0f, 1000.0f), 2);
+  quillo::cg::Camera view = viewCamera(0.8f, 1.0f, 100.0f, 30.0f);
+  view.updateViewMatrix(glm::inverse(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 5.0f, 20.0f))));
+  const glm::mat4 world = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 50.0f, 0.0f)) *
+                          glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
+  test::FakeLightComponent& light = addExtinguishedLight(2, world, 120.0f, {2, 2, 8}, 4);
+  light.light.source.intensity = 1.0f;
+  light.light.source.color = glm::vec3(1.0f);
+  placeAndBuild(light, view);
+  m_scene.updateBuffers(view);
+  light.extinctionMap->update(light, m_scene);
+
+  const auto litFroxels = [&]() {
+    m_frame.historyReset = true;
+    renderFrame(view);
+    return readVolume(*pass().getHistory().at(-1).scatteringTexture);
+  };
+  const std::vector<glm::vec4> dimmed = litFroxels();
+  light.light.volumetrics.extinctionEnabled = false;
+  const std::vector<glm::vec4> plain = litFroxels();
+  const float expected = std::exp(-kSigma * 4.0f);
+  for (const int k : {2, 8, 14}) {
+    SCOPED_TRACE(k);
+    const std::size_t i = static_cast<std::size_t>((k * 8 + 4) * 8 + 4);
+    ASSERT_GT(plain[i].r, 0.1f);
+    EXPECT_NEAR(dimmed[i].r / plain[i].r, expected, 0.03f * expected);
+  }
+}
+
 class ShaderRecorder : public IVolumetricsRecorder {
 public:
   void onGenerateMedia(std::int32_t variant, std::uint32_t, float) override { steps.push_back("media " + std::to_string(variant)); }

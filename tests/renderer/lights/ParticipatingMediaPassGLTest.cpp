@@ -7,6 +7,7 @@
 #include <string>
 
 #include "detail/MediaFixtures.h"
+#include "renderer/lights/DirectionalLight.h"
 #include "gl/Shader.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/FramebufferObject.h"
@@ -128,6 +129,38 @@ TEST_F(ParticipatingMediaPassGLTest, HomogeneousMediumTransmittanceFollowsBeerLa
       EXPECT_EQ(texel.r, 0.0f) << "no light, nothing scattered";
     }
   }
+}
+
+// Single scattering of a directional light of intensity 1 in a homogeneous isotropic medium: each
+// froxel scatters phase * E = 1 / (4 pi) * pi = 1/4 per unit of extinction, and the grid holds
+// L = 1/4 * (1 - T) in front of each slice centre.
+TEST_F(ParticipatingMediaPassGLTest, SingleScatteringOfADirectionalLight) {
+  const float sigma = 0.05f;
+  m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
+  m_lights.push_back(test::makeModelledLight(shared::Light::typeDirectional, 9));
+  test::FakeLightComponent& light = *m_lights.back();
+  light.light.source.intensity = 1.0f;
+  light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+  light.light.volumetrics.castVolumetricLight = false;  // no volumetric fit needed here
+  light.world = glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
+  m_scene.lights.push_back(&light);
+  renderFrame(viewCamera());
+  const std::vector<glm::vec4> unlit = readVolume(*pass().getScatteringTexture());
+  EXPECT_EQ(unlit[(8 * 8 + 4) * 8 + 4].r, 0.0f) << "a light that casts no volumetric light scatters nothing";
+
+  light.light.volumetrics.castVolumetricLight = true;
+  m_frame.historyReset = true;
+  renderFrame(viewCamera());
+  const std::vector<glm::vec4> texels = readVolume(*pass().getScatteringTexture());
+  for (const int k : {0, 5, 10, 15}) {
+    SCOPED_TRACE(k);
+    const glm::vec4 texel = texels[static_cast<std::size_t>((k * 8 + 4) * 8 + 4)];
+    const glm::vec3 expected = 0.25f * light.light.source.color * (1.0f - texel.a);
+    EXPECT_NEAR(texel.r, expected.r, 0.02f * expected.r + 1e-4f);
+    EXPECT_NEAR(texel.g, expected.g, 0.02f * expected.g + 1e-4f);
+    EXPECT_NEAR(texel.b, expected.b, 0.02f * expected.b + 1e-4f);
+  }
+  EXPECT_GT(texels[(15 * 8 + 4) * 8 + 4].r, 0.1f);
 }
 
 // What the lighting passes do with the scattering texture: dim the surface behind by the
