@@ -39,10 +39,10 @@ quillo::cg::Camera DirectionalExtinctionMap::boxCamera(const glm::mat4& view, co
 
 void DirectionalExtinctionMap::initialize(const ILightComponent& component) {
   requestLightResolution(m_dispatch, component);
-  const std::array<std::uint32_t, 3> size = m_dispatch.getGridSize();
-  const auto x = static_cast<int>(size[0]);
-  const auto y = static_cast<int>(size[1]);
-  const auto z = static_cast<int>(size[2]);
+  const glm::ivec3 extent = m_dispatch.getGridExtent();
+  const int x = extent.x;
+  const int y = extent.y;
+  const int z = extent.z;
   m_mediaTarget->destroy();
   m_extensionTarget->destroy();
   m_extinctionTexture = quillo::gl::Texture::create3d(x, y, z, kVolumeFormat);

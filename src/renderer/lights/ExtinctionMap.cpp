@@ -39,10 +39,10 @@ ExtinctionMap::~ExtinctionMap() = default;
 
 void ExtinctionMap::initialize(const ILightComponent& component) {
   requestLightResolution(m_dispatch, component);
-  const std::array<std::uint32_t, 3> size = m_dispatch.getGridSize();
-  const auto x = static_cast<int>(size[0]);
-  const auto y = static_cast<int>(size[1]);
-  const auto z = static_cast<int>(size[2]);
+  const glm::ivec3 extent = m_dispatch.getGridExtent();
+  const int x = extent.x;
+  const int y = extent.y;
+  const int z = extent.z;
   m_mediaTarget->destroy();
   if (!m_mediaTarget->initialize3dColorBuffer(x, y, z, kFormat)) {
     LOG(WARNING) << "[ExtinctionMap] Cannot create the media target of " << x << "x" << y << "x" << z;

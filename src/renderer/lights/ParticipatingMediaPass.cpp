@@ -477,10 +477,10 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
 }
 
 void ParticipatingMediaPass::createTargets() {
-  const std::array<std::uint32_t, 3> grid = m_dispatch.getGridSize();
-  const auto x = static_cast<int>(grid[0]);
-  const auto y = static_cast<int>(grid[1]);
-  const auto z = static_cast<int>(grid[2]);
+  const glm::ivec3 extent = m_dispatch.getGridExtent();
+  const int x = extent.x;
+  const int y = extent.y;
+  const int z = extent.z;
   m_mediaTarget->destroy();
   if (!m_mediaTarget->initialize3dColorBuffer(x, y, z, kMediaFormat)) {
     LOG(WARNING) << "[ParticipatingMediaPass] Cannot create the media target of " << x << "x" << y << "x" << z;
@@ -501,10 +501,8 @@ void ParticipatingMediaPass::createTargets() {
 
 void ParticipatingMediaPass::ensureHistory(std::int32_t kind, std::int32_t faceIndex) {
   if (m_history.find(faceIndex) == m_history.end()) {
-    const std::array<std::uint32_t, 3> grid = m_dispatch.getGridSize();
     VolumetricsHistory entry;
-    entry.scatteringTexture = Texture::create3d(static_cast<int>(grid[0]), static_cast<int>(grid[1]),
-                                                static_cast<int>(grid[2]), kScatteringFormat);
+    entry.scatteringTexture = Texture::create3d(m_dispatch.getGridExtent(), kScatteringFormat);
     if (entry.scatteringTexture != nullptr) {
       entry.scatteringTexture->setName("Volumetric History " + std::to_string(faceIndex));
     }

@@ -28,6 +28,11 @@ std::uint32_t VolumetricsDispatchSettings::threadLimit(const HardwareCapabilitie
   return std::max(std::min({root, size[0], size[1], size[2]}), 1u);
 }
 
+glm::ivec3 VolumetricsDispatchSettings::getGridExtent() const {
+  const std::array<std::uint32_t, 3> size = getGridSize();
+  return {static_cast<int>(size[0]), static_cast<int>(size[1]), static_cast<int>(size[2])};
+}
+
 void VolumetricsDispatchSettings::updateThreadsPerDimension(const HardwareCapabilities& hardware) {
   const std::uint32_t limit = threadLimit(hardware);
   const std::uint32_t requested = requestedThreadsPerDimension;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include <glm/vec3.hpp>
+
 namespace pryden {
 
 struct HardwareCapabilities;
@@ -26,6 +28,8 @@ struct VolumetricsDispatchSettings {
   // Cells along axis 0, 1 or 2: threadsPerDimension x dispatchGroups; any other axis is 0 (warning).
   std::uint32_t getClusterSize(std::uint32_t axis) const;
   std::array<std::uint32_t, 3> getGridSize() const;
+  // The grid size as GL sizes.
+  glm::ivec3 getGridExtent() const;
 
   // min(floor(cube root of the invocations), work-group size x, y, z), and at least 1.
   static std::uint32_t threadLimit(const HardwareCapabilities& hardware);
