@@ -33,11 +33,10 @@ namespace {
 
 const quillo::gl::TextureFormat kFormat{GL_TEXTURE_3D, false, GL_R16F, GL_RED, GL_FLOAT};
 
-RenderDebugSettings& debugSettings() {
+// The registered developer settings, or defaults kept for the run when none are registered.
+std::shared_ptr<RenderDebugSettings> debugSettings() {
   static const std::shared_ptr<RenderDebugSettings> fallback = std::make_shared<RenderDebugSettings>();
-  static std::shared_ptr<RenderDebugSettings> held;
-  held = SettingsRegistry::instance().get<RenderDebugSettings>(fallback);
-  return *held;
+  return SettingsRegistry::instance().get<RenderDebugSettings>(fallback);
 }
 
 // The media camera every omni map shares, made on first use and kept for the program's run.
@@ -154,8 +153,9 @@ void OmniExtinctionMap::initialize(const ILightComponent& component) {
   }
   loadShaders();
   m_mediaShaders = ParticipatingMediaPass::acquireMediaShaders();
-  if (debugSettings().debugOmniExtinctionRays) {
-    buildDebugCells(component.getLight().volumetrics.extinctionShadowRange, debugSettings());
+  const std::shared_ptr<RenderDebugSettings> debug = debugSettings();
+  if (debug->debugOmniExtinctionRays) {
+    buildDebugCells(component.getLight().volumetrics.extinctionShadowRange, *debug);
   }
 }
 
@@ -198,7 +198,8 @@ void OmniExtinctionMap::update(ILightComponent& component, IMediaScene& scene) {
     m_accumulationTarget->unbind();
     const shared::RenderSettings* settings = scene.getRenderSettings();
     const float densityScale = (settings != nullptr ? settings->densityScale : 0.001f) * 0.01f;
-    RenderDebugSettings& debug = debugSettings();
+    const std::shared_ptr<RenderDebugSettings> held = debugSettings();
+    RenderDebugSettings& debug = *held;
     m_lastFaces.clear();
     for (int face = 0; face < 6; ++face) {
       if (debug.debugOmniTextureFace == -1 || debug.debugOmniTextureFace == face) {
@@ -271,7 +272,8 @@ void OmniExtinctionMap::buildDebugCells(float range, RenderDebugSettings& debug)
 }
 
 void OmniExtinctionMap::renderDebug(int, int, ILightComponent& component, quillo::gl::Shader& debugShader) {
-  RenderDebugSettings& debug = debugSettings();
+  const std::shared_ptr<RenderDebugSettings> held = debugSettings();
+  RenderDebugSettings& debug = *held;
   const float r = component.getLight().volumetrics.extinctionShadowRange;
   const glm::mat4& world = component.getWorldMatrix();
   const glm::vec3 edge = glm::vec3(2.0f * r) / glm::max(glm::vec3(m_size), glm::vec3(1.0f));
