@@ -131,6 +131,26 @@ TEST_F(ParticipatingMediaPassGLTest, HomogeneousMediumTransmittanceFollowsBeerLa
   }
 }
 
+// An orthographic view slices its depth evenly and its rays are parallel: exp(-sigma (d - near)).
+TEST_F(ParticipatingMediaPassGLTest, OrthographicViewTransmittanceFollowsBeerLambert) {
+  const float sigma = 0.05f;
+  m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
+  quillo::cg::Camera camera("Orthographic view");
+  camera.setOrthographic(-10.0f, 10.0f, 10.0f, -10.0f, 2.0f, 100.0f);
+  camera.updateViewMatrix(glm::mat4(1.0f));
+  camera.setVolumetricsFarClip(34.0f);
+  renderFrame(camera);
+  const std::vector<glm::vec4> texels = readVolume(*pass().getScatteringTexture());
+  for (const int x : {0, 5}) {
+    for (int k = 0; k < 16; k += 3) {
+      SCOPED_TRACE(testing::Message() << "column " << x << " slice " << k);
+      const float depth = 2.0f + 32.0f * (static_cast<float>(k) + 0.5f) / 16.0f;
+      const float expected = std::exp(-sigma * (depth - 2.0f));
+      EXPECT_NEAR(texels[static_cast<std::size_t>((k * 8 + x) * 8 + x)].a, expected, 0.02f * expected);
+    }
+  }
+}
+
 // Single scattering of a directional light of intensity 1 in a homogeneous isotropic medium: each
 // froxel scatters phase * E = 1 / (4 pi) * pi = 1/4 per unit of extinction, and the grid holds
 // L = 1/4 * (1 - T) in front of each slice centre.
