@@ -336,6 +336,28 @@ TEST_F(ParticipatingMediaPassGLTest, MediaShadersOutliveAPassThatOthersStillUse)
   EXPECT_EQ(ParticipatingMediaPass::acquireMediaShaders()->programs[0][1]->getProgram(), program);
 }
 
+// The froxels cover the scene camera's image without its overscan; other cameras as they are.
+TEST_F(ParticipatingMediaPassGLTest, FroxelFrustumLeavesOutTheSceneCamerasOverscan) {
+  m_scene.settings->viewport.overscanPercent = {10, 20};
+  quillo::cg::Camera camera = viewCamera(0.8f);
+  camera.setId(quillo::data::Identifier(77));
+  const FroxelFrustum other = ParticipatingMediaPass::froxelFrustum(camera, m_scene);
+  EXPECT_FLOAT_EQ(other.verticalFov, 0.8f);
+  EXPECT_FLOAT_EQ(other.aspect, 1.0f);
+  m_scene.cameraId = quillo::data::Identifier(77);
+  const FroxelFrustum scene = ParticipatingMediaPass::froxelFrustum(camera, m_scene);
+  EXPECT_FLOAT_EQ(scene.verticalFov, 2.0f * std::atan(std::tan(0.4f) * 100.0f / 120.0f));
+  EXPECT_FLOAT_EQ(scene.aspect, (100.0f / 110.0f) / (100.0f / 120.0f));
+
+  quillo::cg::Camera orthographic("Orthographic");
+  orthographic.setOrthographic(-11.0f, 11.0f, 6.0f, -6.0f, 1.0f, 50.0f);
+  orthographic.setId(quillo::data::Identifier(77));
+  const FroxelFrustum box = ParticipatingMediaPass::froxelFrustum(orthographic, m_scene);
+  EXPECT_TRUE(box.isOrthographic);
+  EXPECT_FLOAT_EQ(box.size.x, 22.0f * 100.0f / 110.0f);
+  EXPECT_FLOAT_EQ(box.size.y, 12.0f * 100.0f / 120.0f);
+}
+
 TEST_F(ParticipatingMediaPassGLTest, VolumetricRangeAndClipRectangle) {
   quillo::cg::Camera camera = viewCamera(0.8f, 2.0f, 100.0f, 6000.0f);
   EXPECT_FLOAT_EQ(pass().getVolumetricFarPlane(camera), 100.0f) << "beyond the far plane: the far plane";
