@@ -161,12 +161,17 @@ void DirectionalLight::updateVolumetricFrustum(ILightComponent& component, const
                                                const glm::vec2& overscanPercent) {
   const glm::mat4 V = glm::inverse(component.getWorldMatrix());
   // The view grid's cells as the volumetrics size it by default.
-  VolumetricsDispatchSettings defaults;
-  defaults.update(*SettingsRegistry::instance().get<HardwareCapabilities>(std::make_shared<HardwareCapabilities>()));
-  const std::array<std::uint32_t, 3> cells = defaults.getGridSize();
+  // The default grid within the device's limits, worked out without the warnings the grids' own
+  // updates give (this runs every frame).
+  const auto hardware = SettingsRegistry::instance().get<HardwareCapabilities>(std::make_shared<HardwareCapabilities>());
+  const VolumetricsDispatchSettings defaults;
+  const std::uint32_t threads = std::min(defaults.requestedThreadsPerDimension,
+                                         VolumetricsDispatchSettings::threadLimit(*hardware));
+  const glm::uvec2 cells(threads * std::min(defaults.requestedGroups[0], hardware->maxComputeWorkGroupCount[0]),
+                         threads * std::min(defaults.requestedGroups[1], hardware->maxComputeWorkGroupCount[1]));
   const VolumetricFit fit = fitVolumetricBounds(getCameraFrustumCorners(viewCamera, overscanPercent, V), V,
                                                 component.getLight().volumetrics.extinctionShadowRange,
-                                                glm::uvec2(cells[0], cells[1]));
+                                                cells);
   m_lightSpaceBounds = fit.lightSpaceBounds;
   m_volumetricCascades = fit.cascades;
   m_lightViewMatrix = fit.lightViewMatrix;
