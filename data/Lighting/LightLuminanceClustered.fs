@@ -72,8 +72,10 @@ void main() {
 
   vec3 volumetric = vec3(0.0);
 #if defined(FEATURE_VOLUMETRICS)
-  vec4 media = texture(uScatteringTexture, froxelCoordinate(uv, viewDepth, uClipRect, uNearPlane, uVolumetricsRange,
-                                                            uVolumetricsDepthDistributionFactor));
+  // The grid covers the visible window "uClipRect" (offset, then size, as fractions of the image).
+  vec2 froxelUv = (uv - uClipRect.xy) / max(uClipRect.zw, vec2(1e-6));
+  float w = froxelDepthToW(viewDepth, uNearPlane, uVolumetricsRange, uVolumetricsDepthDistributionFactor);
+  vec4 media = texture(uScatteringTexture, vec3(froxelUv, w));
   volumetric = media.rgb;
   diffuse *= media.a;
   specular *= media.a;

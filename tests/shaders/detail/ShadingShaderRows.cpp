@@ -43,9 +43,11 @@ ShaderRow clusteredLightingRow() {
   perspective.uniforms = {"uLightsDepthDistributionFactor"};
   ProgramExpectation volumetrics;
   volumetrics.samplers = {{"uScatteringTexture", 11}};
-  volumetrics.uniforms = {"uVolumetricsRange", "uVolumetricsDepthDistributionFactor", "uClipRect"};
+  volumetrics.uniforms = {"uVolumetricsRange", "uClipRect"};
+  // Orthographic slices are even: neither depth distribution factor is read there.
   ProgramExpectation perspectiveVolumetrics = volumetrics;
   perspectiveVolumetrics.uniforms.emplace_back("uLightsDepthDistributionFactor");
+  perspectiveVolumetrics.uniforms.emplace_back("uVolumetricsDepthDistributionFactor");
   return {"ClusteredLighting",
           "Clustered Lighting Shader",
           fullscreen("data/Lighting/LightLuminanceClustered.fs"),
