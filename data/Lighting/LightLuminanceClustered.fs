@@ -4,11 +4,13 @@
 // list's length. Each light is shaded as the per-light shader shades it (data/Include/directlight.glsl),
 // its diffuse and specular summed and its shadow transmission multiplied into the outputs of the
 // light target. With FEATURE_VOLUMETRICS the media's scattering texture (unit 11) adds the light
-// scattered in front of the surface (output 3) and dims the surface light by the transmittance.
+// scattered in front of the surface (output 3) and dims the surface light by the transmittance, and
+// the lights' extinction maps (data/Include/extinction.glsl) dim each light on its way.
 
 #include "data/Include/clusters.glsl"
 #include "data/Include/directlight.glsl"
 #if defined(FEATURE_VOLUMETRICS)
+#include "data/Include/extinction.glsl"
 #include "data/Include/froxels.glsl"
 #endif
 
@@ -63,9 +65,22 @@ void main() {
     if (lightIndex < 0) {
       break;
     }
+#if defined(FEATURE_VOLUMETRICS)
+    // One pass per set of extinction maps, summed by the blend state: a light with a map is lit in
+    // the pass that carries it, dimmed by the media between it and the surface; the others in the
+    // first pass only.
+    GpuLightData record = lights[lightIndex];
+    bool isInPass = extinctionSlot(record) >= 0;
+    if (!isInPass && (uCurrentPass != 0u || hasExtinctionPass(record))) {
+      continue;
+    }
+    float extinguished = isInPass ? extinctionTransmittance(record, lightIndex, surface.position) : 1.0;
+#else
+    float extinguished = 1.0;
+#endif
     DirectLight light = shadeLight(surface, lightIndex, pixel);
-    diffuse += light.diffuse;
-    specular += light.specular;
+    diffuse += light.diffuse * extinguished;
+    specular += light.specular * extinguished;
     transmission *= light.transmission;
     ++shaded;
   }
@@ -76,9 +91,14 @@ void main() {
   vec2 froxelUv = (uv - uClipRect.xy) / max(uClipRect.zw, vec2(1e-6));
   float w = froxelDepthToW(viewDepth, uNearPlane, uVolumetricsRange, uVolumetricsDepthDistributionFactor);
   vec4 media = texture(uScatteringTexture, vec3(froxelUv, w));
-  volumetric = media.rgb;
   diffuse *= media.a;
   specular *= media.a;
+  // The media's own light and the shadow term belong to the first pass: later ones only add lights.
+  if (uCurrentPass == 0u) {
+    volumetric = media.rgb;
+  } else {
+    transmission = vec3(1.0);
+  }
 #endif
 
   outDiffuse = vec4(diffuse, 1.0);

@@ -15,6 +15,7 @@
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/lights/ClusteredShadingPass.h"
+#include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/lights/LightShaderLibraryAdapter.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/scene/LightComponent.h"
@@ -110,8 +111,9 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
                                      host.runTimedPass(frameInfo, name, work);
                                    },
                                    host.getClusteredShading(),
-                                   nullptr,
-                                   nullptr};
+                                   host.getParticipatingMedia(),
+                                   &sample.scene,
+                                   &sample.operation};
     m_lights->render(frame);
   };
   slots.compositeDirectLight = [this](const SampleContext& sample) {
@@ -154,7 +156,8 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
     return m_composition->composeLight(terms, withVolumetrics, host.getLightComposition());
   };
   slots.renderSkybox = [this](const SampleContext& sample) {
-    return m_skybox->render(SkyboxSettings::fromScene(sample.scene), sample.viewCamera, nullptr,
+    const SkyboxPass::Media media{sample.renderer.getParticipatingMedia(), &sample.scene, &sample.operation};
+    return m_skybox->render(SkyboxSettings::fromScene(sample.scene), sample.viewCamera, media,
                             sample.renderer.getSkybox());
   };
   slots.compositeSkybox = [this](const SampleContext& sample, const BufferPtr& current, const BufferPtr& skybox) {

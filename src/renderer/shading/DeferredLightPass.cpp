@@ -15,11 +15,14 @@
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/IVolumetricLightingProvider.h"
 #include "renderer/lights/LightModel.h"
+#include "renderer/lights/MultiPassExtinctionHelper.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/shading/IDeferredLightScene.h"
-#include "renderer/shading/IVolumetricLightingSource.h"
 #include "renderer/targets/ShadowMemoryManager.h"
+#include "engine/settings/HardwareCapabilities.h"
+#include "engine/settings/SettingsRegistry.h"
 #include "scenemodel/Light.h"
 
 namespace pryden {
@@ -61,7 +64,7 @@ bool isLit(const ILightComponent& component) {
 
 }  // namespace
 
-DeferredLightPass::DeferredLightPass() = default;
+DeferredLightPass::DeferredLightPass() : m_extinctionPasses(std::make_unique<MultiPassExtinctionHelper>()) {}
 DeferredLightPass::~DeferredLightPass() = default;
 
 void DeferredLightPass::initialize(SamplerCache& samplers) {
@@ -182,7 +185,8 @@ const quillo::gl::SamplerState* DeferredLightPass::getPointShadowDepthSampler(bo
 
 void DeferredLightPass::render(const DeferredLightFrame& frame) {
   const bool isClustered = frame.clustered != nullptr && frame.clustered->isEnabled();
-  const bool withVolumetrics = frame.volumetrics != nullptr && frame.volumetrics->isEnabled();
+  const bool withVolumetrics = frame.volumetrics != nullptr && frame.mediaScene != nullptr &&
+                               frame.operation != nullptr && frame.volumetrics->isEnabled(*frame.mediaScene);
   m_frame = &frame;
   if (isClustered) {
     renderClustered(frame, withVolumetrics);
@@ -233,21 +237,25 @@ void DeferredLightPass::renderClustered(const DeferredLightFrame& frame, bool wi
       shader->setUniform("uShadowMapDepth[" + std::to_string(slot) + "]", unit++);
     }
   }
-  IVolumetricLightingSource* media = withVolumetrics ? frame.volumetrics : nullptr;
+  IVolumetricLightingProvider* media = withVolumetrics ? frame.volumetrics : nullptr;
   if (media != nullptr) {
-    const glm::uvec3 size = media->getClusterSize();
-    shader->setUniform("uVolumetricsClusterSize", glm::vec3(size));
+    static const auto defaultHardware = std::make_shared<HardwareCapabilities>();
+    m_extinctionPasses->prepare(frame.scene.getBufferedLights(), unit,
+                                *SettingsRegistry::instance().get<HardwareCapabilities>(defaultHardware));
+    shader->setUniform("uVolumetricsClusterSize",
+                       glm::vec3(static_cast<float>(media->getClusterSize(0)), static_cast<float>(media->getClusterSize(1)),
+                                 static_cast<float>(media->getClusterSize(2))));
     shader->setUniform("uVolumetricsRange", media->getVolumetricFarPlane(camera));
     shader->setUniform("uVolumetricsDepthDistributionFactor", media->getDepthDistributionFactor());
-    shader->setUniform("uClipRect", media->getFroxelProjectionParameters(camera));
+    shader->setUniform("uClipRect", media->getFroxelProjectionParams(*frame.operation, *frame.mediaScene, camera));
     shader->setTexture3D("uScatteringTexture", media->getScatteringTexture(), kScatteringUnit, m_linearSampler);
   }
-  const int firstExtinctionUnit = unit;
   frame.runTimedPass(name, [&] {
-    const std::int32_t passes = std::max<std::int32_t>(media != nullptr ? media->getExtinctionPassCount() : 0, 1);
-    for (std::int32_t pass = 0; pass < passes; ++pass) {
-      if (media != nullptr && media->getExtinctionPassCount() > 0) {
-        media->setExtinctionPassParameters(*shader, pass, firstExtinctionUnit, m_linearSampler);
+    const auto passes = static_cast<std::uint32_t>(
+        std::max<std::size_t>(media != nullptr ? m_extinctionPasses->getPassCount() : 0, 1));
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+      if (media != nullptr) {
+        m_extinctionPasses->setShaderParameters(pass, *shader, kExtinctionBinding, m_linearSampler);
       }
       FullscreenQuad::instance().render();
     }

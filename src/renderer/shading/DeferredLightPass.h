@@ -23,14 +23,18 @@ namespace pryden {
 class IClusteredLightsProvider;
 class IDeferredLightScene;
 class ILightShaderLibrary;
-class IVolumetricLightingSource;
+class IMediaScene;
+class IVolumetricLightingProvider;
 class LightComponent;
+class MultiPassExtinctionHelper;
 class SamplerCache;
+struct RenderOperationContext;
 
 // Runs a named, nested timed pass (the renderer's timed scopes): the name, then the work.
 using TimedStepRunner = std::function<void(const std::string&, const std::function<void()>&)>;
 
-// What one "Lights" step works with. Every reference outlives the call; the providers may be null.
+// What one "Lights" step works with. Every reference outlives the call; the providers may be null
+// (the media are asked only with their scene and the render operation given too).
 struct DeferredLightFrame {
   IDeferredLightScene& scene;
   const quillo::cg::Camera& renderCamera;
@@ -39,7 +43,9 @@ struct DeferredLightFrame {
   ILightShaderLibrary& shaders;
   TimedStepRunner runTimedPass;
   IClusteredLightsProvider* clustered = nullptr;
-  IVolumetricLightingSource* volumetrics = nullptr;
+  IVolumetricLightingProvider* volumetrics = nullptr;
+  const IMediaScene* mediaScene = nullptr;
+  const RenderOperationContext* operation = nullptr;
   // Handed to the light models unchanged: drawn with instead of their own variant when set.
   quillo::gl::Shader* shaderOverride = nullptr;
 };
@@ -59,6 +65,7 @@ public:
   static constexpr int kFirstShadowUnit = 13;
   static constexpr int kScatteringUnit = 11;
   static constexpr int kMaterialTableUnit = 10;
+  static constexpr int kExtinctionBinding = 4;
 
   DeferredLightPass();
   ~DeferredLightPass() override;
@@ -115,6 +122,7 @@ private:
   std::unique_ptr<LightComponent> m_defaultLight;
   std::unique_ptr<quillo::gl::Shader> m_clusteredShader;
   std::unique_ptr<quillo::gl::FeaturedShader> m_clusteredFeatured;
+  std::unique_ptr<MultiPassExtinctionHelper> m_extinctionPasses;
   // The frame being lit, while render runs.
   const DeferredLightFrame* m_frame = nullptr;
 };

@@ -29,8 +29,10 @@ public:
   // Every light component in the order of the scene's light map; valid until the scene's next
   // update.
   virtual std::vector<SceneLight> getSceneLights() const = 0;
-  // The number of lights in the GPU light buffer's list (the clustered pass's name shows it).
+  // The number of lights in the GPU light buffer's list (the clustered pass's name shows it), and
+  // the list (whose extinction maps the clustered pass binds).
   virtual std::size_t getBufferedLightCount() const = 0;
+  virtual std::vector<ILightComponent*> getBufferedLights() const = 0;
   // The scene asks for the renderer's default light.
   virtual bool needsDefaultLight() const = 0;
   // The render settings switch subsurface scattering on (the lighting adds translucency).

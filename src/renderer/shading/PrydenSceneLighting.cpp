@@ -33,6 +33,10 @@ std::vector<SceneLight> PrydenSceneLighting::getSceneLights() const {
 
 std::size_t PrydenSceneLighting::getBufferedLightCount() const { return m_scene.getLightBuffer().getLights().size(); }
 
+std::vector<ILightComponent*> PrydenSceneLighting::getBufferedLights() const {
+  return m_scene.getLightBuffer().getLights();
+}
+
 bool PrydenSceneLighting::needsDefaultLight() const { return m_scene.needsDefaultLight(); }
 
 bool PrydenSceneLighting::isSubsurfaceTranslucencyEnabled() const {

@@ -21,6 +21,7 @@ public:
 
   std::vector<SceneLight> getSceneLights() const override;
   std::size_t getBufferedLightCount() const override;
+  std::vector<ILightComponent*> getBufferedLights() const override;
   bool needsDefaultLight() const override;
   bool isSubsurfaceTranslucencyEnabled() const override;
   void setMaterialLookupTableUniform(quillo::gl::Shader& shader, const quillo::gl::SamplerState* sampler,

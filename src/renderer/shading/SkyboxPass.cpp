@@ -12,7 +12,7 @@
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/scene/PrydenScene.h"
-#include "renderer/shading/IVolumetricLightingSource.h"
+#include "renderer/lights/IVolumetricLightingProvider.h"
 #include "renderer/shading/detail/ShadingSupport.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/RenderBufferHandle.h"
@@ -77,7 +77,7 @@ glm::mat3 SkyboxPass::environmentMatrix(float rotation) {
 }
 
 std::shared_ptr<RenderBufferHandle> SkyboxPass::render(const SkyboxSettings& settings, const quillo::cg::Camera& camera,
-                                                       IVolumetricLightingSource* media, BufferedRenderTarget& target) {
+                                                       const Media& media, BufferedRenderTarget& target) {
   target.bind();
   const int width = target.getWidth();
   const int height = target.getHeight();
@@ -100,8 +100,9 @@ std::shared_ptr<RenderBufferHandle> SkyboxPass::render(const SkyboxSettings& set
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  if (media != nullptr && media->isEnabled() && m_extinctionShader != nullptr) {
-    renderExtinction(camera, *media);
+  if (media.provider != nullptr && media.scene != nullptr && media.operation != nullptr &&
+      media.provider->isEnabled(*media.scene) && m_extinctionShader != nullptr) {
+    renderExtinction(camera, media);
   }
   auto result = target.getColorBuffer(0);
   target.unbind();
@@ -144,14 +145,17 @@ void SkyboxPass::renderBackgroundImage(const SkyboxSettings& settings, const qui
   FullscreenQuad::instance().render();
 }
 
-void SkyboxPass::renderExtinction(const quillo::cg::Camera& camera, IVolumetricLightingSource& media) {
+void SkyboxPass::renderExtinction(const quillo::cg::Camera& camera, const Media& media) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ZERO, GL_SRC_COLOR);
   quillo::gl::Shader& shader = *m_extinctionShader;
   shader.use();
-  shader.setUniform("uVolumetricsClusterSize", glm::vec3(media.getClusterSize()));
-  shader.setTexture3D("uScatteringTexture", media.getScatteringTexture(), 1, m_linearSampler);
-  shader.setUniform("uClipRect", media.getFroxelProjectionParameters(camera));
+  const IVolumetricLightingProvider& provider = *media.provider;
+  shader.setUniform("uVolumetricsClusterSize",
+                    glm::vec3(static_cast<float>(provider.getClusterSize(0)), static_cast<float>(provider.getClusterSize(1)),
+                              static_cast<float>(provider.getClusterSize(2))));
+  shader.setTexture3D("uScatteringTexture", provider.getScatteringTexture(), 1, m_linearSampler);
+  shader.setUniform("uClipRect", provider.getFroxelProjectionParams(*media.operation, *media.scene, camera));
   FullscreenQuad::instance().render();
   glDisable(GL_BLEND);
 }

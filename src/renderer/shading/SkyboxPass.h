@@ -18,8 +18,10 @@ class Texture;
 namespace pryden {
 
 class BufferedRenderTarget;
-class IVolumetricLightingSource;
+class IMediaScene;
+class IVolumetricLightingProvider;
 class PrydenScene;
+struct RenderOperationContext;
 class RenderBufferHandle;
 class SamplerCache;
 
@@ -63,10 +65,16 @@ public:
   void reloadShaders();
   void release();
 
-  // Draws the background into the target; returns its colour attachment 0. The media may be null.
+  // The participating media that darken the background; not owned, all three set or none.
+  struct Media {
+    IVolumetricLightingProvider* provider = nullptr;
+    const IMediaScene* scene = nullptr;
+    const RenderOperationContext* operation = nullptr;
+  };
+
+  // Draws the background into the target; returns its colour attachment 0.
   [[nodiscard]] std::shared_ptr<RenderBufferHandle> render(const SkyboxSettings& settings,
-                                                           const quillo::cg::Camera& camera,
-                                                           IVolumetricLightingSource* media,
+                                                           const quillo::cg::Camera& camera, const Media& media,
                                                            BufferedRenderTarget& target);
   // The opaque image over the background into the target; an empty handle, and the target left
   // untouched, without an opaque image.
@@ -85,7 +93,7 @@ public:
 private:
   void renderEnvironment(const SkyboxSettings& settings, const quillo::cg::Camera& camera, int width, int height);
   void renderBackgroundImage(const SkyboxSettings& settings, const quillo::cg::Camera& camera);
-  void renderExtinction(const quillo::cg::Camera& camera, IVolumetricLightingSource& media);
+  void renderExtinction(const quillo::cg::Camera& camera, const Media& media);
 
   std::unique_ptr<quillo::gl::Shader> m_skyboxShader;
   std::unique_ptr<quillo::gl::Shader> m_copyShader;

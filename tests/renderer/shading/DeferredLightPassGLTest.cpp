@@ -11,6 +11,8 @@
 
 #include "base/cg/Camera.h"
 #include "detail/LightRecords.h"
+#include "detail/MediaFixtures.h"
+#include "renderer/output/RenderOperationContext.h"
 #include "detail/ShadingGLFixture.h"
 #include "gl/FeaturedShader.h"
 #include "gl/Shader.h"
@@ -59,6 +61,7 @@ public:
     return lights;
   }
   std::size_t getBufferedLightCount() const override { return m_buffer.getLights().size(); }
+  std::vector<ILightComponent*> getBufferedLights() const override { return m_buffer.getLights(); }
   bool needsDefaultLight() const override { return usesDefaultLight; }
   bool isSubsurfaceTranslucencyEnabled() const override { return false; }
   void setMaterialLookupTableUniform(quillo::gl::Shader& shader, const quillo::gl::SamplerState* sampler,
@@ -208,7 +211,7 @@ protected:
                                 m_passNames.push_back(name);
                                 work();
                               },
-                              clusters, nullptr, nullptr};
+                              clusters, nullptr, nullptr, nullptr, nullptr};
   }
 
   std::vector<glm::vec4> output(int attachment) const { return kalvo::test::readRgbaTexels(*m_outputs[attachment]); }
@@ -290,6 +293,38 @@ TEST_F(DeferredLightPassGLTest, BothModesMatchTheAnalyticRadianceOfThreeLights) 
   for (const glm::vec4& texel : output(2)) {
     EXPECT_NEAR(texel.r, 1.0f, 1e-6f);
   }
+}
+
+// With the media on, the clustered draw dims the surface light by their transmittance and writes
+// the light they scatter towards the eye into the volumetric output; without extinction maps it
+// draws exactly once.
+TEST_F(DeferredLightPassGLTest, ClusteredVolumetricsDimTheLightAndAddTheScatteredLight) {
+  addLights(kThreeLights);
+  m_scene.updateBuffer(m_camera);
+  FixtureClusters clusters(0);
+  test::ConstantMedia media(0.5f, glm::vec3(0.1f, 0.2f, 0.3f));
+  test::EmptyMediaScene mediaScene;
+  RenderOperationContext operation;
+  DeferredLightFrame lit = frame(&clusters);
+  lit.volumetrics = &media;
+  lit.mediaScene = &mediaScene;
+  lit.operation = &operation;
+  clearLightTarget();
+  m_pass.render(lit);
+  ASSERT_EQ(m_passNames.size(), 1u);
+  const auto diffuse = output(0);
+  const auto volumetric = output(3);
+  // Cluster (0, 0) lists the point light only.
+  const glm::dvec3 expected = 0.5 * analyticDiffuse(m_records[0], pixelPosition(1, 1));
+  const glm::vec4& actual = diffuse[static_cast<std::size_t>(1 * kSize + 1)];
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(actual[c], expected[c], 0.02 * expected[c]) << "channel " << c;
+  }
+  EXPECT_NEAR(glm::distance(glm::vec3(volumetric[5]), glm::vec3(0.1f, 0.2f, 0.3f)), 0.0f, 1e-4f);
+  quillo::gl::Shader* shader = m_pass.getClusteredShader(m_camera, true);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(kalvo::test::readUniformInt(*shader, "uScatteringTexture"), DeferredLightPass::kScatteringUnit);
+  EXPECT_FLOAT_EQ(kalvo::test::readUniformFloat(*shader, "uVolumetricsRange"), 50.0f);
 }
 
 // The blend state of light accumulation, read back per draw buffer, and its end.

@@ -9,12 +9,15 @@
 #include "detail/ShadingGLFixture.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
-#include "renderer/shading/IVolumetricLightingSource.h"
+#include "detail/MediaFixtures.h"
+#include "renderer/output/RenderOperationContext.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 
 namespace pryden {
 namespace {
 
+using test::ConstantMedia;
+using test::EmptyMediaScene;
 using quillo::gl::Texture;
 using quillo::gl::TextureFormat;
 
@@ -31,28 +34,6 @@ glm::vec2 readUniformVec2(const quillo::gl::Shader& shader, const std::string& n
   glGetUniformfv(shader.getProgram(), glGetUniformLocation(shader.getProgram(), name.c_str()), &value.x);
   return value;
 }
-
-// The media's scattering texture holds one transmittance everywhere.
-class ConstantMedia : public IVolumetricLightingSource {
-public:
-  explicit ConstantMedia(float transmittance) {
-    const std::vector<glm::vec4> texels(8, glm::vec4(0.3f, 0.3f, 0.3f, transmittance));
-    texture = Texture::create3d(2, 2, 2, TextureFormat{GL_TEXTURE_3D, false, GL_RGBA32F, GL_RGBA, GL_FLOAT, false, false},
-                                texels.data());
-  }
-  bool isEnabled() const override { return enabled; }
-  glm::uvec3 getClusterSize() const override { return {2, 2, 2}; }
-  float getVolumetricFarPlane(const quillo::cg::Camera&) const override { return 50.0f; }
-  float getDepthDistributionFactor() const override { return 1.0f; }
-  glm::vec4 getFroxelProjectionParameters(const quillo::cg::Camera&) const override { return {0, 0, 1, 1}; }
-  const Texture* getScatteringTexture() const override { return texture.get(); }
-  std::int32_t getExtinctionPassCount() const override { return 0; }
-  void setExtinctionPassParameters(quillo::gl::Shader&, std::int32_t, std::int32_t,
-                                   const quillo::gl::SamplerState*) override {}
-
-  std::unique_ptr<Texture> texture;
-  bool enabled = true;
-};
 
 class SkyboxPassGLTest : public test::ShadingGLFixture {
 protected:
@@ -92,8 +73,9 @@ protected:
     camera.applyPerspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
     return camera;
   }
-  std::vector<glm::vec4> renderSky(const quillo::cg::Camera& camera, IVolumetricLightingSource* media = nullptr) {
-    return read(m_pass.render(m_settings, camera, media, *m_skybox));
+  std::vector<glm::vec4> renderSky(const quillo::cg::Camera& camera, IVolumetricLightingProvider* media = nullptr) {
+    const SkyboxPass::Media withMedia{media, &m_mediaScene, &m_operation};
+    return read(m_pass.render(m_settings, camera, withMedia, *m_skybox));
   }
   static const glm::vec4& at(const std::vector<glm::vec4>& texels, int x, int y) {
     return texels[static_cast<std::size_t>(y * kSize + x)];
@@ -104,6 +86,8 @@ protected:
   std::unique_ptr<BufferedRenderTarget> m_skybox;
   std::unique_ptr<BufferedRenderTarget> m_composite;
   std::unique_ptr<Texture> m_cube;
+  EmptyMediaScene m_mediaScene;
+  RenderOperationContext m_operation;
 };
 
 // The environment case seen from several directions: the face straight ahead fills the centre,
@@ -221,7 +205,7 @@ TEST_F(SkyboxPassGLTest, MediaDarkenTheBackgroundByTheirTransmittance) {
 // let (1 - alpha) of it through; without an image nothing is drawn and the handle is empty.
 TEST_F(SkyboxPassGLTest, CompositeLaysThePremultipliedImageOverTheBackground) {
   m_settings.opacity = 1.0f;
-  auto sky = m_pass.render(m_settings, lookingAlong({0, 0, -1}), nullptr, *m_skybox);
+  auto sky = m_pass.render(m_settings, lookingAlong({0, 0, -1}), {}, *m_skybox);
   auto opaque = makeImage(kSize, kSize, [](int x, int) {
     return x == 0 ? glm::vec4(0.5f, 0.5f, 0.5f, 1.0f) : x == 1 ? glm::vec4(0.25f, 0.0f, 0.0f, 0.25f) : glm::vec4(0.0f);
   });
