@@ -21,7 +21,7 @@
 #include "renderer/common/SamplerCache.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/TextureContainer.h"
-#include "renderer/core/TimedPassRunner.h"
+#include "renderer/core/TimedPassScopes.h"
 #include "renderer/output/IMultiPassSources.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/passes/AmbientOcclusionPassSelector.h"
@@ -140,7 +140,7 @@ public:
 
   // Runs one step inside its timed scope (debug group, trace event, GPU timer while timing is on).
   void runTimedPass(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body);
-  TimedPassRunner& getTimedPasses() { return m_steps; }
+  TimedPassScopes& getTimedPasses() { return m_steps; }
   // The seam of the steps other libraries provide.
   FrameStepSlots& getStepSlots() { return m_slots; }
   // Logs "<step> not available" the first time a step is skipped for want of its pass.
@@ -243,7 +243,7 @@ private:
   std::unique_ptr<RenderBufferPool> m_ownPool;
   RenderBufferPool& m_pool;
   std::string m_rendererName;
-  TimedPassRunner m_steps;
+  TimedPassScopes m_steps;
   bool m_reverseZ = true;
   bool m_compressedNormals = false;
   DepthPeelGenerator m_depthPeels;

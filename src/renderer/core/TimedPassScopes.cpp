@@ -1,4 +1,4 @@
-#include "renderer/core/TimedPassRunner.h"
+#include "renderer/core/TimedPassScopes.h"
 
 #include <stdexcept>
 
@@ -9,17 +9,17 @@
 
 namespace pryden {
 
-TimedPassRunner::TimedPassRunner() = default;
-TimedPassRunner::~TimedPassRunner() = default;
+TimedPassScopes::TimedPassScopes() = default;
+TimedPassScopes::~TimedPassScopes() = default;
 
-void TimedPassRunner::setSwitches(bool gpuTiming, bool gpuTraceEvents) {
+void TimedPassScopes::setSwitches(bool gpuTiming, bool gpuTraceEvents) {
   m_gpuTiming = gpuTiming;
   m_gpuTraceEvents = gpuTraceEvents;
 }
 
-void TimedPassRunner::run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
+void TimedPassScopes::run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
   if (!body) {
-    throw std::invalid_argument("[TimedPassRunner] step \"" + name + "\" has no body");
+    throw std::invalid_argument("[TimedPassScopes] step \"" + name + "\" has no body");
   }
   // Fixed for the whole step: the switches could only change between frames anyway.
   const bool timed = m_gpuTiming;
@@ -73,7 +73,7 @@ void TimedPassRunner::run(FrameInfo& frameInfo, const std::string& name, const s
   frameInfo.passTimings[name] += elapsed;
 }
 
-void TimedPassRunner::release() {
+void TimedPassScopes::release() {
   for (auto& query : m_queries) {
     query->deleteQueries();
   }

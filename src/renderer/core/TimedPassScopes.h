@@ -19,15 +19,15 @@ struct FrameInfo;
 // record's per-step map (and, while a trace records and GPU trace events are on, a "GPU" event on
 // the GPU's own timeline row). The step names are the frame's step list. Render thread only; the
 // timer queries live until release.
-class TimedPassRunner {
+class TimedPassScopes {
 public:
   // Told of every step as it starts, with its nesting depth (0 outermost).
   using StepObserver = std::function<void(const std::string& name, int depth)>;
 
-  TimedPassRunner();
-  ~TimedPassRunner();
-  TimedPassRunner(const TimedPassRunner&) = delete;
-  TimedPassRunner& operator=(const TimedPassRunner&) = delete;
+  TimedPassScopes();
+  ~TimedPassScopes();
+  TimedPassScopes(const TimedPassScopes&) = delete;
+  TimedPassScopes& operator=(const TimedPassScopes&) = delete;
 
   // Set once per frame from the trace settings.
   void setSwitches(bool gpuTiming, bool gpuTraceEvents);
