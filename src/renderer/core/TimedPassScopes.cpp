@@ -1,10 +1,12 @@
 #include "renderer/core/TimedPassScopes.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "base/data/qRuntimeLogger.h"
 #include "engine/settings/FrameInfo.h"
 #include "gl/DebugGroup.h"
+#include "gl/GL.h"
 #include "gl/GpuDurationQuery.h"
 
 namespace pryden {
@@ -20,6 +22,26 @@ void TimedPassScopes::setSwitches(bool gpuTiming, bool gpuTraceEvents) {
 void TimedPassScopes::run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
   if (!body) {
     throw std::invalid_argument("[TimedPassScopes] step \"" + name + "\" has no body");
+  }
+  if (m_cpuStepTiming) {
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      quillo::gl::DebugGroup group(name);
+      if (m_observer) {
+        m_observer(name, m_observedDepth);
+      }
+      ++m_observedDepth;
+      struct DepthRestore {
+        std::int32_t& depth;
+        ~DepthRestore() { --depth; }
+      } depthRestore{m_observedDepth};
+      body();
+    }
+    glFinish();
+    frameInfo.passTimings[name] += static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return;
   }
   // Fixed for the whole step: the switches could only change between frames anyway.
   const bool timed = m_gpuTiming;

@@ -41,6 +41,10 @@ public:
   void run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body);
 
   void setStepObserver(StepObserver observer) { m_observer = std::move(observer); }
+  // Measuring mode of the frame benchmark: every step waits for the GPU before and after and adds
+  // its wall time to the map, since timer queries do not measure a software rasteriser. Off by
+  // default; GPU timing is not used while it is on.
+  void setCpuStepTiming(bool isOn) { m_cpuStepTiming = isOn; }
   std::size_t getQueryCount() const { return m_queries.size(); }
   std::int32_t getDepth() const { return m_depth; }
   // Deletes the GL queries (the renderer's clean-up, context current).
@@ -49,6 +53,7 @@ public:
 private:
   bool m_gpuTiming = false;
   bool m_gpuTraceEvents = true;
+  bool m_cpuStepTiming = false;
   std::int32_t m_depth = 0;
   std::int32_t m_observedDepth = 0;
   std::vector<std::unique_ptr<quillo::gl::GpuDurationQuery>> m_queries;
