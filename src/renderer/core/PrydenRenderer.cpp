@@ -727,8 +727,8 @@ void PrydenRenderer::renderTextureToScreen(const quillo::gl::Texture* texture,
 void PrydenRenderer::prepareFrame(RenderOutputComposer& composer) {
   const auto trace = registered<TraceSettings>();
   const bool recording = shared::qRuntimeLogger::getInstance().isTracing();
-  m_steps.setSwitches(trace->updateGpuFrameTimeStats || (recording && trace->traceGpuTimings),
-                      trace->traceGpuTimings);
+  const auto switches = timingSwitches(*trace, recording);
+  m_steps.setSwitches(switches.gpuTiming, switches.gpuTraceEvents);
   const auto& operation = composer.getOperation();
   auto* view = dynamic_cast<RenderSceneView*>(operation.scene);
   if (view == nullptr || operation.camera == nullptr) {

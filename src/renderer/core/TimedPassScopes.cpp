@@ -5,11 +5,17 @@
 
 #include "base/data/qRuntimeLogger.h"
 #include "engine/settings/FrameInfo.h"
+#include "engine/settings/TraceSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/GpuDurationQuery.h"
 
 namespace pryden {
+
+TimingSwitches timingSwitches(const TraceSettings& settings, bool isTraceRecording) {
+  return {settings.updateGpuFrameTimeStats || (isTraceRecording && settings.traceGpuTimings),
+          settings.traceGpuTimings};
+}
 
 TimedPassScopes::TimedPassScopes() = default;
 TimedPassScopes::~TimedPassScopes() = default;

@@ -13,6 +13,15 @@ class GpuDurationQuery;
 namespace pryden {
 
 struct FrameInfo;
+struct TraceSettings;
+
+// The switches of a frame from the trace settings: GPU timing when the first switch asks for it, or
+// while a trace records and the second does; GPU trace events with the second.
+struct TimingSwitches {
+  bool gpuTiming = false;
+  bool gpuTraceEvents = true;
+};
+TimingSwitches timingSwitches(const TraceSettings& settings, bool isTraceRecording);
 
 // The scope every GPU step of the frame runs in: a debug group and a trace event named after the
 // step and, while GPU timing is on, a GPU timer per nesting level whose time is added to the frame
