@@ -6,6 +6,7 @@
 
 #include "app/AppVersion.h"
 #include "app/SettingsFiles.h"
+#include "app/StandaloneNetworkListener.h"
 #include "base/data/Folders.h"
 #include "base/data/Uuid.h"
 #include "engine/PrydenApi.h"
@@ -78,7 +79,11 @@ int runStandaloneViewer(const AppFolders& folders) {
     return 1;
   }
   LOG(INFO) << "[Viewer] showing \"" << kExampleScenePath << "\"";
+  // Render requests arrive over REST while the window runs, when the settings make it a receiver.
+  StandaloneNetworkListener listener(settings.get());
+  (void)listener.start(&api);
   engine.run([](int) { return false; });
+  listener.tearDown();
   if (!storeSettings(*settings)) {
     LOG(INFO) << "[Viewer] the user settings were not stored";
   }
