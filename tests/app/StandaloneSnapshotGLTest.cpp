@@ -27,6 +27,7 @@
 #include "engine/settings/EngineSettings.h"
 #include "engine/settings/SettingsRegistry.h"
 #include "scenemodel/ApplicationRepository.h"
+#include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/RenderSettings.h"
 #include "scenemodel/SceneUpdateQueue.h"
@@ -128,10 +129,10 @@ TEST(StandaloneSnapshotGLTest, TheExampleSceneIsAnsweredAsAPngOfTheRequestedSize
   // Sized over REST before the engine draws anything, as a sending host would.
   const std::string scenePath = "/pryden/v1/scenes/" + quillo::data::uuidToString(sceneId);
   const std::string settingsPath = scenePath + "/renderSettings/2/settings";
-  const HttpReply stored = sendRequest(port, RequestSpec("GET", settingsPath));
-  ASSERT_EQ(stored.status, 200) << stored.body;
-  const auto shrunk = shrunkRenderSettings(stored.body);
-  ASSERT_TRUE(shrunk) << stored.body;
+  const HttpReply record = sendRequest(port, RequestSpec("GET", settingsPath));
+  ASSERT_EQ(record.status, 200) << record.body;
+  const auto shrunk = shrunkRenderSettings(record.body);
+  ASSERT_TRUE(shrunk) << record.body;
   const HttpReply put =
       sendRequest(port, RequestSpec("PUT", settingsPath, {}, {{"Content-Type", "application/json"}}, *shrunk));
   ASSERT_EQ(put.status, 201) << *shrunk;
@@ -170,6 +171,23 @@ TEST(StandaloneSnapshotGLTest, TheExampleSceneIsAnsweredAsAPngOfTheRequestedSize
   EXPECT_EQ(image->width, kWidth);
   EXPECT_EQ(image->height, kHeight);
   EXPECT_TRUE(hasMoreThanOneColour(*image));
+
+  // Orientation end to end: the broker keeps the rendered image bottom row first, the file starts
+  // with the top row, left to right in both.
+  const std::uint64_t ticket = shared::RenderOutputDescription::create(*repository.findScene(sceneId))->ticket;
+  const auto composition = broker.getRenderComposition(ticket, {static_cast<std::int32_t>(kBeauty), 0});
+  ASSERT_TRUE(composition);
+  ASSERT_TRUE(composition->image);
+  const quillo::cg::Image& stored = *composition->image;
+  ASSERT_EQ(stored.imageDataType, quillo::cg::ImageDataType::Int8);
+  ASSERT_EQ(stored.channelCount, image->channelCount);
+  ASSERT_FALSE(stored.isRgbInversed);
+  const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * stored.channelCount;
+  ASSERT_GE(stored.dataSize(), rowBytes * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    ASSERT_EQ(std::memcmp(image->data() + y * rowBytes, stored.data() + (kHeight - 1 - y) * rowBytes, rowBytes), 0)
+        << "file row " << y << " is not stored row " << kHeight - 1 - y;
+  }
   registry.reset();
   quillo::data::setDataRoot(std::nullopt);
 }
