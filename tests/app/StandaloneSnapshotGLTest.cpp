@@ -13,7 +13,6 @@
 
 #include "app/AppVersion.h"
 #include "app/StandaloneNetworkListener.h"
-#include "app/StandaloneViewer.h"
 #include "base/cg/Image.h"
 #include "base/data/Folders.h"
 #include "base/data/Uuid.h"
@@ -40,6 +39,8 @@ using kalvo::test::HttpReply;
 using kalvo::test::RequestSpec;
 using kalvo::test::sendRequest;
 
+// The example scene the program ships, below the data root.
+constexpr const char* kExampleScene = "data/scenes/anchor";
 constexpr int kWidth = 160;
 constexpr int kHeight = 90;
 constexpr auto kBeauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
@@ -121,7 +122,7 @@ TEST(StandaloneSnapshotGLTest, TheExampleSceneIsAnsweredAsAPngOfTheRequestedSize
   shared::PrydenApi api(&mainQueue, &previewQueue, &broker, &repository, &engine.getRenderApi());
   shared::registerBuiltInSceneLoaders(api);
   const quillo::data::Uuid sceneId = quillo::data::randomUuid();
-  ASSERT_TRUE(api.loadScene(kExampleScenePath, "json", sceneId));
+  ASSERT_TRUE(api.loadScene(kExampleScene, "json", sceneId));
   ASSERT_TRUE(engine.initialize(settings, {}));
   StandaloneNetworkListener listener(settings.get());
   ASSERT_TRUE(listener.start(&api));
