@@ -25,6 +25,7 @@
 #include "engine/SceneApiAdapter.h"
 #include "engine/settings/EngineSettings.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "rest/PrydenRestListener.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
@@ -91,7 +92,7 @@ TEST(StandaloneSnapshotGLTest, TheExampleSceneIsAnsweredAsAPngOfTheRequestedSize
   settings->applicationSettings.setBool("WindowHidden", true);
   settings->applicationSettings.setBool(StandaloneNetworkListener::isNetworkReceiverKey, true);
   settings->applicationSettings.setInt(StandaloneNetworkListener::snapshotWaitKey, 45000);
-  const std::uint16_t port = kalvo::test::findFreePort();
+  std::uint16_t port = kalvo::test::findFreePort();
   settings->userSettings.setInt(StandaloneNetworkListener::listeningPortKey, port);
   auto& registry = SettingsRegistry::instance();
   registry.reset();
@@ -126,6 +127,12 @@ TEST(StandaloneSnapshotGLTest, TheExampleSceneIsAnsweredAsAPngOfTheRequestedSize
   ASSERT_TRUE(engine.initialize(settings, {}));
   StandaloneNetworkListener listener(settings.get());
   ASSERT_TRUE(listener.start(&api));
+  // Another program on this machine may take the free port first: move on to another one.
+  for (int attempt = 0; attempt < 3 && !listener.getListener()->isListening(); ++attempt) {
+    port = kalvo::test::findFreePort();
+    ASSERT_TRUE(listener.restartListener(port));
+  }
+  ASSERT_TRUE(listener.getListener()->isListening());
 
   // Sized over REST before the engine draws anything, as a sending host would.
   const std::string scenePath = "/pryden/v1/scenes/" + quillo::data::uuidToString(sceneId);
