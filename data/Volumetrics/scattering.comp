@@ -12,8 +12,20 @@
 // pass ("uNumPasses") blends the result with the reprojected history of this view
 // ("uScatteringTexturePreviousFrame") by "uReprojectionFactor" (0: the history is replaced).
 // Phase: Henyey-Greenstein with the media's asymmetry ("uMediaTexture" green).
+//
+// Shadows: every size array of the shadow memory is bound ("uShadowMap[i]" compare and
+// "uShadowMapDepth[i]" raw depth, FEATURE_BIND_ALL_SHADOW_MAPS) and the light record picks its
+// own, so one dispatch shadows the froxels of every light: spot lights through their planar map,
+// directional lights through the cascade of the froxel's view depth, point and area lights through
+// their dual-paraboloid layers. A light shadows its volumetric light only with "CastObjectShadows";
+// "ApplyShadowColor" tints the shadowed part. A froxel has no surface, so the slope-scaled part of
+// the bias goes (DISABLE_SHADOW_BIAS): only the light's absolute bias is kept.
 
+// The shadow memory binds its raw-depth arrays beside the compare ones; with them the array
+// variant of data/Include/shadows.glsl reads the light's own layers (not the per-light virtual cube).
+#define FEATURE_BIND_DEPTH_SHADOW_MAP
 #include "data/Include/lighting.glsl"
+#include "data/Include/shadows.glsl"
 #include "data/Include/clusters.glsl"
 #include "data/Include/froxels.glsl"
 #include "data/Include/extinction.glsl"
@@ -99,6 +111,20 @@ vec3 lightIrradiance(GpuLightData light, vec3 worldPos, out vec3 towardsLight) {
   return PI * light.intensity * light.color * attenuation;
 }
 
+// The part of the light that reaches the froxel past the shadow casters.
+vec3 froxelShadow(GpuLightData light, int lightIndex, vec3 worldPos, float viewDepth) {
+  if (light.castObjectShadows == 0 || light.shadowType == 0 || light.shadowSamplerIndex < 0) {
+    return vec3(1.0);
+  }
+#if defined(DISABLE_SHADOW_BIAS)
+  const float NoL = 1.0;  // no slope: the bias is the absolute one
+#else
+  const float NoL = 0.5;  // the bias of a surface at 60 degrees to the light
+#endif
+  float visibility = shadowVisibility(light, lightIndex, worldPos, NoL, viewDepth, ivec2(0));
+  return shadowTransmission(light, visibility);
+}
+
 void main() {
   ivec3 cell = ivec3(gl_GlobalInvocationID);
   ivec3 grid = imageSize(scatteringOutputImage);
@@ -140,7 +166,8 @@ void main() {
       // Both directions point away from the sample: forward scattering is cos = -1 between them.
       float phase = henyeyGreenstein(dot(-towardsLight, towardsCamera), media.g);
       float transmittance = isInPass ? extinctionTransmittance(light, lightIndex, worldPos) : 1.0;
-      scattered += phase * irradiance * transmittance;
+      vec3 shadow = froxelShadow(light, lightIndex, worldPos, -viewPos.z);
+      scattered += phase * irradiance * transmittance * shadow;
     }
   }
   vec4 result = vec4(scattered, media.r);

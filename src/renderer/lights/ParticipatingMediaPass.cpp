@@ -22,6 +22,7 @@
 #include "renderer/lights/IMediaScene.h"
 #include "renderer/lights/PrydenVolumeBuffer.h"
 #include "renderer/output/RenderOperationContext.h"
+#include "renderer/targets/ShadowMemoryManager.h"
 #include "renderer/targets/FramebufferObject.h"
 #include "scenemodel/RenderSettings.h"
 
@@ -437,8 +438,7 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
   shader->setShaderStorageBuffer(m_clusters.getClusterFlagsBuffer(), 3);
   shader->setUniform("uClipRect", getFroxelProjectionParams(context, scene, camera));
 
-  // The shadow pool is not bound here: the froxels are lit unshadowed but for the extinction maps.
-  const int inputUnit = kShadowFirstUnit;
+  const int inputUnit = bindShadowMaps(*shader);
   m_extinctionHelper.prepare(scene.getLightComponents(), inputUnit + 1, hardware());
   const auto passes = static_cast<std::uint32_t>(std::max<std::size_t>(1, m_extinctionHelper.getPassCount()));
   if (m_recorder != nullptr) {
@@ -474,6 +474,26 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
     glBindTextureUnit(static_cast<GLuint>(unit), 0);
     glBindSampler(static_cast<GLuint>(unit), 0);
   }
+  if (const ShadowMemoryManager* pool = ShadowMemoryManager::instance(); pool != nullptr) {
+    int unit = kShadowFirstUnit;
+    pool->resetShadowTextureUnits(unit);
+  }
+}
+
+int ParticipatingMediaPass::bindShadowMaps(Shader& shader) const {
+  int unit = kShadowFirstUnit;
+  if (const ShadowMemoryManager* pool = ShadowMemoryManager::instance(); pool != nullptr) {
+    pool->bindShadowSamplers(shader, unit, false);
+    return unit;
+  }
+  // Without a shadow memory no light holds a map, but the shader's shadow samplers still need units
+  // of their own: left on unit 0 beside the 3D samplers, the dispatch would fail.
+  for (int i = 0; i < ShadowMemoryManager::kSlotCount; ++i) {
+    const std::string element = "[" + std::to_string(i) + "]";
+    shader.setUniform("uShadowMap" + element, static_cast<GLint>(unit++));
+    shader.setUniform("uShadowMapDepth" + element, static_cast<GLint>(unit++));
+  }
+  return unit;
 }
 
 void ParticipatingMediaPass::createTargets() {

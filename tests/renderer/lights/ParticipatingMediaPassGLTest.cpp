@@ -8,6 +8,9 @@
 
 #include "detail/MediaFixtures.h"
 #include "renderer/lights/DirectionalLight.h"
+#include "renderer/lights/Shadowmap.h"
+#include "renderer/targets/RenderToTextureBuffer.h"
+#include "renderer/targets/ShadowMemoryManager.h"
 #include "gl/Shader.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/FramebufferObject.h"
@@ -181,6 +184,84 @@ TEST_F(ParticipatingMediaPassGLTest, SingleScatteringOfADirectionalLight) {
     EXPECT_NEAR(texel.b, expected.b, 0.02f * expected.b + 1e-4f);
   }
   EXPECT_GT(texels[(15 * 8 + 4) * 8 + 4].r, 0.1f);
+}
+
+// A spot light above a homogeneous isotropic medium whose shadow map holds an occluder over the
+// half x < 0 of its view: the froxels of the left image half (x < 0 all along their rays) get no
+// in-scattered light, the right half the analytic 1/4 * I * C * (1 - T) of an unshadowed light.
+// The light's volumetric shadow switches decide whether and how the occluder counts.
+TEST_F(ParticipatingMediaPassGLTest, AnOccluderLeavesTheMediumBehindItWithoutInScatteredLight) {
+  quillo::gl::SamplerState compare(ShadowMemoryManager::compareSamplerDesc(false));
+  quillo::gl::SamplerState depth(ShadowMemoryManager::depthSamplerDesc(false));
+  quillo::gl::SamplerState linearCompare(ShadowMemoryManager::compareSamplerDesc(true));
+  quillo::gl::SamplerState linearDepth(ShadowMemoryManager::depthSamplerDesc(true));
+  ShadowMemoryManager pool(ShadowSamplers{&compare, &depth, &linearCompare, &linearDepth});
+
+  const float sigma = 0.05f;
+  m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
+  m_lights.push_back(test::makeModelledLight(shared::Light::typeSpot, 11));
+  test::FakeLightComponent& light = *m_lights.back();
+  light.light.source.intensity = 1.0f;
+  light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+  light.light.spot.outerAngle = 1.6f;  // every froxel well inside the cone
+  light.light.spot.innerAngle = 1.5f;
+  light.light.shadow.type = 1;
+  light.light.shadow.shadowMap.sizePx = 256;
+  light.light.shadow.color = glm::vec3(0.5f, 0.25f, 0.75f);
+  light.world = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 50.0f, -20.0f)) *
+                glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));  // looking down
+  light.camera.applyPerspective(1.6f, 1.0f, 1.0f, 200.0f);
+  light.camera.updateViewMatrix(glm::inverse(light.world));
+  light.shadowMap = std::make_unique<Shadowmap>();
+  light.shadowMap->allocateBuffers(light);
+  ASSERT_EQ(light.shadowMap->getBuffers().size(), 1u);
+  const RenderToTextureBuffer& layer = *light.shadowMap->getBuffers().front();
+  ASSERT_NE(layer.getTexture(), nullptr);
+  light.shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
+  // Cleared to the far depth, the left half of the map holds the nearest depth: an occluder at
+  // the light that covers its view of world x < 0.
+  const float far = 1.0f;
+  const float nearest = 0.0f;
+  glClearTexSubImage(layer.getTexture()->getTextureId(), 0, 0, 0, layer.getLayer(), 256, 256, 1, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, &far);
+  glClearTexSubImage(layer.getTexture()->getTextureId(), 0, 0, 0, layer.getLayer(), 128, 256, 1, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, &nearest);
+  m_scene.lights.push_back(&light);
+
+  struct Case {
+    const char* name;
+    bool castObjectShadows;
+    bool applyShadowColor;
+    std::int32_t shadowType;
+    glm::vec3 shadowed;  // the factor of the occluded half
+  };
+  const Case cases[] = {
+      {"shadowed", true, false, 1, glm::vec3(0.0f)},
+      {"tinted by the shadow colour", true, true, 1, light.light.shadow.color},
+      {"object shadows off", false, false, 1, glm::vec3(1.0f)},
+      {"light without shadows", true, false, shared::Light::shadowNone, glm::vec3(1.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    light.light.volumetrics.castObjectShadows = c.castObjectShadows;
+    light.light.volumetrics.applyShadowColor = c.applyShadowColor;
+    light.light.shadow.type = c.shadowType;
+    m_frame.historyReset = true;
+    renderFrame(viewCamera());
+    const std::vector<glm::vec4> texels = readVolume(*pass().getScatteringTexture());
+    for (const int x : {0, 3, 4, 7}) {
+      for (const int k : {1, 6, 15}) {
+        SCOPED_TRACE(testing::Message() << "column " << x << " slice " << k);
+        const glm::vec4 texel = texels[static_cast<std::size_t>((k * 8 + 2) * 8 + x)];
+        const glm::vec3 lit = 0.25f * light.light.source.color * (1.0f - texel.a);
+        const glm::vec3 expected = x < 4 ? lit * c.shadowed : lit;
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_NEAR(texel[i], expected[i], 0.02f * expected[i] + 1e-5f) << "channel " << i;
+        }
+      }
+    }
+  }
+  light.shadowMap.reset();  // its layers go back to the pool before the pool goes
 }
 
 // What the lighting passes do with the scattering texture: dim the surface behind by the
