@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "base/cg/Camera.h"
+#include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/HardwareCapabilities.h"
 #include "engine/settings/SettingsRegistry.h"
@@ -141,8 +142,13 @@ HardwareCapabilities ParticipatingMediaPass::hardware() const {
 
 bool ParticipatingMediaPass::isEnabled(const IMediaScene& scene) const {
   const shared::RenderSettings* settings = scene.getRenderSettings();
+  // The registered switch, not the culling pass's copy of it: the frame's preparation (the
+  // extinction maps) asks before the frame's culling has taken the settings over, and the copy
+  // would hold last frame's value, so the maps of a first frame would render one frame late.
+  static const std::shared_ptr<ClusteredShadingSettings> unregistered = std::make_shared<ClusteredShadingSettings>();
+  const auto clustered = m_registry.get<ClusteredShadingSettings>(unregistered);
   return scene.getVolumeBuffer().getVolumeCount() > 0 && settings != nullptr && settings->volumetricsEnabled &&
-         m_clusters.isEnabled();
+         clustered->activateClusteredShading;
 }
 
 float ParticipatingMediaPass::volumetricRange(const Camera& camera) {
@@ -219,7 +225,8 @@ void ParticipatingMediaPass::render(IMediaScene& scene, const Camera& camera, Sa
     static_cast<void>(m_dispatch.request({toRequest(groups.x), toRequest(groups.y), toRequest(groups.z)},
                                          toRequest(settings->volumetricsResolutionScale)));
   }
-  if (!isEnabled(scene)) {
+  // The culling runs before this step: its own state now tells whether its buffers exist.
+  if (!isEnabled(scene) || !m_clusters.isEnabled()) {
     return;
   }
   const FrameInfo* frame = context.frameInfo;
