@@ -26,6 +26,7 @@
 #define FEATURE_BIND_DEPTH_SHADOW_MAP
 #include "data/Include/lighting.glsl"
 #include "data/Include/shadows.glsl"
+#include "data/Include/lightsample.glsl"
 #include "data/Include/clusters.glsl"
 #include "data/Include/froxels.glsl"
 #include "data/Include/extinction.glsl"
@@ -98,8 +99,35 @@ uvec3 lightClusterOf(vec3 viewPos) {
   return clusterOfPixel(ndc * 0.5 + 0.5, slice, size);
 }
 
-// Irradiance of the light at the point (facing it) and the unit direction towards the light.
+// Solid angle of a convex planar polygon seen from P: its fan of spherical triangles (Van Oosterom
+// and Strackee's formula).
+float polygonSolidAngle(LtcPolygon polygon, vec3 P) {
+  vec3 a = normalize(polygon.points[0] - P);
+  float solidAngle = 0.0;
+  for (int i = 1; i + 1 < polygon.count; ++i) {
+    vec3 b = normalize(polygon.points[i] - P);
+    vec3 c = normalize(polygon.points[i + 1] - P);
+    solidAngle += 2.0 * atan(abs(dot(a, cross(b, c))), 1.0 + dot(a, b) + dot(b, c) + dot(c, a));
+  }
+  return solidAngle;
+}
+
+// The light arriving at the point from all directions (fluence, the integral of radiance over the
+// sphere; for a light from one direction its irradiance facing it) and the unit direction towards
+// the light. An area light of radiance I * C seen under the solid angle omega brings I * C * omega:
+// a medium has no surface, so its light is not cosine-weighted, and the phase function is taken
+// at the light's centre (the light is small against the phase lobe).
 vec3 lightIrradiance(GpuLightData light, vec3 worldPos, out vec3 towardsLight) {
+  if (light.type == LIGHT_AREA) {
+    vec3 toPoint = worldPos - light.position;
+    float dist = length(toPoint);
+    towardsLight = -toPoint / max(dist, 1e-6);
+    if (light.oneSided != 0 && dot(toPoint, normalize(light.direction)) <= 0.0) {
+      return vec3(0.0);
+    }
+    float solidAngle = polygonSolidAngle(areaLightPolygon(light, worldPos), worldPos);
+    return light.intensity * light.color * distanceAttenuation(light, dist) * solidAngle;
+  }
   if (light.type == LIGHT_DIRECTIONAL) {
     towardsLight = -normalize(light.direction);
     return PI * light.intensity * light.color;

@@ -19,6 +19,7 @@
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/constants/SamplerDefinitions.h"
+#include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/IMediaScene.h"
 #include "renderer/lights/PrydenVolumeBuffer.h"
@@ -44,6 +45,7 @@ constexpr const char* kMediaGeometry = "data/Volumetrics/participatingMedia.gs";
 constexpr const char* kMediaFragment = "data/Volumetrics/participatingMedia.fs";
 constexpr const char* kScatteringFile = "data/Volumetrics/scattering.comp";
 constexpr const char* kAccumulationFile = "data/Volumetrics/accumulation.comp";
+constexpr int kLtcUnit = 12;
 constexpr int kPreviousFrameUnit = 13;
 constexpr int kMediaUnit = 14;
 
@@ -435,6 +437,9 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
   shader->setUniform("uReprojectionFactor", reprojection);
   shader->setUniform("uJitterFactor", jitter);
   shader->setUniform("uVolumetricsDepthDistributionFactor", kDepthDistributionFactor);
+  // The area lights' table, bound where every lighting shader has it; the media's area light is the
+  // solid angle of the light's polygon, which needs no fitted BRDF.
+  AreaLight::bindLtcData(*shader, kLtcUnit);
   shader->setTexture3D("uScatteringTexturePreviousFrame", entry.scatteringTexture.get(), kPreviousFrameUnit,
                        m_linearSampler);
   const std::shared_ptr<quillo::gl::Texture> media = m_mediaTarget->getColorTexture(0);
@@ -477,7 +482,7 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
   }
   entry.previousViewMatrix = camera.getViewMatrix();
   entry.previousProjectionMatrix = camera.getProjectionMatrix();
-  for (int unit = kPreviousFrameUnit; unit <= inputUnit + 1; ++unit) {
+  for (int unit = kLtcUnit; unit <= inputUnit + 1; ++unit) {
     glBindTextureUnit(static_cast<GLuint>(unit), 0);
     glBindSampler(static_cast<GLuint>(unit), 0);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -262,6 +263,66 @@ TEST_F(ParticipatingMediaPassGLTest, AnOccluderLeavesTheMediumBehindItWithoutInS
     }
   }
   light.shadowMap.reset();  // its layers go back to the pool before the pool goes
+}
+
+// An area light scatters the light of its solid angle, not that of a point: a sphere of radius r
+// and radiance I at distance d >> r brings I * pi r^2 / d^2, the light of an inverse-square point
+// light whose reference distance is r; a one-sided light leaves the medium behind it dark.
+TEST_F(ParticipatingMediaPassGLTest, AreaLightsScatterTheLightOfTheirSolidAngle) {
+  m_scene.addBox(0.05f, glm::vec3(0.0f), glm::vec3(1000.0f));
+  const glm::mat4 facingDown = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 30.0f, -20.0f)) *
+                               glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
+  const glm::mat4 facingUp = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 30.0f, -20.0f)) *
+                             glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(1, 0, 0));
+  const auto scatteringOf = [&](std::int32_t type, const std::function<void(shared::Light&)>& setUp,
+                                const glm::mat4& world) {
+    m_lights.clear();
+    m_scene.lights.clear();
+    m_lights.push_back(test::makeModelledLight(type, 21));
+    test::FakeLightComponent& light = *m_lights.back();
+    light.light.source.intensity = 2.0f;
+    light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+    setUp(light.light);
+    light.world = world;
+    m_scene.lights.push_back(&light);
+    m_frame.historyReset = true;
+    renderFrame(viewCamera());
+    return readVolume(*pass().getScatteringTexture());
+  };
+  const auto sphere = [](shared::Light& l) {
+    l.area.shape = 3;
+    l.area.size = glm::vec3(2.0f);  // radius 1
+  };
+  const auto pointAtReference = [](shared::Light& l) {
+    l.source.falloffType = 2;  // inverse square from the reference distance r = 1
+    l.source.customAttenuation = 1.0f;
+    // pi * I * (r / d)^2 = I * pi r^2 / d^2: the same intensity
+  };
+  const auto square = [](bool isOneSided) {
+    return [isOneSided](shared::Light& l) {
+      l.area.shape = 1;
+      l.area.size = glm::vec3(2.0f, 2.0f, 1.0f);
+      l.source.oneSided = isOneSided;
+    };
+  };
+  const std::vector<glm::vec4> area = scatteringOf(shared::Light::typeArea, sphere, facingDown);
+  const std::vector<glm::vec4> point = scatteringOf(shared::Light::typePoint, pointAtReference, facingDown);
+  const std::vector<glm::vec4> front = scatteringOf(shared::Light::typeArea, square(true), facingDown);
+  const std::vector<glm::vec4> behind = scatteringOf(shared::Light::typeArea, square(true), facingUp);
+  const std::vector<glm::vec4> twoSided = scatteringOf(shared::Light::typeArea, square(false), facingUp);
+  for (const int x : {0, 4, 7}) {
+    for (const int k : {2, 9, 15}) {
+      SCOPED_TRACE(testing::Message() << "column " << x << " slice " << k);
+      const std::size_t i = static_cast<std::size_t>((k * 8 + 5) * 8 + x);
+      ASSERT_GT(point[i].r, 0.0f);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(area[i][c], point[i][c], 0.02f * point[i][c]) << "sphere against point, channel " << c;
+        EXPECT_NEAR(twoSided[i][c], front[i][c], 0.01f * front[i][c]) << "two-sided from behind, channel " << c;
+      }
+      EXPECT_GT(front[i].r, 0.0f);
+      EXPECT_EQ(behind[i].r, 0.0f) << "one-sided, seen from behind";
+    }
+  }
 }
 
 // What the lighting passes do with the scattering texture: dim the surface behind by the
