@@ -54,6 +54,15 @@ protected:
     const float w = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
     return nearPlane + (range - nearPlane) * std::pow(w, 1.2f);
   }
+  // A light of the type in the scene, of colour (1, 0.5, 0.25).
+  test::FakeLightComponent& addLight(std::int32_t type, std::uint64_t id, float intensity = 1.0f) {
+    m_lights.push_back(test::makeModelledLight(type, id));
+    test::FakeLightComponent& light = *m_lights.back();
+    light.light.source.intensity = intensity;
+    light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+    m_scene.lights.push_back(&light);
+    return light;
+  }
 };
 
 TEST_F(ParticipatingMediaPassGLTest, GridTexturesFollowTheRenderSettings) {
@@ -161,13 +170,9 @@ TEST_F(ParticipatingMediaPassGLTest, OrthographicViewTransmittanceFollowsBeerLam
 TEST_F(ParticipatingMediaPassGLTest, SingleScatteringOfADirectionalLight) {
   const float sigma = 0.05f;
   m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
-  m_lights.push_back(test::makeModelledLight(shared::Light::typeDirectional, 9));
-  test::FakeLightComponent& light = *m_lights.back();
-  light.light.source.intensity = 1.0f;
-  light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+  test::FakeLightComponent& light = addLight(shared::Light::typeDirectional, 9);
   light.light.volumetrics.castVolumetricLight = false;  // no volumetric fit needed here
   light.world = glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
-  m_scene.lights.push_back(&light);
   renderFrame(viewCamera());
   const std::vector<glm::vec4> unlit = readVolume(*pass().getScatteringTexture());
   EXPECT_EQ(unlit[(8 * 8 + 4) * 8 + 4].r, 0.0f) << "a light that casts no volumetric light scatters nothing";
@@ -200,10 +205,7 @@ TEST_F(ParticipatingMediaPassGLTest, AnOccluderLeavesTheMediumBehindItWithoutInS
 
   const float sigma = 0.05f;
   m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
-  m_lights.push_back(test::makeModelledLight(shared::Light::typeSpot, 11));
-  test::FakeLightComponent& light = *m_lights.back();
-  light.light.source.intensity = 1.0f;
-  light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+  test::FakeLightComponent& light = addLight(shared::Light::typeSpot, 11);
   light.light.spot.outerAngle = 1.6f;  // every froxel well inside the cone
   light.light.spot.innerAngle = 1.5f;
   light.light.shadow.type = 1;
@@ -227,7 +229,6 @@ TEST_F(ParticipatingMediaPassGLTest, AnOccluderLeavesTheMediumBehindItWithoutInS
                      GL_FLOAT, &far);
   glClearTexSubImage(layer.getTexture()->getTextureId(), 0, 0, 0, layer.getLayer(), 128, 256, 1, GL_DEPTH_COMPONENT,
                      GL_FLOAT, &nearest);
-  m_scene.lights.push_back(&light);
 
   struct Case {
     const char* name;
@@ -276,15 +277,11 @@ TEST_F(ParticipatingMediaPassGLTest, AreaLightsScatterTheLightOfTheirSolidAngle)
                              glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(1, 0, 0));
   const auto scatteringOf = [&](std::int32_t type, const std::function<void(shared::Light&)>& setUp,
                                 const glm::mat4& world) {
-    m_lights.clear();
     m_scene.lights.clear();
-    m_lights.push_back(test::makeModelledLight(type, 21));
-    test::FakeLightComponent& light = *m_lights.back();
-    light.light.source.intensity = 2.0f;
-    light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+    m_lights.clear();
+    test::FakeLightComponent& light = addLight(type, 21, 2.0f);
     setUp(light.light);
     light.world = world;
-    m_scene.lights.push_back(&light);
     m_frame.historyReset = true;
     renderFrame(viewCamera());
     return readVolume(*pass().getScatteringTexture());
