@@ -7,6 +7,9 @@
 //   FEATURE_BIND_DEPTH_SHADOW_MAP: also "uShadowMapDepth[0]" (raw depth) for the blocker search of
 //     contact-hardening soft shadows; without it the array variant is the virtual cube of six
 //     perspective layers ("lightViewMat[6]", "lightProjMat[6]");
+//   FEATURE_BIND_ALL_SHADOW_MAPS: all seven arrays are bound (a pass shading many lights in one
+//     draw); a light reads "uShadowMap[shadowSamplerIndex]", the array of its size, and the
+//     record-based lookups serve every map kind (no virtual cube);
 //   FEATURE_USE_SHADOW_MAP_CUBIC: a cube map of distance / far ("uShadowCubeMap", unit 13);
 //   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
 //     unit 12) divided by "uNumShadowSamples".
@@ -23,7 +26,8 @@ uniform sampler2DArrayShadow uShadowMap[7];
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
 uniform sampler2DArray uShadowMapDepth[7];
 #endif
-#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && \
+    !defined(FEATURE_BIND_ALL_SHADOW_MAPS)
 #define KALVO_VIRTUAL_CUBE 1
 uniform mat4 lightViewMat[6];
 uniform mat4 lightProjMat[6];
@@ -53,9 +57,41 @@ float slopeScaledBias(GpuLightData light, float NoL) {
 }
 
 #if defined(KALVO_SHADOW_ARRAY)
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+// A switch rather than an index: the light, and so the array, may differ between neighbouring
+// fragments, and sampler arrays take only dynamically uniform indices.
+float shadowArrayCompare(GpuLightData light, vec4 coordinate) {
+  switch (light.shadowSamplerIndex) {
+    case 0: return texture(uShadowMap[0], coordinate);
+    case 1: return texture(uShadowMap[1], coordinate);
+    case 2: return texture(uShadowMap[2], coordinate);
+    case 3: return texture(uShadowMap[3], coordinate);
+    case 4: return texture(uShadowMap[4], coordinate);
+    case 5: return texture(uShadowMap[5], coordinate);
+    case 6: return texture(uShadowMap[6], coordinate);
+  }
+  return 1.0;
+}
+vec2 shadowArraySize(GpuLightData light) {
+  switch (light.shadowSamplerIndex) {
+    case 0: return vec2(textureSize(uShadowMap[0], 0).xy);
+    case 1: return vec2(textureSize(uShadowMap[1], 0).xy);
+    case 2: return vec2(textureSize(uShadowMap[2], 0).xy);
+    case 3: return vec2(textureSize(uShadowMap[3], 0).xy);
+    case 4: return vec2(textureSize(uShadowMap[4], 0).xy);
+    case 5: return vec2(textureSize(uShadowMap[5], 0).xy);
+    case 6: return vec2(textureSize(uShadowMap[6], 0).xy);
+  }
+  return vec2(1.0);
+}
+#else
+float shadowArrayCompare(GpuLightData light, vec4 coordinate) { return texture(uShadowMap[0], coordinate); }
+vec2 shadowArraySize(GpuLightData light) { return vec2(textureSize(uShadowMap[0], 0).xy); }
+#endif
+
 // Percentage-closer filtering around uv; the linear compare sampler adds a 2 x 2 bilinear tap.
 float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+  vec2 texel = 1.0 / shadowArraySize(light);
   float radius = light.sampleRadius;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
   if (radius > 0.0) {
@@ -76,11 +112,11 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
   }
 #endif
   if (radius <= 0.0) {
-    return texture(uShadowMap[0], vec4(uv, layer, reference));
+    return shadowArrayCompare(light, vec4(uv, layer, reference));
   }
   float sum = 0.0;
   for (int i = 0; i < 8; ++i) {
-    sum += texture(uShadowMap[0], vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
+    sum += shadowArrayCompare(light, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
   }
   return sum / 8.0;
 }
