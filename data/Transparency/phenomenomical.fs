@@ -365,7 +365,7 @@ void main() {
   // Diffusion: frosted surfaces blur what lies behind them the more, the farther it is behind
   // and the nearer the surface is to the eye.
   float behind = hasOpaque ? max(opaqueDepth - viewDepth, 0.0) : 1e4;
-  float deviation = 0.02 * coverage * (1.0 - collimation) * (1.0 - 0.1 / (0.1 + behind)) / viewDepth;
+  float deviation = 0.16 * coverage * (1.0 - collimation) * (1.0 - 0.1 / (0.1 + behind)) / viewDepth;
   outModulation = vec4(coverage * (vec3(1.0) - transmission), deviation * deviation);
 
   // Refraction: the background seen along the bent ray, where it has travelled through the object

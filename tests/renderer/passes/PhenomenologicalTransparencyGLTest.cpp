@@ -39,6 +39,8 @@ struct TransparentLayer {
   float opacity;
   glm::vec3 transmission;
   glm::vec3 albedo;  // black: diffuse off
+  float indexOfRefraction = 1.0f;
+  float blurriness = 0.0f;
 };
 
 shared::MaterialSettings transparentMaterial(Identifier id, const TransparentLayer& layer) {
@@ -50,6 +52,8 @@ shared::MaterialSettings transparentMaterial(Identifier id, const TransparentLay
   material.Transparency.Enabled = true;
   material.Transparency.Amount = layer.opacity;
   material.Transparency.Transmission = layer.transmission;
+  material.Transparency.IndexOfRefraction = layer.indexOfRefraction;
+  material.Transparency.Blurriness = layer.blurriness;
   return material;
 }
 
@@ -89,8 +93,12 @@ protected:
   // object ids (which fix the draw order).
   std::shared_ptr<PrydenScene> buildScene(const std::vector<TransparentLayer>& layers,
                                           const std::vector<std::uint64_t>& instanceIds,
-                                          const std::function<void(shared::RenderSettings&)>& edit = {}) {
+                                          const std::function<void(shared::RenderSettings&)>& edit = {},
+                                          const std::function<void(test::SceneBuilder&)>& add = {}) {
     test::SceneBuilder builder;
+    if (add) {
+      add(builder);
+    }
     for (std::size_t i = 0; i < layers.size(); ++i) {
       const Identifier material(50 + i);
       builder.material(transparentMaterial(material, layers[i]));
@@ -108,12 +116,27 @@ protected:
   }
 
   std::vector<glm::vec4> renderAndResolve(PrydenScene& scene) {
+    scene.getLightBuffer().update(scene, m_camera, {});
     publishGBuffer();
     glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, kSize, kSize);
     EXPECT_TRUE(m_pass->renderTransparentGBufferStep(scene, m_camera, *m_transparentGBuffer, {}, {}));
     return read(m_pass->resolveScene(m_camera, m_background.get(), *m_transparentGBuffer));
   }
+
+  // Largest colour difference over the pixels the quad surely covers.
+  static float coveredDifference(const std::vector<glm::vec4>& a, const std::vector<glm::vec4>& b) {
+    float worst = 0.0f;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        if (isCovered(x, y)) {
+          worst = std::max(worst, glm::length(glm::vec3(a[y * kSize + x]) - glm::vec3(b[y * kSize + x])));
+        }
+      }
+    }
+    return worst;
+  }
+  std::vector<glm::vec4> backgroundTexels() const { return kalvo::test::readRgbaTexels(*m_background); }
 
   std::unique_ptr<BufferedRenderTarget> m_gbuffer;
   std::unique_ptr<PhenomenologicalTransparency> m_pass;
@@ -338,6 +361,83 @@ TEST_F(PhenomenologicalTransparencyGLTest, DepthPrepassRunsOnlyWithMotionBlur) {
   // No transparent material: no step at all.
   const auto opaque = test::SceneBuilder().build();
   EXPECT_FALSE(m_pass->renderTransparentGBufferStep(*opaque, m_camera, *m_transparentGBuffer, {}, {}));
+}
+
+// A directional light straight onto the quad adds albedo * I * C (no specular layer): the layer's
+// radiance is then albedo * (I * C + ambient), blended by its coverage.
+TEST_F(PhenomenologicalTransparencyGLTest, LightsShadeTheTransparentSurface) {
+  const TransparentLayer layer{0.5f, glm::vec3(0.0f), glm::vec3(0.2f, 0.4f, 0.6f)};
+  auto light = test::makeLight(Identifier(7), 2);
+  light.source.intensity = 1.5f;
+  light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+  const auto scene = buildScene({layer}, {100}, {}, [&](test::SceneBuilder& builder) { builder.light(light); });
+  ASSERT_EQ(scene->getLightBuffer().getLights().size(), 0u);
+  const auto texels = renderAndResolve(*scene);
+  ASSERT_EQ(scene->getLightBuffer().getLights().size(), 1u);
+  const glm::vec3 radiance = layer.albedo * (1.5f * light.source.color + glm::vec3(0.5f));
+  const glm::vec3 background = glm::vec3(backgroundColour(16, 16));
+  const glm::vec3 want = 0.5f * radiance + 0.5f * background;
+  const glm::vec3 got = glm::vec3(texels[16 * kSize + 16]);
+  EXPECT_LE(glm::length(got - want), 4e-3f) << got.r << " " << got.g << " " << got.b;
+}
+
+// Clear glass (full coverage, full transmission) shows the background unchanged at an index of 1;
+// at 1.5 it shows it displaced away from the centre, where the view ray meets the quad head on.
+TEST_F(PhenomenologicalTransparencyGLTest, ClearGlassRefractsTheBackgroundByItsIndex) {
+  const auto background = backgroundTexels();
+  const TransparentLayer plain{1.0f, glm::vec3(1.0f), glm::vec3(0.0f), 1.0f};
+  const auto through = renderAndResolve(*buildScene({plain}, {100}));
+  EXPECT_LE(coveredDifference(through, background), 4e-3f);
+
+  TransparentLayer glass = plain;
+  glass.indexOfRefraction = 1.5f;
+  const auto refracted = renderAndResolve(*buildScene({glass}, {100}));
+  // Near the edges the bent ray moves the lookup by about a pixel (0.02 a pixel on this gradient),
+  // well above the half-float error of the pass-through.
+  EXPECT_GT(coveredDifference(refracted, background), 0.01f);
+  // Near the centre the offset is below a texel: the lookup stays within the centre texel's
+  // bilinear neighbourhood.
+  EXPECT_LE(glm::length(glm::vec3(refracted[16 * kSize + 16] - background[16 * kSize + 16])), 0.025f);
+}
+
+// Frosted glass blurs the background behind it: over a checkerboard the covered pixels lose most
+// of their contrast; clear glass keeps it.
+TEST_F(PhenomenologicalTransparencyGLTest, FrostedGlassBlursTheBackground) {
+  m_background = makeInput(kSize, kSize, [](int x, int y) {
+    const float v = (x + y) % 2 == 0 ? 1.0f : 0.0f;
+    return glm::vec4(v, v, v, 1.0f);
+  });
+  const auto contrast = [](const std::vector<glm::vec4>& texels) {
+    float low = 1e9f, high = -1e9f;
+    for (int y = 13; y <= 18; ++y) {
+      for (int x = 13; x <= 18; ++x) {
+        low = std::min(low, texels[y * kSize + x].g);
+        high = std::max(high, texels[y * kSize + x].g);
+      }
+    }
+    return high - low;
+  };
+  const TransparentLayer clear{1.0f, glm::vec3(1.0f), glm::vec3(0.0f), 1.0f, 0.0f};
+  TransparentLayer frosted = clear;
+  frosted.blurriness = 1.0f;
+  EXPECT_GT(contrast(renderAndResolve(*buildScene({clear}, {100}))), 0.99f);
+  EXPECT_LT(contrast(renderAndResolve(*buildScene({frosted}, {100}))), 0.2f);
+}
+
+// An object whose material the scene lacks falls back on the default material, which is not
+// transparent: it is not drawn into the transparent buffers.
+TEST_F(PhenomenologicalTransparencyGLTest, ObjectsWithoutTheirMaterialAreNotDrawn) {
+  const TransparentLayer layer{1.0f, glm::vec3(0.0f), glm::vec3(1.0f)};
+  // The transparent quad far to the side (out of view), the unknown-material quad in front.
+  const auto scene = buildScene({}, {}, {}, [&](test::SceneBuilder& builder) {
+    builder.material(transparentMaterial(Identifier(50), layer));
+    builder.mesh(Identifier(10), Identifier(1), Identifier(50));
+    builder.instance(Identifier(100), Identifier(1), glm::vec3(40.0f, 0.0f, 0.0f));
+    builder.mesh(Identifier(11), Identifier(2), Identifier(999));
+    builder.instance(Identifier(101), Identifier(2));
+  });
+  ASSERT_TRUE(scene->hasTransparentMaterials());
+  EXPECT_LE(coveredDifference(renderAndResolve(*scene), backgroundTexels()), 2e-3f);
 }
 
 TEST_F(PhenomenologicalTransparencyGLTest, ResolveWithoutOpaqueImageWarnsAndReturnsNothing) {
