@@ -401,6 +401,25 @@ std::vector<ShaderRow> makeRows() {
                     {}, false, color, {}});
   }
   {
+    ProgramExpectation e;
+    e.uniforms = {"uColor", "uModelMatrix", "uViewMatrix", "uProjectionMatrix"};
+    e.attributes = {{"aPosition", 0}};
+    rows.push_back({"RendererBasicColor", "BasicColorShader", vertexFragment("data/basicColor.vs", "data/basicColor.fs"),
+                    {}, false, e, {}});
+    rows.push_back({"RendererBasicColorGbuffer", "BasicColorShader::GBuffer",
+                    vertexFragment("data/basicColor.vs", "data/basicColor_gbuffer.fs"), {}, false, e, {}});
+  }
+  {
+    ProgramExpectation e;
+    e.uniforms = {"uViewMatrix", "uProjectionMatrix", "uModelMatrix"};
+    e.samplers = {{"uMaskTexture", -1}};
+    e.attributes = {{"aPosition", 0}, {"aInstanceMatrix", 4}};
+    rows.push_back({"BackfaceDepth", "Backface Depth", vertexFragment(kGBufferVs, "data/backfaceDepth.fs"),
+                    {{"DISABLE_TESSELLATION", "1"}}, true, e, {}});
+    rows.push_back({"BackfaceDepthTessellated", "Backface Depth",
+                    ShaderFiles{kGBufferVs, "data/backfaceDepth.fs", "", kGBufferCs, kGBufferEs, ""}, {}, true, e, {}});
+  }
+  {
     // The copy and swizzling blit of the exports and the output merger.
     ProgramExpectation e;
     e.samplers = {{"uColorBuffer", 0}};

@@ -1,0 +1,84 @@
+#include "renderer/core/TimedPassRunner.h"
+
+#include <stdexcept>
+
+#include "base/data/qRuntimeLogger.h"
+#include "engine/settings/FrameInfo.h"
+#include "gl/DebugGroup.h"
+#include "gl/GpuDurationQuery.h"
+
+namespace pryden {
+
+TimedPassRunner::TimedPassRunner() = default;
+TimedPassRunner::~TimedPassRunner() = default;
+
+void TimedPassRunner::setSwitches(bool gpuTiming, bool gpuTraceEvents) {
+  m_gpuTiming = gpuTiming;
+  m_gpuTraceEvents = gpuTraceEvents;
+}
+
+void TimedPassRunner::run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
+  if (!body) {
+    throw std::invalid_argument("[TimedPassRunner] step \"" + name + "\" has no body");
+  }
+  // Fixed for the whole step: the switches could only change between frames anyway.
+  const bool timed = m_gpuTiming;
+  quillo::gl::GpuDurationQuery* query = nullptr;
+  if (timed) {
+    ++m_depth;
+    if (m_queries.size() < static_cast<std::size_t>(m_depth)) {
+      auto created = std::make_unique<quillo::gl::GpuDurationQuery>();
+      created->initialize();
+      m_queries.push_back(std::move(created));
+    }
+    query = m_queries[static_cast<std::size_t>(m_depth - 1)].get();
+    query->begin();
+  }
+  if (m_observer) {
+    m_observer(name, m_observedDepth);
+  }
+  auto& logger = shared::qRuntimeLogger::getInstance();
+  {
+    quillo::gl::DebugGroup group(name);
+    auto scope = logger.beginTrace(name);
+    ++m_observedDepth;
+    struct DepthRestore {
+      std::int32_t& depth;
+      ~DepthRestore() { --depth; }
+    } restore{m_observedDepth};
+    try {
+      body();
+    } catch (...) {
+      // A nesting level left open would shift every later step onto the wrong query.
+      if (timed) {
+        --m_depth;
+      }
+      throw;
+    }
+  }
+  if (!timed) {
+    return;
+  }
+  --m_depth;
+  const auto elapsed = static_cast<std::uint64_t>(query->end());
+  if (m_gpuTraceEvents && logger.isTracing()) {
+    const auto [end, begin] = query->getTimeRange(quillo::gl::GpuDurationQuery::CpuAtEnd);
+    auto scope = logger.beginTrace(name, "GPU");
+    if (scope) {
+      scope->setTimes(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end));
+      const std::string row = "gpu-0: " + m_rendererName;
+      scope->setThread(std::hash<std::string>{}(row), row);
+    }
+  }
+  frameInfo.passTimings[name] += elapsed;
+}
+
+void TimedPassRunner::release() {
+  for (auto& query : m_queries) {
+    query->deleteQueries();
+  }
+  m_queries.clear();
+  m_depth = 0;
+}
+
+}  // namespace pryden

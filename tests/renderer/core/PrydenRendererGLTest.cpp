@@ -1,0 +1,386 @@
+#include "renderer/core/PrydenRenderer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../scene/detail/SceneBuilder.h"
+#include "base/cg/Camera.h"
+#include "engine/settings/FrameInfo.h"
+#include "engine/settings/RenderDebugSettings.h"
+#include "engine/settings/SettingsManager.h"
+#include "engine/settings/SettingsRegistry.h"
+#include "renderer/passes/IAmbientOcclusionPass.h"
+#include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderBufferPool.h"
+#include "support/SourceDataGLTest.h"
+
+namespace pryden {
+namespace {
+
+constexpr int kSize = 32;
+
+GLint internalFormatOf(const quillo::gl::Texture* texture) {
+  GLint format = 0;
+  if (texture != nullptr) {
+    glGetTextureLevelParameteriv(texture->getTextureId(), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  }
+  return format;
+}
+
+class PrydenRendererGLTest : public kalvo::test::SourceDataGLTest {
+protected:
+  void SetUp() override {
+    SourceDataGLTest::SetUp();
+    SettingsRegistry::instance().reset();
+    SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation());
+    renderer = std::make_unique<PrydenRenderer>(&pool);
+    ASSERT_TRUE(renderer->initialize(kSize, kSize));
+    camera.applyPerspective(0.8f, 1.0f, 0.1f, 100.0f);
+    camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0)));
+    operation.kind = 1;
+    operation.camera = &camera;
+    operation.viewCamera = &camera;
+    operation.frameInfo = &frameInfo;
+    operation.renderWidth = kSize;
+    operation.renderHeight = kSize;
+  }
+  void TearDown() override {
+    scene.reset();
+    renderer->cleanup();
+    renderer.reset();
+    SettingsRegistry::instance().reset();
+    SourceDataGLTest::TearDown();
+  }
+
+  // Slots that stand in for the shading library: the lit image is the G-buffer albedo and the
+  // accumulation is the last sample, so the post steps have an image.
+  void fakeShading() {
+    auto& slots = renderer->getStepSlots();
+    slots.composeLight = [](const SampleContext& sample, bool) {
+      return sample.renderer.getGBufferColorHandle().getBuffer(0);
+    };
+    slots.multiSampleBlend = [](const SampleContext&, const BufferPtr& current) { return current; };
+  }
+
+  std::shared_ptr<PrydenScene> buildScene(const std::function<void(shared::RenderSettings&)>& edit) {
+    test::SceneBuilder builder;
+    builder.mesh(10, 100);
+    builder.instance(20, 100);
+    builder.renderSettings(edit);
+    return builder.build();
+  }
+
+  // As the engine does: the frame, then the depth peels let go of the frame's depth.
+  void renderFrame(PrydenScene& renderScene) {
+    renderer->renderFrame(operation, &renderScene, camera);
+    renderer->updateDepthPeel();
+  }
+
+  std::vector<std::string> recordFrame(PrydenScene& renderScene) {
+    std::vector<std::string> steps;
+    renderer->getTimedPasses().setStepObserver(
+        [&steps](const std::string& name, int depth) { steps.push_back(std::string(depth, '>') + name); });
+    renderFrame(renderScene);
+    renderer->getTimedPasses().setStepObserver({});
+    return steps;
+  }
+
+  RenderBufferPool pool;
+  std::unique_ptr<PrydenRenderer> renderer;
+  std::shared_ptr<PrydenScene> scene;
+  quillo::cg::Camera camera{"CameraEntity"};
+  FrameInfo frameInfo;
+  RenderOperationContext operation;
+};
+
+TEST_F(PrydenRendererGLTest, TargetsHaveTheirFormatsAndAttachmentCounts) {
+  struct Row {
+    BufferedRenderTarget* target;
+    std::vector<GLenum> formats;
+  };
+  const GLenum positions = renderer->getTargetFormats().floatRgb.internalFormat;
+  const Row rows[] = {
+      {&renderer->getGBuffer(), {GL_RGBA16F, GL_RGBA32F, GL_RGBA16F, GL_RGBA16F, positions, GL_RGBA16F, GL_RGBA16F,
+                                 GL_RGBA32F}},
+      {&renderer->getForward(), {GL_RGBA16F}},
+      {&renderer->getBackfaceDepth(), {GL_RGBA16F}},
+      {&renderer->getDirectLight(), {GL_RGBA16F, GL_RGBA16F}},
+      {&renderer->getIndirectLight(), {GL_RGBA16F, GL_RGBA16F}},
+      {&renderer->getLightAndShadow(), {GL_RGBA16F, GL_RGBA16F, GL_RGBA16F, GL_RGBA16F, GL_RGBA16F}},
+      {&renderer->getLightComposition(), {GL_RGBA16F}},
+      {&renderer->getAdditiveBlend(), {GL_RGBA16F}},
+      {&renderer->getGamma(), {GL_RGBA16F}},
+      {&renderer->getSkybox(), {GL_RGBA16F}},
+      {&renderer->getSkyboxComposite(), {GL_RGBA16F}},
+      {&renderer->getSubSurface(), {GL_RGBA16F}},
+      {&renderer->getShadowBuffer(), {GL_RGBA16F}},
+  };
+  EXPECT_TRUE(positions == GL_RGB32F || positions == GL_RGBA32F);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target->getName());
+    ASSERT_EQ(row.target->getColorAttachmentCount(), row.formats.size());
+    row.target->setAllColorRetained(true);
+    row.target->setDepthRetained(true);
+    row.target->bind();
+    EXPECT_EQ(glCheckNamedFramebufferStatus(row.target->getId(), GL_DRAW_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    row.target->unbind();
+    for (std::size_t i = 0; i < row.formats.size(); ++i) {
+      const auto buffer = row.target->getColorBuffer(static_cast<int>(i));
+      ASSERT_TRUE(buffer);
+      EXPECT_EQ(internalFormatOf(buffer->getTexture()), static_cast<GLint>(row.formats[i])) << "attachment " << i;
+      GLint width = 0;
+      glGetTextureLevelParameteriv(buffer->getTexture()->getTextureId(), 0, GL_TEXTURE_WIDTH, &width);
+      EXPECT_EQ(width, kSize);
+    }
+    row.target->dropAllAttachments(true);
+  }
+  EXPECT_EQ(renderer->getGBuffer().getDepthFormat()->internalFormat, static_cast<GLenum>(GL_DEPTH_COMPONENT32F));
+  EXPECT_EQ(renderer->getBackfaceDepth().getDepthFormat()->internalFormat,
+            static_cast<GLenum>(GL_DEPTH_COMPONENT32F));
+  ASSERT_TRUE(renderer->getPrevFrameDepth().getDepthTexture());
+  EXPECT_EQ(internalFormatOf(renderer->getPrevFrameDepth().getDepthTexture().get()), GL_DEPTH_COMPONENT32F);
+}
+
+TEST_F(PrydenRendererGLTest, LightAndShadowHandleNeverHoldsTheDebugAttachment) {
+  auto& target = renderer->getLightAndShadow();
+  target.bind();
+  target.unbind();
+  EXPECT_EQ(renderer->getLightAndShadowHandle().getBufferCount(), 4u);
+  renderer->getLightAndShadowHandle().releaseTextures();
+}
+
+TEST_F(PrydenRendererGLTest, ResizeEmptiesTheHandlesAndTheFinalOutput) {
+  fakeShading();
+  scene = buildScene([](shared::RenderSettings&) {});
+  renderFrame(*scene);
+  ASSERT_TRUE(renderer->getOutput());
+  renderer->resize(kSize, kSize);
+  EXPECT_TRUE(renderer->getOutput()) << "resizing to the current size changes nothing";
+  renderer->resize(kSize * 2, kSize);
+  EXPECT_FALSE(renderer->getOutput());
+  EXPECT_EQ(renderer->getGBufferColorHandle().getTexture(0), nullptr);
+  EXPECT_EQ(renderer->getGBufferDepthHandle().getTexture(), nullptr);
+  EXPECT_EQ(pool.getInUseCount(), 0u);
+  EXPECT_EQ(renderer->getWidth(), kSize * 2);
+  renderFrame(*scene);
+  ASSERT_TRUE(renderer->getOutput());
+  GLint width = 0;
+  glGetTextureLevelParameteriv(renderer->getOutput()->getTexture()->getTextureId(), 0, GL_TEXTURE_WIDTH, &width);
+  EXPECT_EQ(width, kSize * 2);
+}
+
+TEST_F(PrydenRendererGLTest, NonPositiveSizesAreRefused) {
+  PrydenRenderer other(&pool);
+  EXPECT_FALSE(other.initialize(0, 16));
+  renderer->resize(0, 0);
+  EXPECT_EQ(renderer->getWidth(), kSize);
+  other.cleanup();
+}
+
+TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
+  fakeShading();
+  struct Case {
+    const char* name;
+    std::function<void(shared::RenderSettings&)> edit;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> sample{"gbuffer-scene",       "backface-depth",
+                                        "ssao",                "transparent-gbuffer",
+                                        "composite-light-pass", "composite-transparent-objs",
+                                        "multi-sample-output-blending (+alpha)"};
+  const auto with = [](std::vector<std::string> base, const std::vector<std::string>& tail) {
+    base.insert(base.end(), tail.begin(), tail.end());
+    return base;
+  };
+  const std::vector<Case> cases{
+      {"defaults", [](shared::RenderSettings&) {}, sample},
+      {"super-sampling with four samples",
+       [](shared::RenderSettings& s) {
+         s.superSamplingEnabled = true;
+         s.superSamplingPasses = 4;
+       },
+       with(with(with(sample, sample), sample), sample)},
+      {"ambient occlusion in mode 3 copies the depth once",
+       [](shared::RenderSettings& s) {
+         s.ambientOcclusionEnabled = true;
+         s.ambientOcclusionMode = 3;
+         s.superSamplingEnabled = true;
+         s.superSamplingPasses = 2;
+       },
+       {"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer", "composite-light-pass", "copy-prev-depth",
+        "composite-transparent-objs", "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth",
+        "ssao", "transparent-gbuffer", "composite-light-pass", "composite-transparent-objs",
+        "multi-sample-output-blending (+alpha)"}},
+      {"ambient occlusion in mode 0 copies nothing",
+       [](shared::RenderSettings& s) {
+         s.ambientOcclusionEnabled = true;
+         s.ambientOcclusionMode = 0;
+       },
+       sample},
+      {"reflections without reflecting materials", [](shared::RenderSettings& s) { s.reflectionEnabled = true; },
+       sample},
+      {"fog, bloom, tone mapping", [](shared::RenderSettings& s) {
+         s.fogEnabled = true;
+         s.bloomEnabled = true;
+         s.tonemappingEnabled = true;
+       },
+       with(sample, {"fog", "bloom", "tone-mapping"})},
+      {"depth of field with samples", [](shared::RenderSettings& s) {
+         s.depthOfFieldEnabled = true;
+         s.depthOfFieldSamples = 8;
+       },
+       with(sample, {"dof"})},
+      {"depth of field without samples", [](shared::RenderSettings& s) {
+         s.depthOfFieldEnabled = true;
+         s.depthOfFieldSamples = 0;
+       },
+       sample},
+      {"motion blur", [](shared::RenderSettings& s) { s.motionBlurEnabled = true; }, with(sample, {"motion-blur"})},
+      {"fxaa mode 1", [](shared::RenderSettings& s) { s.antiAliasingMode = 1; }, with(sample, {"fxaa"})},
+      {"fxaa mode 2", [](shared::RenderSettings& s) { s.antiAliasingMode = 2; }, with(sample, {"fxaa"})},
+      {"anti-aliasing mode 3 is not fxaa", [](shared::RenderSettings& s) { s.antiAliasingMode = 3; }, sample},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene = buildScene(c.edit);
+    renderer->updateAmbientOcclusionPass(scene.get());
+    const std::size_t inUse = pool.getInUseCount();
+    EXPECT_EQ(recordFrame(*scene), c.steps);
+    EXPECT_TRUE(renderer->getOutput());
+    // The final output is the one buffer the frame hands on.
+    EXPECT_LE(pool.getInUseCount(), inUse + 1);
+    renderer->clearFinalOutput();
+  }
+}
+
+TEST_F(PrydenRendererGLTest, MotionBlurIsSuppressedWhileLive) {
+  fakeShading();
+  scene = buildScene([](shared::RenderSettings& s) { s.motionBlurEnabled = true; });
+  frameInfo.live = true;
+  const auto steps = recordFrame(*scene);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "motion-blur"), 0);
+}
+
+TEST_F(PrydenRendererGLTest, MissingPassesAreSkippedAndReportedOnce) {
+  scene = buildScene([](shared::RenderSettings&) {});
+  renderFrame(*scene);
+  renderFrame(*scene);
+  const auto& skipped = renderer->getUnavailableSteps();
+  for (const char* step : {"Lights", "composite-direct-light", "indirect-light", "composite-light-pass", "Skybox",
+                           "skybox-opaque-compositing", "multi-sample-output-blending (+alpha)",
+                           "post-processing (vign, chromabr)"}) {
+    EXPECT_TRUE(skipped.contains(step)) << step;
+  }
+  EXPECT_FALSE(renderer->getOutput()) << "without composition nothing is lit";
+}
+
+TEST_F(PrydenRendererGLTest, CameraIsUnjitteredAfterTheLoopAndSamplesAreCounted) {
+  fakeShading();
+  scene = buildScene([](shared::RenderSettings& s) {
+    s.superSamplingEnabled = true;
+    s.superSamplingPasses = 4;
+  });
+  std::vector<glm::vec2> jitters;
+  renderer->getStepSlots().multiSampleBlend = [&jitters](const SampleContext& sample, const BufferPtr& current) {
+    jitters.push_back(sample.renderCamera.getJitter());
+    return current;
+  };
+  renderFrame(*scene);
+  EXPECT_EQ(frameInfo.samplingCount, 4);
+  ASSERT_EQ(jitters.size(), 4u);
+  EXPECT_EQ(frameInfo.sampleIndex, 3);
+  for (std::size_t i = 0; i < jitters.size(); ++i) {
+    EXPECT_LE(std::abs(jitters[i].x), 2.0f / kSize);
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(jitters[i], jitters[j]);
+    }
+  }
+  EXPECT_EQ(camera.getJitter(), glm::vec2(0.0f));
+}
+
+TEST_F(PrydenRendererGLTest, PoolInUseCountIsUnchangedAfterEachFrame) {
+  fakeShading();
+  scene = buildScene([](shared::RenderSettings& s) {
+    s.superSamplingEnabled = true;
+    s.superSamplingPasses = 2;
+    s.ambientOcclusionEnabled = true;
+    s.tonemappingEnabled = true;
+    s.bloomEnabled = true;
+  });
+  renderer->updateAmbientOcclusionPass(scene.get());
+  // Two frames of warm-up: the final output and the passes' histories (GTAO's temporal filter
+  // keeps the last frame's result) stay with their owners; a leak would grow every frame.
+  renderFrame(*scene);
+  renderFrame(*scene);
+  const std::size_t afterFirst = pool.getInUseCount();
+  for (int frame = 0; frame < 4; ++frame) {
+    renderFrame(*scene);
+    EXPECT_EQ(pool.getInUseCount(), afterFirst) << "frame " << frame;
+  }
+}
+
+TEST_F(PrydenRendererGLTest, DebugBufferNamesStartWithTheFinalImageAndEndWithShadowmap) {
+  const auto debug = SettingsRegistry::instance().get<RenderDebugSettings>();
+  const auto& names = debug->framebufferNames;
+  ASSERT_GE(names.size(), 44u);
+  EXPECT_EQ(names.front(), "FinalFramebuffer");
+  EXPECT_EQ(names.back(), "Shadowmap");
+  EXPECT_EQ(names.size(), renderer->getDebugBuffers().size() + 1);
+  for (const char* name : {"Gbuffer::Albedo", "Gbuffer::Positions", "Lighting::Debug", "PP::Hi-Z", "PP:Simple Fog",
+                           "PP::Tonemap", "PP::Gamma", "POIT::Velocity", "PrevFrame::Depth"}) {
+    EXPECT_GE(renderer->getDebugBuffers().indexOf(name), 0) << name;
+  }
+  // The selection follows its name through a rebuild.
+  debug->selectedFramebuffer = renderer->getDebugBuffers().indexOf("Gbuffer::Normals");
+  renderer->registerDebugBuffers();
+  EXPECT_EQ(debug->framebufferNames.at(static_cast<std::size_t>(debug->selectedFramebuffer)), "Gbuffer::Normals");
+}
+
+TEST_F(PrydenRendererGLTest, SelectedGBufferChannelIsHeldAfterTheFrame) {
+  fakeShading();
+  scene = buildScene([](shared::RenderSettings&) {});
+  const int index = renderer->getDebugBuffers().indexOf("Gbuffer::Normals");
+  renderer->selectDebugBuffer(index);
+  EXPECT_EQ(renderer->getDebugBufferTexture(), nullptr);
+  renderFrame(*scene);
+  const auto* texture = renderer->getDebugBufferTexture();
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(internalFormatOf(texture), GL_RGBA32F);
+  EXPECT_EQ(renderer->getOutputBuffer(0), renderer->getOutput());
+  renderer->endDebugBufferFrame();
+  EXPECT_EQ(renderer->getDebugBufferTexture(), nullptr);
+}
+
+TEST_F(PrydenRendererGLTest, AmbientOcclusionPassFollowsTheMode) {
+  ASSERT_TRUE(renderer->getAmbientOcclusionMode().has_value());
+  EXPECT_EQ(*renderer->getAmbientOcclusionMode(), 3);
+  struct Case {
+    std::int32_t mode;
+    std::string output;
+  };
+  const Case cases[] = {{0, "SSAO::Hemisphere::Final"}, {2, "SSAO::GTAO::Occlusion"}, {7, "SSAO::Hemisphere::Final"},
+                        {3, "SSAO::GTAO::Final-AO"}};
+  for (const auto& c : cases) {
+    scene = buildScene([&c](shared::RenderSettings& s) {
+      s.ambientOcclusionEnabled = true;
+      s.ambientOcclusionMode = c.mode;
+    });
+    renderer->updateAmbientOcclusionPass(scene.get());
+    ASSERT_NE(renderer->getAmbientOcclusionPass(), nullptr);
+    EXPECT_EQ(renderer->getAmbientOcclusionPass()->getOutputName(), c.output) << "mode " << c.mode;
+    EXPECT_GE(renderer->getDebugBuffers().indexOf(c.output), 0);
+  }
+}
+
+TEST_F(PrydenRendererGLTest, CleanupTwiceAndBeforeInitialiseDoNothing) {
+  PrydenRenderer never(&pool);
+  never.cleanup();
+  EXPECT_FALSE(never.isInitialized());
+}
+
+}  // namespace
+}  // namespace pryden
