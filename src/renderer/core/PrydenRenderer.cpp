@@ -42,6 +42,7 @@
 #include "renderer/passes/HiZPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/MotionBlurPass.h"
+#include "renderer/passes/PhenomenologicalTransparency.h"
 #include "renderer/passes/SimpleFogPass.h"
 #include "renderer/passes/ToneMappingPass.h"
 #include "renderer/scene/LightComponent.h"
@@ -303,9 +304,7 @@ void PrydenRenderer::initializeTargets() {
                        &m_skyboxComposite, &m_subSurface}) {
     check(target->getName(), target->initializeSingleColorBuffer(m_width, m_height, half));
   }
-  // The transparency pass chooses its own layers; until it exists the target holds one layer so
-  // that the passes reading it (motion blur) find a complete framebuffer.
-  check("Transparent GBuffer", m_transparentGBuffer.initializeSingleColorBuffer(m_width, m_height, half));
+  // The transparency pass gives the "Transparent GBuffer" its seven layers (createPasses).
 }
 
 void PrydenRenderer::registerConsumers() {
@@ -326,6 +325,29 @@ void PrydenRenderer::createPasses() {
   m_dof = std::make_unique<DepthOfFieldPass>(m_width, m_height, m_gbuffer, m_samplers);
   m_toneMapping = std::make_unique<ToneMappingPass>(m_width, m_height, m_samplers, m_pool);
   m_motionBlur = std::make_unique<MotionBlurPass>(m_width, m_height, kMotionBlurTiles, m_gbuffer, m_samplers);
+  m_transparency = std::make_unique<PhenomenologicalTransparency>(m_gbuffer, m_pool);
+  m_transparency->initialize(m_width, m_height, m_samplers);
+  if (!m_transparency->initializeTransparentGBuffer(m_width, m_height, m_transparentGBuffer)) {
+    LOG(WARNING) << "[" << kTag << "] target \"Transparent GBuffer\" could not be set up at " << m_width << " x "
+                 << m_height;
+  }
+  m_transparency->addFrontfaceDepthConsumer(*m_motionBlur, m_motionBlur->getFrontfaceDepthInput());
+  m_slots.renderTransparentObjects = [this](const SampleContext& sample) {
+    PhenomenologicalTransparency::LightingInputs inputs;
+    inputs.brdfLut = m_brdfLut.getTexture();
+    inputs.shadowMemory = m_shadowMemory.get();
+    inputs.clusteredLights = m_clustered.get();
+    (void)m_transparency->renderTransparentGBufferStep(
+        sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
+        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); });
+    glViewport(0, 0, m_width, m_height);
+  };
+  m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
+    const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
+    auto resolved = m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer);
+    glViewport(0, 0, m_width, m_height);
+    return resolved ? resolved : current;
+  };
 }
 
 void PrydenRenderer::setupShaders() {
@@ -335,8 +357,12 @@ void PrydenRenderer::setupShaders() {
     m_shaders[static_cast<std::size_t>(row.slot)] = std::move(shader);
   }
   m_lightShaders->loadShaders();
-  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<quillo::gl::Shader*>{
-      getShader(ShaderSlot::BackfaceDepth), getShader(ShaderSlot::TessellatedBackfaceDepth)});
+  std::vector<quillo::gl::Shader*> depthConvention{getShader(ShaderSlot::BackfaceDepth),
+                                                   getShader(ShaderSlot::TessellatedBackfaceDepth)};
+  for (quillo::gl::Shader* shader : m_transparency->getDepthConventionShaders()) {
+    depthConvention.push_back(shader);
+  }
+  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(depthConvention);
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<quillo::gl::Shader*>{
       getShader(ShaderSlot::GBuffer), getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer),
       getShader(ShaderSlot::Composition), getShader(ShaderSlot::IndirectLight)});
@@ -377,6 +403,7 @@ void PrydenRenderer::reloadShaders() {
     ao->setShaderFeatures(m_reverseZ, m_compressedNormals);
   }
   m_motionBlur->reloadShaders(m_reverseZ);
+  (void)m_transparency->reloadShaders();
   m_dof->reload(m_reverseZ);
   m_bloom->reloadShaders();
   m_fog->reloadShaders();
@@ -427,6 +454,7 @@ void PrydenRenderer::resize(int width, int height) {
   }
   m_depthPeels.resize(width, height);
   m_motionBlur->resize(width, height, kMotionBlurTiles);
+  ok = m_transparency->resize(width, height) && ok;
   if (!ok) {
     LOG(WARNING) << "[" << kTag << "] a render target could not be resized to " << width << " x " << height;
   }
@@ -456,6 +484,9 @@ void PrydenRenderer::cleanup() {
   m_lightShaders.reset();
   m_reverseZMutator.reset();
   m_compressedNormalsMutator.reset();
+  m_slots.renderTransparentObjects = nullptr;
+  m_slots.compositeTransparentObjects = nullptr;
+  m_transparency.reset();
   m_motionBlur.reset();
   m_aoSelector.reset(m_gbuffer);
   m_hiz.reset();
@@ -901,6 +932,10 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
       reportUnavailable("transparent-gbuffer");
     }
   });
+  // Its G-buffer registration received attachments 2 and 4 whether or not the step ran.
+  if (m_transparency) {
+    m_transparency->releaseInputs();
+  }
   m_indirectLight.setAllColorRetained(true);
   (void)runSlot(frameInfo, "indirect-light", m_slots.renderIndirectLight, sample);
   if (m_slots.subSurfaceScattering) {

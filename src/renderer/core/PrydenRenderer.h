@@ -54,6 +54,7 @@ class HiZPass;
 class HiZVisibilityPass;
 class LightShaderLibrary;
 class MotionBlurPass;
+class PhenomenologicalTransparency;
 class PolygonObject;
 class PrydenScene;
 class RenderBufferPool;
@@ -214,6 +215,7 @@ public:
   BrdfLut& getBrdfLut() { return m_brdfLut; }
   LightShaderLibrary* getLightShaderLibrary() const { return m_lightShaders.get(); }
   ClusteredShadingPass* getClusteredShading() const { return m_clustered.get(); }
+  PhenomenologicalTransparency* getTransparency() const { return m_transparency.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
 
   // Sets the camera and frame uniforms the G-buffer and forward shaders read (cube face -1: not a
@@ -288,6 +290,7 @@ private:
   std::unique_ptr<DepthOfFieldPass> m_dof;
   std::unique_ptr<ToneMappingPass> m_toneMapping;
   std::unique_ptr<MotionBlurPass> m_motionBlur;
+  std::unique_ptr<PhenomenologicalTransparency> m_transparency;
   std::unique_ptr<ClusteredShadingPass> m_clustered;
   std::unique_ptr<ShadowMemoryManager> m_shadowMemory;
   std::unique_ptr<SceneDisk> m_disk;

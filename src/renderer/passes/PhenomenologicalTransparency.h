@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gl/FeaturedShader.h"
 #include "gl/TextureFormat.h"
@@ -113,6 +114,9 @@ public:
   const quillo::gl::Shader* getMaskedShader(bool tessellated) const {
     return tessellated ? m_maskedTessShader.get() : m_maskedShader.get();
   }
+  // The shaders that read the depth convention ("PRYD_REVERSE_ZBUFFER"), for the renderer's
+  // reverse-Z mutator: the two accumulation base shaders (their variants follow them).
+  std::vector<quillo::gl::Shader*> getDepthConventionShaders() const { return {m_plainShader.get(), m_tessShader.get()}; }
   // Extinction draws of the last accumulation (objects times extra passes).
   int getExtinctionDrawCount() const { return m_extinctionDrawCount; }
 
