@@ -58,36 +58,45 @@ float slopeScaledBias(GpuLightData light, float NoL) {
 
 #if defined(KALVO_SHADOW_ARRAY)
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
-// A switch rather than an index: the light, and so the array, may differ between neighbouring
-// fragments, and sampler arrays take only dynamically uniform indices.
-float shadowArrayCompare(GpuLightData light, vec4 coordinate) {
+// The filter over one array, made once per array: the light, and so the array, may differ between
+// neighbouring fragments and sampler arrays take only dynamically uniform indices, so the light
+// picks its array once (below) rather than at every tap.
+#define KALVO_FILTER_SHADOW_ARRAY(NAME, MAP)                                                  \
+  float NAME(vec2 uv, float layer, float reference, float radius) {                         \
+    if (radius <= 0.0) {                                                                    \
+      return texture(MAP, vec4(uv, layer, reference));                                      \
+    }                                                                                       \
+    vec2 texel = 1.0 / vec2(textureSize(MAP, 0).xy);                                        \
+    float sum = 0.0;                                                                        \
+    for (int i = 0; i < 8; ++i) {                                    \
+      sum += texture(MAP, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));   \
+    }                                                                                       \
+    return sum / 8.0;                                           \
+  }
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray0, uShadowMap[0])
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray1, uShadowMap[1])
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray2, uShadowMap[2])
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray3, uShadowMap[3])
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray4, uShadowMap[4])
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray5, uShadowMap[5])
+KALVO_FILTER_SHADOW_ARRAY(filterShadowArray6, uShadowMap[6])
+
+float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
+  float radius = light.sampleRadius;
   switch (light.shadowSamplerIndex) {
-    case 0: return texture(uShadowMap[0], coordinate);
-    case 1: return texture(uShadowMap[1], coordinate);
-    case 2: return texture(uShadowMap[2], coordinate);
-    case 3: return texture(uShadowMap[3], coordinate);
-    case 4: return texture(uShadowMap[4], coordinate);
-    case 5: return texture(uShadowMap[5], coordinate);
-    case 6: return texture(uShadowMap[6], coordinate);
+    case 0: return filterShadowArray0(uv, layer, reference, radius);
+    case 1: return filterShadowArray1(uv, layer, reference, radius);
+    case 2: return filterShadowArray2(uv, layer, reference, radius);
+    case 3: return filterShadowArray3(uv, layer, reference, radius);
+    case 4: return filterShadowArray4(uv, layer, reference, radius);
+    case 5: return filterShadowArray5(uv, layer, reference, radius);
+    case 6: return filterShadowArray6(uv, layer, reference, radius);
   }
   return 1.0;
-}
-vec2 shadowArraySize(GpuLightData light) {
-  switch (light.shadowSamplerIndex) {
-    case 0: return vec2(textureSize(uShadowMap[0], 0).xy);
-    case 1: return vec2(textureSize(uShadowMap[1], 0).xy);
-    case 2: return vec2(textureSize(uShadowMap[2], 0).xy);
-    case 3: return vec2(textureSize(uShadowMap[3], 0).xy);
-    case 4: return vec2(textureSize(uShadowMap[4], 0).xy);
-    case 5: return vec2(textureSize(uShadowMap[5], 0).xy);
-    case 6: return vec2(textureSize(uShadowMap[6], 0).xy);
-  }
-  return vec2(1.0);
 }
 #else
 float shadowArrayCompare(GpuLightData light, vec4 coordinate) { return texture(uShadowMap[0], coordinate); }
 vec2 shadowArraySize(GpuLightData light) { return vec2(textureSize(uShadowMap[0], 0).xy); }
-#endif
 
 // Percentage-closer filtering around uv; the linear compare sampler adds a 2 x 2 bilinear tap.
 float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
@@ -120,6 +129,7 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
   }
   return sum / 8.0;
 }
+#endif
 
 float projectedShadow(mat4 viewProjection, vec3 P, float layer, float bias, GpuLightData light) {
   vec4 clip = viewProjection * vec4(P, 1.0);

@@ -20,8 +20,7 @@
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
-#include "scenemodel/JsonSceneLoader.h"
-#include "support/GlTextures.h"
+#include "support/EveryEffectScene.h"
 #include "support/SourceDataGLTest.h"
 
 namespace pryden {
@@ -29,47 +28,6 @@ namespace {
 
 constexpr int kWidth = 48;
 constexpr int kHeight = 32;
-
-// The example scene with every effect of the frame switched on and one of its materials made a
-// frosted, refracting glass, so that every step of the frame has work.
-std::shared_ptr<shared::SceneDescription> loadExampleSceneWithEveryEffect() {
-  const auto& root = quillo::data::dataRoot();
-  auto description = shared::JsonSceneLoader().load(
-      (root.value_or(std::filesystem::path()) / "data" / "scenes" / "anchor").string(),
-      quillo::data::uuidFromString("5c0ffee0-1234-4abc-8def-00000000a11e"));
-  if (!description) {
-    return nullptr;
-  }
-  for (const auto& [id, material] : description->getMaterials()) {
-    if (material->Name == "white_gloss") {
-      auto glass = std::make_shared<shared::MaterialSettings>(*material);
-      glass->Transparency.Enabled = true;
-      glass->Transparency.Amount = 0.6f;
-      glass->Transparency.Transmission = glm::vec3(0.7f, 0.8f, 0.9f);
-      glass->Transparency.IndexOfRefraction = 1.45f;
-      glass->Transparency.Blurriness = 0.3f;
-      description->upsertMaterial(glass);
-      break;
-    }
-  }
-  auto settings = std::make_shared<shared::RenderSettings>(*description->getRenderSettings());
-  settings->fogEnabled = true;
-  settings->bloomEnabled = true;
-  settings->tonemappingEnabled = true;
-  settings->depthOfFieldEnabled = true;
-  settings->depthOfFieldSamples = 8;
-  settings->motionBlurEnabled = true;
-  settings->antiAliasingMode = 2;
-  settings->ambientOcclusionEnabled = true;
-  settings->ambientOcclusionMode = 3;
-  settings->reflectionEnabled = true;
-  settings->subsurfaceScatteringEnabled = true;
-  settings->volumetricsEnabled = true;
-  settings->superSamplingEnabled = true;
-  settings->superSamplingPasses = 2;
-  description->setRenderSettings(settings);
-  return description;
-}
 
 class FullFrameGLTest : public kalvo::test::SourceDataGLTest {
 protected:
@@ -111,32 +69,17 @@ const std::set<std::string> kProvidedElsewhere{"Lights",
 // The example scene with every effect on: both transparency steps run in every sample and are
 // never skipped; whatever else is skipped is a step of a pass built elsewhere.
 TEST_F(FullFrameGLTest, ExampleSceneWithEveryEffectSkipsNoTransparencyStep) {
-  const auto description = loadExampleSceneWithEveryEffect();
+  const auto description =
+      kalvo::test::loadExampleSceneWithEveryEffect(quillo::data::dataRoot().value_or(std::filesystem::path()), 2);
   ASSERT_TRUE(description);
   scene = std::make_shared<PrydenScene>(*description, nullptr, nullptr);
   ASSERT_TRUE(scene->hasTransparentMaterials());
   quillo::cg::Camera camera{"CameraEntity"};
   scene->updateCamera(camera, true);
   FrameInfo frameInfo;
-  RenderOperationContext operation;
-  operation.kind = 1;
-  operation.camera = &camera;
-  operation.viewCamera = &camera;
-  operation.frameInfo = &frameInfo;
-  operation.renderWidth = kWidth;
-  operation.renderHeight = kHeight;
+  const RenderOperationContext operation = kalvo::test::planarOperation(camera, frameInfo, kWidth, kHeight);
 
-  // Until the composition and the sample blending exist, stand-ins give the later steps an image:
-  // the lit image is the G-buffer albedo, the accumulation the last sample.
-  auto& slots = renderer->getStepSlots();
-  if (!slots.composeLight) {
-    slots.composeLight = [](const SampleContext& sample, bool) {
-      return sample.renderer.getGBufferColorHandle().getBuffer(0);
-    };
-  }
-  if (!slots.multiSampleBlend) {
-    slots.multiSampleBlend = [](const SampleContext&, const BufferPtr& current) { return current; };
-  }
+  kalvo::test::standInForMissingComposition(*renderer);
   std::vector<std::string> steps;
   renderer->getTimedPasses().setStepObserver(
       [&steps](const std::string& name, int depth) { steps.push_back(std::string(depth, '>') + name); });
