@@ -26,7 +26,7 @@ uniform sampler2DArrayShadow uShadowMap[7];
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
 uniform sampler2DArray uShadowMapDepth[7];
 #endif
-#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && \
+#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP) &&         \
     !defined(FEATURE_BIND_ALL_SHADOW_MAPS)
 #define KALVO_VIRTUAL_CUBE 1
 uniform mat4 lightViewMat[6];
@@ -61,17 +61,17 @@ float slopeScaledBias(GpuLightData light, float NoL) {
 // The filter over one array, made once per array: the light, and so the array, may differ between
 // neighbouring fragments and sampler arrays take only dynamically uniform indices, so the light
 // picks its array once (below) rather than at every tap.
-#define KALVO_FILTER_SHADOW_ARRAY(NAME, MAP)                                                  \
-  float NAME(vec2 uv, float layer, float reference, float radius) {                         \
-    if (radius <= 0.0) {                                                                    \
-      return texture(MAP, vec4(uv, layer, reference));                                      \
-    }                                                                                       \
-    vec2 texel = 1.0 / vec2(textureSize(MAP, 0).xy);                                        \
-    float sum = 0.0;                                                                        \
-    for (int i = 0; i < 8; ++i) {                                    \
-      sum += texture(MAP, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));   \
-    }                                                                                       \
-    return sum / 8.0;                                           \
+#define KALVO_FILTER_SHADOW_ARRAY(NAME, MAP)                                                    \
+  float NAME(vec2 uv, float layer, float reference, float radius) {                             \
+    if (radius <= 0.0) {                                                                        \
+      return texture(MAP, vec4(uv, layer, reference));                                          \
+    }                                                                                           \
+    vec2 texel = 1.0 / vec2(textureSize(MAP, 0).xy);                                            \
+    float sum = 0.0;                                                                            \
+    for (int i = 0; i < 8; ++i) {                                                               \
+      sum += texture(MAP, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));       \
+    }                                                                                           \
+    return sum / 8.0;                                                                           \
   }
 KALVO_FILTER_SHADOW_ARRAY(filterShadowArray0, uShadowMap[0])
 KALVO_FILTER_SHADOW_ARRAY(filterShadowArray1, uShadowMap[1])

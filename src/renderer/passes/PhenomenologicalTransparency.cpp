@@ -171,8 +171,20 @@ void PhenomenologicalTransparency::initialize(int width, int height, SamplerCach
 
 bool PhenomenologicalTransparency::initializeTransparentGBuffer(int width, int height,
                                                                 IFramebufferObject& framebuffer) {
-  return framebuffer.initializeColorBuffer(width, height, std::vector<quillo::gl::TextureFormat>(m_formats.begin(),
-                                                                                                   m_formats.end()));
+  const std::vector<quillo::gl::TextureFormat> formats(m_formats.begin(), m_formats.end());
+  if (framebuffer.initializeColorBuffer(width, height, formats)) {
+    return true;
+  }
+  // RGB16F need not be colour-renderable; the refraction layer then takes RGBA16F (its alpha
+  // unused) rather than leaving the whole G-buffer incomplete.
+  if (m_formats[3].internalFormat != GL_RGB16F) {
+    return false;
+  }
+  LOG(WARNING) << "[" << kTag << "] the transparent G-buffer refused RGB16F for attachment 3; using RGBA16F";
+  m_formats[3].internalFormat = GL_RGBA16F;
+  m_formats[3].pixelFormat = GL_RGBA;
+  return framebuffer.initializeColorBuffer(width, height,
+                                           std::vector<quillo::gl::TextureFormat>(m_formats.begin(), m_formats.end()));
 }
 
 void PhenomenologicalTransparency::addFrontfaceDepthConsumer(const IRenderBufferConsumer& consumer,

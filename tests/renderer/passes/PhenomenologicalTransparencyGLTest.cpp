@@ -13,6 +13,7 @@
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/targets/DepthConsumerHandle.h"
 #include "renderer/targets/FramebufferObject.h"
+#include "renderer/targets/IFramebufferObject.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -56,6 +57,24 @@ shared::MaterialSettings transparentMaterial(Identifier id, const TransparentLay
   material.Transparency.Blurriness = layer.blurriness;
   return material;
 }
+
+// A framebuffer that refuses RGB16F colour attachments, as a driver may, and records what it was
+// asked for.
+class RefusingRgb16fFramebuffer : public IFramebufferObject {
+public:
+  bool initializeColorBuffer(int, int, const std::vector<quillo::gl::TextureFormat>& formats) override {
+    requests.push_back(formats);
+    return std::none_of(formats.begin(), formats.end(),
+                        [](const quillo::gl::TextureFormat& f) { return f.internalFormat == GL_RGB16F; });
+  }
+  bool initializeColorBuffer(int, int, const quillo::gl::TextureFormat&, int) override { return false; }
+  bool initializeSingleColorBuffer(int, int, const quillo::gl::TextureFormat&) override { return false; }
+  bool attachDepthBuffer(const quillo::gl::TextureFormat&) override { return false; }
+  bool attachDefaultDepthBuffer() override { return false; }
+  bool resize(int, int, int) override { return false; }
+
+  std::vector<std::vector<quillo::gl::TextureFormat>> requests;
+};
 
 class PhenomenologicalTransparencyGLTest : public test::PostPassGLFixture {
 protected:
@@ -199,6 +218,23 @@ TEST_F(PhenomenologicalTransparencyGLTest, AttachmentsHaveTheirFormatsClearValue
     EXPECT_EQ(glIsEnabledi(GL_BLEND, buffer), GL_TRUE);
     glDisablei(GL_BLEND, buffer);
   }
+}
+
+// Where RGB16F is not colour-renderable the refraction layer falls back to RGBA16F (warning); the
+// other six keep their formats.
+TEST_F(PhenomenologicalTransparencyGLTest, RefusedRgb16fRefractionLayerFallsBackToRgba16f) {
+  RefusingRgb16fFramebuffer framebuffer;
+  kalvo::test::LogCapture log;
+  EXPECT_TRUE(m_pass->initializeTransparentGBuffer(kSize, kSize, framebuffer));
+  ASSERT_EQ(framebuffer.requests.size(), 2u);
+  ASSERT_EQ(framebuffer.requests[1].size(), 7u);
+  EXPECT_EQ(framebuffer.requests[0][3].internalFormat, static_cast<GLenum>(GL_RGB16F));
+  EXPECT_EQ(framebuffer.requests[1][3].internalFormat, static_cast<GLenum>(GL_RGBA16F));
+  EXPECT_EQ(framebuffer.requests[1][3].pixelFormat, static_cast<GLenum>(GL_RGBA));
+  for (int i : {0, 1, 2, 4, 5, 6}) {
+    EXPECT_EQ(framebuffer.requests[1][i], framebuffer.requests[0][i]) << i;
+  }
+  EXPECT_TRUE(log.contains("refused RGB16F"));
 }
 
 TEST_F(PhenomenologicalTransparencyGLTest, OwnTargetsHaveTheirFormatsAndTheBackgroundCopyIsMipmapped) {
