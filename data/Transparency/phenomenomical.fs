@@ -240,6 +240,11 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
     lightDiffuse = scaled * brdf.diffuseWeight;
     lightSpecular = scaled * PI * brdf.specular;
   }
+  // Out of the light's reach (range, cone, facing away) nothing changes: skip its shadow lookups,
+  // the dearest part of a light.
+  if (all(equal(lightDiffuse + lightSpecular, vec3(0.0)))) {
+    return;
+  }
   vec3 visibility = shadowTransmission(light, shadowVisibility(light, lightIndex, P, NoL, viewDepth, ivec2(gl_FragCoord.xy)));
   if (light.diffuseEnabled != 0) {
     diffuse += lightDiffuse * visibility * extinction;

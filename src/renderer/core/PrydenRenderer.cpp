@@ -339,7 +339,7 @@ void PrydenRenderer::createPasses() {
     inputs.clusteredLights = m_clustered.get();
     (void)m_transparency->renderTransparentGBufferStep(
         sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
-        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); });
+        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample());
     glViewport(0, 0, m_width, m_height);
   };
   m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {

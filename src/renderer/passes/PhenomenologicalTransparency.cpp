@@ -265,11 +265,12 @@ std::array<float, 4> PhenomenologicalTransparency::getAttachmentClearValue(int a
 
 bool PhenomenologicalTransparency::renderTransparentGBufferStep(
     PrydenScene& scene, const quillo::cg::Camera& camera, quillo::gl::Framebuffer& transparentGBuffer,
-    const LightingInputs& inputs, const std::function<void(const std::function<void()>&)>& withDepthConvention) {
+    const LightingInputs& inputs, const std::function<void(const std::function<void()>&)>& withDepthConvention,
+    bool isFirstSample) {
   if (!scene.hasTransparentMaterials()) {
     return false;
   }
-  if (scene.isMotionBlurActive()) {
+  if (isFirstSample && scene.isMotionBlurActive()) {
     const auto prepass = [&] { renderDepthPrepass(scene, camera); };
     if (withDepthConvention) {
       withDepthConvention(prepass);

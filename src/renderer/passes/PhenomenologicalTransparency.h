@@ -81,10 +81,12 @@ public:
   // The renderer's "transparent-gbuffer" step: nothing without a transparent material; with motion
   // blur active the depth pre-passes first (through `withDepthConvention`, the renderer's reverse-Z
   // wrapper; called directly when empty), then the accumulation; the inputs are let go after.
-  // True when the step drew.
+  // The pre-passes run in the first sample of a frame only: the motion blur reads their depth once,
+  // after the samples, and the samples differ only by a sub-pixel jitter. True when the step drew.
   bool renderTransparentGBufferStep(PrydenScene& scene, const quillo::cg::Camera& camera,
                                     quillo::gl::Framebuffer& transparentGBuffer, const LightingInputs& inputs,
-                                    const std::function<void(const std::function<void()>&)>& withDepthConvention);
+                                    const std::function<void(const std::function<void()>&)>& withDepthConvention,
+                                    bool isFirstSample = true);
   // Back- and front-face depth of the transparent draw list.
   void renderDepthPrepass(PrydenScene& scene, const quillo::cg::Camera& camera);
   // The accumulation into the bound-by-this-call transparent G-buffer.

@@ -392,6 +392,17 @@ TEST_F(PhenomenologicalTransparencyGLTest, DepthPrepassRunsOnlyWithMotionBlur) {
       EXPECT_NEAR(depth[16 * kSize + 16], 0.5f * ndc + 0.5f, 1e-4f);
       EXPECT_EQ(depth[0], 1.0f);
     }
+    // Later samples of the frame draw no pre-pass.
+    wrapped = 0;
+    publishGBuffer();
+    EXPECT_TRUE(m_pass->renderTransparentGBufferStep(
+        *scene, m_camera, *m_transparentGBuffer, {},
+        [&](const std::function<void()>& body) {
+          ++wrapped;
+          body();
+        },
+        false));
+    EXPECT_EQ(wrapped, 0);
     frontDepth.release();
   }
   // No transparent material: no step at all.
