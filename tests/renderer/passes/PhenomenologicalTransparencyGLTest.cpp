@@ -9,6 +9,8 @@
 #include "base/cg/Camera.h"
 #include "detail/PostPassGLFixture.h"
 #include "gl/Shader.h"
+#include "renderer/lights/IClusteredLightsProvider.h"
+#include "renderer/passes/ITransparencyVolumetrics.h"
 #include "renderer/scene/Material.h"
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/targets/DepthConsumerHandle.h"
@@ -74,6 +76,55 @@ public:
   bool resize(int, int, int) override { return false; }
 
   std::vector<std::vector<quillo::gl::TextureFormat>> requests;
+};
+
+// Clustered culling as the light pass leaves it: one list entry per cluster, ended at once.
+class FakeClusters : public IClusteredLightsProvider {
+public:
+  FakeClusters() {
+    const std::vector<std::int32_t> lists(4 * 4 * 4, -1);
+    glCreateBuffers(1, &m_buffer);
+    glNamedBufferStorage(m_buffer, static_cast<GLsizeiptr>(lists.size() * sizeof(std::int32_t)), lists.data(), 0);
+  }
+  ~FakeClusters() override { glDeleteBuffers(1, &m_buffer); }
+  bool isEnabled() const override { return enabled; }
+  GLuint getVisibleLightsBuffer() const override { return m_buffer; }
+  GLuint getClusterFlagsBuffer() const override { return 0; }
+  std::uint32_t getMaxLightsPerCluster() const override { return 1; }
+  std::uint32_t getClusterSize(std::uint32_t) const override { return 4; }
+  float getDepthDistributionFactor() const override { return 1.7f; }
+
+  bool enabled = true;
+
+private:
+  GLuint m_buffer = 0;
+};
+
+// Volumetrics with a given number of extinction passes; records what the pass asked for.
+class FakeVolumetrics : public ITransparencyVolumetrics {
+public:
+  bool isEnabled(const PrydenScene&) const override { return true; }
+  const quillo::gl::Texture* getScatteringTexture() const override { return nullptr; }
+  float getDepthDistributionFactor() const override { return 1.2f; }
+  std::uint32_t getClusterSize(std::uint32_t) const override { return 4; }
+  float getVolumetricFarPlane(const quillo::cg::Camera&) const override { return 50.0f; }
+  glm::vec4 getFroxelProjectionParams(const PrydenScene&, const quillo::cg::Camera&) const override {
+    return glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+  }
+  void prepareExtinction(const PrydenScene&, std::int32_t) override { ++prepared; }
+  std::uint32_t getExtinctionPassCount() const override { return passCount; }
+  void setExtinctionParameters(std::uint32_t pass, quillo::gl::Shader& shader, std::int32_t binding,
+                               const quillo::gl::SamplerState*) override {
+    passes.push_back(pass);
+    bindings.push_back(binding);
+    shader.setUniform("uCurrentPass", static_cast<GLuint>(pass));
+    shader.setUniform("uNumExtinguishedLights", static_cast<GLuint>(0));
+  }
+
+  std::uint32_t passCount = 0;
+  int prepared = 0;
+  std::vector<std::uint32_t> passes;
+  std::vector<std::int32_t> bindings;
 };
 
 class PhenomenologicalTransparencyGLTest : public test::PostPassGLFixture {
@@ -485,6 +536,90 @@ TEST_F(PhenomenologicalTransparencyGLTest, ObjectsWithoutTheirMaterialAreNotDraw
   });
   ASSERT_TRUE(scene->hasTransparentMaterials());
   EXPECT_LE(coveredDifference(renderAndResolve(*scene), backgroundTexels()), 2e-3f);
+}
+
+// The accumulation's variant: with clustering the projection decides (and only a perspective
+// camera gets the depth distribution); without it "No Clustering", and volumetrics stay off even
+// when the media report them on.
+TEST_F(PhenomenologicalTransparencyGLTest, VariantFollowsClusteringProjectionAndVolumetrics) {
+  const TransparentLayer layer{0.5f, glm::vec3(0.0f), glm::vec3(0.5f)};
+  const auto scene = buildScene({layer}, {100});
+  FakeClusters clusters;
+  FakeVolumetrics volumetrics;
+  PhenomenologicalTransparency::LightingInputs inputs;
+  inputs.clusteredLights = &clusters;
+  // The value, or -1 where the program has no such uniform.
+  const auto distribution = [](quillo::gl::Shader* shader) {
+    const GLint location = glGetUniformLocation(shader->getProgram(), "uLightsDepthDistributionFactor");
+    float value = -1.0f;
+    if (location >= 0) {
+      glGetUniformfv(shader->getProgram(), location, &value);
+    }
+    return value;
+  };
+
+  publishGBuffer();
+  m_pass->render(*scene, m_camera, *m_transparentGBuffer, inputs);
+  auto* perspective = m_pass->getFeaturedShader(false).getShader("Perspective Clustering");
+  ASSERT_NE(perspective, nullptr);
+  EXPECT_FLOAT_EQ(distribution(perspective), 1.7f);
+
+  quillo::cg::Camera orthographic(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0.0f), glm::vec3(0, 1, 0)));
+  orthographic.setOrthographic(-2.0f, 2.0f, 2.0f, -2.0f, 0.1f, 100.0f);
+  publishGBuffer();
+  m_pass->render(*scene, orthographic, *m_transparentGBuffer, inputs);
+  auto* ortho = m_pass->getFeaturedShader(false).getShader("Orthographic Clustering");
+  ASSERT_NE(ortho, nullptr);
+  // The parallel variant slices depth evenly: it has no distribution to set.
+  EXPECT_FLOAT_EQ(distribution(ortho), -1.0f);
+  EXPECT_GE(glGetUniformLocation(ortho->getProgram(), "uLightClusterSize"), 0);
+
+  clusters.enabled = false;
+  inputs.volumetrics = &volumetrics;
+  volumetrics.passCount = 3;
+  publishGBuffer();
+  m_pass->render(*scene, m_camera, *m_transparentGBuffer, inputs);
+  EXPECT_EQ(volumetrics.prepared, 0) << "no media without clustering";
+  EXPECT_EQ(m_pass->getExtinctionDrawCount(), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// With volumetrics, each transparent object draws once per extinction pass: pass 0 in its main
+// draw, every further pass in an extra extinction-only draw; with a single pass there is no
+// extra draw. The pass buffers go to storage binding 3.
+TEST_F(PhenomenologicalTransparencyGLTest, ExtinctionPassesAddOneDrawPerFurtherPass) {
+  const TransparentLayer layer{0.5f, glm::vec3(0.0f), glm::vec3(0.5f)};
+  const auto scene = buildScene({layer, layer}, {100, 101});
+  FakeClusters clusters;
+  PhenomenologicalTransparency::LightingInputs inputs;
+  inputs.clusteredLights = &clusters;
+  for (const std::uint32_t passCount : {1u, 3u}) {
+    SCOPED_TRACE(passCount);
+    FakeVolumetrics volumetrics;
+    volumetrics.passCount = passCount;
+    inputs.volumetrics = &volumetrics;
+    publishGBuffer();
+    m_pass->render(*scene, m_camera, *m_transparentGBuffer, inputs);
+    const std::vector<std::uint32_t> perObject = passCount == 1 ? std::vector<std::uint32_t>{0}
+                                                                : std::vector<std::uint32_t>{0, 1, 2};
+    std::vector<std::uint32_t> expected;
+    for (int object = 0; object < 2; ++object) {
+      expected.insert(expected.end(), perObject.begin(), perObject.end());
+    }
+    EXPECT_EQ(volumetrics.passes, expected);
+    EXPECT_EQ(m_pass->getExtinctionDrawCount(), passCount == 1 ? 0 : 4);
+    for (const std::int32_t binding : volumetrics.bindings) {
+      EXPECT_EQ(binding, 3);
+    }
+    // The extra draws leave the standard blend state of buffers 0 and 1 behind them.
+    GLint destinationAlpha = 0;
+    glGetIntegeri_v(GL_BLEND_DST_ALPHA, 0, &destinationAlpha);
+    EXPECT_EQ(static_cast<GLenum>(destinationAlpha), static_cast<GLenum>(GL_ONE));
+    GLint sourceAlpha = 0;
+    glGetIntegeri_v(GL_BLEND_SRC_ALPHA, 1, &sourceAlpha);
+    EXPECT_EQ(static_cast<GLenum>(sourceAlpha), static_cast<GLenum>(GL_ONE));
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(PhenomenologicalTransparencyGLTest, ResolveWithoutOpaqueImageWarnsAndReturnsNothing) {
