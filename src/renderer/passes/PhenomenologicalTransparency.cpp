@@ -135,10 +135,10 @@ PhenomenologicalTransparency::PhenomenologicalTransparency(IRenderResultProducer
   (void)gbuffer.registerColorConsumer(*this, m_gbufferInput, {2, 4}, true);
 }
 
+// The members go in reverse order: shaders, then the four targets, the G-buffer registration last.
 PhenomenologicalTransparency::~PhenomenologicalTransparency() {
   m_plainFeatured.setBaseShader(nullptr);
   m_tessFeatured.setBaseShader(nullptr);
-  m_gbufferInput.release();
 }
 
 void PhenomenologicalTransparency::initialize(int width, int height, SamplerCache& samplers) {
