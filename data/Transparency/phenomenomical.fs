@@ -103,20 +103,16 @@ uniform int uLightCount;
 #endif
 
 #if defined(FEATURE_VOLUMETRICS)
-#if !defined(NUM_EXTINCTION_MAP_SLOTS)
-#define NUM_EXTINCTION_MAP_SLOTS 1
-#endif
+// The extinction maps of the current pass (data/Include/extinction.glsl) on storage binding 3, and
+// the view's froxel grid (data/Include/froxels.glsl).
+#define EXTINCTION_PASS_BINDING 3
+#include "data/Include/extinction.glsl"
+#include "data/Include/froxels.glsl"
 uniform vec3 uVolumetricsClusterSize;
 uniform float uVolumetricsRange;
 uniform float uVolumetricsDepthDistributionFactor;
-uniform vec4 uClipRect;  // the froxel grid's window rectangle (x0, y0, x1, y1) in texture units
+uniform vec4 uClipRect;
 uniform sampler3D uScatteringTexture;  // rgb in-scattered radiance, a transmittance from the eye
-// Each extinction map holds the optical depth along its light's rays in the light's volumetric
-// frustum (cascade record 0: view and projection; depth over "ExtinctionShadowRange").
-uniform sampler3D extinctionmaps[NUM_EXTINCTION_MAP_SLOTS];
-uniform uint uCurrentPass;
-uniform uint uNumExtinguishedLights;
-layout(std430, binding = 3) readonly buffer ExtinguishedLights { uvec2 extinguishedLights[]; };
 #endif
 
 // Diffuse irradiance of the spherical-harmonic environment (coefficients L00, L1-1, L10, L11,
@@ -158,37 +154,15 @@ vec2 toTexture(vec3 worldPosition) {
 }
 
 #if defined(FEATURE_VOLUMETRICS)
-// Transmittance of the light's extinction map at P when the light belongs to the current pass;
-// -1 when it does not.
+// Transmittance of the light's extinction map at P when the current pass carries it; -1 when not.
 float passExtinction(GpuLightData light, int lightIndex, vec3 P) {
-  for (uint i = 0u; i < uNumExtinguishedLights && i < uint(NUM_EXTINCTION_MAP_SLOTS); ++i) {
-    if (extinguishedLights[i] == uvec2(light.idHigh, light.idLow)) {
-      GpuCascadeData frustum = cascades[8 * lightIndex];
-      vec4 viewPosition = frustum.volumetricView * vec4(P, 1.0);
-      vec4 clip = frustum.volumetricProjection * viewPosition;
-      if (clip.w <= 0.0) {
-        return 1.0;
-      }
-      vec3 uvw = vec3(clip.xy / clip.w * 0.5 + 0.5, length(viewPosition.xyz) / max(light.extinctionShadowRange, 1e-4));
-      if (any(lessThan(uvw, vec3(0.0))) || any(greaterThan(uvw, vec3(1.0)))) {
-        return 1.0;
-      }
-      return exp(-max(texture(extinctionmaps[0], uvw).r, 0.0));
-    }
-  }
-  return -1.0;
+  return extinctionSlot(light) >= 0 ? extinctionTransmittance(light, lightIndex, P) : -1.0;
 }
 
 // The froxel's (in-scattering, transmittance) in front of a point at that view depth.
 vec4 froxelScattering(vec2 screenUv, float viewDepth) {
-  vec2 uv = (screenUv - uClipRect.xy) / max(uClipRect.zw - uClipRect.xy, vec2(1e-6));
-  float t = clamp((viewDepth - uNearPlane) / max(uVolumetricsRange - uNearPlane, 1e-4), 0.0, 1.0);
-#if defined(ORTHOGRAPHIC_PROJECTION)
-  float w = t;
-#else
-  float w = pow(log2(1.0 + t), 1.0 / max(uVolumetricsDepthDistributionFactor, 1e-3));
-#endif
-  return texture(uScatteringTexture, vec3(clamp(uv, 0.0, 1.0), w));
+  float w = froxelDepthToW(viewDepth, uNearPlane, uVolumetricsRange, uVolumetricsDepthDistributionFactor);
+  return texture(uScatteringTexture, vec3(clamp(screenUv, 0.0, 1.0), w));
 }
 #endif
 

@@ -28,11 +28,14 @@
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/core/FrameSampling.h"
 #include "renderer/core/RenderSceneView.h"
+#include "renderer/core/TransparencyVolumetrics.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/ClusteredShadingPass.h"
+#include "renderer/lights/ExtinctionmapRendering.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/LightModel.h"
 #include "renderer/lights/LightShaderLibraryAdapter.h"
+#include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/output/RenderOutputComposer.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
@@ -257,6 +260,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
   }
   m_clustered = std::make_unique<ClusteredShadingPass>();
   m_clustered->loadShaders();
+  m_media = std::make_unique<ParticipatingMediaPass>(*m_clustered, m_samplers, SettingsRegistry::instance());
   m_brdfLut.initialize();
   m_copyFramebuffer.create();
 
@@ -335,15 +339,25 @@ void PrydenRenderer::createPasses() {
                  << m_height;
   }
   m_transparency->addFrontfaceDepthConsumer(*m_motionBlur, m_motionBlur->getFrontfaceDepthInput());
+  if (m_media) {
+    m_transparencyVolumetrics = std::make_unique<TransparencyVolumetrics>(*m_media);
+  }
   m_slots.renderTransparentObjects = [this](const SampleContext& sample) {
     PhenomenologicalTransparency::LightingInputs inputs;
     m_brdfLut.buildIfNeeded();
     inputs.brdfLut = m_brdfLut.getTexture();
     inputs.shadowMemory = m_shadowMemory.get();
     inputs.clusteredLights = m_clustered.get();
+    if (m_transparencyVolumetrics) {
+      m_transparencyVolumetrics->setOperation(&sample.operation);
+      inputs.volumetrics = m_transparencyVolumetrics.get();
+    }
     (void)m_transparency->renderTransparentGBufferStep(
         sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
         [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample());
+    if (m_transparencyVolumetrics) {
+      m_transparencyVolumetrics->setOperation(nullptr);
+    }
     glViewport(0, 0, m_width, m_height);
   };
   m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
@@ -380,7 +394,7 @@ void PrydenRenderer::installScreenSpaceSlots() {
     BufferPtr lit;
     if (m_slots.composeLight) {
       runTimedPass(sample.frameInfo, "composite-light-pass",
-                   [&]() { lit = m_slots.composeLight(sample, static_cast<bool>(m_slots.participatingMedia)); });
+                   [&]() { lit = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
     } else {
       reportUnavailable("composite-light-pass");
     }
@@ -451,6 +465,7 @@ void PrydenRenderer::reloadShaders() {
   m_bloom->reloadShaders();
   m_fog->reloadShaders();
   m_clustered->reloadShaders();
+  m_media->reloadShaders();
 }
 
 void PrydenRenderer::resize(int width, int height) {
@@ -509,6 +524,9 @@ void PrydenRenderer::cleanup() {
   if (!m_isInitialized) {
     return;
   }
+  // The transparency's view of the media goes first: it refers to the media pass.
+  m_transparencyVolumetrics.reset();
+  m_media.reset();
   m_clustered.reset();
   AreaLight::releaseLtcData();
   Material::releaseSharedSamplers();
@@ -760,6 +778,10 @@ void PrydenRenderer::prepareScene(PrydenScene& scene, const quillo::cg::Camera& 
     scene.getLightBuffer().update(scene, camera, {});
     scene.getVolumeBuffer().update(scene);
   }
+  if (m_media) {
+    quillo::gl::DebugGroup group("render extinctionmaps");
+    renderExtinctionmaps(*m_media, scene, *registered<RenderDebugSettings>());
+  }
 }
 
 void PrydenRenderer::updateLightsForCamera(ICompositionScene& scene, const quillo::cg::Camera& camera) {
@@ -944,12 +966,12 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
       auto trace = shared::qRuntimeLogger::getInstance().beginTrace("clustered shading culling");
       m_clustered->cullLights(camera, sample.scene.getLightBuffer());
     }
-    if (m_slots.participatingMedia) {
-      quillo::gl::DebugGroup group("render participating media");
-      auto trace = shared::qRuntimeLogger::getInstance().beginTrace("render participating media");
-      m_slots.participatingMedia(sample);
+    // Disabled volumetrics still note a changed grid request; only an enabled step is timed.
+    if (m_media->isEnabled(sample.scene)) {
+      runTimedPass(frameInfo, "render participating media",
+                   [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
     } else {
-      reportUnavailable("render participating media");
+      m_media->render(sample.scene, camera, m_samplers, sample.operation);
     }
     if (m_slots.renderSkybox) {
       quillo::gl::DebugGroup group("Skybox");
@@ -1016,7 +1038,7 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
   }
   if (m_slots.composeLight) {
     runTimedPass(frameInfo, "composite-light-pass",
-                 [&]() { current = m_slots.composeLight(sample, static_cast<bool>(m_slots.participatingMedia)); });
+                 [&]() { current = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
   } else {
     reportUnavailable("composite-light-pass");
   }

@@ -48,6 +48,7 @@ class BloomPass;
 class CompressedNormalsShaderMutator;
 class ReverseZShaderMutator;
 class ClusteredShadingPass;
+class ParticipatingMediaPass;
 class DepthOfFieldPass;
 class FxaaPass;
 class HiZPass;
@@ -55,6 +56,7 @@ class HiZVisibilityPass;
 class LightShaderLibrary;
 class MotionBlurPass;
 class PhenomenologicalTransparency;
+class TransparencyVolumetrics;
 class PolygonObject;
 class PrydenScene;
 class RenderBufferPool;
@@ -218,6 +220,8 @@ public:
   LightShaderLibrary* getLightShaderLibrary() const { return m_lightShaders.get(); }
   ClusteredShadingPass* getClusteredShading() const { return m_clustered.get(); }
   PhenomenologicalTransparency* getTransparency() const { return m_transparency.get(); }
+  // The volumetric light of the frame; null before initialize.
+  ParticipatingMediaPass* getParticipatingMedia() const { return m_media.get(); }
   SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
   ScreenSpaceReflectionPass* getReflections() const { return m_reflections.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
@@ -299,7 +303,9 @@ private:
   std::unique_ptr<ToneMappingPass> m_toneMapping;
   std::unique_ptr<MotionBlurPass> m_motionBlur;
   std::unique_ptr<PhenomenologicalTransparency> m_transparency;
+  std::unique_ptr<TransparencyVolumetrics> m_transparencyVolumetrics;
   std::unique_ptr<ClusteredShadingPass> m_clustered;
+  std::unique_ptr<ParticipatingMediaPass> m_media;
   std::unique_ptr<ShadowMemoryManager> m_shadowMemory;
   std::unique_ptr<SceneDisk> m_disk;
   std::unique_ptr<SceneQuad> m_quad;
