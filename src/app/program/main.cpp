@@ -4,6 +4,7 @@
 
 #include "app/AppFolders.h"
 #include "app/ProcessRegistries.h"
+#include "app/StandaloneViewer.h"
 #include "logging/FileSink.h"
 #include "logging/Log.h"
 #include "platform/PrivateFiles.h"
@@ -21,6 +22,7 @@ int main(int /*argc*/, char** /*argv*/) {
   }
   LOG(INFO) << "Kalvo " << KALVO_VERSION;
   std::cout << "Kalvo " << KALVO_VERSION << std::endl;
+  const int status = pryden::runStandaloneViewer(folders);
   quillo::logging::LogWorker::shutdown();
-  return 0;
+  return status;
 }
