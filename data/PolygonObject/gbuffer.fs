@@ -10,8 +10,6 @@
 //   5 emissive:   rgb emitted radiance, a 1
 //   6 velocity:   xy motion in texture units (current minus previous), zw 0
 //   7 clear coat: x strength, y roughness, zw octahedral clear-coat normal
-#include "data/Include/common.glsl"
-#include "data/Include/polygon.glsl"
 #include "data/PolygonObject/materialSurface.glsl"
 
 in VertexData { KALVO_VERTEX_DATA_MEMBERS } fsIn;
@@ -25,18 +23,13 @@ layout(location = 5) out vec4 gEmissive;
 layout(location = 6) out vec4 gVelocity;
 layout(location = 7) out vec4 gClearCoat;
 
-uniform vec3 uEyePositionWorld;
-
 uniform float uObjectId;
 uniform uvec2 uObjectIdBits;
 uniform float uMaterialLookupTableCoordY;
 
 void main() {
-  MaterialSurface surface;
-  if (!evaluateMaterial(fsIn.worldPosition, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord, uEyePositionWorld,
-                        surface)) {
-    discard;
-  }
+  MaterialSurface surface =
+      evaluateMaterialSurface(fsIn.worldPosition, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
   vec2 velocity = (fsIn.currentClip.xy / fsIn.currentClip.w - fsIn.previousClip.xy / fsIn.previousClip.w) * 0.5;
   vec3 objectId = uObjectId < 0.0 ? vec3(-1.0, 0.0, 0.0)
                                   : vec3(float(uObjectIdBits.x & 0x7FFu), float((uObjectIdBits.x >> 11u) & 0x7FFu),

@@ -1,9 +1,13 @@
-// The surface a polygon object's material gives a fragment: the material uniforms the material
-// sets (Material::setUniforms), their texture lookups and mixes, normal mapping and parallax.
-// Shared by the G-buffer pass and the transparency accumulation, so a transparent surface is
-// shaded from the same inputs as an opaque one.
+// The surface a polygon object's material gives a fragment, shared by the G-buffer pass and the
+// forward path: texture coordinates and their projection, the mask (a cut fragment is
+// discarded), parallax, base colour, normal and clear-coat maps, glossiness, the metal and
+// specular workflows and emission. Reads the material uniforms of the material shader uniforms.
 #include "data/Include/common.glsl"
+#include "data/Include/polygon.glsl"
 #include "data/PolygonObject/materialMask.glsl"
+
+uniform vec3 uEyePositionWorld;
+
 
 uniform int uUseDiffuseTexture;
 uniform vec3 uDiffuseColor;
@@ -121,22 +125,19 @@ vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
 }
 
 struct MaterialSurface {
-  vec3 albedo;             // diffuse albedo, linear
-  vec3 f0;                 // reflectance at normal incidence
-  float roughness;         // perceptual
-  vec3 normal;             // shading normal, facing the viewer's side
-  vec3 geometricNormal;
-  vec3 emissive;           // emitted radiance
-  float clearCoatRoughness;
+  vec3 albedo;     // diffuse albedo (linear)
+  vec3 normal;     // shading normal (world)
+  float roughness; // perceptual
+  vec3 f0;         // reflectance at normal incidence
+  vec3 emissive;   // emitted radiance
   vec3 clearCoatNormal;
-  vec2 uv;                 // material coordinates after tiling and parallax
-  float coverage;          // of the tiled texture (0 outside a non-repeating projection)
+  float clearCoatRoughness;
+  vec2 uv;         // material coordinates after tiling and parallax
 };
 
-// False when the mask cuts the fragment.
-bool evaluateMaterial(vec3 worldPosition, vec3 worldNormal, vec4 vertexTangent, vec2 texCoord, vec3 eyePosition,
-                      out MaterialSurface surface) {
+MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, vec4 worldTangent, vec2 texCoord) {
   vec3 geometricNormal = normalize(gl_FrontFacing ? worldNormal : -worldNormal);
+  vec4 vertexTangent = worldTangent;
   vec3 tangent = vertexTangent.xyz - geometricNormal * dot(geometricNormal, vertexTangent.xyz);
   bool hasTangent = dot(tangent, tangent) > 1.0e-12;
   tangent = hasTangent ? normalize(tangent) : vec3(0.0);
@@ -146,13 +147,13 @@ bool evaluateMaterial(vec3 worldPosition, vec3 worldNormal, vec4 vertexTangent, 
   vec2 uv = materialTexcoord(worldPosition, geometricNormal, texCoord);
   float coverage = textureCoverage(uv);
   uv = seamlessRepeat(uv);
-  vec3 toEye = eyePosition - worldPosition;
+  vec3 toEye = uEyePositionWorld - worldPosition;
   if (hasTangent) {
     uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
   }
 
   if (isCutByMask(uv)) {
-    return false;
+    discard;
   }
 
   vec3 baseColor = uDiffuseColor;
@@ -234,15 +235,14 @@ bool evaluateMaterial(vec3 worldPosition, vec3 worldNormal, vec4 vertexTangent, 
                                   uClearCoatGlossinessMixStrength).x;
   }
 
+  MaterialSurface surface;
   surface.albedo = albedo;
-  surface.f0 = f0;
-  surface.roughness = roughness;
   surface.normal = n;
-  surface.geometricNormal = geometricNormal;
+  surface.roughness = roughness;
+  surface.f0 = f0;
   surface.emissive = emissive;
-  surface.clearCoatRoughness = clamp(clearCoatRoughness, 0.0, 1.0);
   surface.clearCoatNormal = clearCoatNormal;
+  surface.clearCoatRoughness = clamp(clearCoatRoughness, 0.0, 1.0);
   surface.uv = uv;
-  surface.coverage = coverage;
-  return true;
+  return surface;
 }

@@ -28,7 +28,7 @@
 #include "data/PolygonObject/materialSurface.glsl"
 #include "data/Include/brdf.glsl"
 #include "data/Include/shadows.glsl"
-#include "data/Include/arealight.glsl"
+#include "data/Include/lightsample.glsl"
 #if defined(USE_CLUSTERED_LIGHTS)
 #include "data/Include/clusters.glsl"
 #endif
@@ -43,7 +43,6 @@ layout(location = 4) out vec4 outEnvironmentRefraction;
 layout(location = 5) out vec4 outTransmission;
 layout(location = 6) out vec4 outVelocity;
 
-uniform vec3 uEyePositionWorld;
 uniform mat4 uInverseProjectionMatrix;
 uniform float uNearPlane;
 uniform float uFarPlane;
@@ -231,10 +230,8 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec3 P = fsIn.worldPosition;
-  MaterialSurface surface;
-  if (!evaluateMaterial(P, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord, uEyePositionWorld, surface)) {
-    discard;
-  }
+  // Drops what the material's mask cuts.
+  MaterialSurface surface = evaluateMaterialSurface(P, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
 
   // The opaque surface behind; the renderer's depth test may be off, so test here as well.
   vec3 opaquePosition = texelFetch(uGBuffer4, pixel, 0).xyz;

@@ -829,6 +829,7 @@ std::vector<ShaderRow> makeRows() {
                     extension,
                     {}});
   }
+  appendShadingRows(rows);
   return rows;
 }
 
