@@ -183,36 +183,11 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
     extinction = passTransmittance;
   }
 #endif
-  vec3 radiance = light.intensity * light.color;
-  vec3 lightDiffuse = vec3(0.0);
-  vec3 lightSpecular = vec3(0.0);
-  float NoL;
-  if (light.type == LIGHT_AREA) {
-    vec3 toPoint = P - light.position;
-    NoL = saturate(dot(N, normalize(-toPoint)));
-    float attenuation = distanceAttenuation(light, length(toPoint));
-    if (light.oneSided == 0 || dot(toPoint, normalize(light.direction)) > 0.0) {
-      LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
-      lightDiffuse = radiance * attenuation * ltc.diffuse * (vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))));
-      lightSpecular = radiance * attenuation * ltc.specular;
-    }
-  } else {
-    vec3 L;
-    float attenuation = 1.0;
-    if (light.type == LIGHT_DIRECTIONAL) {
-      L = -normalize(light.direction);
-    } else {
-      vec3 toLight = light.position - P;
-      float d = length(toLight);
-      L = toLight / max(d, 1e-6);
-      attenuation = distanceAttenuation(light, d) * spotConeFactor(light, L);
-    }
-    NoL = saturate(dot(N, L));
-    BrdfTerms brdf = evaluateBrdf(N, V, L, f0, roughness, uDistributionFunction);
-    vec3 scaled = radiance * attenuation * NoL;
-    lightDiffuse = scaled * brdf.diffuseWeight;
-    lightSpecular = scaled * PI * brdf.specular;
-  }
+  bool hasSpecular = any(greaterThan(f0, vec3(0.0)));
+  LightSample lit = sampleLight(light, P, N, V, f0, roughness, hasSpecular, uDistributionFunction);
+  vec3 lightDiffuse = lit.diffuse;
+  vec3 lightSpecular = lit.specular;
+  float NoL = lit.NoL;
   // Out of the light's reach (range, cone, facing away) nothing changes: skip its shadow lookups,
   // the dearest part of a light.
   if (all(equal(lightDiffuse + lightSpecular, vec3(0.0)))) {
