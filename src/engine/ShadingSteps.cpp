@@ -75,9 +75,12 @@ ShadingSteps::~ShadingSteps() = default;
 void ShadingSteps::install(PrydenRenderer& renderer) {
   m_renderer = &renderer;
   SamplerCache& samplers = renderer.getSamplerCache();
+  const GBufferConventions conventions{renderer.isReverseZ(), renderer.isCompressedNormals()};
   m_lights = std::make_unique<DeferredLightPass>();
+  m_lights->setGBufferConventions(conventions);
   m_lights->initialize(samplers);
   m_composition = std::make_unique<LightCompositionPass>();
+  m_composition->setGBufferConventions(conventions);
   m_composition->initialize(samplers);
   m_skybox = std::make_unique<SkyboxPass>();
   m_skybox->initialize(samplers);
@@ -210,6 +213,10 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
 
 void ShadingSteps::reloadShaders() {
   if (m_lights) {
+    // The renderer reloads after either G-buffer switch changed: the shaders that read it follow.
+    const GBufferConventions conventions{m_renderer->isReverseZ(), m_renderer->isCompressedNormals()};
+    m_lights->setGBufferConventions(conventions);
+    m_composition->setGBufferConventions(conventions);
     m_lights->loadShaders();
     m_composition->reloadShaders();
     m_skybox->reloadShaders();
