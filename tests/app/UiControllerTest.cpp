@@ -249,3 +249,22 @@ TEST_F(UiControllerTest, WindowSwitchesWithoutEngineAreOff) {
 
 }  // namespace
 }  // namespace pryden
+
+namespace pryden {
+namespace {
+
+TEST_F(UiControllerTest, PreferencesAreNotDrawnBeforeTheInterfaceLoaded) {
+  controller.setFontFolder("/nonexistent");
+  controller.setUpLibrary(nullptr);
+  ImGui::GetIO().DisplaySize = ImVec2(320.0f, 240.0f);
+  controller.showPreferences = true;
+  FrameInfo frameInfo;
+  ImGui::NewFrame();
+  controller.drawInterface(frameInfo);
+  ImGui::Render();
+  EXPECT_FALSE(controller.showPreferences) << "the window has no model to edit yet";
+  controller.shutdown();
+}
+
+}  // namespace
+}  // namespace pryden
