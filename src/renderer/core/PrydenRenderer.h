@@ -33,7 +33,7 @@
 #include "renderer/targets/IRenderBufferConsumer.h"
 
 namespace quillo::cg {
-class BoundingBox;
+struct BoundingBox;
 class Camera;
 }  // namespace quillo::cg
 
