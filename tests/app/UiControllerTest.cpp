@@ -248,11 +248,6 @@ TEST_F(UiControllerTest, WindowSwitchesWithoutEngineAreOff) {
   EXPECT_FALSE(controller.isVSyncEnabled());
 }
 
-}  // namespace
-}  // namespace pryden
-
-namespace pryden {
-namespace {
 
 TEST_F(UiControllerTest, PreferencesAreNotDrawnBeforeTheInterfaceLoaded) {
   controller.setFontFolder("/nonexistent");
@@ -267,11 +262,6 @@ TEST_F(UiControllerTest, PreferencesAreNotDrawnBeforeTheInterfaceLoaded) {
   controller.shutdown();
 }
 
-}  // namespace
-}  // namespace pryden
-
-namespace pryden {
-namespace {
 
 // Keeps the handler the interface installs.
 class HandlerWindow final : public test::FakeWindow {
