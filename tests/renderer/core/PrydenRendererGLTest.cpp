@@ -13,6 +13,7 @@
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
+#include "renderer/passes/NnaoPass.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "support/SourceDataGLTest.h"
@@ -215,6 +216,14 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
         "composite-transparent-objs", "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth",
         "ssao", "transparent-gbuffer", "composite-light-pass", "composite-transparent-objs",
         "multi-sample-output-blending (+alpha)"}},
+      {"ambient occlusion in mode 4 runs the network in every sample and copies nothing",
+       [](shared::RenderSettings& s) {
+         s.ambientOcclusionEnabled = true;
+         s.ambientOcclusionMode = 4;
+         s.superSamplingEnabled = true;
+         s.superSamplingPasses = 2;
+       },
+       with(sample, sample)},
       {"ambient occlusion in mode 0 copies nothing",
        [](shared::RenderSettings& s) {
          s.ambientOcclusionEnabled = true;
@@ -363,7 +372,7 @@ TEST_F(PrydenRendererGLTest, AmbientOcclusionPassFollowsTheMode) {
     std::string output;
   };
   const Case cases[] = {{0, "SSAO::Hemisphere::Final"}, {2, "SSAO::GTAO::Occlusion"}, {7, "SSAO::Hemisphere::Final"},
-                        {3, "SSAO::GTAO::Final-AO"}};
+                        {4, "SSAO::NNAO::Occlusion"}, {3, "SSAO::GTAO::Final-AO"}};
   for (const auto& c : cases) {
     scene = buildScene([&c](shared::RenderSettings& s) {
       s.ambientOcclusionEnabled = true;
@@ -372,6 +381,12 @@ TEST_F(PrydenRendererGLTest, AmbientOcclusionPassFollowsTheMode) {
     renderer->updateAmbientOcclusionPass(scene.get());
     ASSERT_NE(renderer->getAmbientOcclusionPass(), nullptr);
     EXPECT_EQ(renderer->getAmbientOcclusionPass()->getOutputName(), c.output) << "mode " << c.mode;
+    if (c.mode == 4) {
+      // The neural-network pass found its filter images in the data folder.
+      const auto* nnao = dynamic_cast<const NNAO_Pass*>(renderer->getAmbientOcclusionPass());
+      ASSERT_NE(nnao, nullptr);
+      EXPECT_TRUE(nnao->isAvailable());
+    }
     EXPECT_GE(renderer->getDebugBuffers().indexOf(c.output), 0);
   }
 }

@@ -365,6 +365,13 @@ std::vector<ShaderRow> makeRows() {
                     vertexFragment(kFullscreen, "data/Passes/SSAO/GTAO_PostProcess.fs"), {}, true, post, {}});
   }
   {
+    // Neural-network AO: the G-buffer on units 0 and 2, the four filter images on units 6 to 9.
+    ProgramExpectation e;
+    e.samplers = {{"uGBuffer1", 0}, {"uGBufferDepth", 2}, {"_F0Tex", 6}, {"_F1Tex", 7}, {"_F2Tex", 8}, {"_F3Tex", 9}};
+    e.uniforms = {"normalMatrix", "projMatrix", "projMatrixInverse", "width", "height", "power", "radius"};
+    rows.push_back({"Nnao", "NNAO Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/nnao.fs"), {}, true, e, {}});
+  }
+  {
     // Depth peels: the peel with and without tessellation, and the half-size down-sample.
     ProgramExpectation e;
     e.samplers = {{"uPrevDepthPeel", 0}};

@@ -6,7 +6,12 @@
 #include <glm/matrix.hpp>
 #include <glm/vec2.hpp>
 
+#include <gtest/gtest.h>
+
 #include "base/cg/Camera.h"
+#include "gl/Texture.h"
+#include "renderer/targets/BufferedRenderTarget.h"
+#include "renderer/targets/RenderBufferHandle.h"
 
 namespace pryden::test {
 
@@ -71,6 +76,17 @@ FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size,
     }
   }
   return g;
+}
+
+void uploadFloorAndWall(BufferedRenderTarget& gbuffer, const FloorAndWallGBuffer& g, int size) {
+  const std::vector<glm::vec4> albedo(static_cast<std::size_t>(size * size), glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+  const auto upload = [size](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
+    ASSERT_TRUE(buffer && buffer->getTexture());
+    glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, size, size, format, GL_FLOAT, data);
+  };
+  upload(gbuffer.getColorBuffer(0), GL_RGBA, albedo.data());
+  upload(gbuffer.getColorBuffer(1), GL_RGBA, g.normals.data());
+  upload(gbuffer.getDepthBuffer(), GL_DEPTH_COMPONENT, g.depths.data());
 }
 
 }  // namespace pryden::test

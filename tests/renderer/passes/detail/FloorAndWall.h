@@ -12,6 +12,10 @@ namespace quillo::cg {
 class Camera;
 }
 
+namespace pryden {
+class BufferedRenderTarget;
+}
+
 namespace pryden::test {
 
 // The G-buffer of a floor (y = 0) meeting a wall (z = -4, up to y = 2.2), sky beyond 40 units,
@@ -28,6 +32,11 @@ struct FloorAndWallGBuffer {
 // is NDC depth.
 FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size, bool isReverseZ,
                                      bool isCompressedNormals, bool withWall = true);
+
+// Into a bound G-buffer of size x size with at least two colour attachments and a depth
+// attachment (its buffers exist only while it is bound): albedo 0.5 grey (attachment 0), the
+// normals (attachment 1) and the depths.
+void uploadFloorAndWall(BufferedRenderTarget& gbuffer, const FloorAndWallGBuffer& g, int size);
 
 // The renderer as the consumer of an AO pass's output.
 class OutputConsumer : public IRenderBufferConsumer {
