@@ -42,7 +42,10 @@
 #include "renderer/passes/HiZPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/MotionBlurPass.h"
+#include "renderer/passes/ScreenSpaceReflectionPass.h"
+#include "renderer/passes/ScreenSpaceScene.h"
 #include "renderer/passes/SimpleFogPass.h"
+#include "renderer/passes/SubSurfaceScatteringPass.h"
 #include "renderer/passes/ToneMappingPass.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/scene/Material.h"
@@ -326,6 +329,43 @@ void PrydenRenderer::createPasses() {
   m_dof = std::make_unique<DepthOfFieldPass>(m_width, m_height, m_gbuffer, m_samplers);
   m_toneMapping = std::make_unique<ToneMappingPass>(m_width, m_height, m_samplers, m_pool);
   m_motionBlur = std::make_unique<MotionBlurPass>(m_width, m_height, kMotionBlurTiles, m_gbuffer, m_samplers);
+  m_subSurfaceScattering = std::make_unique<SubSurfaceScatteringPass>(m_gbuffer, m_directLight, m_pool);
+  m_subSurfaceScattering->initialize(m_width, m_height, m_samplers);
+  m_reflections =
+      std::make_unique<ScreenSpaceReflectionPass>(m_width, m_height, m_gbuffer, m_backfaceDepth, m_samplers, m_pool);
+  installScreenSpaceSlots();
+}
+
+void PrydenRenderer::installScreenSpaceSlots() {
+  const auto sceneOf = [](const SampleContext& sample) {
+    return ScreenSpaceScene{&sample.renderSettings, sample.scene.getMaterialLookupTable().getTexture()};
+  };
+  m_slots.subSurfaceScattering = [this, sceneOf](const SampleContext& sample) {
+    if (m_subSurfaceScattering) {
+      m_subSurfaceScattering->render(sceneOf(sample), sample.renderCamera, m_lightAndShadowHandle,
+                                     m_indirectLightHandle, m_subSurface);
+    }
+  };
+  m_slots.screenSpaceReflections = [this, sceneOf](const SampleContext& sample,
+                                                   const quillo::gl::Texture* visibility) {
+    if (!m_reflections) {
+      return;
+    }
+    const ScreenSpaceScene scene = sceneOf(sample);
+    m_reflections->renderReflectionTexture(scene, sample.renderCamera, m_hiz ? m_hiz->getTexture() : nullptr);
+    // The reflections show this sample's lit image, composed before they are added.
+    BufferPtr lit;
+    if (m_slots.composeLight) {
+      runTimedPass(sample.frameInfo, "composite-light-pass",
+                   [&]() { lit = m_slots.composeLight(sample, static_cast<bool>(m_slots.participatingMedia)); });
+    } else {
+      reportUnavailable("composite-light-pass");
+    }
+    m_brdfLut.buildIfNeeded();
+    m_reflections->composeReflections(m_indirectLight, lit, visibility, sample.renderCamera, m_brdfLut.getTexture(),
+                                      scene);
+    m_reflections->releaseInputs();
+  };
 }
 
 void PrydenRenderer::setupShaders() {
@@ -371,6 +411,8 @@ void PrydenRenderer::reloadShaders() {
   }
   m_hiz->reloadShader(m_reverseZ);
   m_hizVisibility->reloadShader();
+  (void)m_subSurfaceScattering->reloadShaders(m_reverseZ);
+  m_reflections->reloadShaders(m_reverseZ, m_compressedNormals);
   m_fxaa->reloadShaders();
   m_toneMapping->reloadShaders();
   if (auto* ao = m_aoSelector.getPass()) {
@@ -417,6 +459,8 @@ void PrydenRenderer::resize(int width, int height) {
   }
   m_hiz->resize(width, height);
   m_hizVisibility->resize(width, height);
+  m_subSurfaceScattering->resize(width, height);
+  ok = m_reflections->resize(width, height) && ok;
   m_fxaa->resize(width, height);
   m_fog->resize(width, height);
   m_dof->resize(width, height);
@@ -460,6 +504,10 @@ void PrydenRenderer::cleanup() {
   m_aoSelector.reset(m_gbuffer);
   m_hiz.reset();
   m_hizVisibility.reset();
+  m_slots.subSurfaceScattering = nullptr;
+  m_slots.screenSpaceReflections = nullptr;
+  m_subSurfaceScattering.reset();
+  m_reflections.reset();
   m_dof.reset();
   m_fxaa.reset();
   m_bloom.reset();
@@ -924,6 +972,11 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
   m_indirectLight.dropAllColorAttachments(true);
   if (m_hiz) {
     m_hiz->releaseInputs();
+  }
+  // The reflection pass's registrations receive the G-buffer in every sample, whether or not
+  // the step ran.
+  if (m_reflections) {
+    m_reflections->releaseInputs();
   }
   if (m_slots.composeLight) {
     runTimedPass(frameInfo, "composite-light-pass",

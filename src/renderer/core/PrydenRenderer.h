@@ -60,8 +60,10 @@ class RenderBufferPool;
 class SceneDisk;
 class SceneQuad;
 class SceneSphere;
+class ScreenSpaceReflectionPass;
 class ShadowMemoryManager;
 class SimpleFogPass;
+class SubSurfaceScatteringPass;
 class ToneMappingPass;
 
 // The colour formats the renderer's targets use, after the start-up check of what the driver can
@@ -214,6 +216,8 @@ public:
   BrdfLut& getBrdfLut() { return m_brdfLut; }
   LightShaderLibrary* getLightShaderLibrary() const { return m_lightShaders.get(); }
   ClusteredShadingPass* getClusteredShading() const { return m_clustered.get(); }
+  SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
+  ScreenSpaceReflectionPass* getReflections() const { return m_reflections.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
 
   // Sets the camera and frame uniforms the G-buffer and forward shaders read (cube face -1: not a
@@ -227,6 +231,8 @@ private:
   void initializeTargets();
   void registerConsumers();
   void createPasses();
+  // Fills the "subSurfaceScattering" and "ssr" slots with the renderer's own passes.
+  void installScreenSpaceSlots();
   void setupShaders();
   void renderShadowmaps(PrydenScene& scene, const quillo::cg::Camera& viewCamera);
   void renderSample(const SampleContext& sample, BufferPtr& current, BufferPtr& skybox);
@@ -284,6 +290,8 @@ private:
   std::unique_ptr<BloomPass> m_bloom;
   std::unique_ptr<HiZPass> m_hiz;
   std::unique_ptr<HiZVisibilityPass> m_hizVisibility;
+  std::unique_ptr<SubSurfaceScatteringPass> m_subSurfaceScattering;
+  std::unique_ptr<ScreenSpaceReflectionPass> m_reflections;
   std::unique_ptr<FxaaPass> m_fxaa;
   std::unique_ptr<DepthOfFieldPass> m_dof;
   std::unique_ptr<ToneMappingPass> m_toneMapping;

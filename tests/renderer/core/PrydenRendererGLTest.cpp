@@ -189,10 +189,10 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
     std::function<void(shared::RenderSettings&)> edit;
     std::vector<std::string> steps;
   };
-  const std::vector<std::string> sample{"gbuffer-scene",       "backface-depth",
-                                        "ssao",                "transparent-gbuffer",
-                                        "composite-light-pass", "composite-transparent-objs",
-                                        "multi-sample-output-blending (+alpha)"};
+  const std::vector<std::string> sample{"gbuffer-scene",        "backface-depth",
+                                        "ssao",                 "transparent-gbuffer",
+                                        "subSurfaceScattering", "composite-light-pass",
+                                        "composite-transparent-objs", "multi-sample-output-blending (+alpha)"};
   const auto with = [](std::vector<std::string> base, const std::vector<std::string>& tail) {
     base.insert(base.end(), tail.begin(), tail.end());
     return base;
@@ -212,9 +212,10 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
          s.superSamplingEnabled = true;
          s.superSamplingPasses = 2;
        },
-       {"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer", "composite-light-pass", "copy-prev-depth",
-        "composite-transparent-objs", "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth",
-        "ssao", "transparent-gbuffer", "composite-light-pass", "composite-transparent-objs",
+       {"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer", "subSurfaceScattering",
+        "composite-light-pass", "copy-prev-depth", "composite-transparent-objs",
+        "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer",
+        "subSurfaceScattering", "composite-light-pass", "composite-transparent-objs",
         "multi-sample-output-blending (+alpha)"}},
       {"ambient occlusion in mode 4 runs the network in every sample and copies nothing",
        [](shared::RenderSettings& s) {
@@ -264,6 +265,51 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
     EXPECT_LE(pool.getInUseCount(), inUse + 1);
     renderer->clearFinalOutput();
   }
+}
+
+// With a reflecting material the pyramid and its visibility are built in the first sample only;
+// every sample traces reflections over the lit image composed inside the step, and composes
+// again with them.
+TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
+  fakeShading();
+  const auto build = [](bool isReflectionEnabled) {
+    test::SceneBuilder builder;
+    shared::MaterialSettings material(quillo::data::Identifier(30));
+    material.Reflectance.SSRREnabled = true;
+    builder.material(material);
+    builder.mesh(10, 100, 30);
+    builder.instance(20, 100);
+    builder.renderSettings([isReflectionEnabled](shared::RenderSettings& s) {
+      s.reflectionEnabled = isReflectionEnabled;
+      s.superSamplingEnabled = true;
+      s.superSamplingPasses = 2;
+    });
+    return builder.build();
+  };
+  const std::vector<std::string> head{"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer",
+                                      "subSurfaceScattering"};
+  const std::vector<std::string> tail{"composite-light-pass", "composite-transparent-objs",
+                                      "multi-sample-output-blending (+alpha)"};
+  std::vector<std::string> expected = head;
+  expected.insert(expected.end(), {"hiz-pass", "hiz-visibility-zpass", "ssr", ">composite-light-pass"});
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  expected.insert(expected.end(), head.begin(), head.end());
+  expected.insert(expected.end(), {"ssr", ">composite-light-pass"});
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  scene = build(true);
+  ASSERT_TRUE(scene->hasSsrMaterials());
+  const std::size_t inUse = pool.getInUseCount();
+  EXPECT_EQ(recordFrame(*scene), expected);
+  EXPECT_FALSE(renderer->getUnavailableSteps().contains("ssr"));
+  EXPECT_FALSE(renderer->getUnavailableSteps().contains("subSurfaceScattering"));
+  // Nothing the passes read stays lent after the frame but its output.
+  EXPECT_LE(pool.getInUseCount(), inUse + 1);
+  renderer->clearFinalOutput();
+
+  scene = build(false);
+  const std::vector<std::string> steps = recordFrame(*scene);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "ssr"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "hiz-pass"), 0);
 }
 
 TEST_F(PrydenRendererGLTest, MotionBlurIsSuppressedWhileLive) {

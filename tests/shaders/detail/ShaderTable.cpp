@@ -407,6 +407,66 @@ std::vector<ShaderRow> makeRows() {
                     {}, false, color, {}});
   }
   {
+    // Subsurface scattering: the diffuse gather and the blur in its perspective and orthographic forms.
+    ProgramExpectation diffuse;
+    diffuse.samplers = {{"uGBuffer2", 0}, {"uMaterialLookupTable", 1}, {"uDirectDiffuseLight", 2},
+                        {"uIndirectDiffuseLight", 3}};
+    rows.push_back({"SssDiffuse", "SubSurfaceScattering Pre Shader", vertexFragment(kFullscreen, "data/SSS/sssDiffuse.fs"),
+                    {}, false, diffuse, {}});
+    ProgramExpectation blur;
+    blur.samplers = {{"uGBuffer2", 0},
+                     {"uMaterialLookupTable", 1},
+                     {"uDiffuseLight", 2},
+                     {"uDepthTexture", 3},
+                     {"uDirectSpecularEmissiveLight", 4}};
+    blur.uniforms = {"uNearPlane", "uFarPlane"};
+    ProgramExpectation perspective;
+    perspective.uniforms = {"uFov"};
+    ProgramExpectation orthographic;
+    orthographic.uniforms = {"uCameraWidthHeight"};
+    rows.push_back({"SssBlur", "SubSurfaceScattering Blur Shader", vertexFragment(kFullscreen, "data/SSS/sssBlur.fs"), {},
+                    true, blur,
+                    {{"Perspective", {}, perspective}, {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, orthographic}}});
+  }
+  {
+    // Screen-space reflections: the ray march, the convolution blur and the compose.
+    ProgramExpectation march;
+    march.samplers = {{"uGBuffer1", 1},     {"uGBuffer2", 2},           {"uGBufferDepth", 6},
+                      {"uMaterialLookupTable", 7}, {"uBackfaceDepthTexture", 8}, {"uHiZTexture", 9}};
+    march.uniforms = {"uViewMatrix",
+                      "uViewTextureSpaceProjection",
+                      "uProjection",
+                      "uInvProjection",
+                      "uModelMatrix",
+                      "uHiZLevelCount",
+                      "uSsrrDdaSettings.maxRayDistance",
+                      "uSsrrDdaSettings.pixelStrideZCutoff",
+                      "uSsrrDdaSettings.pixelZSize",
+                      "uSsrrDdaSettings.iterations",
+                      "uSsrrDdaSettings.pixelStride",
+                      "uSsrrDdaSettings.binaryIterations",
+                      "uSsrrDdaSettings.jitterFactor",
+                      "uSsrrDdaSettings.projectionParams",
+                      "uSsrrDdaSettings.renderSize",
+                      "uSsrrDdaSettings.invRenderSize"};
+    march.attributes = {{"aPosition", 0}};
+    rows.push_back({"SsrrMain", "SSRR Main", vertexFragment("data/ssrr/ssrr.vs", "data/ssrr/ssrr.fs"), {}, true, march, {}});
+    ProgramExpectation blur;
+    blur.samplers = {{"uImage", 0}};
+    blur.uniforms = {"uTextureLod", "uBlurDirection", "uInvSrcSize"};
+    rows.push_back({"SsrrBlur", "SSRR Blur Shader", vertexFragment(kFullscreen, "data/ssrr/ssrrBlur.fs"), {}, false, blur,
+                    {}});
+    ProgramExpectation compose;
+    compose.samplers = {{"uMaterialLookupTable", 0}, {"uGBuffer0", 1},        {"uGBuffer1", 2},
+                        {"uGBuffer2", 3},           {"uGBuffer3", 4},        {"uGBuffer4", 5},
+                        {"uBrdfTexture", 7},        {"uReflectionBuffer", 8}, {"uConvolutionTexture", 9},
+                        {"uVisibilityTexture", 10}};
+    compose.uniforms = {"uCameraPosition",    "uViewMatrix",        "uSsrScreenEdgeFade",   "uSsrTravelFade",
+                        "uConvolutionWidth", "uConvolutionHeight", "uHasVisibilityTexture", "uIsOrthographic"};
+    rows.push_back({"SsrrCompose", "SSRR Compose", vertexFragment(kFullscreen, "data/ssrr/ssrrCompose.fs"), {}, false,
+                    compose, {}});
+  }
+  {
     ProgramExpectation e;
     e.uniforms = {"uColor", "uModelMatrix", "uViewMatrix", "uProjectionMatrix"};
     e.attributes = {{"aPosition", 0}};

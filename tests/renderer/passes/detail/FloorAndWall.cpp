@@ -15,8 +15,6 @@
 
 namespace pryden::test {
 
-namespace {
-
 glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed) {
   if (!isCompressed) {
     return glm::vec4(n, 0.5f);
@@ -29,8 +27,6 @@ glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed) {
   }
   return glm::vec4(e, 0.0f, 0.5f);
 }
-
-}  // namespace
 
 FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size, bool isReverseZ,
                                      bool isCompressedNormals, bool withWall) {

@@ -28,6 +28,9 @@ struct FloorAndWallGBuffer {
   std::vector<bool> isWall;
 };
 
+// A world normal as G-buffer attachment 1 holds it (octahedral in .xy when compressed), roughness 0.5.
+glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed);
+
 // Without the wall the floor alone. Reverse depth uses the zero-to-one clip control: window depth
 // is NDC depth.
 FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size, bool isReverseZ,
