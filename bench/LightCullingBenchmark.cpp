@@ -76,12 +76,14 @@ public:
   glm::vec3 getRightVector() const override { return {1, 0, 0}; }
   std::int32_t getShadowMapSize() const override { return 256; }
   IShadowmap* getShadowMap() const override { return nullptr; }
+  IExtinctionmap* getExtinctionMap() const override { return nullptr; }
   quillo::cg::Camera& getShadowCamera() override { return m_camera; }
   const quillo::cg::Camera& getShadowCamera() const override { return m_camera; }
   float getShadowNear() const override { return 1.0f; }
   float getShadowFar() const override { return 100.0f; }
   void setShadowFar(float) override {}
   const glm::mat4& getVolumetricViewMatrix() const override { return m_identity; }
+  void setVolumetricViewMatrix(const glm::mat4&) override {}
   const glm::mat4& getVolumetricProjectionMatrix() const override { return m_identity; }
   void setVolumetricProjectionMatrix(const glm::mat4&) override {}
   std::int32_t getShadowSamplerIndex() const override { return 0; }

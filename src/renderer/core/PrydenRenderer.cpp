@@ -30,9 +30,11 @@
 #include "renderer/core/RenderSceneView.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/ClusteredShadingPass.h"
+#include "renderer/lights/ExtinctionmapRendering.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/LightModel.h"
 #include "renderer/lights/LightShaderLibraryAdapter.h"
+#include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/output/RenderOutputComposer.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
@@ -256,6 +258,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
   }
   m_clustered = std::make_unique<ClusteredShadingPass>();
   m_clustered->loadShaders();
+  m_media = std::make_unique<ParticipatingMediaPass>(*m_clustered, m_samplers, SettingsRegistry::instance());
   m_brdfLut.initialize();
   m_copyFramebuffer.create();
 
@@ -357,7 +360,7 @@ void PrydenRenderer::installScreenSpaceSlots() {
     BufferPtr lit;
     if (m_slots.composeLight) {
       runTimedPass(sample.frameInfo, "composite-light-pass",
-                   [&]() { lit = m_slots.composeLight(sample, static_cast<bool>(m_slots.participatingMedia)); });
+                   [&]() { lit = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
     } else {
       reportUnavailable("composite-light-pass");
     }
@@ -423,6 +426,7 @@ void PrydenRenderer::reloadShaders() {
   m_bloom->reloadShaders();
   m_fog->reloadShaders();
   m_clustered->reloadShaders();
+  m_media->reloadShaders();
 }
 
 void PrydenRenderer::resize(int width, int height) {
@@ -480,6 +484,7 @@ void PrydenRenderer::cleanup() {
   if (!m_isInitialized) {
     return;
   }
+  m_media.reset();
   m_clustered.reset();
   AreaLight::releaseLtcData();
   Material::releaseSharedSamplers();
@@ -728,6 +733,10 @@ void PrydenRenderer::prepareScene(PrydenScene& scene, const quillo::cg::Camera& 
     scene.getLightBuffer().update(scene, camera, {});
     scene.getVolumeBuffer().update(scene);
   }
+  if (m_media) {
+    quillo::gl::DebugGroup group("render extinctionmaps");
+    renderExtinctionmaps(*m_media, scene, *registered<RenderDebugSettings>());
+  }
 }
 
 void PrydenRenderer::updateLightsForCamera(ICompositionScene& scene, const quillo::cg::Camera& camera) {
@@ -912,12 +921,12 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
       auto trace = shared::qRuntimeLogger::getInstance().beginTrace("clustered shading culling");
       m_clustered->cullLights(camera, sample.scene.getLightBuffer());
     }
-    if (m_slots.participatingMedia) {
-      quillo::gl::DebugGroup group("render participating media");
-      auto trace = shared::qRuntimeLogger::getInstance().beginTrace("render participating media");
-      m_slots.participatingMedia(sample);
+    // Disabled volumetrics still note a changed grid request; only an enabled step is timed.
+    if (m_media->isEnabled(sample.scene)) {
+      runTimedPass(frameInfo, "render participating media",
+                   [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
     } else {
-      reportUnavailable("render participating media");
+      m_media->render(sample.scene, camera, m_samplers, sample.operation);
     }
     if (m_slots.renderSkybox) {
       quillo::gl::DebugGroup group("Skybox");
@@ -980,7 +989,7 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
   }
   if (m_slots.composeLight) {
     runTimedPass(frameInfo, "composite-light-pass",
-                 [&]() { current = m_slots.composeLight(sample, static_cast<bool>(m_slots.participatingMedia)); });
+                 [&]() { current = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
   } else {
     reportUnavailable("composite-light-pass");
   }

@@ -48,6 +48,7 @@ class BloomPass;
 class CompressedNormalsShaderMutator;
 class ReverseZShaderMutator;
 class ClusteredShadingPass;
+class ParticipatingMediaPass;
 class DepthOfFieldPass;
 class FxaaPass;
 class HiZPass;
@@ -216,6 +217,8 @@ public:
   BrdfLut& getBrdfLut() { return m_brdfLut; }
   LightShaderLibrary* getLightShaderLibrary() const { return m_lightShaders.get(); }
   ClusteredShadingPass* getClusteredShading() const { return m_clustered.get(); }
+  // The volumetric light of the frame; null before initialize.
+  ParticipatingMediaPass* getParticipatingMedia() const { return m_media.get(); }
   SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
   ScreenSpaceReflectionPass* getReflections() const { return m_reflections.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
@@ -297,6 +300,7 @@ private:
   std::unique_ptr<ToneMappingPass> m_toneMapping;
   std::unique_ptr<MotionBlurPass> m_motionBlur;
   std::unique_ptr<ClusteredShadingPass> m_clustered;
+  std::unique_ptr<ParticipatingMediaPass> m_media;
   std::unique_ptr<ShadowMemoryManager> m_shadowMemory;
   std::unique_ptr<SceneDisk> m_disk;
   std::unique_ptr<SceneQuad> m_quad;

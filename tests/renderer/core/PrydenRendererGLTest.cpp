@@ -1,5 +1,6 @@
 #include "renderer/core/PrydenRenderer.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,10 +9,12 @@
 
 #include "../scene/detail/SceneBuilder.h"
 #include "base/cg/Camera.h"
+#include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/NnaoPass.h"
 #include "renderer/targets/RenderBufferHandle.h"
@@ -265,6 +268,52 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
     EXPECT_LE(pool.getInUseCount(), inUse + 1);
     renderer->clearFinalOutput();
   }
+}
+
+// Volumetric light runs once per frame, in the first sample, when a volume, the render settings and
+// clustered shading all ask for it; the frame's preparation fills the volume records first.
+TEST_F(PrydenRendererGLTest, ParticipatingMediaRunInTheFirstSampleOnly) {
+  fakeShading();
+  auto clusters = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+  const ClusteredShadingSettings saved = *clusters;
+  clusters->froxelCountX = 4;
+  clusters->froxelCountY = 4;
+  clusters->froxelCountZ = 8;
+  test::SceneBuilder builder;
+  builder.mesh(10, 100);
+  builder.instance(20, 100);
+  builder.renderSettings([](shared::RenderSettings& s) {
+    s.volumetricsEnabled = true;
+    s.volumetricsResolution = {1, 1, 2};
+    s.volumetricsResolutionScale = 4;
+    s.superSamplingEnabled = true;
+    s.superSamplingPasses = 2;
+  });
+  auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(30));
+  volume->Type = shared::VolumeObject::SingleMediumType;
+  volume->Scattering = 1.0f;
+  volume->Size = glm::vec3(100.0f);
+  ASSERT_TRUE(builder.repository().upsertVolume(volume));
+  scene = builder.build();
+  for (const bool clustered : {false, true}) {
+    SCOPED_TRACE(clustered ? "clustered shading on" : "clustered shading off");
+    clusters->activateClusteredShading = clustered;
+    renderer->prepareScene(*scene, camera);
+    const std::vector<std::string> steps = recordFrame(*scene);
+    const auto media = std::find(steps.begin(), steps.end(), "render participating media");
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "render participating media"), clustered ? 1 : 0);
+    if (clustered) {
+      ASSERT_NE(media, steps.end());
+      EXPECT_EQ(*(media - 1), "ssao");
+      EXPECT_LT(media - steps.begin(), std::find(steps.begin(), steps.end(), "multi-sample-output-blending (+alpha)") -
+                                           steps.begin())
+          << "in the first sample";
+      ASSERT_NE(renderer->getParticipatingMedia()->getScatteringTexture(), nullptr);
+      EXPECT_EQ(renderer->getParticipatingMedia()->getScatteringTexture()->getDepth(), 8u);
+    }
+    renderer->clearFinalOutput();
+  }
+  *clusters = saved;
 }
 
 // With a reflecting material the pyramid and its visibility are built in the first sample only;

@@ -653,6 +653,114 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"MotionBlurKineBlur", "Motion Blur::KineBlur::Reconstruction",
                     vertexFragment(kFullscreen, "data/KineBlurReconstruction.fs"), {}, false, kineBlur, {}});
   }
+  {
+    // The participating media: media generation per slice, scattering and accumulation.
+    ProgramExpectation media;
+    media.uniforms = {"uDepth", "uViewMatrix", "uNearPlane", "uVolumetricsRange", "uVolumetricsClusterSize",
+                      "uFrameNumber", "uJitterFactor", "uClipFiniteVolumesOnBorders", "uDensityScaleInfiniteVolumes",
+                      "uNumVolObjs"};
+    media.storageBlocks = {{"VolumeBuffer", 0}, {"GradientBuffer", 1}};
+    ProgramExpectation perspectiveMedia;
+    perspectiveMedia.uniforms = {"uFovY", "uAspect", "uVolumetricsDepthDistributionFactor"};
+    ProgramExpectation orthographicMedia;
+    orthographicMedia.uniforms = {"uCameraWidth", "uCameraHeight"};
+    rows.push_back({"ParticipatingMedia", "Participating Media",
+                    ShaderFiles{"data/basic.vs", "data/Volumetrics/participatingMedia.fs",
+                                "data/Volumetrics/participatingMedia.gs", "", "", ""},
+                    {},
+                    false,
+                    media,
+                    {{"Full", {{"SCATTERING_ONLY", "0"}}, perspectiveMedia},
+                     {"OnlyScatter", {{"SCATTERING_ONLY", "1"}}, perspectiveMedia},
+                     {"Orthographic",
+                      {{"SCATTERING_ONLY", "0"}, {"NUM_JITTER_SAMPLES", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                      orthographicMedia},
+                     {"OrthographicOnlyScatter",
+                      {{"SCATTERING_ONLY", "1"}, {"NUM_JITTER_SAMPLES", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                      orthographicMedia}}});
+
+    ProgramExpectation scattering;
+    scattering.samplers = {{"uScatteringTexturePreviousFrame", -1}, {"uMediaTexture", -1},
+                           {"uScatteringTextureInput", -1}, {"extinctionmaps[0]", -1}};
+    scattering.uniforms = {"uReprojectionFactor", "uViewMatrixPreviousFrame", "uProjectionMatrixPreviousFrame",
+                           "uMaxLightsPerCluster", "uLightClusterSize", "uCurrentPass", "uNumExtinguishedLights",
+                           "uNumPasses"};
+    scattering.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}, {"VisibleLights", 2},
+                                {"ClusterFlags", 3}, {"ExtinctionPass", 4}};
+    const quillo::gl::MacroDefinitions scatteringDefinitions{{"THREADS_IN_WORKGROUP_PER_DIMENSION", "4"},
+                                                 {"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                                                 {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                                                 {"FEATURE_BIND_ALL_SHADOW_MAPS", ""},
+                                                 {"DISABLE_SHADOW_BIAS", ""},
+                                                 {"DISABLE_fwidth", ""},
+                                                 {"DISABLE_dFdx_dFdy", ""},
+                                                 {"POISSON_SAMPLES_FILTER", "16"},
+                                                 {"POISSON_DISK_FILTER", "poissonDisk16"},
+                                                 {"NUM_EXTINCTION_MAP_SLOTS", "1"},
+                                                 {"NUM_JITTER_SAMPLES", "8"}};
+    ProgramExpectation perspectiveScattering;
+    perspectiveScattering.uniforms = {"uLightClusterFovY", "uLightClusterAspect", "uLightsDepthDistributionFactor"};
+    ProgramExpectation orthographicScattering;
+    orthographicScattering.uniforms = {"uLightClusterCameraWidth", "uLightClusterCameraHeight"};
+    rows.push_back({"VolumetricScattering", "Volumetric Scattering",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/scattering.comp"},
+                    scatteringDefinitions,
+                    false,
+                    scattering,
+                    {{"Perspective", {}, perspectiveScattering},
+                     {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, orthographicScattering}}});
+
+    ProgramExpectation accumulation;
+    accumulation.uniforms = {"uVolumeDepth", "uNearPlane", "uVolumetricsRange", "uFroxelDensityScale"};
+    ProgramExpectation perspectiveAccumulation;
+    perspectiveAccumulation.uniforms = {"uVolumetricsDepthDistributionFactor"};
+    rows.push_back({"VolumetricAccumulation", "Volumetric Accumulation Shader",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/accumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}},
+                    false,
+                    accumulation,
+                    {{"Perspective", {}, perspectiveAccumulation},
+                     {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, {}}}});
+    rows.push_back({"VolumetricSpotAccumulation", "Volumetric Spot Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/extinctionAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}},
+                    false,
+                    accumulation,
+                    {{"Spot", {}, perspectiveAccumulation},
+                     {"Reverse", {{"REVERSE_ACCUMULATION", ""}, {"ORTHOGRAPHIC_PROJECTION", ""}}, {}}}});
+
+    ProgramExpectation omni;
+    omni.samplers = {{"uMediaDensityTexture", -1}};
+    omni.uniforms = {"uTextureSize", "uTextureHalfSize", "uOddSizeOriginOffset", "uCellWorldSize",
+                     "uFroxelDensityScale", "uTextureFaceOrigin"};
+    rows.push_back({"VolumetricOmniAccumulation", "Volumetric Omni Accumulation X",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/omniAccumulation.comp"},
+                    {{"OPTIMIZED", "1"}},
+                    false,
+                    omni,
+                    {{"X", {{"THREADS_PER_WORKGROUP_X", "1"}, {"THREADS_PER_WORKGROUP_Y", "32"},
+                            {"THREADS_PER_WORKGROUP_Z", "32"}}, {}},
+                     {"Y", {{"THREADS_PER_WORKGROUP_X", "32"}, {"THREADS_PER_WORKGROUP_Y", "1"},
+                            {"THREADS_PER_WORKGROUP_Z", "32"}}, {}},
+                     {"Z", {{"THREADS_PER_WORKGROUP_X", "32"}, {"THREADS_PER_WORKGROUP_Y", "32"},
+                            {"THREADS_PER_WORKGROUP_Z", "1"}}, {}},
+                     {"TwoStepsPerCell", {{"OPTIMIZED", "0"}}, {}}}});
+    ProgramExpectation directional = accumulation;
+    rows.push_back({"VolumetricDirectionalAccumulation", "Volumetric Directional Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/directionalAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                    false,
+                    directional,
+                    {}});
+    ProgramExpectation extension = accumulation;
+    extension.uniforms.emplace_back("extensionPass");
+    rows.push_back({"VolumetricDirectionalExtension", "Volumetric Directional Extension Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/directionalExtensionAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                    false,
+                    extension,
+                    {}});
+  }
   return rows;
 }
 
