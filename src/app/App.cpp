@@ -22,7 +22,6 @@
 #include "engine/settings/TraceSettings.h"
 #include "logging/Log.h"
 #include "scenemodel/ApplicationRepository.h"
-#include "scenemodel/JsonSceneLoader.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/SceneUpdateQueue.h"
 
@@ -62,7 +61,7 @@ App::App() : m_versionInformation(applicationVersion()) {
   m_settings->dataFolder = folders.dataFolder;
   m_networkListener = std::make_unique<AppNetworkListener>(m_settings.get());
   m_consent = std::make_shared<AnalyticsConsent>(true);
-  m_engineComponents = makeStandaloneEngineComponents;
+  m_engineComponents = makeStandaloneEngineParts;
   m_openBrowser = openInBrowser;
 }
 
@@ -124,12 +123,16 @@ bool App::run() {
   auto previewQueue = std::make_unique<shared::SceneUpdateQueue>();
   auto repository = std::make_unique<shared::ApplicationRepository>();
   auto broker = std::make_unique<shared::RenderRequestBroker>();
+  StandaloneEngineParts parts = m_engineComponents(*broker);
   auto engine = std::make_unique<PrydenEngine>(*mainQueue, *previewQueue, *broker, std::move(ui), nullptr,
-                                               m_engineComponents(*broker));
+                                               std::move(parts.components));
+  if (parts.bindEngine) {
+    parts.bindEngine(*engine);
+  }
   engine->traceCallback = [this](const std::string& fileName) { openTraceViewer(fileName); };
   auto api = std::make_unique<shared::PrydenApi>(mainQueue.get(), previewQueue.get(), broker.get(), repository.get(),
                                                  &engine->getRenderApi());
-  (void)api->registerSceneLoader("json", std::make_unique<shared::JsonSceneLoader>());
+  shared::registerBuiltInSceneLoaders(*api);
 
   m_uiController->setLoadSceneCommand(std::make_unique<LoadSceneCommand>(api.get()));
   m_uiController->setActivateSceneCommand(std::make_unique<ActivateSceneCommand>(api.get()));

@@ -18,6 +18,7 @@
 #include "app/AppAnalytics.h"
 #include "app/AppNetworkListener.h"
 #include "app/ApplicationUpdater.h"
+#include "app/EngineParts.h"
 #include "engine/PrydenEngine.h"
 #include "scenemodel/VersionInformation.h"
 
@@ -33,7 +34,7 @@ public:
   static constexpr const char* startupHoldVariable = "KALVO_TEST_HOLD_STARTUP";
   static constexpr const char* splashSceneUuid = "6b1f3e90-5a2c-11e9-8c47-3d2e9a41f5b7";
 
-  using EngineComponentsFactory = std::function<EngineComponents(shared::RenderRequestBroker& broker)>;
+  using EngineComponentsFactory = std::function<StandaloneEngineParts(shared::RenderRequestBroker& broker)>;
 
   // The one application object, built on first use and destroyed at process exit.
   static App& instance();

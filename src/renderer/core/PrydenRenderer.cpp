@@ -272,6 +272,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
                                                    std::make_unique<quillo::cg::RotatedGrid2dSampleGenerator>());
   registerDebugBuffers();
   setupShaders();
+  m_display.initialize();
   glCreateVertexArrays(1, &m_vertexArray);
   glBindVertexArray(m_vertexArray);
   if (parallel && glMaxShaderCompilerThreadsARB != nullptr) {
@@ -378,6 +379,13 @@ void PrydenRenderer::setupShaders() {
     m_shaders[static_cast<std::size_t>(row.slot)] = std::move(shader);
   }
   m_lightShaders->loadShaders();
+  m_debugDefines = quillo::gl::MacroDefinitionSet();
+  m_debugDefines.addShader(getShader(ShaderSlot::PostEffects));
+  m_debugDefines.addShader(getShader(ShaderSlot::Composition));
+  m_debugDefines.addFeaturedShader(m_lightShaders->getDirectionalLightShader());
+  m_debugDefines.addFeaturedShader(m_lightShaders->getPointLightShader());
+  m_debugDefines.setDefinition("PRYD_DEBUG_SHADOW_INTENSITY", "0");
+  m_debugDefines.apply();
   m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<quillo::gl::Shader*>{
       getShader(ShaderSlot::BackfaceDepth), getShader(ShaderSlot::TessellatedBackfaceDepth)});
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<quillo::gl::Shader*>{
@@ -425,8 +433,33 @@ void PrydenRenderer::reloadShaders() {
   m_dof->reload(m_reverseZ);
   m_bloom->reloadShaders();
   m_fog->reloadShaders();
+  m_display.reloadShaders();
   m_clustered->reloadShaders();
   m_media->reloadShaders();
+}
+
+void PrydenRenderer::toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip) {
+  const auto toggle = [this](const char* name) {
+    const std::string value = m_debugDefines.getDefinition(name);
+    const bool isOff = !m_debugDefines.hasDefinition(name) || value.empty() || value == "0";
+    // Only "0" and an empty value count as off: anything else turns off.
+    m_debugDefines.setDefinition(name, m_debugDefines.hasDefinition(name) ? (isOff ? "1" : "0") : "1");
+  };
+  if (toggleShadowIntensity) {
+    toggle("PRYD_DEBUG_SHADOW_INTENSITY");
+  }
+  if (toggleCascadedShadowClip) {
+    toggle("PRYD_DEBUG_CASCADED_SHADOW_CLIP");
+  }
+  if (!toggleShadowIntensity && !toggleCascadedShadowClip) {
+    return;
+  }
+  m_debugDefines.apply();
+  std::map<quillo::data::Identifier, quillo::gl::Shader*> shaders;
+  m_debugDefines.copyShadersTo(shaders);
+  for (const auto& [id, shader] : shaders) {
+    (void)rebuildShader(shader);
+  }
 }
 
 void PrydenRenderer::resize(int width, int height) {
@@ -502,6 +535,8 @@ void PrydenRenderer::cleanup() {
   m_textures.release();
   m_shaders.clear();
   m_shaders.resize(static_cast<std::size_t>(ShaderSlot::Count));
+  m_debugDefines = quillo::gl::MacroDefinitionSet();
+  m_display.release();
   m_lightShaders.reset();
   m_reverseZMutator.reset();
   m_compressedNormalsMutator.reset();
@@ -714,11 +749,39 @@ void PrydenRenderer::setCameraUniforms(quillo::gl::Shader& shader, const quillo:
                                                    camera.getVerticalFov(), camera.getHorizontalFov()));
 }
 
+void PrydenRenderer::setFrameUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera) const {
+  glm::mat4 previousView = camera.getPreviousViewMatrix();
+  if (previousView == glm::mat4(1.0f)) {
+    previousView = camera.getViewMatrix();
+  }
+  shader.setUniform("uViewMatrix", camera.getViewMatrix());
+  shader.setUniform("uPrevViewMatrix", previousView);
+  shader.setUniform("uProjectionMatrix", camera.getProjectionMatrix());
+  shader.setUniform("uRenderProjectionMatrix", camera.getRenderProjectionMatrix());
+  shader.setUniform("uFrameWidth", static_cast<GLint>(m_gbuffer.getWidth()));
+  shader.setUniform("uFrameHeight", static_cast<GLint>(m_gbuffer.getHeight()));
+  const auto* depth = m_gbufferDepth.getTexture();
+  glBindTextureUnit(1, depth != nullptr ? depth->getTextureId() : 0);
+  if (const auto* sampler = const_cast<SamplerCache&>(m_samplers).getSampler(samplers::clampToEdgeNearestPointSampler())) {
+    shader.bindSampler(1, *sampler);
+  }
+  shader.setUniform("uDepthBuffer", 1);
+}
+
+void PrydenRenderer::renderTextureToScreen(const quillo::gl::Texture* texture,
+                                           const RenderToTextureDisplay::Rectangle& rectangle, GLuint framebuffer,
+                                           const DisplayAdjustments* adjustments) {
+  if (texture == nullptr || texture->getTextureId() == 0) {
+    return;
+  }
+  m_display.render(*texture, rectangle, framebuffer, adjustments);
+}
+
 void PrydenRenderer::prepareFrame(RenderOutputComposer& composer) {
   const auto trace = registered<TraceSettings>();
   const bool recording = shared::qRuntimeLogger::getInstance().isTracing();
-  m_steps.setSwitches(trace->updateGpuFrameTimeStats || (recording && trace->traceGpuTimings),
-                      trace->traceGpuTimings);
+  const auto switches = timingSwitches(*trace, recording);
+  m_steps.setSwitches(switches.gpuTiming, switches.gpuTraceEvents);
   const auto& operation = composer.getOperation();
   auto* view = dynamic_cast<RenderSceneView*>(operation.scene);
   if (view == nullptr || operation.camera == nullptr) {

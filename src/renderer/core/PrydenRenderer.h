@@ -17,11 +17,13 @@
 
 #include "gl/Framebuffer.h"
 #include "gl/TextureFormat.h"
+#include "gl/MacroDefinitionSet.h"
 #include "renderer/common/BrdfLut.h"
+#include "renderer/common/RenderToTextureDisplay.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/TextureContainer.h"
-#include "renderer/core/TimedPassRunner.h"
+#include "renderer/core/TimedPassScopes.h"
 #include "renderer/output/IMultiPassSources.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/passes/AmbientOcclusionPassSelector.h"
@@ -119,6 +121,11 @@ public:
   void cleanup();
   bool isInitialized() const { return m_isInitialized; }
   void reloadShaders();
+  // Flips each shadow debug definition whose argument is true ("PRYD_DEBUG_SHADOW_INTENSITY",
+  // "PRYD_DEBUG_CASCADED_SHADOW_CLIP"): a missing, empty or "0" one becomes "1", any other value
+  // "0"; then rebuilds the shaders of the debug define set. Both false changes and compiles nothing.
+  void toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip);
+  const quillo::gl::MacroDefinitionSet& getDebugDefines() const { return m_debugDefines; }
   void resize(int width, int height) override;
 
   void setReverseZ(bool reverseZ) { m_reverseZ = reverseZ; }
@@ -143,7 +150,7 @@ public:
 
   // Runs one step inside its timed scope (debug group, trace event, GPU timer while timing is on).
   void runTimedPass(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body);
-  TimedPassRunner& getTimedPasses() { return m_steps; }
+  TimedPassScopes& getTimedPasses() { return m_steps; }
   // The seam of the steps other libraries provide.
   FrameStepSlots& getStepSlots() { return m_slots; }
   // Logs "<step> not available" the first time a step is skipped for want of its pass.
@@ -227,6 +234,12 @@ public:
   // cubic output).
   void setCameraUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera, std::int32_t cubeFace,
                          const PrydenScene* scene) const;
+  // The frame uniforms of the full-screen passes: the matrices, the G-buffer size and the G-buffer
+  // depth held by the renderer's registration on unit 1 ("uDepthBuffer").
+  void setFrameUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera) const;
+  // Draws the texture into the rectangle of the framebuffer; nothing for a null or empty texture.
+  void renderTextureToScreen(const quillo::gl::Texture* texture, const RenderToTextureDisplay::Rectangle& rectangle,
+                             GLuint framebuffer, const DisplayAdjustments* adjustments = nullptr);
 
 private:
   static bool isColorRenderable(const quillo::gl::TextureFormat& format);
@@ -252,12 +265,14 @@ private:
   std::unique_ptr<RenderBufferPool> m_ownPool;
   RenderBufferPool& m_pool;
   std::string m_rendererName;
-  TimedPassRunner m_steps;
+  TimedPassScopes m_steps;
   bool m_reverseZ = true;
   bool m_compressedNormals = false;
   DepthPeelGenerator m_depthPeels;
   std::vector<std::unique_ptr<quillo::gl::Shader>> m_shaders;
   std::unique_ptr<LightShaderLibrary> m_lightShaders;
+  quillo::gl::MacroDefinitionSet m_debugDefines;
+  RenderToTextureDisplay m_display;
   std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
   std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
   quillo::gl::Framebuffer m_copyFramebuffer;

@@ -14,6 +14,7 @@
 #include "engine/settings/RenderDebugSettings.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "gl/Shader.h"
 #include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/NnaoPass.h"
@@ -484,6 +485,66 @@ TEST_F(PrydenRendererGLTest, AmbientOcclusionPassFollowsTheMode) {
     }
     EXPECT_GE(renderer->getDebugBuffers().indexOf(c.output), 0);
   }
+}
+
+TEST_F(PrydenRendererGLTest, ShaderSetUpDefinitions) {
+  using Slot = PrydenRenderer::ShaderSlot;
+  const auto* normalDebug = renderer->getShader(Slot::NormalDebug);
+  ASSERT_NE(normalDebug, nullptr);
+  EXPECT_EQ(normalDebug->getMacroDefinitions(), (quillo::gl::MacroDefinitions{{"OPTION_SKIP_VIEW_PROJ", "1"}}));
+  auto plain = renderer->getShader(Slot::LightComposition)->getMacroDefinitions();
+  auto volumetric = renderer->getShader(Slot::VolumetricLightComposition)->getMacroDefinitions();
+  ASSERT_TRUE(volumetric.contains("FEATURE_VOLUMETRICS"));
+  EXPECT_EQ(volumetric["FEATURE_VOLUMETRICS"], "");
+  volumetric.erase("FEATURE_VOLUMETRICS");
+  EXPECT_EQ(plain, volumetric) << "the two variants differ by the volumetrics feature only";
+  EXPECT_EQ(renderer->getShader(Slot::PrimitiveGBuffer)->getMacroDefinitions().at("DISABLE_TESSELLATION"), "1");
+  EXPECT_FALSE(renderer->getShader(Slot::TessellatedGBuffer)->getMacroDefinitions().contains("DISABLE_TESSELLATION"));
+  EXPECT_EQ(renderer->getShader(Slot::BackfaceDepth)->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"), "1");
+  EXPECT_EQ(renderer->getShader(Slot::GBuffer)->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "0");
+  for (const auto slot : {Slot::BasicColor, Slot::BasicColorGBuffer, Slot::GBuffer, Slot::PrimitiveGBuffer,
+                          Slot::TessellatedGBuffer, Slot::BackfaceDepth, Slot::TessellatedBackfaceDepth}) {
+    EXPECT_TRUE(renderer->getShader(slot)->isReady()) << renderer->getShader(slot)->getName();
+  }
+}
+
+TEST_F(PrydenRendererGLTest, ReloadCarriesTheFlagsIntoTheMutatedShaders) {
+  using Slot = PrydenRenderer::ShaderSlot;
+  renderer->setReverseZ(false);
+  renderer->setCompressedNormals(true);
+  renderer->reloadShaders();
+  EXPECT_EQ(renderer->getShader(Slot::TessellatedBackfaceDepth)->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"),
+            "0");
+  EXPECT_EQ(renderer->getShader(Slot::PrimitiveGBuffer)->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "1");
+  EXPECT_TRUE(renderer->getShader(Slot::PrimitiveGBuffer)->isReady());
+}
+
+TEST_F(PrydenRendererGLTest, ShadowDebugDefinesToggle) {
+  const auto value = [this](const char* name) { return renderer->getDebugDefines().getDefinition(name); };
+  EXPECT_EQ(value("PRYD_DEBUG_SHADOW_INTENSITY"), "0");
+  EXPECT_FALSE(renderer->getDebugDefines().hasDefinition("PRYD_DEBUG_CASCADED_SHADOW_CLIP"));
+  struct Step {
+    bool intensity;
+    bool clip;
+    const char* expectedIntensity;
+    const char* expectedClip;  // null: still undefined
+  };
+  const Step steps[] = {
+      {false, false, "0", nullptr}, {true, false, "1", nullptr}, {true, false, "0", nullptr},
+      {false, true, "0", "1"},      {true, true, "1", "0"},
+  };
+  for (const auto& step : steps) {
+    renderer->toggleShadowDebugDefines(step.intensity, step.clip);
+    EXPECT_EQ(value("PRYD_DEBUG_SHADOW_INTENSITY"), step.expectedIntensity);
+    if (step.expectedClip == nullptr) {
+      EXPECT_FALSE(renderer->getDebugDefines().hasDefinition("PRYD_DEBUG_CASCADED_SHADOW_CLIP"));
+    } else {
+      EXPECT_EQ(value("PRYD_DEBUG_CASCADED_SHADOW_CLIP"), step.expectedClip);
+    }
+  }
+  EXPECT_EQ(renderer->getShader(PrydenRenderer::ShaderSlot::PostEffects)->getMacroDefinitions().at(
+                "PRYD_DEBUG_SHADOW_INTENSITY"),
+            "1");
 }
 
 TEST_F(PrydenRendererGLTest, CleanupTwiceAndBeforeInitialiseDoNothing) {
