@@ -761,6 +761,7 @@ std::vector<ShaderRow> makeRows() {
                     extension,
                     {}});
   }
+  appendShadingRows(rows);
   return rows;
 }
 
