@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
+#include <sstream>
 #include <thread>
 
 #include "app/AppFolders.h"
@@ -23,6 +24,8 @@
 #include "logging/Log.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
+#include "scenemodel/RenderSettings.h"
+#include "scenemodel/SceneRepository.h"
 #include "scenemodel/SceneUpdateQueue.h"
 
 namespace pryden {
@@ -45,6 +48,29 @@ std::string encodeQueryValue(const std::string& text) {
     }
   }
   return encoded;
+}
+
+// "<width>x<height>", each 1 to 4096, replaces the scene's viewport size; anything else is ignored.
+void resizeSceneRender(shared::PrydenApi& api, const quillo::data::Uuid& sceneId, const std::string& text) {
+  int width = 0;
+  int height = 0;
+  char separator = 0;
+  std::istringstream in(text);
+  if (!(in >> width >> separator >> height) || separator != 'x' || width < 1 || height < 1 || width > 4096 ||
+      height > 4096) {
+    LOG(WARNING) << "[App] Ignored render size \"" << text << "\"";
+    return;
+  }
+  auto* repository = api.getApplicationRepository();
+  const auto scene = repository != nullptr ? repository->findScene(sceneId) : nullptr;
+  const auto current = scene ? scene->getDescription().getRenderSettings() : nullptr;
+  if (!current) {
+    return;
+  }
+  auto resized = std::make_shared<shared::RenderSettings>(*current);
+  resized->viewport.width = width;
+  resized->viewport.height = height;
+  (void)scene->upsertRenderSettings(std::move(resized));
 }
 
 }  // namespace
@@ -140,6 +166,11 @@ bool App::run() {
 
   // Queued before the listener starts, so it is the first update the main loop applies.
   if (auto* load = dynamic_cast<LoadSceneCommand*>(m_uiController->getLoadSceneCommand())) {
+    if (const char* size = std::getenv(splashSizeVariable); size != nullptr && *size != '\0') {
+      load->setLoadedHook([text = std::string(size)](shared::PrydenApi& facade, const quillo::data::Uuid& sceneId) {
+        resizeSceneRender(facade, sceneId, text);
+      });
+    }
     load->setArguments(quillo::data::uuidFromString(splashSceneUuid), splashScenePath);
     (void)load->execute();
   }
