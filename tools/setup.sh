@@ -10,6 +10,7 @@ packages=(
   libcpprest-dev libssl-dev libopenimageio-dev libjsoncpp-dev zlib1g-dev
   libboost-dev libboost-locale-dev libboost-nowide-dev libboost-stacktrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core fonts-font-awesome
   clang libclang-rt-14-dev
 )
 

@@ -22,6 +22,7 @@ bool ApplicationMutex::acquire(std::u16string_view name) {
   if (isHeld()) {
     return false;
   }
+  m_isHeldElsewhere = false;
   std::string narrowName;
   try {
     narrowName = quillo::data::wstringToString(name);
@@ -36,6 +37,7 @@ bool ApplicationMutex::acquire(std::u16string_view name) {
       m_lock = std::move(lock);
       return true;
     case quillo::platform::LockResult::HeldElsewhere:
+      m_isHeldElsewhere = true;
       return false;
     case quillo::platform::LockResult::Failed:
       // Not being able to create the mutex must not count as holding it, or two renderers run.

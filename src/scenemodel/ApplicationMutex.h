@@ -30,11 +30,15 @@ public:
   void releaseMutex();
 
   bool isHeld() const;
+  // Whether the last acquire failed because another holder has the name (rather than because the
+  // mutex could not be created at all).
+  bool isHeldElsewhere() const { return m_isHeldElsewhere; }
   // The name under which the mutex was acquired; empty when none is held.
   const std::u16string& getName() const { return m_name; }
 
 private:
   std::u16string m_name;
+  bool m_isHeldElsewhere = false;
   std::unique_ptr<quillo::platform::NamedLock> m_lock;
 };
 
