@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 ./tools/setup.sh
 ./tools/build.sh Kalvo
 if [ -z "${DISPLAY:-}" ]; then
+  echo "run.sh: no display; Kalvo runs under its own Xvfb (nothing is shown on screen)"
   exec ./tools/with-xvfb.sh ./build/src/app/Kalvo "$@"
 fi
 exec ./build/src/app/Kalvo "$@"

@@ -23,5 +23,8 @@ add_test(NAME ThreadSanitizer
          COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${tsan_binary_dir} -L threads --output-on-failure
                  --no-tests=error -j 4 --timeout 600)
 # cpprestsdk comes uninstrumented from Debian: its suppressions keep its own locking out of the reports.
+# Its task continuations run nested inside each other, each under its task's lock, so one thread can
+# hold more than the 64 locks the sanitizer's lock-order (deadlock) detector can track, and the
+# detector then aborts the run. Races are still reported; lock-order inversions are not.
 set_tests_properties(ThreadSanitizer PROPERTIES LABELS "tsan" TIMEOUT 900
-                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/TsanCpprest.supp")
+                     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 detect_deadlocks=0 suppressions=${PROJECT_SOURCE_DIR}/cmake/TsanCpprest.supp")

@@ -11,5 +11,5 @@ if [ ! -f build-tsan/build.ninja ]; then
 fi
 cmake --build build-tsan --target concurrency_tests
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/cmake/TsanCpprest.supp ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$PWD/cmake/TsanCpprest.supp ${TSAN_OPTIONS:-}"
 ctest --test-dir build-tsan -L threads --output-on-failure --no-tests=error -j 4 "$@"

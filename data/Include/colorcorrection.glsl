@@ -10,6 +10,8 @@
 // N x N^2 texels; 3D: N^3) maps the result, and the blend factor mixes the corrected colour with
 // the uncorrected one.
 
+#include "data/Include/outputprofile.glsl"
+
 struct ColorCorrection {
   int enable;
   float blendFactor;
@@ -24,29 +26,10 @@ struct ColorCorrection {
   float uUseColorGradingLut;
 };
 
-uniform int uOutputColorProfile;
-uniform float uGamma;
 uniform ColorCorrection uColorCorr;
 layout(binding = 1) uniform sampler2D uColorGradingLut;
 layout(binding = 2) uniform sampler3D uColorGradingCubeLut;
 uniform float uColorGradingLutWidth;
-
-vec3 linearToSrgb(vec3 c) {
-  c = max(c, vec3(0.0));
-  vec3 low = c * 12.92;
-  vec3 high = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
-  return mix(high, low, vec3(lessThanEqual(c, vec3(0.0031308))));
-}
-
-vec3 applyOutputProfile(vec3 c) {
-  if (uOutputColorProfile == 0 || uOutputColorProfile == 1) {
-    return linearToSrgb(c);
-  }
-  if (uOutputColorProfile == 3) {
-    return pow(max(c, vec3(0.0)), vec3(1.0 / max(uGamma, 1e-4)));
-  }
-  return c;
-}
 
 vec3 sampleGradingLut2d(vec3 c) {
   float width = max(uColorGradingLutWidth, 1.0);

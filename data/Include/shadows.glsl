@@ -4,6 +4,8 @@
 //   FEATURE_USE_SHADOW_MAP_PLANAR / _ARRAY: depth layers of the shadow memory's 2D arrays,
 //     "uShadowMap[0]" (compare sampler) rebound to the light's own array; the map's layer is the
 //     record's buffer slot (+ cascade, + hemisphere, + cube face);
+//   FEATURE_BIND_ALL_SHADOW_MAPS: every size slot of the shadow memory on its own element, picked
+//     by the record's sampler index (the clustered shader);
 //   FEATURE_BIND_DEPTH_SHADOW_MAP: also "uShadowMapDepth[0]" (raw depth) for the blocker search of
 //     contact-hardening soft shadows; without it the array variant is the virtual cube of six
 //     perspective layers ("lightViewMat[6]", "lightProjMat[6]");
@@ -23,7 +25,9 @@ uniform sampler2DArrayShadow uShadowMap[7];
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
 uniform sampler2DArray uShadowMapDepth[7];
 #endif
-#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+// With every slot bound (many lights in one draw) the record-based lookups serve every map kind.
+#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && \
+    !defined(FEATURE_BIND_ALL_SHADOW_MAPS)
 #define KALVO_VIRTUAL_CUBE 1
 uniform mat4 lightViewMat[6];
 uniform mat4 lightProjMat[6];
@@ -53,9 +57,63 @@ float slopeScaledBias(GpuLightData light, float NoL) {
 }
 
 #if defined(KALVO_SHADOW_ARRAY)
+// The light's own array: element 0, which the light model rebinds to it; with
+// FEATURE_BIND_ALL_SHADOW_MAPS (the clustered shader, which lights many lights in one draw) every
+// size slot of the shadow memory stays bound and the record's sampler index picks the element. A
+// switch keeps each index a constant expression: sampler arrays may only be indexed uniformly.
+float shadowCompareTap(GpuLightData light, vec4 coordinate) {
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+  switch (light.shadowSamplerIndex) {
+    case 1: return texture(uShadowMap[1], coordinate);
+    case 2: return texture(uShadowMap[2], coordinate);
+    case 3: return texture(uShadowMap[3], coordinate);
+    case 4: return texture(uShadowMap[4], coordinate);
+    case 5: return texture(uShadowMap[5], coordinate);
+    case 6: return texture(uShadowMap[6], coordinate);
+    default: return texture(uShadowMap[0], coordinate);
+  }
+#else
+  return texture(uShadowMap[0], coordinate);
+#endif
+}
+
+vec2 shadowTexelSize(GpuLightData light) {
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+  switch (light.shadowSamplerIndex) {
+    case 1: return 1.0 / vec2(textureSize(uShadowMap[1], 0).xy);
+    case 2: return 1.0 / vec2(textureSize(uShadowMap[2], 0).xy);
+    case 3: return 1.0 / vec2(textureSize(uShadowMap[3], 0).xy);
+    case 4: return 1.0 / vec2(textureSize(uShadowMap[4], 0).xy);
+    case 5: return 1.0 / vec2(textureSize(uShadowMap[5], 0).xy);
+    case 6: return 1.0 / vec2(textureSize(uShadowMap[6], 0).xy);
+    default: return 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+  }
+#else
+  return 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+#endif
+}
+
+#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+float shadowDepthTap(GpuLightData light, vec3 coordinate) {
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+  switch (light.shadowSamplerIndex) {
+    case 1: return texture(uShadowMapDepth[1], coordinate).r;
+    case 2: return texture(uShadowMapDepth[2], coordinate).r;
+    case 3: return texture(uShadowMapDepth[3], coordinate).r;
+    case 4: return texture(uShadowMapDepth[4], coordinate).r;
+    case 5: return texture(uShadowMapDepth[5], coordinate).r;
+    case 6: return texture(uShadowMapDepth[6], coordinate).r;
+    default: return texture(uShadowMapDepth[0], coordinate).r;
+  }
+#else
+  return texture(uShadowMapDepth[0], coordinate).r;
+#endif
+}
+#endif
+
 // Percentage-closer filtering around uv; the linear compare sampler adds a 2 x 2 bilinear tap.
 float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+  vec2 texel = shadowTexelSize(light);
   float radius = light.sampleRadius;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
   if (radius > 0.0) {
@@ -63,7 +121,7 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
     float blockerSum = 0.0;
     float blockerCount = 0.0;
     for (int i = 0; i < 8; ++i) {
-      float depth = texture(uShadowMapDepth[0], vec3(uv + POISSON_DISK[i] * radius * texel, layer)).r;
+      float depth = shadowDepthTap(light, vec3(uv + POISSON_DISK[i] * radius * texel, layer));
       if (depth < reference) {
         blockerSum += depth;
         blockerCount += 1.0;
@@ -76,11 +134,11 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
   }
 #endif
   if (radius <= 0.0) {
-    return texture(uShadowMap[0], vec4(uv, layer, reference));
+    return shadowCompareTap(light, vec4(uv, layer, reference));
   }
   float sum = 0.0;
   for (int i = 0; i < 8; ++i) {
-    sum += texture(uShadowMap[0], vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
+    sum += shadowCompareTap(light, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
   }
   return sum / 8.0;
 }

@@ -10,9 +10,7 @@
 //   5 emissive:   rgb emitted radiance, a 1
 //   6 velocity:   xy motion in texture units (current minus previous), zw 0
 //   7 clear coat: x strength, y roughness, zw octahedral clear-coat normal
-#include "data/Include/common.glsl"
-#include "data/Include/polygon.glsl"
-#include "data/PolygonObject/materialMask.glsl"
+#include "data/PolygonObject/materialSurface.glsl"
 
 in VertexData { KALVO_VERTEX_DATA_MEMBERS } fsIn;
 
@@ -25,239 +23,24 @@ layout(location = 5) out vec4 gEmissive;
 layout(location = 6) out vec4 gVelocity;
 layout(location = 7) out vec4 gClearCoat;
 
-uniform vec3 uEyePositionWorld;
-
 uniform float uObjectId;
 uniform uvec2 uObjectIdBits;
 uniform float uMaterialLookupTableCoordY;
 
-uniform int uUseDiffuseTexture;
-uniform vec3 uDiffuseColor;
-uniform int uDiffuseColorMixMode;
-uniform float uDiffuseMixStrength;
-uniform sampler2D uDiffuseTexture;
-uniform float uDiffuseTextureBrightness, uDiffuseTextureContrast, uDiffuseTextureGamma;
-uniform int uDiffuseTextureInvert;
-
-uniform int uUseNormalTexture;
-uniform sampler2D uNormalTexture;
-uniform float uNormalStrength;
-uniform int uFlipNormalRed, uFlipNormalGreen;
-
-uniform int uShaderworkflow;
-uniform float uUseMetalWorkflow;
-uniform vec3 uSpecularColor;
-uniform float uSpecularBrightness;
-uniform int uSpecularColorMixMode;
-uniform float uSpecularMixStrength;
-uniform int uUseSpecularTexture;
-uniform sampler2D uSpecularTexture;
-uniform float uSpecularTextureBrightness, uSpecularTextureContrast, uSpecularTextureGamma;
-uniform int uSpecularTextureInvert;
-uniform float uMetalness;
-uniform int uMetalnessColorMixMode;
-uniform float uMetalnessMixStrength;
-uniform int uUseMetalTexture;
-uniform vec4 uMetalnessChannelSelection;
-uniform sampler2D uMetalTexture;
-uniform float uMetalTextureBrightness, uMetalTextureContrast, uMetalTextureGamma;
-uniform int uMetalTextureInvert;
-uniform float uReflectance;
-
-uniform float uGlossiness;
-uniform int uUseGlossinessTexture;
-uniform sampler2D uGlossinessTexture;
-uniform float uGlossinessTextureBrightness, uGlossinessTextureContrast, uGlossinessTextureGamma;
-uniform int uGlossinessTextureInvert;
-uniform int uGlossinessColorMixMode;
-uniform float uGlossinessMixStrength;
-uniform vec4 uGlossinessChannelSelection;
-
-uniform int uUseEmissiveTexture;
-uniform vec3 uEmissiveColor;
-uniform float uEmissiveBrightness, uEmissiveStrength;
-uniform int uEmissiveColorMixMode;
-uniform float uEmissiveMixStrength;
-uniform int uEmissiveAttenuationType;
-uniform float uEmissiveAttenuationStart, uEmissiveAttenuationDistance;
-uniform sampler2D uEmissiveTexture;
-uniform float uEmissiveTextureBrightness, uEmissiveTextureContrast, uEmissiveTextureGamma;
-uniform int uEmissiveTextureInvert;
-
-uniform float uClearCoatStrength, uClearCoatRoughness, uClearCoatNormalBlend;
-uniform int uClearCoatUseNormalTexture;
-uniform sampler2D uClearCoatNormalTexture;
-uniform float uClearCoatNormalStrength;
-uniform int uClearCoatFlipNormalRed, uClearCoatFlipNormalGreen;
-uniform int uClearCoatUseGlossinessTexture;
-uniform sampler2D uClearCoatGlossinessTexture;
-uniform float uClearCoatGlossinessTextureBrightness, uClearCoatGlossinessTextureContrast,
-    uClearCoatGlossinessTextureGamma;
-uniform int uClearCoatGlossinessTextureInvert;
-uniform int uClearCoatGlossinessColorMixMode;
-uniform float uClearCoatGlossinessMixStrength;
-uniform vec4 uClearCoatGlossinessChannelSelection;
-
-uniform int uUseParallaxMapping;
-uniform sampler2D uHeightMap;
-uniform float uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma;
-uniform int uHeightMapInvert;
-uniform float uParallaxHeightScale;
-uniform vec4 uHeightMapChannelSelection;
-uniform int uParallaxSteps;
-uniform float uParallaxStrength;
-
-// Mix modes: 0 the colour over the texture by the strength, 1 add, 2 subtract, 3 multiply.
-vec3 mixColor(vec3 textureValue, vec3 colorValue, int mode, float strength) {
-  switch (mode) {
-    case 1: return textureValue + colorValue * strength;
-    case 2: return max(textureValue - colorValue * strength, vec3(0.0));
-    case 3: return textureValue * mix(vec3(1.0), colorValue, strength);
-    default: return mix(textureValue, colorValue, strength);
-  }
-}
-
-// A tangent-space normal map: flips per channel, the strength scales the tilt.
-vec3 mappedNormal(sampler2D map, vec2 uv, int flipRed, int flipGreen, float strength, mat3 tbn) {
-  vec3 t = texture(map, uv).rgb * 2.0 - 1.0;
-  t.x = flipRed != 0 ? -t.x : t.x;
-  t.y = flipGreen != 0 ? -t.y : t.y;
-  t.xy *= strength;
-  return normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
-}
-
-vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
-  if (uUseParallaxMapping == 0 || uParallaxSteps <= 0 || viewTangent.z <= 0.0) {
-    return uv;
-  }
-  // Steep parallax: march the height field along the view ray in tangent space.
-  float layer = 1.0 / float(uParallaxSteps);
-  vec2 stepUv = viewTangent.xy / viewTangent.z * uParallaxHeightScale * uParallaxStrength * layer;
-  float depth = 0.0;
-  for (int i = 0; i < uParallaxSteps; ++i) {
-    vec4 h = adjustTexel(texture(uHeightMap, uv), uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma,
-                    uHeightMapInvert);
-    if (depth >= 1.0 - dot(h, uHeightMapChannelSelection)) {
-      break;
-    }
-    uv -= stepUv;
-    depth += layer;
-  }
-  return uv;
-}
-
 void main() {
-  vec3 worldPosition = fsIn.worldPosition;
-  vec3 geometricNormal = normalize(gl_FrontFacing ? fsIn.worldNormal : -fsIn.worldNormal);
-  vec4 vertexTangent = fsIn.worldTangent;
-  vec3 tangent = vertexTangent.xyz - geometricNormal * dot(geometricNormal, vertexTangent.xyz);
-  bool hasTangent = dot(tangent, tangent) > 1.0e-12;
-  tangent = hasTangent ? normalize(tangent) : vec3(0.0);
-  vec3 bitangent = cross(geometricNormal, tangent) * (vertexTangent.w < 0.0 ? -1.0 : 1.0);
-  mat3 tbn = mat3(tangent, bitangent, geometricNormal);
-
-  vec2 uv = materialTexcoord(worldPosition, geometricNormal, fsIn.texCoord);
-  float coverage = textureCoverage(uv);
-  uv = seamlessRepeat(uv);
-  vec3 toEye = uEyePositionWorld - worldPosition;
-  if (hasTangent) {
-    uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
-  }
-
-  if (isCutByMask(uv)) {
-    discard;
-  }
-
-  vec3 baseColor = uDiffuseColor;
-  if (uUseDiffuseTexture != 0) {
-    vec3 t = adjust(texture(uDiffuseTexture, uv).rgb, uDiffuseTextureBrightness, uDiffuseTextureContrast,
-                    uDiffuseTextureGamma, uDiffuseTextureInvert);
-    baseColor = mix(uDiffuseColor, mixColor(t, uDiffuseColor, uDiffuseColorMixMode, uDiffuseMixStrength), coverage);
-  }
-
-  vec3 n = geometricNormal;
-  if (uUseNormalTexture != 0 && hasTangent) {
-    n = mappedNormal(uNormalTexture, uv, uFlipNormalRed, uFlipNormalGreen, uNormalStrength, tbn);
-  }
-
-  vec3 clearCoatNormal = geometricNormal;
-  if (uClearCoatUseNormalTexture != 0 && hasTangent) {
-    clearCoatNormal = mappedNormal(uClearCoatNormalTexture, uv, uClearCoatFlipNormalRed, uClearCoatFlipNormalGreen,
-                                   uClearCoatNormalStrength, tbn);
-  }
-  // The blend lets the coat follow the base's normal map.
-  clearCoatNormal = normalize(mix(clearCoatNormal, n, clamp(uClearCoatNormalBlend, 0.0, 1.0)));
-
-  float glossiness = uGlossiness;
-  if (uUseGlossinessTexture != 0) {
-    vec4 g = adjustTexel(texture(uGlossinessTexture, uv), uGlossinessTextureBrightness, uGlossinessTextureContrast,
-                    uGlossinessTextureGamma, uGlossinessTextureInvert);
-    float fromTexture = dot(g, uGlossinessChannelSelection);
-    glossiness = mixColor(vec3(fromTexture), vec3(uGlossiness), uGlossinessColorMixMode, uGlossinessMixStrength).x;
-  }
-  float roughness = clamp(1.0 - glossiness, 0.02, 1.0);
-
-  float metalness = uMetalness;
-  if (uUseMetalTexture != 0) {
-    vec4 m = adjustTexel(texture(uMetalTexture, uv), uMetalTextureBrightness, uMetalTextureContrast,
-                    uMetalTextureGamma, uMetalTextureInvert);
-    metalness = mixColor(vec3(dot(m, uMetalnessChannelSelection)), vec3(uMetalness),
-                         uMetalnessColorMixMode, uMetalnessMixStrength).x;
-  }
-  metalness = clamp(metalness, 0.0, 1.0);
-  vec3 specularColor = uSpecularColor * uSpecularBrightness;
-  if (uUseSpecularTexture != 0) {
-    vec3 s = adjust(texture(uSpecularTexture, uv).rgb, uSpecularTextureBrightness, uSpecularTextureContrast,
-                    uSpecularTextureGamma, uSpecularTextureInvert);
-    specularColor = mixColor(s, uSpecularColor, uSpecularColorMixMode, uSpecularMixStrength) * uSpecularBrightness;
-  }
-  // Dielectric F0 from the reflectance value: 0.5 gives 4 %, the reflectance of common dielectrics.
-  vec3 dielectricF0 = vec3(0.16 * uReflectance * uReflectance);
-  vec3 albedo = baseColor;
-  vec3 f0 = specularColor;
-  if (uShaderworkflow == 0) {
-    albedo = baseColor * (1.0 - metalness);
-    f0 = mix(dielectricF0, baseColor, metalness);
-  } else if (uShaderworkflow == 2) {
-    albedo = baseColor * (1.0 - metalness);
-    f0 = mix(specularColor + dielectricF0, baseColor, metalness);
-  }
-
-  vec3 emissive = uEmissiveColor;
-  if (uUseEmissiveTexture != 0) {
-    vec3 e = adjust(texture(uEmissiveTexture, uv).rgb, uEmissiveTextureBrightness, uEmissiveTextureContrast,
-                    uEmissiveTextureGamma, uEmissiveTextureInvert);
-    emissive = mix(uEmissiveColor, mixColor(e, uEmissiveColor, uEmissiveColorMixMode, uEmissiveMixStrength), coverage);
-  }
-  emissive *= uEmissiveBrightness * uEmissiveStrength;
-  if (uEmissiveAttenuationType != 0) {
-    float distanceFromEye = length(toEye);
-    float fade = clamp((distanceFromEye - uEmissiveAttenuationStart) / max(uEmissiveAttenuationDistance, 1.0e-4),
-                       0.0, 1.0);
-    emissive *= uEmissiveAttenuationType == 2 ? (1.0 - fade) * (1.0 - fade) : 1.0 - fade;
-  }
-
-  float clearCoatRoughness = uClearCoatRoughness;
-  if (uClearCoatUseGlossinessTexture != 0) {
-    vec4 g = adjustTexel(texture(uClearCoatGlossinessTexture, uv), uClearCoatGlossinessTextureBrightness,
-                    uClearCoatGlossinessTextureContrast, uClearCoatGlossinessTextureGamma,
-                    uClearCoatGlossinessTextureInvert);
-    float gloss = dot(g, uClearCoatGlossinessChannelSelection);
-    clearCoatRoughness = mixColor(vec3(1.0 - gloss), vec3(uClearCoatRoughness), uClearCoatGlossinessColorMixMode,
-                                  uClearCoatGlossinessMixStrength).x;
-  }
-
+  MaterialSurface surface =
+      evaluateMaterialSurface(fsIn.worldPosition, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
   vec2 velocity = (fsIn.currentClip.xy / fsIn.currentClip.w - fsIn.previousClip.xy / fsIn.previousClip.w) * 0.5;
   vec3 objectId = uObjectId < 0.0 ? vec3(-1.0, 0.0, 0.0)
                                   : vec3(float(uObjectIdBits.x & 0x7FFu), float((uObjectIdBits.x >> 11u) & 0x7FFu),
                                          float((uObjectIdBits.x >> 22u) | ((uObjectIdBits.y & 1u) << 10u)));
 
-  gAlbedo = vec4(albedo, 1.0);
-  gNormal = encodeGBufferNormal(n, roughness);
+  gAlbedo = vec4(surface.albedo, 1.0);
+  gNormal = encodeGBufferNormal(surface.normal, surface.roughness);
   gLookup = vec4(uMaterialLookupTableCoordY, objectId);
-  gSpecular = vec4(f0, any(greaterThan(f0, vec3(0.0))) ? 1.0 : 0.0);
-  gPosition = worldPosition;
-  gEmissive = vec4(emissive, 1.0);
+  gSpecular = vec4(surface.f0, any(greaterThan(surface.f0, vec3(0.0))) ? 1.0 : 0.0);
+  gPosition = fsIn.worldPosition;
+  gEmissive = vec4(surface.emissive, 1.0);
   gVelocity = vec4(velocity, 0.0, 0.0);
-  gClearCoat = vec4(uClearCoatStrength, clamp(clearCoatRoughness, 0.0, 1.0), encodeOctahedral(clearCoatNormal));
+  gClearCoat = vec4(uClearCoatStrength, surface.clearCoatRoughness, encodeOctahedral(surface.clearCoatNormal));
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
+#include <sstream>
 #include <thread>
 
 #include "app/AppFolders.h"
@@ -23,8 +24,9 @@
 #include "engine/settings/TraceSettings.h"
 #include "logging/Log.h"
 #include "scenemodel/ApplicationRepository.h"
-#include "scenemodel/JsonSceneLoader.h"
 #include "scenemodel/RenderRequestBroker.h"
+#include "scenemodel/RenderSettings.h"
+#include "scenemodel/SceneRepository.h"
 #include "scenemodel/SceneUpdateQueue.h"
 
 namespace pryden {
@@ -49,6 +51,29 @@ std::string encodeQueryValue(const std::string& text) {
   return encoded;
 }
 
+// "<width>x<height>", each 1 to 4096, replaces the scene's viewport size; anything else is ignored.
+void resizeSceneRender(shared::PrydenApi& api, const quillo::data::Uuid& sceneId, const std::string& text) {
+  int width = 0;
+  int height = 0;
+  char separator = 0;
+  std::istringstream in(text);
+  if (!(in >> width >> separator >> height) || separator != 'x' || width < 1 || height < 1 || width > 4096 ||
+      height > 4096) {
+    LOG(WARNING) << "[App] Ignored render size \"" << text << "\"";
+    return;
+  }
+  auto* repository = api.getApplicationRepository();
+  const auto scene = repository != nullptr ? repository->findScene(sceneId) : nullptr;
+  const auto current = scene ? scene->getDescription().getRenderSettings() : nullptr;
+  if (!current) {
+    return;
+  }
+  auto resized = std::make_shared<shared::RenderSettings>(*current);
+  resized->viewport.width = width;
+  resized->viewport.height = height;
+  (void)scene->upsertRenderSettings(std::move(resized));
+}
+
 }  // namespace
 
 App& App::instance() {
@@ -63,7 +88,7 @@ App::App() : m_versionInformation(applicationVersion()) {
   m_settings->dataFolder = folders.dataFolder;
   m_networkListener = std::make_unique<AppNetworkListener>(m_settings.get());
   m_consent = std::make_shared<AnalyticsConsent>(true);
-  m_engineComponents = makeStandaloneEngineComponents;
+  m_engineComponents = makeStandaloneEngineParts;
   m_openBrowser = openInBrowser;
 }
 
@@ -126,12 +151,16 @@ bool App::run() {
   auto previewQueue = std::make_unique<shared::SceneUpdateQueue>();
   auto repository = std::make_unique<shared::ApplicationRepository>();
   auto broker = std::make_unique<shared::RenderRequestBroker>();
+  StandaloneEngineParts parts = m_engineComponents(*broker);
   auto engine = std::make_unique<PrydenEngine>(*mainQueue, *previewQueue, *broker, std::move(ui), nullptr,
-                                               m_engineComponents(*broker));
+                                               std::move(parts.components));
+  if (parts.bindEngine) {
+    parts.bindEngine(*engine);
+  }
   engine->traceCallback = [this](const std::string& fileName) { openTraceViewer(fileName); };
   auto api = std::make_unique<shared::PrydenApi>(mainQueue.get(), previewQueue.get(), broker.get(), repository.get(),
                                                  &engine->getRenderApi());
-  (void)api->registerSceneLoader("json", std::make_unique<shared::JsonSceneLoader>());
+  shared::registerBuiltInSceneLoaders(*api);
 
   m_uiController->setLoadSceneCommand(std::make_unique<LoadSceneCommand>(api.get()));
   m_uiController->setActivateSceneCommand(std::make_unique<ActivateSceneCommand>(api.get()));
@@ -139,6 +168,11 @@ bool App::run() {
 
   // Queued before the listener starts, so it is the first update the main loop applies.
   if (auto* load = dynamic_cast<LoadSceneCommand*>(m_uiController->getLoadSceneCommand())) {
+    if (const char* size = std::getenv(splashSizeVariable); size != nullptr && *size != '\0') {
+      load->setLoadedHook([text = std::string(size)](shared::PrydenApi& facade, const quillo::data::Uuid& sceneId) {
+        resizeSceneRender(facade, sceneId, text);
+      });
+    }
     load->setArguments(quillo::data::uuidFromString(splashSceneUuid), splashScenePath);
     (void)load->execute();
   }

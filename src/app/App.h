@@ -18,6 +18,7 @@
 #include "app/AppAnalytics.h"
 #include "app/AppNetworkListener.h"
 #include "app/ApplicationUpdater.h"
+#include "app/EngineParts.h"
 #include "engine/PrydenEngine.h"
 #include "scenemodel/VersionInformation.h"
 
@@ -31,9 +32,12 @@ public:
   // Read by tests through the environment: while the named file exists, the run waits before the
   // engine starts (at most a minute), with the listener already answering.
   static constexpr const char* startupHoldVariable = "KALVO_TEST_HOLD_STARTUP";
+  // Read by tests: "<width>x<height>" replaces the splash scene's render size, so that the process
+  // tests render small frames.
+  static constexpr const char* splashSizeVariable = "KALVO_TEST_SPLASH_SIZE";
   static constexpr const char* splashSceneUuid = "6b1f3e90-5a2c-11e9-8c47-3d2e9a41f5b7";
 
-  using EngineComponentsFactory = std::function<EngineComponents(shared::RenderRequestBroker& broker)>;
+  using EngineComponentsFactory = std::function<StandaloneEngineParts(shared::RenderRequestBroker& broker)>;
 
   // The one application object, built on first use and destroyed at process exit.
   static App& instance();

@@ -1,41 +1,36 @@
 #include "app/EngineParts.h"
 
-#include <GL/glew.h>
+#include <memory>
 
-#include "engine/GlfwWindowManager.h"
 #include "engine/RendererComponents.h"
+#include "engine/RendererFramePresentation.h"
 #include "engine/SceneApiAdapter.h"
-#include "engine/settings/FrameInfo.h"
 
 namespace pryden {
 
-namespace {
-
-// Until the engine's frame presentation exists, the window shows the background grey.
-class BackgroundPresentation final : public IFramePresentation {
-public:
-  void presentFrame(FrameInfo&) override {
-    const GlfwWindowManager* window = GlfwWindowManager::current();
-    if (window == nullptr) {
-      return;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, window->framebufferWidth(), window->framebufferHeight());
-    glClearColor(0.18f, 0.18f, 0.18f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  void renderScene(FrameInfo&, IPrydenScene*) override {}
-};
-
-}  // namespace
-
-EngineComponents makeStandaloneEngineComponents(shared::RenderRequestBroker& broker) {
-  EngineComponents components;
-  (void)installRenderer(components);
-  components.presentation = std::make_unique<BackgroundPresentation>();
-  components.sceneApiFactory = makeSceneApiFactory(&broker);
+StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& broker) {
+  StandaloneEngineParts parts;
+  EngineComponents& components = parts.components;
   fillProgramDefaults(components);
-  return components;
+  const RendererParts renderer = installRenderer(components);
+  auto presentation =
+      std::make_unique<RendererFramePresentation>(*renderer.renderer, *renderer.composer, *renderer.exporter);
+  RendererFramePresentation* presenter = presentation.get();
+  components.presentation = std::move(presentation);
+  components.sceneApiFactory = makeSceneApiFactory(&broker);
+  // The engine owns the presentation: the pointer lives as long as the engine it is bound to.
+  parts.bindEngine = [presenter](PrydenEngine& engine) {
+    presenter->setHost(FramePresentationHost{
+        [&engine]() -> quillo::cg::Camera& { return engine.getActiveCamera(); },
+        [&engine]() -> quillo::cg::Camera& { return engine.getCamera(); },
+        [&engine]() { return engine.getActiveScene(); },
+        [&engine]() { return engine.getRenderApi().getRenderMode(); },
+        [&engine]() { return engine.getRenderApi().hasLiveId(); },
+        [&engine]() {
+          return glm::ivec2(engine.getWindowManager().windowWidth(), engine.getWindowManager().windowHeight());
+        }});
+  };
+  return parts;
 }
 
 }  // namespace pryden

@@ -1,11 +1,10 @@
 #pragma once
 
 // What the standalone program hands its engine: the GLFW window, the real scene API, the renderer
-// with its exporter, presenter and output composer, and the frame presentation. Main thread.
-//
-// TODO: the frame presentation is a stand-in that clears the window to the background grey until
-// the engine's own presentation of the renderer's frame exists; the engine sees only its
-// interface, so the real one replaces it here.
+// with its exporter, presenter and output composer, and the frame presentation that drives them.
+// Main thread.
+
+#include <functional>
 
 #include "engine/PrydenEngine.h"
 
@@ -15,7 +14,14 @@ class RenderRequestBroker;
 
 namespace pryden {
 
+struct StandaloneEngineParts {
+  EngineComponents components;
+  // Called once with the engine the components went into, before it initialises: the frame
+  // presentation reads the engine's cameras, scene and render mode. May be empty.
+  std::function<void(PrydenEngine&)> bindEngine;
+};
+
 // The broker must outlive the engine the parts are given to.
-EngineComponents makeStandaloneEngineComponents(shared::RenderRequestBroker& broker);
+StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& broker);
 
 }  // namespace pryden

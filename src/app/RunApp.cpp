@@ -54,7 +54,7 @@ ExitCode runFirstInstance(App& app, const std::vector<std::string>& arguments) {
     if (!app.loadSettings()) {
       LOG(WARNING) << "Could not load application & user settings";
     }
-    app.getSettings()->applicationSettings.setBool(AppNetworkListener::receiverKey, true);
+    app.getSettings()->applicationSettings.setBool(StandaloneNetworkListener::isNetworkReceiverKey, true);
     isEngineFine = app.run() && isEngineFine;
     if (!app.storeSettings()) {
       LOG(WARNING) << "Could not store user settings";

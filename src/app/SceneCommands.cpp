@@ -16,7 +16,13 @@ void LoadSceneCommand::setArguments(const quillo::data::Uuid& sceneId, const std
 }
 
 bool LoadSceneCommand::execute() {
-  return m_api != nullptr && m_api->loadScene(m_path, sceneFormat, m_sceneId) && m_api->activateScene(m_sceneId);
+  if (m_api == nullptr || !m_api->loadScene(m_path, sceneFormat, m_sceneId)) {
+    return false;
+  }
+  if (m_onLoaded) {
+    m_onLoaded(*m_api, m_sceneId);
+  }
+  return m_api->activateScene(m_sceneId);
 }
 
 bool ActivateSceneCommand::execute() {

@@ -6,6 +6,7 @@
 // they stay set, so a command can be executed again. Commands log nothing themselves: the facade
 // reports its failures. Main thread.
 
+#include <functional>
 #include <string>
 
 #include "base/data/Uuid.h"
@@ -43,9 +44,14 @@ public:
 
   const quillo::data::Uuid& getSceneId() const { return m_sceneId; }
   const std::string& getPath() const { return m_path; }
+  // Called between loading and activating (the process tests shrink the splash scene's render).
+  void setLoadedHook(std::function<void(shared::PrydenApi&, const quillo::data::Uuid&)> hook) {
+    m_onLoaded = std::move(hook);
+  }
 
 private:
   shared::PrydenApi* m_api;
+  std::function<void(shared::PrydenApi&, const quillo::data::Uuid&)> m_onLoaded;
   quillo::data::Uuid m_sceneId = quillo::data::nilUuid();
   std::string m_path;
 };

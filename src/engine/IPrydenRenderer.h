@@ -6,7 +6,7 @@
 #include <functional>
 
 namespace quillo::cg {
-class BoundingBox;
+struct BoundingBox;
 }
 
 namespace pryden {

@@ -88,6 +88,10 @@ public:
   bool closeRenderer();
   std::u16string getBaseUrl() const { return m_baseUrl; }
   void setBaseUrl(const std::u16string& url) { m_baseUrl = url; }
+  // The full text of the REST listener's base URI, written by the listener set-up once the listener
+  // exists; empty before.
+  const std::u16string& getServerAddress() const { return m_serverAddress; }
+  void setServerAddress(const std::u16string& address) { m_serverAddress = address; }
   // What the scene links of REST replies start with; empty, so the links are relative.
   const std::u16string& getLinkPrefix() const { return m_linkPrefix; }
   // Null when the facade was made without one. Not thread-safe: see the note at the top.
@@ -98,6 +102,7 @@ private:
   SceneUpdateQueue* m_mainQueue;
   ApplicationRepository* m_repository;
   std::u16string m_baseUrl;
+  std::u16string m_serverAddress;
   std::u16string m_linkPrefix;
   RenderRequestBroker* m_broker;
   IRenderApi* m_renderApi;

@@ -30,7 +30,7 @@
 #include "engine/settings/FrameInfo.h"
 
 namespace quillo::cg {
-class BoundingBox;
+struct BoundingBox;
 }
 
 namespace pryden::shared {

@@ -3,6 +3,7 @@
 #include "engine/IMultiPassRenderExporter.h"
 #include "engine/IOutputPresenter.h"
 #include "engine/RenderOutputComposerAdapter.h"
+#include "engine/ShadingSteps.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/output/MultiPassRenderExporter.h"
 #include "renderer/output/OutputPresenter.h"
@@ -46,14 +47,25 @@ private:
 
 }  // namespace
 
-PrydenRendererSlot::PrydenRendererSlot() : m_renderer(std::make_unique<PrydenRenderer>()) {}
+PrydenRendererSlot::PrydenRendererSlot()
+    : m_renderer(std::make_unique<PrydenRenderer>()), m_shading(std::make_unique<ShadingSteps>()) {}
 PrydenRendererSlot::~PrydenRendererSlot() = default;
 
 bool PrydenRendererSlot::initialize(std::int32_t width, std::int32_t height) {
-  return m_renderer->initialize(width, height);
+  if (!m_renderer->initialize(width, height)) {
+    return false;
+  }
+  m_shading->install(*m_renderer);
+  return true;
 }
-void PrydenRendererSlot::cleanup() { m_renderer->cleanup(); }
-void PrydenRendererSlot::reloadShaders() { m_renderer->reloadShaders(); }
+void PrydenRendererSlot::cleanup() {
+  m_shading->release();
+  m_renderer->cleanup();
+}
+void PrydenRendererSlot::reloadShaders() {
+  m_renderer->reloadShaders();
+  m_shading->reloadShaders();
+}
 bool PrydenRendererSlot::isReverseZ() const { return m_renderer->isReverseZ(); }
 void PrydenRendererSlot::setReverseZ(bool reverseZ) { m_renderer->setReverseZ(reverseZ); }
 bool PrydenRendererSlot::isCompressedNormals() const { return m_renderer->isCompressedNormals(); }

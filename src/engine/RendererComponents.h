@@ -12,6 +12,7 @@ class MultiPassRenderExporter;
 class OutputPresenter;
 class PrydenRenderer;
 class RenderOutputComposer;
+class ShadingSteps;
 
 struct RendererParts {
   PrydenRenderer* renderer = nullptr;
@@ -44,6 +45,8 @@ public:
 
 private:
   std::unique_ptr<PrydenRenderer> m_renderer;
+  // The shading library's steps in the renderer's frame, from initialisation to clean-up.
+  std::unique_ptr<ShadingSteps> m_shading;
 };
 
 }  // namespace pryden

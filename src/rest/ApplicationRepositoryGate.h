@@ -9,6 +9,7 @@
 namespace pryden::shared {
 
 class ApplicationRepository;
+class PrydenApi;
 class SceneRepository;
 
 // The one way REST threads reach the engine facade's application repository and the scenes it
@@ -21,6 +22,9 @@ public:
   using Access = std::function<ApplicationRepository*()>;
 
   explicit ApplicationRepositoryGate(Access access) : m_access(std::move(access)) {}
+  // A gate to the facade's repository; the facade is not owned, may be null (no repository) and
+  // must outlive the gate's use.
+  static std::shared_ptr<ApplicationRepositoryGate> ofFacade(PrydenApi* api);
 
   // The repository under the lock; released when the object goes.
   class Locked {

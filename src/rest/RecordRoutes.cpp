@@ -22,12 +22,14 @@ void addPair(RestRouter& router, std::u16string_view listRoute, std::u16string_v
 
 void addRecordRoutes(RestRouter& router, const std::shared_ptr<const ApplicationRepositoryGate>& repository,
                      MeshRestEndpoint::BaseUrlAccess baseUrl) {
-  addPair<CameraRestEndpoint>(router, u"/pryden/v1/scenes/{sceneId}/cameras",
-                              u"/pryden/v1/scenes/{sceneId}/cameras/{cameraId}/{action}", repository);
+  router.addRoute(RestRoute(u"/pryden/v1/scenes/{sceneId}/renderSettings/{rendersettingId}/{action}"),
+                  std::make_unique<RenderSettingRestEndpoint>(repository));
   addPair<LightRestEndpoint>(router, u"/pryden/v1/scenes/{sceneId}/lights",
                              u"/pryden/v1/scenes/{sceneId}/lights/{lightId}/{action}", repository);
   addPair<VolumeRestEndpoint>(router, u"/pryden/v1/scenes/{sceneId}/volumes",
                               u"/pryden/v1/scenes/{sceneId}/volumes/{volumeId}/{action}", repository);
+  addPair<CameraRestEndpoint>(router, u"/pryden/v1/scenes/{sceneId}/cameras",
+                              u"/pryden/v1/scenes/{sceneId}/cameras/{cameraId}/{action}", repository);
   router.addRouteFactory({RestRoute(u"/pryden/v1/scenes/{sceneId}/meshes"),
                           RestRoute(u"/pryden/v1/scenes/{sceneId}/meshes/{meshId}/{action}")},
                          [repository, baseUrl] { return std::make_unique<MeshRestEndpoint>(repository, baseUrl); });
@@ -35,8 +37,6 @@ void addRecordRoutes(RestRouter& router, const std::shared_ptr<const Application
                                 u"/pryden/v1/scenes/{sceneId}/instances/{instanceId}/{action}", repository);
   addPair<MaterialRestEndpoint>(router, u"/pryden/v1/scenes/{sceneId}/materials",
                                 u"/pryden/v1/scenes/{sceneId}/materials/{materialId}/{action}", repository);
-  router.addRoute(RestRoute(u"/pryden/v1/scenes/{sceneId}/renderSettings/{rendersettingId}/{action}"),
-                  std::make_unique<RenderSettingRestEndpoint>(repository));
 }
 
 }  // namespace pryden::shared

@@ -9,9 +9,9 @@ namespace pryden::shared {
 
 class RestRouter;
 
-// Registers the scene-record routes (cameras, lights, volumes, meshes, instances, materials and
-// render settings, list and record templates) with one endpoint object per template, all sharing
-// the gate. The scene's own routes, which also match some of these paths and decline with 404, may
+// Registers the scene-record routes in the program's route-table order (render settings, then the
+// list and record templates of lights, volumes, cameras, meshes, instances and materials) with one
+// endpoint object per template, all sharing the gate. The scene's own routes, which also match some of these paths and decline with 404, may
 // come before or after.
 void addRecordRoutes(RestRouter& router, const std::shared_ptr<const ApplicationRepositoryGate>& repository,
                      MeshRestEndpoint::BaseUrlAccess baseUrl);

@@ -27,6 +27,9 @@ public:
   std::vector<Match> findRoutes(std::u16string_view path) const;
 
   std::size_t size() const { return m_entries.size(); }
+  // The route and endpoint at a place in registration order (index below size()).
+  const RestRoute& routeAt(std::size_t index) const { return m_entries.at(index).route; }
+  RestEndpointInterface* endpointAt(std::size_t index) const { return m_entries.at(index).endpoint.get(); }
 
 private:
   struct Entry {

@@ -20,6 +20,7 @@
 #include "rest/detail/PathParameters.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/JsonSettingParser.h"
+#include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/SceneListJson.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/SceneSettingsJson.h"
@@ -44,15 +45,6 @@ const std::u16string performTraceKey = u"performTrace";
 
 std::string word(std::u16string_view text) { return quillo::data::wstringToString(text); }
 
-std::u16string templateOf(std::initializer_list<std::u16string_view> pieces) {
-  std::u16string text;
-  for (const auto piece : pieces) {
-    text += u"/";
-    text += piece;
-  }
-  return text;
-}
-
 // The scene id and action of the request's own path.
 struct ScenePath {
   Uuid sceneId = quillo::data::nilUuid();
@@ -64,22 +56,8 @@ ScenePath scenePathOf(const http_request& request) {
   return {path.getUuidParameter(sceneIdKey), path.getParameter(actionKey)};
 }
 
-// A target type or object-buffer id the client sent: decimal digits within 32 bits, or nothing
-// (0). Anything else is the client's mistake, answered 400, never read as the number it starts with.
-std::int32_t parseTargetValue(const RestRouteResult& route, const std::u16string& key) {
-  const std::u16string text = route.getParameter(key);
-  if (text.empty()) {
-    return 0;
-  }
-  const auto value = detail::parseDecimal(std::u16string_view(text));
-  if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw RestRequestError("malformed \"" + word(key) + "\": '" + word(text) + "'");
-  }
-  return static_cast<std::int32_t>(*value);
-}
-
 RenderTargetId targetOf(const RestRouteResult& route) {
-  return {parseTargetValue(route, targetKey), parseTargetValue(route, targetIdKey)};
+  return {detail::parseTargetValue(route, targetKey), detail::parseTargetValue(route, targetIdKey)};
 }
 
 // An invalid or missing ticket names no request.
@@ -115,9 +93,9 @@ web::json::value ticketBody(std::uint64_t ticket) {
 
 const std::vector<RestRoute>& SceneRestEndpoint::routes() {
   static const std::vector<RestRoute> templates = {
-      RestRoute(templateOf({words::pryden, words::v1, words::scenes})),
-      RestRoute(templateOf({words::pryden, words::v1, words::scenes, u"{sceneId}"})),
-      RestRoute(templateOf({words::pryden, words::v1, words::scenes, u"{sceneId}", u"{action}"})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::scenes})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::scenes, u"{sceneId}"})),
+      RestRoute(detail::routeTemplate({words::pryden, words::v1, words::scenes, u"{sceneId}", u"{action}"})),
   };
   return templates;
 }
@@ -126,8 +104,7 @@ SceneRestEndpoint::SceneRestEndpoint(PrydenApi* api, std::shared_ptr<const Appli
                                      std::uint64_t maxJsonBodyBytes)
     : m_api(api), m_gate(std::move(gate)), m_maxJsonBodyBytes(maxJsonBodyBytes) {
   if (!m_gate) {
-    m_gate = std::make_shared<ApplicationRepositoryGate>(
-        [api]() { return api != nullptr ? api->getApplicationRepository() : nullptr; });
+    m_gate = ApplicationRepositoryGate::ofFacade(api);
   }
   LOG_IF(WARNING, m_api == nullptr) << "[REST] NetworkController is nullptr!";
   configureRoutes();
@@ -378,6 +355,8 @@ http_response SceneRestEndpoint::handleDelete(http_request& request) {
 
 // Operations -----------------------------------------------------------------------------------
 
+bool SceneRestEndpoint::hasScene(const Uuid& sceneId) const { return m_gate->lock().findScene(sceneId) != nullptr; }
+
 bool SceneRestEndpoint::activateScene(const Uuid& sceneId) const {
   const auto locked = m_gate->lock();
   return m_api != nullptr && locked.findScene(sceneId) && m_api->activateScene(sceneId);
@@ -388,7 +367,8 @@ bool SceneRestEndpoint::pushSceneUpdate(const Uuid& sceneId) const {
   return m_api != nullptr && locked.findScene(sceneId) && m_api->pushSceneUpdate(sceneId);
 }
 
-std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targets, bool trace) const {
+std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targets, bool trace,
+                                        bool clearLive) const {
   if (m_api == nullptr) {
     return 0;
   }
@@ -408,7 +388,7 @@ std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targe
       armed = !tracer.isTracing();
       tracer.requestTrace(qRuntimeLogger::renderTrace);
     }
-    ticket = m_api->render(sceneId, targets, true);
+    ticket = m_api->render(sceneId, targets, clearLive);
   }
   if (armed && ticket == 0) {
     // Nothing will render, so nothing would ever collect the trace.
@@ -417,15 +397,37 @@ std::uint64_t SceneRestEndpoint::render(const Uuid& sceneId, std::uint32_t targe
   return ticket;
 }
 
-bool SceneRestEndpoint::servesTarget(const Uuid& sceneId, std::uint64_t ticket, const RenderTargetId& target) const {
+namespace {
+
+bool enablesTarget(const SceneRepository& scene, const RenderTargetId& target) {
+  const auto& settings = scene.getDescription().getRenderSettings();
+  const std::uint32_t enabled = settings ? settings->multiPassTargets : 0;
+  return (enabled & static_cast<std::uint32_t>(target.type)) != 0;
+}
+
+}  // namespace
+
+bool SceneRestEndpoint::isTargetEnabled(const Uuid& sceneId, const RenderTargetId& target) const {
+  const auto locked = m_gate->lock();
+  const auto scene = locked.findScene(sceneId);
+  return scene && enablesTarget(*scene, target);
+}
+
+std::uint64_t SceneRestEndpoint::findCurrentTicket(const Uuid& sceneId) const {
   const auto locked = m_gate->lock();
   const auto scene = locked.findScene(sceneId);
   if (!scene) {
-    return false;
+    return 0;
   }
-  const auto& settings = scene->getDescription().getRenderSettings();
-  const std::uint32_t enabled = settings ? settings->multiPassTargets : 0;
-  if ((enabled & static_cast<std::uint32_t>(target.type)) == 0) {
+  const std::uint64_t ticket = RenderOutputDescription::create(*scene)->ticket;
+  const auto& tickets = scene->getRenderTickets();
+  return std::find(tickets.begin(), tickets.end(), ticket) != tickets.end() ? ticket : 0;
+}
+
+bool SceneRestEndpoint::servesTarget(const Uuid& sceneId, std::uint64_t ticket, const RenderTargetId& target) const {
+  const auto locked = m_gate->lock();
+  const auto scene = locked.findScene(sceneId);
+  if (!scene || !enablesTarget(*scene, target)) {
     return false;
   }
   // A ticket of another scene is not reachable through this scene's path.
@@ -473,7 +475,7 @@ void SceneRestEndpoint::renderAction(http_request& request, http_response& respo
   const ScenePath path = scenePathOf(request);
   // Present with any value but "0" (an empty one too); the bare key without "=" is no pair.
   const bool trace = route.hasParameter(performTraceKey) && route.getParameter(performTraceKey) != u"0";
-  const std::int32_t targets = parseTargetValue(route, targetKey);
+  const std::int32_t targets = detail::parseTargetValue(route, targetKey);
   const std::uint64_t ticket = render(path.sceneId, static_cast<std::uint32_t>(targets), trace);
   if (ticket == 0) {
     LOG(WARNING) << "[REST] Rendering failed. Scene: " << quillo::data::uuidToString(path.sceneId)

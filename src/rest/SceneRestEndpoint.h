@@ -65,11 +65,19 @@ public:
   web::json::value writeSceneList() const;
 
   // Each takes the gate itself.
+  bool hasScene(const quillo::data::Uuid& sceneId) const;
+  // Whether the scene is known and its render settings enable one of the target's type bits.
+  bool isTargetEnabled(const quillo::data::Uuid& sceneId, const RenderTargetId& target) const;
   [[nodiscard]] bool activateScene(const quillo::data::Uuid& sceneId) const;
   [[nodiscard]] bool pushSceneUpdate(const quillo::data::Uuid& sceneId) const;
   // The ticket, 0 when nothing will be rendered. With `trace`, this scene's stored requests are
   // dropped first (only this scene's: other clients' results stay) and a render trace is armed.
-  [[nodiscard]] std::uint64_t render(const quillo::data::Uuid& sceneId, std::uint32_t targets, bool trace) const;
+  // With `clearLive` a render-output scene ends live mode, as a client's render request does.
+  [[nodiscard]] std::uint64_t render(const quillo::data::Uuid& sceneId, std::uint32_t targets, bool trace,
+                                     bool clearLive = true) const;
+  // The ticket of the scene's current state when a render request of it was registered (it may be
+  // finished or still being served); 0 otherwise.
+  std::uint64_t findCurrentTicket(const quillo::data::Uuid& sceneId) const;
   // 0 unless the scene is known, the ticket is one of its requests and its render settings enable
   // the target's type.
   std::int32_t getCompositionStatus(const quillo::data::Uuid& sceneId, std::uint64_t ticket,

@@ -1,5 +1,7 @@
 #include "scenemodel/Manifest.h"
 
+#include "scenemodel/SceneDescription.h"
+
 namespace pryden::shared {
 
 using quillo::data::Identifier;
@@ -76,6 +78,70 @@ std::vector<ManifestEntry> Manifest::entryList() const {
     list.push_back(entry);
   }
   return list;
+}
+
+namespace {
+
+// Stores one record's entry; a record without a valid id (never stored by the repository) is left out.
+void addEntry(Manifest& manifest, const Identifier& id, const Identifier& second, std::uint64_t hash) {
+  if (id.value == 0 || !id.isValid()) {
+    return;
+  }
+  (void)manifest.setEntry(id, hash);
+  ManifestEntry& entry = manifest.getOrCreateEntry(id);
+  entry.hash = hash;
+  entry.parentId = second;
+}
+
+template <typename Map, typename Second, typename Hash>
+void addRecords(Manifest& manifest, const Map& records, Second second, Hash hash) {
+  for (const auto& [id, record] : records) {
+    if (record) {
+      addEntry(manifest, record->id, second(*record), hash(*record));
+    }
+  }
+}
+
+}  // namespace
+
+Manifest Manifest::build(std::string_view kind, const SceneDescription& scene) {
+  Manifest manifest;
+  const Identifier none{0};
+  auto noSecond = [none](const auto&) { return none; };
+  const auto& meshes = scene.getMeshes();
+  if (kind == "meshes") {
+    addRecords(manifest, meshes, [](const Submesh& mesh) { return mesh.MeshId; },
+               [](const Submesh& mesh) { return mesh.Hash; });
+  } else if (kind == "materialAssignment") {
+    addRecords(manifest, meshes, noSecond, [](const Submesh& mesh) { return mesh.Material.Hash; });
+  } else if (kind == "vertices") {
+    addRecords(manifest, meshes, noSecond, [](const Submesh& mesh) { return mesh.VertexHash; });
+  } else if (kind == "normals") {
+    addRecords(manifest, meshes, noSecond, [](const Submesh& mesh) { return mesh.NormalHash; });
+  } else if (kind == "texcoords") {
+    addRecords(manifest, meshes, noSecond, [](const Submesh& mesh) { return mesh.TexcoordHash; });
+  } else if (kind == "indices") {
+    addRecords(manifest, meshes, noSecond, [](const Submesh& mesh) { return mesh.IndexHash; });
+  } else if (kind == "instances") {
+    addRecords(manifest, scene.getInstances(), [](const InstanceSettings& instance) { return instance.modelId; },
+               [](const InstanceSettings& instance) { return instance.hash; });
+  } else if (kind == "materials") {
+    addRecords(manifest, scene.getMaterials(), noSecond,
+               [](const MaterialSettings& material) { return material.getHash(); });
+  } else if (kind == "lights") {
+    addRecords(manifest, scene.getLights(), noSecond, [](const Light& light) { return light.hash; });
+  } else if (kind == "volumes") {
+    addRecords(manifest, scene.getVolumes(), noSecond, [](const VolumeObject& volume) { return volume.Hash; });
+  } else if (kind == "cameras") {
+    if (const auto& camera = scene.getCamera()) {
+      addEntry(manifest, camera->id, none, camera->hash);
+    }
+  } else if (kind == "renderSettings") {
+    if (const auto& settings = scene.getRenderSettings()) {
+      addEntry(manifest, settings->id, none, settings->hash);
+    }
+  }
+  return manifest;
 }
 
 }  // namespace pryden::shared

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "base/data/Identifier.h"
 
 namespace pryden::shared {
+
+class SceneDescription;
 
 // Kind codes of scene records, as the REST clients send them (7 and 8 are not assigned).
 enum class RecordKind : std::int32_t {
@@ -69,6 +72,14 @@ public:
   // Sets the state to exactly Removed, keeping hash and parentId. False for the invalid id (whose
   // entry is still created).
   bool markRemoved(const quillo::data::Identifier& id);
+
+  // What a scene holds of one kind of record, for a client that sends only what it lacks: one
+  // entry {id, second value, content hash} per record. Kinds, compared exactly: "meshes" (second
+  // value the submesh's model id), "materialAssignment", "vertices", "normals", "texcoords",
+  // "indices" (one per submesh, with that hash), "instances" (second value the model id),
+  // "materials", "lights", "volumes", "cameras", "renderSettings"; the second value is 0 where
+  // none is named. Any other kind gives an empty list.
+  static Manifest build(std::string_view kind, const SceneDescription& scene);
 
   // Copies of all entries, ordered by the unsigned id value.
   std::vector<ManifestEntry> entryList() const;

@@ -54,6 +54,7 @@ protected:
         {"XDG_DATA_HOME", dataHome().string()},
         {"XDG_CONFIG_HOME", (home() / ".config").string()},
         {"LP_NUM_THREADS", "2"},
+        {"KALVO_TEST_SPLASH_SIZE", "160x90"},
     };
     environment.insert(environment.end(), extra.begin(), extra.end());
     return std::make_unique<ProgramProcess>(KALVO_PROGRAM,
@@ -116,7 +117,13 @@ TEST_F(KalvoProgramTest, AnswersThePingWhileTheEngineStartsAndEndsOnCloseRendere
 
 TEST_F(KalvoProgramTest, TheSplashSceneIsTheFirstUpdateApplied) {
   const int port = kalvo::test::unusedLoopbackPort();
-  auto program = start("splash", port, lockName());
+  const auto hold = holdFile("splash");
+  auto program = start("splash", port, lockName(), {{"KALVO_TEST_HOLD_STARTUP", hold.string()}});
+  // Loaded (and its activation queued) before the listener answers anything.
+  const auto scenes = kalvo::test::waitForHttp(port, "/pryden/v1/scenes", 30s);
+  ASSERT_EQ(scenes.status, 200) << program->output();
+  EXPECT_NE(scenes.body.find(splashId), std::string::npos) << scenes.body;
+  std::filesystem::remove(hold);
   ASSERT_TRUE(program->waitForOutput("Switching to scene", 60s)) << program->output();
   (void)kalvo::test::httpGet(port, "/pryden/v1/status/closeRenderer", 5s);
   ASSERT_TRUE(program->waitForExit(60s).has_value());
@@ -126,8 +133,6 @@ TEST_F(KalvoProgramTest, TheSplashSceneIsTheFirstUpdateApplied) {
   ASSERT_NE(firstUpdate, std::string::npos) << output;
   const std::string line = output.substr(firstUpdate, output.find('\n', firstUpdate) - firstUpdate);
   EXPECT_NE(line.find(splashId), std::string::npos) << line;
-  EXPECT_LT(output.find("[SceneUpdateDescription]"), output.find("Kalvo is listening"))
-      << "the splash scene's update is queued before the listener starts";
 }
 
 TEST_F(KalvoProgramTest, ASecondInstanceIsRefusedWhileADifferentLockNameRuns) {

@@ -62,7 +62,8 @@ protected:
 
 TEST_F(AppTest, EngineFailureTearsTheListenerDownBeforeTheEngineGoes) {
   app.setEngineComponentsFactory([this](shared::RenderRequestBroker&) {
-    EngineComponents components;
+    StandaloneEngineParts parts;
+    EngineComponents& components = parts.components;
     auto window = std::make_unique<test::FakeWindow>(journal, clock);
     window->setupSucceeds = false;
     components.window = std::move(window);
@@ -74,7 +75,7 @@ TEST_F(AppTest, EngineFailureTearsTheListenerDownBeforeTheEngineGoes) {
     components.sleep = [](std::chrono::milliseconds) {};
     components.compilingShaderCount = [] { return std::size_t{0}; };
     components.updateCompilingShaders = [] { return std::size_t{0}; };
-    return components;
+    return parts;
   });
   kalvo::test::LogCapture log;
   EXPECT_FALSE(app.run());

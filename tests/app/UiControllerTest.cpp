@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SceneCommands.h"
+#include "detail/EngineFakes.h"
 #include "detail/ImGuiFrame.h"
 #include "engine/settings/EngineSettings.h"
 #include "engine/settings/FrameInfo.h"
@@ -245,6 +246,50 @@ TEST_F(UiControllerTest, WindowSwitchesWithoutEngineAreOff) {
   EXPECT_FALSE(controller.toggleAlwaysOnTop());
   controller.toggleVSync();
   EXPECT_FALSE(controller.isVSyncEnabled());
+}
+
+
+TEST_F(UiControllerTest, PreferencesAreNotDrawnBeforeTheInterfaceLoaded) {
+  controller.setFontFolder("/nonexistent");
+  controller.setUpLibrary(nullptr);
+  ImGui::GetIO().DisplaySize = ImVec2(320.0f, 240.0f);
+  controller.showPreferences = true;
+  FrameInfo frameInfo;
+  ImGui::NewFrame();
+  controller.drawInterface(frameInfo);
+  ImGui::Render();
+  EXPECT_FALSE(controller.showPreferences) << "the window has no model to edit yet";
+  controller.shutdown();
+}
+
+
+// Keeps the handler the interface installs.
+class HandlerWindow final : public test::FakeWindow {
+public:
+  HandlerWindow(test::Journal& journal, test::FakeClock& clock) : FakeWindow(journal, clock) {}
+  void setInputHandler(std::unique_ptr<InputHandler> handler) override { installed = std::move(handler); }
+  std::unique_ptr<InputHandler> installed;
+};
+
+TEST_F(UiControllerTest, InputHandlerAsksTheInterfaceWhetherItWantsTheInput) {
+  test::Journal journal;
+  test::FakeClock clock;
+  HandlerWindow window(journal, clock);
+  controller.setupInputHandler(window);
+  ASSERT_NE(window.installed, nullptr);
+  ASSERT_TRUE(window.installed->wantsKeyboard && window.installed->wantsMouse);
+  EXPECT_FALSE(window.installed->wantsKeyboard()) << "without a context nothing is wanted";
+  // Events before the interface loaded have no library state to feed and are dropped.
+  window.installed->onKey(nullptr, 65, 0, 1, 0);
+  window.installed->onCharacter(nullptr, 'a');
+
+  controller.setFontFolder("/nonexistent");
+  controller.setUpLibrary(nullptr);
+  ImGui::GetIO().WantCaptureKeyboard = true;
+  ImGui::GetIO().WantCaptureMouse = false;
+  EXPECT_TRUE(window.installed->wantsKeyboard());
+  EXPECT_FALSE(window.installed->wantsMouse());
+  controller.shutdown();
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ inline std::vector<glm::vec4> readRgbaTexels(const quillo::gl::Texture& texture)
   return texels;
 }
 
+// Level 0's red channel as floats, row 0 at the bottom.
+inline std::vector<float> readRedTexels(const quillo::gl::Texture& texture) {
+  std::vector<float> texels(static_cast<std::size_t>(texture.getWidth() * texture.getHeight()));
+  glGetTextureImage(texture.getTextureId(), 0, GL_RED, GL_FLOAT, static_cast<GLsizei>(texels.size() * 4), texels.data());
+  return texels;
+}
+
 inline void waitUntilReady(const quillo::gl::Shader* shader) {
   ASSERT_NE(shader, nullptr);
   const_cast<quillo::gl::Shader*>(shader)->waitUntilCompiled();

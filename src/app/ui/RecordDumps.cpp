@@ -1,6 +1,5 @@
 #include "app/ui/RecordDumps.h"
 
-#include <array>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -46,49 +45,6 @@ private:
   std::streamsize m_precision;
 };
 
-const char* lightTypeWord(std::int32_t type) {
-  switch (type) {
-    case 0:
-      return "Point";
-    case 1:
-      return "Spot";
-    case 2:
-      return "Directional";
-    case 3:
-      return "Area";
-    default:
-      return "???";
-  }
-}
-
-const char* samplerWord(std::int32_t sampler) {
-  switch (sampler) {
-    case 0:
-      return "Point";
-    case 1:
-      return "Linear";
-    case 2:
-      return "Trilinear";
-    case 3:
-      return "Anisotropic";
-    default:
-      return "Undefined";
-  }
-}
-
-const char* workflowWord(std::int32_t workflow) {
-  switch (workflow) {
-    case 0:
-      return "Metalic";
-    case 1:
-      return "Specular";
-    case 2:
-      return "Hybrid";
-    default:
-      return "No workflow defined";
-  }
-}
-
 // A texture slot inside a material part, followed by the line break the part adds.
 std::ostream& slotLine(std::ostream& out, const shared::TextureSetting& slot) {
   dumpTextureSlot(out, slot);
@@ -97,18 +53,13 @@ std::ostream& slotLine(std::ostream& out, const shared::TextureSetting& slot) {
 
 }  // namespace
 
+// The scene model's developer labels are these words.
 std::string shadowTypeToString(std::int32_t type) {
-  static constexpr std::array<const char*, 10> names = {
-      "Hard",   "Filtered",        "Contact Hardening",  "Accurate",            "PCF",
-      "Poisson", "Rotated Poisson", "Stratified Poisson", "Variance Shadowmaps", "Exponential Shadowmaps"};
-  if (type >= 1 && type <= static_cast<std::int32_t>(names.size())) {
-    return names[static_cast<std::size_t>(type - 1)];
-  }
-  return "None";
+  return std::string(shared::shadowTypeLabel(type));
 }
 
 std::string shadowTechniqueToString(std::int32_t technique) {
-  return technique == 1 ? "Percentage-Closer-Soft-Shadows" : "Multi-View-Rendering";
+  return std::string(shared::softShadowModeLabel(technique));
 }
 
 std::string debugTexelModeToString(std::int32_t mode) {
@@ -148,7 +99,7 @@ std::ostream& dumpTextureSlot(std::ostream& out, const shared::TextureSetting& s
   out << "\tContrast: " << slot.Contrast << '\n';
   out << "\tGamma: " << slot.Gamma << '\n';
   out << "\tInvert: " << slot.Invert << '\n';
-  out << "\tSampler: " << samplerWord(slot.Sampler) << '\n';
+  out << "\tSampler: " << shared::samplerFilterName(slot.Sampler) << '\n';
   return out;
 }
 
@@ -188,7 +139,7 @@ std::ostream& dumpReflectance(std::ostream& out, const shared::ReflectanceSettin
   out << "[Reflectance]\n";
   out << "\tEnabled: " << part.Enabled << '\n';
   out << '\n';
-  out << "\tPBR Workflow: " << workflowWord(part.Workflow) << '\n';
+  out << "\tPBR Workflow: " << shared::reflectanceWorkflowName(part.Workflow) << '\n';
   out << '\n';
   out << "\tSpecular: ( " << Vec3Text{part.Color} << " )\n";
   out << "\tSpecularBrightness: " << part.SpecularBrightness << '\n';
@@ -384,7 +335,7 @@ std::ostream& operator<<(std::ostream& out, const Light& light) {
   out << "\tId: " << light.id << '\n';
   out << "\tHash: " << light.hash << '\n';
   out << "\thostPath: " << light.hostPath << '\n';
-  out << "\ttype: " << pryden::lightTypeWord(light.type) << '\n';
+  out << "\ttype: " << lightTypeLabel(light.type) << '\n';
   out << "\tposition: [" << view[3][0] << ", " << view[3][1] << ", " << view[3][2] << "]\n";
   out << "\tdirection: [" << view[0][2] << ", " << view[1][2] << ", " << view[2][2] << "]\n";
   out << "\tenabled: " << light.enabled << '\n';

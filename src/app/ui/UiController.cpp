@@ -146,6 +146,7 @@ void UiController::load(PrydenEngine& engine) {
   m_engine = &engine;
   m_preferencesWindowModel = &m_preferences;
   m_preferences.load();
+  updateSceneInformation();
   showUpdateWindow = m_updater != nullptr && m_updater->isUpdateAvailable();
   const std::int64_t videoMemoryKb = quillo::gl::Info::getVideoMemoryKb();
   m_videoMemoryText = videoMemoryKb > 0 ? formatMemorySize(static_cast<double>(videoMemoryKb) * 1024.0, true) : "";
@@ -268,7 +269,7 @@ void UiController::drawInterface(FrameInfo& frameInfo) {
   m_menuBarHeight = m_panels.mainMenu ? m_panels.mainMenu(*this, frameInfo) : 0.0f;
   m_statusBarHeight = m_panels.statusBar ? m_panels.statusBar(*this, frameInfo) : 0.0f;
   if (showPreferences) {
-    showPreferences = drawPreferencesWindow(m_preferencesWindowModel != nullptr ? m_preferencesWindowModel : &m_preferences);
+    showPreferences = drawPreferencesWindow(m_preferencesWindowModel);
   }
   if (showUpdateWindow) {
     showUpdateWindow = m_panels.updateWindow ? m_panels.updateWindow(*this) : false;
@@ -392,6 +393,12 @@ void UiController::setAlwaysOnTop(bool on) {
 bool UiController::toggleAlwaysOnTop() {
   setAlwaysOnTop(!isAlwaysOnTop());
   return isAlwaysOnTop();
+}
+
+void UiController::updateSceneInformation() {
+  if (m_panels.refreshSceneInformation) {
+    m_panels.refreshSceneInformation(*this);
+  }
 }
 
 void UiController::updateWindowTitle() {

@@ -43,6 +43,8 @@ struct UiPanels {
   // Draw one frame of the window and return whether it stays open.
   std::function<bool(UiController&)> updateWindow;
   std::function<bool(UiController&)> sceneInformation;
+  // Refreshes what the scene-information window shows; called once when the interface loads.
+  std::function<void(UiController&)> refreshSceneInformation;
   // Only while the developer interface is enabled.
   std::function<void(UiController&, FrameInfo&)> developerWindow;
 };
@@ -119,6 +121,8 @@ public:
 
   // What the user confirmed in the preferences ("OK"), not an edit still open in the window.
   bool isSendAnonymousUsageEnabled() const { return m_preferences.isUsageConfirmed(); }
+  // Refreshes the scene-information window's record (once at load).
+  void updateSceneInformation();
   // Sets the window title; without engine logs "No Engine set!".
   void updateWindowTitle();
   // Where the title goes; the default sets the application window's title (none: nothing).

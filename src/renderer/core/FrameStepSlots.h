@@ -71,8 +71,6 @@ struct FrameStepSlots {
   std::function<void(const SampleContext&)> debugShapes;
   // "post-processing (vign, chromabr)": vignette, overscan crop and chromatic aberration.
   std::function<BufferPtr(const SampleContext&, const BufferPtr& current)> postEffects;
-  // "render participating media" (first sample): the froxel volumes of the scene.
-  std::function<void(const SampleContext&)> participatingMedia;
 };
 
 }  // namespace pryden

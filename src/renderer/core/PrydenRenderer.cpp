@@ -28,11 +28,14 @@
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/core/FrameSampling.h"
 #include "renderer/core/RenderSceneView.h"
+#include "renderer/core/TransparencyVolumetrics.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/ClusteredShadingPass.h"
+#include "renderer/lights/ExtinctionmapRendering.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/LightModel.h"
 #include "renderer/lights/LightShaderLibraryAdapter.h"
+#include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/output/RenderOutputComposer.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
@@ -42,7 +45,11 @@
 #include "renderer/passes/HiZPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/MotionBlurPass.h"
+#include "renderer/passes/PhenomenologicalTransparency.h"
+#include "renderer/passes/ScreenSpaceReflectionPass.h"
+#include "renderer/passes/ScreenSpaceScene.h"
 #include "renderer/passes/SimpleFogPass.h"
+#include "renderer/passes/SubSurfaceScatteringPass.h"
 #include "renderer/passes/ToneMappingPass.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/scene/Material.h"
@@ -253,6 +260,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
   }
   m_clustered = std::make_unique<ClusteredShadingPass>();
   m_clustered->loadShaders();
+  m_media = std::make_unique<ParticipatingMediaPass>(*m_clustered, m_samplers, SettingsRegistry::instance());
   m_brdfLut.initialize();
   m_copyFramebuffer.create();
 
@@ -266,6 +274,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
                                                    std::make_unique<quillo::cg::RotatedGrid2dSampleGenerator>());
   registerDebugBuffers();
   setupShaders();
+  m_display.initialize();
   glCreateVertexArrays(1, &m_vertexArray);
   glBindVertexArray(m_vertexArray);
   if (parallel && glMaxShaderCompilerThreadsARB != nullptr) {
@@ -303,9 +312,7 @@ void PrydenRenderer::initializeTargets() {
                        &m_skyboxComposite, &m_subSurface}) {
     check(target->getName(), target->initializeSingleColorBuffer(m_width, m_height, half));
   }
-  // The transparency pass chooses its own layers; until it exists the target holds one layer so
-  // that the passes reading it (motion blur) find a complete framebuffer.
-  check("Transparent GBuffer", m_transparentGBuffer.initializeSingleColorBuffer(m_width, m_height, half));
+  // The transparency pass gives the "Transparent GBuffer" its seven layers (createPasses).
 }
 
 void PrydenRenderer::registerConsumers() {
@@ -326,6 +333,77 @@ void PrydenRenderer::createPasses() {
   m_dof = std::make_unique<DepthOfFieldPass>(m_width, m_height, m_gbuffer, m_samplers);
   m_toneMapping = std::make_unique<ToneMappingPass>(m_width, m_height, m_samplers, m_pool);
   m_motionBlur = std::make_unique<MotionBlurPass>(m_width, m_height, kMotionBlurTiles, m_gbuffer, m_samplers);
+  m_transparency = std::make_unique<PhenomenologicalTransparency>(m_gbuffer, m_pool);
+  m_transparency->initialize(m_width, m_height, m_samplers);
+  if (!m_transparency->initializeTransparentGBuffer(m_width, m_height, m_transparentGBuffer)) {
+    LOG(WARNING) << "[" << kTag << "] target \"Transparent GBuffer\" could not be set up at " << m_width << " x "
+                 << m_height;
+  }
+  m_transparency->addFrontfaceDepthConsumer(*m_motionBlur, m_motionBlur->getFrontfaceDepthInput());
+  if (m_media) {
+    m_transparencyVolumetrics = std::make_unique<TransparencyVolumetrics>(*m_media);
+  }
+  m_slots.renderTransparentObjects = [this](const SampleContext& sample) {
+    PhenomenologicalTransparency::LightingInputs inputs;
+    m_brdfLut.buildIfNeeded();
+    inputs.brdfLut = m_brdfLut.getTexture();
+    inputs.shadowMemory = m_shadowMemory.get();
+    inputs.clusteredLights = m_clustered.get();
+    if (m_transparencyVolumetrics) {
+      m_transparencyVolumetrics->setOperation(&sample.operation);
+      inputs.volumetrics = m_transparencyVolumetrics.get();
+    }
+    (void)m_transparency->renderTransparentGBufferStep(
+        sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
+        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample());
+    if (m_transparencyVolumetrics) {
+      m_transparencyVolumetrics->setOperation(nullptr);
+    }
+    glViewport(0, 0, m_width, m_height);
+  };
+  m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
+    const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
+    auto resolved = m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer);
+    glViewport(0, 0, m_width, m_height);
+    return resolved ? resolved : current;
+  };
+  m_subSurfaceScattering = std::make_unique<SubSurfaceScatteringPass>(m_gbuffer, m_directLight, m_pool);
+  m_subSurfaceScattering->initialize(m_width, m_height, m_samplers);
+  m_reflections =
+      std::make_unique<ScreenSpaceReflectionPass>(m_width, m_height, m_gbuffer, m_backfaceDepth, m_samplers, m_pool);
+  installScreenSpaceSlots();
+}
+
+void PrydenRenderer::installScreenSpaceSlots() {
+  const auto sceneOf = [](const SampleContext& sample) {
+    return ScreenSpaceScene{&sample.renderSettings, sample.scene.getMaterialLookupTable().getTexture()};
+  };
+  m_slots.subSurfaceScattering = [this, sceneOf](const SampleContext& sample) {
+    if (m_subSurfaceScattering) {
+      m_subSurfaceScattering->render(sceneOf(sample), sample.renderCamera, m_lightAndShadowHandle,
+                                     m_indirectLightHandle, m_subSurface);
+    }
+  };
+  m_slots.screenSpaceReflections = [this, sceneOf](const SampleContext& sample,
+                                                   const quillo::gl::Texture* visibility) {
+    if (!m_reflections) {
+      return;
+    }
+    const ScreenSpaceScene scene = sceneOf(sample);
+    m_reflections->renderReflectionTexture(scene, sample.renderCamera, m_hiz ? m_hiz->getTexture() : nullptr);
+    // The reflections show this sample's lit image, composed before they are added.
+    BufferPtr lit;
+    if (m_slots.composeLight) {
+      runTimedPass(sample.frameInfo, "composite-light-pass",
+                   [&]() { lit = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
+    } else {
+      reportUnavailable("composite-light-pass");
+    }
+    m_brdfLut.buildIfNeeded();
+    m_reflections->composeReflections(m_indirectLight, lit, visibility, sample.renderCamera, m_brdfLut.getTexture(),
+                                      scene);
+    m_reflections->releaseInputs();
+  };
 }
 
 void PrydenRenderer::setupShaders() {
@@ -335,8 +413,19 @@ void PrydenRenderer::setupShaders() {
     m_shaders[static_cast<std::size_t>(row.slot)] = std::move(shader);
   }
   m_lightShaders->loadShaders();
-  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<quillo::gl::Shader*>{
-      getShader(ShaderSlot::BackfaceDepth), getShader(ShaderSlot::TessellatedBackfaceDepth)});
+  m_debugDefines = quillo::gl::MacroDefinitionSet();
+  m_debugDefines.addShader(getShader(ShaderSlot::PostEffects));
+  m_debugDefines.addShader(getShader(ShaderSlot::Composition));
+  m_debugDefines.addFeaturedShader(m_lightShaders->getDirectionalLightShader());
+  m_debugDefines.addFeaturedShader(m_lightShaders->getPointLightShader());
+  m_debugDefines.setDefinition("PRYD_DEBUG_SHADOW_INTENSITY", "0");
+  m_debugDefines.apply();
+  std::vector<quillo::gl::Shader*> depthConvention{getShader(ShaderSlot::BackfaceDepth),
+                                                   getShader(ShaderSlot::TessellatedBackfaceDepth)};
+  for (quillo::gl::Shader* shader : m_transparency->getDepthConventionShaders()) {
+    depthConvention.push_back(shader);
+  }
+  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(depthConvention);
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<quillo::gl::Shader*>{
       getShader(ShaderSlot::GBuffer), getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer),
       getShader(ShaderSlot::Composition), getShader(ShaderSlot::IndirectLight)});
@@ -371,16 +460,45 @@ void PrydenRenderer::reloadShaders() {
   }
   m_hiz->reloadShader(m_reverseZ);
   m_hizVisibility->reloadShader();
+  (void)m_subSurfaceScattering->reloadShaders(m_reverseZ);
+  m_reflections->reloadShaders(m_reverseZ, m_compressedNormals);
   m_fxaa->reloadShaders();
   m_toneMapping->reloadShaders();
   if (auto* ao = m_aoSelector.getPass()) {
     ao->setShaderFeatures(m_reverseZ, m_compressedNormals);
   }
   m_motionBlur->reloadShaders(m_reverseZ);
+  (void)m_transparency->reloadShaders();
   m_dof->reload(m_reverseZ);
   m_bloom->reloadShaders();
   m_fog->reloadShaders();
+  m_display.reloadShaders();
   m_clustered->reloadShaders();
+  m_media->reloadShaders();
+}
+
+void PrydenRenderer::toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip) {
+  const auto toggle = [this](const char* name) {
+    const std::string value = m_debugDefines.getDefinition(name);
+    const bool isOff = !m_debugDefines.hasDefinition(name) || value.empty() || value == "0";
+    // Only "0" and an empty value count as off: anything else turns off.
+    m_debugDefines.setDefinition(name, m_debugDefines.hasDefinition(name) ? (isOff ? "1" : "0") : "1");
+  };
+  if (toggleShadowIntensity) {
+    toggle("PRYD_DEBUG_SHADOW_INTENSITY");
+  }
+  if (toggleCascadedShadowClip) {
+    toggle("PRYD_DEBUG_CASCADED_SHADOW_CLIP");
+  }
+  if (!toggleShadowIntensity && !toggleCascadedShadowClip) {
+    return;
+  }
+  m_debugDefines.apply();
+  std::map<quillo::data::Identifier, quillo::gl::Shader*> shaders;
+  m_debugDefines.copyShadersTo(shaders);
+  for (const auto& [id, shader] : shaders) {
+    (void)rebuildShader(shader);
+  }
 }
 
 void PrydenRenderer::resize(int width, int height) {
@@ -417,6 +535,8 @@ void PrydenRenderer::resize(int width, int height) {
   }
   m_hiz->resize(width, height);
   m_hizVisibility->resize(width, height);
+  m_subSurfaceScattering->resize(width, height);
+  ok = m_reflections->resize(width, height) && ok;
   m_fxaa->resize(width, height);
   m_fog->resize(width, height);
   m_dof->resize(width, height);
@@ -427,6 +547,7 @@ void PrydenRenderer::resize(int width, int height) {
   }
   m_depthPeels.resize(width, height);
   m_motionBlur->resize(width, height, kMotionBlurTiles);
+  ok = m_transparency->resize(width, height) && ok;
   if (!ok) {
     LOG(WARNING) << "[" << kTag << "] a render target could not be resized to " << width << " x " << height;
   }
@@ -436,6 +557,9 @@ void PrydenRenderer::cleanup() {
   if (!m_isInitialized) {
     return;
   }
+  // The transparency's view of the media goes first: it refers to the media pass.
+  m_transparencyVolumetrics.reset();
+  m_media.reset();
   m_clustered.reset();
   AreaLight::releaseLtcData();
   Material::releaseSharedSamplers();
@@ -453,13 +577,22 @@ void PrydenRenderer::cleanup() {
   m_textures.release();
   m_shaders.clear();
   m_shaders.resize(static_cast<std::size_t>(ShaderSlot::Count));
+  m_debugDefines = quillo::gl::MacroDefinitionSet();
+  m_display.release();
   m_lightShaders.reset();
   m_reverseZMutator.reset();
   m_compressedNormalsMutator.reset();
+  m_slots.renderTransparentObjects = nullptr;
+  m_slots.compositeTransparentObjects = nullptr;
+  m_transparency.reset();
   m_motionBlur.reset();
   m_aoSelector.reset(m_gbuffer);
   m_hiz.reset();
   m_hizVisibility.reset();
+  m_slots.subSurfaceScattering = nullptr;
+  m_slots.screenSpaceReflections = nullptr;
+  m_subSurfaceScattering.reset();
+  m_reflections.reset();
   m_dof.reset();
   m_fxaa.reset();
   m_bloom.reset();
@@ -661,11 +794,39 @@ void PrydenRenderer::setCameraUniforms(quillo::gl::Shader& shader, const quillo:
                                                    camera.getVerticalFov(), camera.getHorizontalFov()));
 }
 
+void PrydenRenderer::setFrameUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera) const {
+  glm::mat4 previousView = camera.getPreviousViewMatrix();
+  if (previousView == glm::mat4(1.0f)) {
+    previousView = camera.getViewMatrix();
+  }
+  shader.setUniform("uViewMatrix", camera.getViewMatrix());
+  shader.setUniform("uPrevViewMatrix", previousView);
+  shader.setUniform("uProjectionMatrix", camera.getProjectionMatrix());
+  shader.setUniform("uRenderProjectionMatrix", camera.getRenderProjectionMatrix());
+  shader.setUniform("uFrameWidth", static_cast<GLint>(m_gbuffer.getWidth()));
+  shader.setUniform("uFrameHeight", static_cast<GLint>(m_gbuffer.getHeight()));
+  const auto* depth = m_gbufferDepth.getTexture();
+  glBindTextureUnit(1, depth != nullptr ? depth->getTextureId() : 0);
+  if (const auto* sampler = const_cast<SamplerCache&>(m_samplers).getSampler(samplers::clampToEdgeNearestPointSampler())) {
+    shader.bindSampler(1, *sampler);
+  }
+  shader.setUniform("uDepthBuffer", 1);
+}
+
+void PrydenRenderer::renderTextureToScreen(const quillo::gl::Texture* texture,
+                                           const RenderToTextureDisplay::Rectangle& rectangle, GLuint framebuffer,
+                                           const DisplayAdjustments* adjustments) {
+  if (texture == nullptr || texture->getTextureId() == 0) {
+    return;
+  }
+  m_display.render(*texture, rectangle, framebuffer, adjustments);
+}
+
 void PrydenRenderer::prepareFrame(RenderOutputComposer& composer) {
   const auto trace = registered<TraceSettings>();
   const bool recording = shared::qRuntimeLogger::getInstance().isTracing();
-  m_steps.setSwitches(trace->updateGpuFrameTimeStats || (recording && trace->traceGpuTimings),
-                      trace->traceGpuTimings);
+  const auto switches = timingSwitches(*trace, recording);
+  m_steps.setSwitches(switches.gpuTiming, switches.gpuTraceEvents);
   const auto& operation = composer.getOperation();
   auto* view = dynamic_cast<RenderSceneView*>(operation.scene);
   if (view == nullptr || operation.camera == nullptr) {
@@ -679,6 +840,10 @@ void PrydenRenderer::prepareScene(PrydenScene& scene, const quillo::cg::Camera& 
     quillo::gl::DebugGroup group("update light buffers");
     scene.getLightBuffer().update(scene, camera, {});
     scene.getVolumeBuffer().update(scene);
+  }
+  if (m_media) {
+    quillo::gl::DebugGroup group("render extinctionmaps");
+    renderExtinctionmaps(*m_media, scene, *registered<RenderDebugSettings>());
   }
 }
 
@@ -864,12 +1029,12 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
       auto trace = shared::qRuntimeLogger::getInstance().beginTrace("clustered shading culling");
       m_clustered->cullLights(camera, sample.scene.getLightBuffer());
     }
-    if (m_slots.participatingMedia) {
-      quillo::gl::DebugGroup group("render participating media");
-      auto trace = shared::qRuntimeLogger::getInstance().beginTrace("render participating media");
-      m_slots.participatingMedia(sample);
+    // Disabled volumetrics still note a changed grid request; only an enabled step is timed.
+    if (m_media->isEnabled(sample.scene)) {
+      runTimedPass(frameInfo, "render participating media",
+                   [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
     } else {
-      reportUnavailable("render participating media");
+      m_media->render(sample.scene, camera, m_samplers, sample.operation);
     }
     if (m_slots.renderSkybox) {
       quillo::gl::DebugGroup group("Skybox");
@@ -901,6 +1066,10 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
       reportUnavailable("transparent-gbuffer");
     }
   });
+  // Its G-buffer registration received attachments 2 and 4 whether or not the step ran.
+  if (m_transparency) {
+    m_transparency->releaseInputs();
+  }
   m_indirectLight.setAllColorRetained(true);
   (void)runSlot(frameInfo, "indirect-light", m_slots.renderIndirectLight, sample);
   if (m_slots.subSurfaceScattering) {
@@ -925,9 +1094,14 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
   if (m_hiz) {
     m_hiz->releaseInputs();
   }
+  // The reflection pass's registrations receive the G-buffer in every sample, whether or not
+  // the step ran.
+  if (m_reflections) {
+    m_reflections->releaseInputs();
+  }
   if (m_slots.composeLight) {
     runTimedPass(frameInfo, "composite-light-pass",
-                 [&]() { current = m_slots.composeLight(sample, static_cast<bool>(m_slots.participatingMedia)); });
+                 [&]() { current = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
   } else {
     reportUnavailable("composite-light-pass");
   }

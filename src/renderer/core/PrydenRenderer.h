@@ -17,11 +17,13 @@
 
 #include "gl/Framebuffer.h"
 #include "gl/TextureFormat.h"
+#include "gl/MacroDefinitionSet.h"
 #include "renderer/common/BrdfLut.h"
+#include "renderer/common/RenderToTextureDisplay.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/TextureContainer.h"
-#include "renderer/core/TimedPassRunner.h"
+#include "renderer/core/TimedPassScopes.h"
 #include "renderer/output/IMultiPassSources.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/passes/AmbientOcclusionPassSelector.h"
@@ -33,7 +35,7 @@
 #include "renderer/targets/IRenderBufferConsumer.h"
 
 namespace quillo::cg {
-class BoundingBox;
+struct BoundingBox;
 class Camera;
 }  // namespace quillo::cg
 
@@ -48,20 +50,25 @@ class BloomPass;
 class CompressedNormalsShaderMutator;
 class ReverseZShaderMutator;
 class ClusteredShadingPass;
+class ParticipatingMediaPass;
 class DepthOfFieldPass;
 class FxaaPass;
 class HiZPass;
 class HiZVisibilityPass;
 class LightShaderLibrary;
 class MotionBlurPass;
+class PhenomenologicalTransparency;
+class TransparencyVolumetrics;
 class PolygonObject;
 class PrydenScene;
 class RenderBufferPool;
 class SceneDisk;
 class SceneQuad;
 class SceneSphere;
+class ScreenSpaceReflectionPass;
 class ShadowMemoryManager;
 class SimpleFogPass;
+class SubSurfaceScatteringPass;
 class ToneMappingPass;
 
 // The colour formats the renderer's targets use, after the start-up check of what the driver can
@@ -116,6 +123,11 @@ public:
   void cleanup();
   bool isInitialized() const { return m_isInitialized; }
   void reloadShaders();
+  // Flips each shadow debug definition whose argument is true ("PRYD_DEBUG_SHADOW_INTENSITY",
+  // "PRYD_DEBUG_CASCADED_SHADOW_CLIP"): a missing, empty or "0" one becomes "1", any other value
+  // "0"; then rebuilds the shaders of the debug define set. Both false changes and compiles nothing.
+  void toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip);
+  const quillo::gl::MacroDefinitionSet& getDebugDefines() const { return m_debugDefines; }
   void resize(int width, int height) override;
 
   void setReverseZ(bool reverseZ) { m_reverseZ = reverseZ; }
@@ -140,7 +152,7 @@ public:
 
   // Runs one step inside its timed scope (debug group, trace event, GPU timer while timing is on).
   void runTimedPass(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body);
-  TimedPassRunner& getTimedPasses() { return m_steps; }
+  TimedPassScopes& getTimedPasses() { return m_steps; }
   // The seam of the steps other libraries provide.
   FrameStepSlots& getStepSlots() { return m_slots; }
   // Logs "<step> not available" the first time a step is skipped for want of its pass.
@@ -214,12 +226,23 @@ public:
   BrdfLut& getBrdfLut() { return m_brdfLut; }
   LightShaderLibrary* getLightShaderLibrary() const { return m_lightShaders.get(); }
   ClusteredShadingPass* getClusteredShading() const { return m_clustered.get(); }
+  PhenomenologicalTransparency* getTransparency() const { return m_transparency.get(); }
+  // The volumetric light of the frame; null before initialize.
+  ParticipatingMediaPass* getParticipatingMedia() const { return m_media.get(); }
+  SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
+  ScreenSpaceReflectionPass* getReflections() const { return m_reflections.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
 
   // Sets the camera and frame uniforms the G-buffer and forward shaders read (cube face -1: not a
   // cubic output).
   void setCameraUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera, std::int32_t cubeFace,
                          const PrydenScene* scene) const;
+  // The frame uniforms of the full-screen passes: the matrices, the G-buffer size and the G-buffer
+  // depth held by the renderer's registration on unit 1 ("uDepthBuffer").
+  void setFrameUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera) const;
+  // Draws the texture into the rectangle of the framebuffer; nothing for a null or empty texture.
+  void renderTextureToScreen(const quillo::gl::Texture* texture, const RenderToTextureDisplay::Rectangle& rectangle,
+                             GLuint framebuffer, const DisplayAdjustments* adjustments = nullptr);
 
 private:
   static bool isColorRenderable(const quillo::gl::TextureFormat& format);
@@ -227,6 +250,8 @@ private:
   void initializeTargets();
   void registerConsumers();
   void createPasses();
+  // Fills the "subSurfaceScattering" and "ssr" slots with the renderer's own passes.
+  void installScreenSpaceSlots();
   void setupShaders();
   void renderShadowmaps(PrydenScene& scene, const quillo::cg::Camera& viewCamera);
   void renderSample(const SampleContext& sample, BufferPtr& current, BufferPtr& skybox);
@@ -243,12 +268,14 @@ private:
   std::unique_ptr<RenderBufferPool> m_ownPool;
   RenderBufferPool& m_pool;
   std::string m_rendererName;
-  TimedPassRunner m_steps;
+  TimedPassScopes m_steps;
   bool m_reverseZ = true;
   bool m_compressedNormals = false;
   DepthPeelGenerator m_depthPeels;
   std::vector<std::unique_ptr<quillo::gl::Shader>> m_shaders;
   std::unique_ptr<LightShaderLibrary> m_lightShaders;
+  quillo::gl::MacroDefinitionSet m_debugDefines;
+  RenderToTextureDisplay m_display;
   std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
   std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
   quillo::gl::Framebuffer m_copyFramebuffer;
@@ -284,11 +311,16 @@ private:
   std::unique_ptr<BloomPass> m_bloom;
   std::unique_ptr<HiZPass> m_hiz;
   std::unique_ptr<HiZVisibilityPass> m_hizVisibility;
+  std::unique_ptr<SubSurfaceScatteringPass> m_subSurfaceScattering;
+  std::unique_ptr<ScreenSpaceReflectionPass> m_reflections;
   std::unique_ptr<FxaaPass> m_fxaa;
   std::unique_ptr<DepthOfFieldPass> m_dof;
   std::unique_ptr<ToneMappingPass> m_toneMapping;
   std::unique_ptr<MotionBlurPass> m_motionBlur;
+  std::unique_ptr<PhenomenologicalTransparency> m_transparency;
+  std::unique_ptr<TransparencyVolumetrics> m_transparencyVolumetrics;
   std::unique_ptr<ClusteredShadingPass> m_clustered;
+  std::unique_ptr<ParticipatingMediaPass> m_media;
   std::unique_ptr<ShadowMemoryManager> m_shadowMemory;
   std::unique_ptr<SceneDisk> m_disk;
   std::unique_ptr<SceneQuad> m_quad;

@@ -7,14 +7,26 @@
 #include "gl/Texture.h"
 #include "renderer/lights/IDirectLightPass.h"
 #include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/IMediaScene.h"
+#include "scenemodel/RenderSettings.h"
 #include "renderer/lights/ILightShaderLibrary.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/detail/ViewportScope.h"
 
 namespace pryden {
 
-void DirectionalLight::updateShadowCamera(ILightComponent& component, ILightScene&, const quillo::cg::Camera&) {
+void DirectionalLight::updateShadowCamera(ILightComponent& component, ILightScene& scene,
+                                          const quillo::cg::Camera& viewCamera) {
   component.getShadowCamera().updateViewMatrix(glm::inverse(component.getWorldMatrix()));
+  if (component.getLight().volumetrics.castVolumetricLight) {
+    glm::vec2 overscan(0.0f);
+    const auto* media = dynamic_cast<const IMediaScene*>(&scene);
+    const shared::RenderSettings* settings = media != nullptr ? media->getRenderSettings() : nullptr;
+    if (settings != nullptr && viewCamera.getId() == media->getSceneCameraId()) {
+      overscan = glm::vec2(settings->viewport.overscanPercent);
+    }
+    updateVolumetricFrustum(component, viewCamera, overscan);
+  }
 }
 
 void DirectionalLight::renderLighting(const LightingArguments& arguments, ILightComponent& component) {

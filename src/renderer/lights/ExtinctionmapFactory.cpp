@@ -2,6 +2,12 @@
 
 #include <utility>
 
+#include "logging/Log.h"
+#include "renderer/lights/DirectionalExtinctionMap.h"
+#include "renderer/lights/ExtinctionMap.h"
+#include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/OmniExtinctionMap.h"
+
 namespace pryden {
 
 namespace {
@@ -15,7 +21,24 @@ ExtinctionmapFactory::CreateFunction& createFunction() {
 
 std::unique_ptr<IExtinctionmap> ExtinctionmapFactory::create(const ILightComponent& component) {
   const auto& function = createFunction();
-  return function ? function(component) : nullptr;
+  if (function) {
+    return function(component);
+  }
+  const std::int32_t type = component.getLight().type;
+  if (type < 0 || type > 2) {
+    LOG(WARNING) << "[ExtinctionmapFactory] Extinctionmaps for light-type " << type << " not yet supported!";
+    return nullptr;
+  }
+  std::unique_ptr<IExtinctionmap> map;
+  if (type == shared::Light::typePoint) {
+    map = std::make_unique<OmniExtinctionMap>();
+  } else if (type == shared::Light::typeSpot) {
+    map = std::make_unique<ExtinctionMap>();
+  } else {
+    map = std::make_unique<DirectionalExtinctionMap>();
+  }
+  map->initialize(component);
+  return map;
 }
 
 ExtinctionmapFactory::CreateFunction ExtinctionmapFactory::setCreateFunction(CreateFunction function) {

@@ -13,6 +13,7 @@ class Camera;
 
 namespace pryden {
 
+class IExtinctionmap;
 class IShadowmap;
 class LightModel;
 
@@ -36,6 +37,8 @@ public:
   virtual std::int32_t getShadowMapSize() const = 0;
   // Null without one.
   virtual IShadowmap* getShadowMap() const = 0;
+  // Null without one (extinction off, an area light, or not made yet).
+  virtual IExtinctionmap* getExtinctionMap() const = 0;
   // The camera named "CameraEntity" that the light model places for the shadow maps.
   virtual quillo::cg::Camera& getShadowCamera() = 0;
   virtual const quillo::cg::Camera& getShadowCamera() const = 0;
@@ -44,6 +47,7 @@ public:
   virtual void setShadowFar(float distance) = 0;
   // Light space of the volumetric lighting (identity until a light model sets it).
   virtual const glm::mat4& getVolumetricViewMatrix() const = 0;
+  virtual void setVolumetricViewMatrix(const glm::mat4& matrix) = 0;
   virtual const glm::mat4& getVolumetricProjectionMatrix() const = 0;
   virtual void setVolumetricProjectionMatrix(const glm::mat4& matrix) = 0;
   // The shadow memory's size slot of the light's shadow-map size.

@@ -2,6 +2,7 @@
 
 #include "renderer/passes/AmbientOcclusionPass.h"
 #include "renderer/passes/GtaoPass.h"
+#include "renderer/passes/NnaoPass.h"
 
 namespace pryden {
 
@@ -15,7 +16,7 @@ AoPassCreator makeAmbientOcclusionPassCreator(IRenderResultProducer& gbuffer, co
       case AoPassKind::GroundTruthV2:
         return std::make_unique<GTAO_PassV2>(gbuffer, previousDepth);
       case AoPassKind::NeuralNetwork:
-        return nullptr;
+        return std::make_unique<NNAO_Pass>(gbuffer);
     }
     return nullptr;
   };

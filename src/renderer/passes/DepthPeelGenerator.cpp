@@ -194,7 +194,10 @@ std::shared_ptr<RenderBufferHandle> DepthPeelGenerator::renderPeel(IDepthPeelSce
     LOG(WARNING) << "[DepthPeel] the generator is not initialised";
     return {};
   }
-  const auto [width, height] = levelSize(request.level);
+  // Plain names, not a structured binding: clang before 16 cannot capture bindings in the lambda.
+  const auto size = levelSize(request.level);
+  const int width = size.first;
+  const int height = size.second;
   const GLenum culledFaces = request.side == 1 ? GL_BACK : GL_FRONT;
   (void)m_peelTarget.resize(width, height, 1);
   m_peelTarget.bind();

@@ -34,6 +34,7 @@ using ao_detail::applyShaderFeatures;
 using ao_detail::beginTarget;
 using ao_detail::defaultRenderSettings;
 using ao_detail::rebuildOrWarn;
+using ao_detail::setSinglePassInputs;
 
 namespace {
 
@@ -137,27 +138,16 @@ void GTAO_PassV1::render(const AmbientOcclusionFrame& frame) {
   beginTarget(m_outputTarget);
   if (m_shader != nullptr) {
     const quillo::cg::Camera& camera = frame.camera;
-    const glm::mat4 projection = camera.getProjectionMatrix();
     const float viewWidth = static_cast<float>(std::max(frame.view.width, 1u));
     const float viewHeight = static_cast<float>(std::max(frame.view.height, 1u));
     m_shader->use();
-    m_shader->setUniform("uModelMatrix", glm::mat4(1.0f));
+    setSinglePassInputs(*m_shader, camera, m_outputTarget, settings, m_gbufferColors, m_gbufferDepth, m_pointSampler);
     m_shader->setUniform("angleOffset", static_cast<float>(std::rand()) / 32767.0f);
     m_shader->setUniform("spacialOffset", static_cast<float>(std::rand()) / 32767.0f);
     m_shader->setUniform("viewsizediv", glm::vec2(1.0f / viewWidth, 1.0f / viewHeight));
     m_shader->setUniform("aspect", viewWidth / viewHeight);
-    m_shader->setUniform("normalMatrix", glm::mat3(camera.getViewMatrix()));
-    m_shader->setUniform("projMatrix", projection);
-    m_shader->setUniform("projMatrixInverse", glm::inverse(projection));
-    m_shader->setUniform("width", static_cast<float>(m_outputTarget.getWidth()));
-    m_shader->setUniform("height", static_cast<float>(m_outputTarget.getHeight()));
     m_shader->setUniform("nearPlane", camera.getNear());
     m_shader->setUniform("farPlane", camera.getFar());
-    m_shader->setUniform("power", settings.ambientOcclusionPower);
-    m_shader->setUniform("radius", settings.ambientOcclusionRadius);
-    m_shader->setTexture2D("uGBuffer1", m_gbufferColors.getTexture(0), 0, m_pointSampler);
-    m_shader->setTexture2D("uGBuffer2", m_gbufferColors.getTexture(1), 1, m_pointSampler);
-    m_shader->setTexture2D("uGBufferDepth", m_gbufferDepth.getTexture(), 2, m_pointSampler);
     FullscreenQuad::instance().render();
   }
   m_outputTarget.unbind();

@@ -56,7 +56,7 @@ public:
   // Null for a light of unknown type.
   LightModel* getLightModel() const override { return m_lightModel.get(); }
   IShadowmap* getShadowMap() const override { return m_shadowMap.get(); }
-  IExtinctionmap* getExtinctionMap() const { return m_extinctionMap.get(); }
+  IExtinctionmap* getExtinctionMap() const override { return m_extinctionMap.get(); }
   quillo::cg::Camera& getShadowCamera() override { return m_shadowCamera; }
   const quillo::cg::Camera& getShadowCamera() const override { return m_shadowCamera; }
 
@@ -64,7 +64,7 @@ public:
   const glm::mat4& getExtinctionMatrix() const { return m_extinctionMatrix; }
   // Light space of the volumetric fit; the directional light model writes them.
   const glm::mat4& getVolumetricViewMatrix() const override { return m_volumetricViewMatrix; }
-  void setVolumetricViewMatrix(const glm::mat4& matrix) { m_volumetricViewMatrix = matrix; }
+  void setVolumetricViewMatrix(const glm::mat4& matrix) override { m_volumetricViewMatrix = matrix; }
   const glm::mat4& getVolumetricProjectionMatrix() const override { return m_volumetricProjectionMatrix; }
   void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { m_volumetricProjectionMatrix = matrix; }
   void setExtinctionMatrix(const glm::mat4& matrix) { m_extinctionMatrix = matrix; }

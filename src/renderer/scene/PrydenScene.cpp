@@ -502,6 +502,11 @@ std::int32_t PrydenScene::getReconstructionLoopCount() const {
   return rs != nullptr ? rs->reconstructionLoopCount : 0;
 }
 
+quillo::data::Identifier PrydenScene::getSceneCameraId() const {
+  const auto& camera = m_sceneDescription.getCamera();
+  return camera != nullptr ? camera->id : quillo::data::Identifier();
+}
+
 bool PrydenScene::isVolumetricsEnabled() const {
   const shared::RenderSettings* rs = getRenderSettings();
   return rs != nullptr && rs->volumetricsEnabled;

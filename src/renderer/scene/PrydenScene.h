@@ -11,7 +11,7 @@
 #include "base/cg/BoundingBox.h"
 #include "base/cg/Camera.h"
 #include "base/data/Identifier.h"
-#include "renderer/lights/ILightBufferScene.h"
+#include "renderer/lights/IMediaScene.h"
 #include "renderer/lights/PrydenLightBuffer.h"
 #include "renderer/lights/PrydenVolumeBuffer.h"
 #include "renderer/scene/IPrydenScene.h"
@@ -73,7 +73,7 @@ using DrawList = std::vector<DrawListEntry>;
 // environment and grading textures, the image-based light and prefiltered environment, the boxes
 // and the scene's own copy of its description. Built from a full description, then changed only by
 // partial updates (applyUpdate). Engine thread only, with the context current; it takes no lock.
-class PrydenScene : public IPrydenScene, public ILightBufferScene {
+class PrydenScene : public IPrydenScene, public IMediaScene {
 public:
   using LightMap = std::map<quillo::data::Identifier, std::shared_ptr<LightComponent>>;
   using MaterialMap = std::map<quillo::data::Identifier, std::shared_ptr<Material>>;
@@ -106,7 +106,10 @@ public:
   const quillo::data::Uuid& getId() const { return m_sceneDescription.getSceneId(); }
   std::string getSceneName() const { return m_sceneDescription.getSceneName(); }
   const shared::SceneDescription& getSceneDescription() const { return m_sceneDescription; }
-  const shared::RenderSettings* getRenderSettings() const { return m_sceneDescription.getRenderSettings().get(); }
+  const shared::RenderSettings* getRenderSettings() const override {
+    return m_sceneDescription.getRenderSettings().get();
+  }
+  quillo::data::Identifier getSceneCameraId() const override;
   const LightMap& getLights() const { return m_lights; }
   const MaterialMap& getMaterials() const { return m_materials; }
   const PolygonObjectMap& getPolygonObjects() const { return m_polygonObjects; }
@@ -205,6 +208,7 @@ public:
   std::vector<std::shared_ptr<const shared::VolumeObject>> getVolumeObjects() const override;
   PrydenLightBuffer& getLightBuffer() { return m_lightBuffer; }
   PrydenVolumeBuffer& getVolumeBuffer() { return m_volumeBuffer; }
+  const PrydenVolumeBuffer& getVolumeBuffer() const override { return m_volumeBuffer; }
 
   // Where an image of that size goes in a window: scaled down keeping its aspect when the window is
   // smaller, else centred at its own size; mirror exchanges x0 and x1.

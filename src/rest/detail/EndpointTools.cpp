@@ -1,5 +1,12 @@
 #include "rest/detail/EndpointTools.h"
 
+#include <limits>
+
+#include "base/data/Text.h"
+#include "rest/RestRequestError.h"
+#include "rest/RestRouteResult.h"
+#include "rest/detail/DecimalText.h"
+
 namespace pryden::shared::detail {
 
 web::http::http_response jsonResponse(int status, const web::json::value& value) {
@@ -34,6 +41,28 @@ std::map<std::string, std::string> splitQuery(const web::http::http_request& req
 std::string queryValue(const std::map<std::string, std::string>& query, const std::string& key) {
   const auto found = query.find(key);
   return found == query.end() ? std::string{} : found->second;
+}
+
+std::u16string routeTemplate(std::initializer_list<std::u16string_view> pieces) {
+  std::u16string text;
+  for (const auto piece : pieces) {
+    text += u"/";
+    text += piece;
+  }
+  return text;
+}
+
+std::int32_t parseTargetValue(const RestRouteResult& route, const std::u16string& key) {
+  const std::u16string text = route.getParameter(key);
+  if (text.empty()) {
+    return 0;
+  }
+  const auto value = parseDecimal(std::u16string_view(text));
+  if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw RestRequestError("malformed \"" + quillo::data::wstringToString(key) + "\": '" +
+                           quillo::data::wstringToString(text) + "'");
+  }
+  return static_cast<std::int32_t>(*value);
 }
 
 }  // namespace pryden::shared::detail

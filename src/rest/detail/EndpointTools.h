@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,10 @@
 #include <cpprest/json.h>
 
 #include "base/data/Identifier.h"
+
+namespace pryden::shared {
+class RestRouteResult;
+}
 
 // What the record endpoints share; included by their .cpp files only.
 namespace pryden::shared::detail {
@@ -28,6 +33,14 @@ bool hasJsonContentType(const web::http::http_request& request);
 // dropped, the first of a repeated key wins. Only the keys an endpoint declares are read from it.
 std::map<std::string, std::string> splitQuery(const web::http::http_request& request);
 std::string queryValue(const std::map<std::string, std::string>& query, const std::string& key);
+
+// "/a/b/c" from the pieces of a route template.
+std::u16string routeTemplate(std::initializer_list<std::u16string_view> pieces);
+
+// A target type or object-buffer id the client sent: decimal digits within 32 bits, or nothing
+// (0). Anything else is the client's mistake and throws RestRequestError (answered 400), never read
+// as the number it starts with.
+std::int32_t parseTargetValue(const RestRouteResult& route, const std::u16string& key);
 
 // A JSON array of what `write` gives per record, or the JSON null for no record at all (the list
 // forms of every record endpoint answer null for an empty list, never []).

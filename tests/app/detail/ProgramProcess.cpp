@@ -1,5 +1,7 @@
 #include "detail/ProgramProcess.h"
 
+#include "detail/ChildProcess.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -46,11 +48,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std
   envp.push_back(nullptr);
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argumentArray(words);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -1,5 +1,6 @@
 #include "renderer/core/PrydenRenderer.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,11 +9,15 @@
 
 #include "../scene/detail/SceneBuilder.h"
 #include "base/cg/Camera.h"
+#include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "gl/Shader.h"
+#include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
+#include "renderer/passes/NnaoPass.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "support/SourceDataGLTest.h"
@@ -188,10 +193,10 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
     std::function<void(shared::RenderSettings&)> edit;
     std::vector<std::string> steps;
   };
-  const std::vector<std::string> sample{"gbuffer-scene",       "backface-depth",
-                                        "ssao",                "transparent-gbuffer",
-                                        "composite-light-pass", "composite-transparent-objs",
-                                        "multi-sample-output-blending (+alpha)"};
+  const std::vector<std::string> sample{"gbuffer-scene",        "backface-depth",
+                                        "ssao",                 "transparent-gbuffer",
+                                        "subSurfaceScattering", "composite-light-pass",
+                                        "composite-transparent-objs", "multi-sample-output-blending (+alpha)"};
   const auto with = [](std::vector<std::string> base, const std::vector<std::string>& tail) {
     base.insert(base.end(), tail.begin(), tail.end());
     return base;
@@ -211,10 +216,19 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
          s.superSamplingEnabled = true;
          s.superSamplingPasses = 2;
        },
-       {"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer", "composite-light-pass", "copy-prev-depth",
-        "composite-transparent-objs", "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth",
-        "ssao", "transparent-gbuffer", "composite-light-pass", "composite-transparent-objs",
+       {"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer", "subSurfaceScattering",
+        "composite-light-pass", "copy-prev-depth", "composite-transparent-objs",
+        "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer",
+        "subSurfaceScattering", "composite-light-pass", "composite-transparent-objs",
         "multi-sample-output-blending (+alpha)"}},
+      {"ambient occlusion in mode 4 runs the network in every sample and copies nothing",
+       [](shared::RenderSettings& s) {
+         s.ambientOcclusionEnabled = true;
+         s.ambientOcclusionMode = 4;
+         s.superSamplingEnabled = true;
+         s.superSamplingPasses = 2;
+       },
+       with(sample, sample)},
       {"ambient occlusion in mode 0 copies nothing",
        [](shared::RenderSettings& s) {
          s.ambientOcclusionEnabled = true;
@@ -255,6 +269,97 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
     EXPECT_LE(pool.getInUseCount(), inUse + 1);
     renderer->clearFinalOutput();
   }
+}
+
+// Volumetric light runs once per frame, in the first sample, when a volume, the render settings and
+// clustered shading all ask for it; the frame's preparation fills the volume records first.
+TEST_F(PrydenRendererGLTest, ParticipatingMediaRunInTheFirstSampleOnly) {
+  fakeShading();
+  auto clusters = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+  const ClusteredShadingSettings saved = *clusters;
+  clusters->froxelCountX = 4;
+  clusters->froxelCountY = 4;
+  clusters->froxelCountZ = 8;
+  test::SceneBuilder builder;
+  builder.mesh(10, 100);
+  builder.instance(20, 100);
+  builder.renderSettings([](shared::RenderSettings& s) {
+    s.volumetricsEnabled = true;
+    s.volumetricsResolution = {1, 1, 2};
+    s.volumetricsResolutionScale = 4;
+    s.superSamplingEnabled = true;
+    s.superSamplingPasses = 2;
+  });
+  auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(30));
+  volume->Type = shared::VolumeObject::SingleMediumType;
+  volume->Scattering = 1.0f;
+  volume->Size = glm::vec3(100.0f);
+  ASSERT_TRUE(builder.repository().upsertVolume(volume));
+  scene = builder.build();
+  for (const bool clustered : {false, true}) {
+    SCOPED_TRACE(clustered ? "clustered shading on" : "clustered shading off");
+    clusters->activateClusteredShading = clustered;
+    renderer->prepareScene(*scene, camera);
+    const std::vector<std::string> steps = recordFrame(*scene);
+    const auto media = std::find(steps.begin(), steps.end(), "render participating media");
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "render participating media"), clustered ? 1 : 0);
+    if (clustered) {
+      ASSERT_NE(media, steps.end());
+      EXPECT_EQ(*(media - 1), "ssao");
+      EXPECT_LT(media - steps.begin(), std::find(steps.begin(), steps.end(), "multi-sample-output-blending (+alpha)") -
+                                           steps.begin())
+          << "in the first sample";
+      ASSERT_NE(renderer->getParticipatingMedia()->getScatteringTexture(), nullptr);
+      EXPECT_EQ(renderer->getParticipatingMedia()->getScatteringTexture()->getDepth(), 8u);
+    }
+    renderer->clearFinalOutput();
+  }
+  *clusters = saved;
+}
+
+// With a reflecting material the pyramid and its visibility are built in the first sample only;
+// every sample traces reflections over the lit image composed inside the step, and composes
+// again with them.
+TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
+  fakeShading();
+  const auto build = [](bool isReflectionEnabled) {
+    test::SceneBuilder builder;
+    shared::MaterialSettings material(quillo::data::Identifier(30));
+    material.Reflectance.SSRREnabled = true;
+    builder.material(material);
+    builder.mesh(10, 100, 30);
+    builder.instance(20, 100);
+    builder.renderSettings([isReflectionEnabled](shared::RenderSettings& s) {
+      s.reflectionEnabled = isReflectionEnabled;
+      s.superSamplingEnabled = true;
+      s.superSamplingPasses = 2;
+    });
+    return builder.build();
+  };
+  const std::vector<std::string> head{"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer",
+                                      "subSurfaceScattering"};
+  const std::vector<std::string> tail{"composite-light-pass", "composite-transparent-objs",
+                                      "multi-sample-output-blending (+alpha)"};
+  std::vector<std::string> expected = head;
+  expected.insert(expected.end(), {"hiz-pass", "hiz-visibility-zpass", "ssr", ">composite-light-pass"});
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  expected.insert(expected.end(), head.begin(), head.end());
+  expected.insert(expected.end(), {"ssr", ">composite-light-pass"});
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  scene = build(true);
+  ASSERT_TRUE(scene->hasSsrMaterials());
+  const std::size_t inUse = pool.getInUseCount();
+  EXPECT_EQ(recordFrame(*scene), expected);
+  EXPECT_FALSE(renderer->getUnavailableSteps().contains("ssr"));
+  EXPECT_FALSE(renderer->getUnavailableSteps().contains("subSurfaceScattering"));
+  // Nothing the passes read stays lent after the frame but its output.
+  EXPECT_LE(pool.getInUseCount(), inUse + 1);
+  renderer->clearFinalOutput();
+
+  scene = build(false);
+  const std::vector<std::string> steps = recordFrame(*scene);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "ssr"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "hiz-pass"), 0);
 }
 
 TEST_F(PrydenRendererGLTest, MotionBlurIsSuppressedWhileLive) {
@@ -363,7 +468,7 @@ TEST_F(PrydenRendererGLTest, AmbientOcclusionPassFollowsTheMode) {
     std::string output;
   };
   const Case cases[] = {{0, "SSAO::Hemisphere::Final"}, {2, "SSAO::GTAO::Occlusion"}, {7, "SSAO::Hemisphere::Final"},
-                        {3, "SSAO::GTAO::Final-AO"}};
+                        {4, "SSAO::NNAO::Occlusion"}, {3, "SSAO::GTAO::Final-AO"}};
   for (const auto& c : cases) {
     scene = buildScene([&c](shared::RenderSettings& s) {
       s.ambientOcclusionEnabled = true;
@@ -372,8 +477,74 @@ TEST_F(PrydenRendererGLTest, AmbientOcclusionPassFollowsTheMode) {
     renderer->updateAmbientOcclusionPass(scene.get());
     ASSERT_NE(renderer->getAmbientOcclusionPass(), nullptr);
     EXPECT_EQ(renderer->getAmbientOcclusionPass()->getOutputName(), c.output) << "mode " << c.mode;
+    if (c.mode == 4) {
+      // The neural-network pass found its filter images in the data folder.
+      const auto* nnao = dynamic_cast<const NNAO_Pass*>(renderer->getAmbientOcclusionPass());
+      ASSERT_NE(nnao, nullptr);
+      EXPECT_TRUE(nnao->isAvailable());
+    }
     EXPECT_GE(renderer->getDebugBuffers().indexOf(c.output), 0);
   }
+}
+
+TEST_F(PrydenRendererGLTest, ShaderSetUpDefinitions) {
+  using Slot = PrydenRenderer::ShaderSlot;
+  const auto* normalDebug = renderer->getShader(Slot::NormalDebug);
+  ASSERT_NE(normalDebug, nullptr);
+  EXPECT_EQ(normalDebug->getMacroDefinitions(), (quillo::gl::MacroDefinitions{{"OPTION_SKIP_VIEW_PROJ", "1"}}));
+  auto plain = renderer->getShader(Slot::LightComposition)->getMacroDefinitions();
+  auto volumetric = renderer->getShader(Slot::VolumetricLightComposition)->getMacroDefinitions();
+  ASSERT_TRUE(volumetric.contains("FEATURE_VOLUMETRICS"));
+  EXPECT_EQ(volumetric["FEATURE_VOLUMETRICS"], "");
+  volumetric.erase("FEATURE_VOLUMETRICS");
+  EXPECT_EQ(plain, volumetric) << "the two variants differ by the volumetrics feature only";
+  EXPECT_EQ(renderer->getShader(Slot::PrimitiveGBuffer)->getMacroDefinitions().at("DISABLE_TESSELLATION"), "1");
+  EXPECT_FALSE(renderer->getShader(Slot::TessellatedGBuffer)->getMacroDefinitions().contains("DISABLE_TESSELLATION"));
+  EXPECT_EQ(renderer->getShader(Slot::BackfaceDepth)->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"), "1");
+  EXPECT_EQ(renderer->getShader(Slot::GBuffer)->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "0");
+  for (const auto slot : {Slot::BasicColor, Slot::BasicColorGBuffer, Slot::GBuffer, Slot::PrimitiveGBuffer,
+                          Slot::TessellatedGBuffer, Slot::BackfaceDepth, Slot::TessellatedBackfaceDepth}) {
+    EXPECT_TRUE(renderer->getShader(slot)->isReady()) << renderer->getShader(slot)->getName();
+  }
+}
+
+TEST_F(PrydenRendererGLTest, ReloadCarriesTheFlagsIntoTheMutatedShaders) {
+  using Slot = PrydenRenderer::ShaderSlot;
+  renderer->setReverseZ(false);
+  renderer->setCompressedNormals(true);
+  renderer->reloadShaders();
+  EXPECT_EQ(renderer->getShader(Slot::TessellatedBackfaceDepth)->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"),
+            "0");
+  EXPECT_EQ(renderer->getShader(Slot::PrimitiveGBuffer)->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "1");
+  EXPECT_TRUE(renderer->getShader(Slot::PrimitiveGBuffer)->isReady());
+}
+
+TEST_F(PrydenRendererGLTest, ShadowDebugDefinesToggle) {
+  const auto value = [this](const char* name) { return renderer->getDebugDefines().getDefinition(name); };
+  EXPECT_EQ(value("PRYD_DEBUG_SHADOW_INTENSITY"), "0");
+  EXPECT_FALSE(renderer->getDebugDefines().hasDefinition("PRYD_DEBUG_CASCADED_SHADOW_CLIP"));
+  struct Step {
+    bool intensity;
+    bool clip;
+    const char* expectedIntensity;
+    const char* expectedClip;  // null: still undefined
+  };
+  const Step steps[] = {
+      {false, false, "0", nullptr}, {true, false, "1", nullptr}, {true, false, "0", nullptr},
+      {false, true, "0", "1"},      {true, true, "1", "0"},
+  };
+  for (const auto& step : steps) {
+    renderer->toggleShadowDebugDefines(step.intensity, step.clip);
+    EXPECT_EQ(value("PRYD_DEBUG_SHADOW_INTENSITY"), step.expectedIntensity);
+    if (step.expectedClip == nullptr) {
+      EXPECT_FALSE(renderer->getDebugDefines().hasDefinition("PRYD_DEBUG_CASCADED_SHADOW_CLIP"));
+    } else {
+      EXPECT_EQ(value("PRYD_DEBUG_CASCADED_SHADOW_CLIP"), step.expectedClip);
+    }
+  }
+  EXPECT_EQ(renderer->getShader(PrydenRenderer::ShaderSlot::PostEffects)->getMacroDefinitions().at(
+                "PRYD_DEBUG_SHADOW_INTENSITY"),
+            "1");
 }
 
 TEST_F(PrydenRendererGLTest, CleanupTwiceAndBeforeInitialiseDoNothing) {

@@ -19,13 +19,16 @@
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
 #include "renderer/passes/DepthPeelGenerator.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
+#include "renderer/passes/NnaoPass.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
+#include "detail/FloorAndWallAoFixture.h"
 #include "detail/NameRecordingRegistry.h"
+#include "support/GlTextures.h"
 #include "support/LogCapture.h"
 #include "support/SourceDataGLTest.h"
 
@@ -34,8 +37,6 @@ namespace {
 
 using quillo::gl::Shader;
 using quillo::gl::Texture;
-
-constexpr int kSize = 48;
 
 // Records the requests and answers every one with the G-buffer depth.
 class PeelSource : public IDepthPeelSource {
@@ -50,43 +51,22 @@ public:
 
 using Registry = test::NameRecordingRegistry;
 
-// A camera 1.5 above a floor (y = 0) looking towards a wall (z = -4, up to y = 2.2) that meets
-// it, sky above; or, with `m_isPlaneOnly`, looking down at the floor alone. The G-buffer is
-// ray-cast on the CPU: albedo 0.5 grey, world normal in attachment 1, standard depth.
-class GtaoPassGLTest : public kalvo::test::SourceDataGLTest {
+// The floor-and-wall scene with the GTAO settings; depth layers are answered with the G-buffer depth.
+class GtaoPassGLTest : public test::FloorAndWallAoFixture {
 protected:
   void SetUp() override {
-    SourceDataGLTest::SetUp();
-    FullscreenQuad::instance().initialize();
-    m_gbuffer = std::make_unique<BufferedRenderTarget>("GBuffer", m_pool);
-    ASSERT_TRUE(m_gbuffer->initializeColorBuffer(kSize, kSize, defaultColorFormat(), 3));
-    ASSERT_TRUE(m_gbuffer->attachDefaultDepthBuffer());
-    m_settings.ambientOcclusionEnabled = true;
+    FloorAndWallAoFixture::SetUp();
     m_settings.ambientOcclusionMode = 3;
-    m_settings.ambientOcclusionRadius = 1.5f;
-    m_settings.ambientOcclusionPower = 1.0f;
     m_settings.radiusLimit = 1.0f;
     m_settings.falloffStart = 1.0f;
     m_settings.falloffEnd = 2.0f;
     m_settings.horizonSearchSteps = 16;
     m_settings.filterPasses = 6;
     m_settings.temporalFilterForLive = true;
-    makeCamera();
   }
-  void TearDown() override {
-    m_aoInput.release();
+  void releasePasses() override {
     m_v1.reset();
     m_v2.reset();
-    m_gbuffer.reset();
-    SourceDataGLTest::TearDown();
-  }
-
-  void makeCamera() {
-    const glm::mat4 view = m_isPlaneOnly
-                               ? glm::lookAt(glm::vec3(0.0f, 3.0f, 0.0f), glm::vec3(0.0f, 0.0f, -0.5f), glm::vec3(0, 1, 0))
-                               : glm::lookAt(glm::vec3(0.0f, 1.5f, 2.0f), glm::vec3(0.0f, 0.6f, -4.0f), glm::vec3(0, 1, 0));
-    m_camera.emplace(view);
-    m_camera->applyPerspective(glm::radians(70.0f), 1.0f, 0.1f, 50.0f);
   }
 
   void makeV2() {
@@ -109,48 +89,16 @@ protected:
   }
 
   void fillGBuffer() {
-    const test::FloorAndWallGBuffer g = test::castFloorAndWall(*m_camera, kSize, false, false, !m_isPlaneOnly);
-    const std::vector<glm::vec4> albedo(kSize * kSize, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
-    m_isWall = g.isWall;
-    m_gbuffer->bind();
-    const auto upload = [](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
-      ASSERT_TRUE(buffer && buffer->getTexture());
-      glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize, format, GL_FLOAT, data);
-    };
-    upload(m_gbuffer->getColorBuffer(0), GL_RGBA, albedo.data());
-    upload(m_gbuffer->getColorBuffer(1), GL_RGBA, g.normals.data());
-    upload(m_gbuffer->getDepthBuffer(), GL_DEPTH_COMPONENT, g.depths.data());
-    m_peels.depth = m_gbuffer->getDepthBuffer()->getTexture();
-    m_gbuffer->unbind();
+    FloorAndWallAoFixture::fillGBuffer();
+    m_peels.depth = m_depthTexture;
   }
 
-  void render(IAmbientOcclusionPass& pass, std::uint32_t viewId = 0) {
-    const AmbientOcclusionFrame frame{AoViewRecord{viewId, kSize, kSize}, *m_camera, &m_settings, false, m_debug,
-                                      m_frame, &m_peels};
-    pass.render(frame);
-  }
-
-  std::vector<float> finalAo() {
-    const Texture* texture = m_aoInput.getTexture(0);
-    EXPECT_NE(texture, nullptr);
-    if (texture == nullptr) {
-      return {};
-    }
-    std::vector<float> pixels(static_cast<std::size_t>(texture->getWidth() * texture->getHeight()));
-    glGetTextureImage(texture->getTextureId(), 0, GL_RED, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
-                      pixels.data());
-    return pixels;
-  }
+  void render(IAmbientOcclusionPass& pass, std::uint32_t viewId = 0) { pass.render(frame(viewId, &m_peels)); }
 
   // The lowest wall pixel of the middle column, where the wall meets the floor.
   int cornerIndex() const {
-    const int x = kSize / 2;
-    for (int y = 0; y < kSize; ++y) {
-      if (m_isWall[y * kSize + x]) {
-        return y * kSize + x;
-      }
-    }
-    return -1;
+    const int y = cornerRow(kSize / 2);
+    return y < 0 ? -1 : y * kSize + kSize / 2;
   }
 
   void expectCornerAndOpenFloor(const std::vector<float>& ao) {
@@ -167,20 +115,9 @@ protected:
     }
   }
 
-  RenderBufferPool m_pool;
-  SamplerCache m_samplers;
-  test::OutputConsumer m_renderer;
-  ColorConsumerHandle m_aoInput;
-  std::optional<quillo::cg::Camera> m_camera;
-  std::unique_ptr<BufferedRenderTarget> m_gbuffer;
   std::unique_ptr<GTAO_PassV1> m_v1;
   std::unique_ptr<GTAO_PassV2> m_v2;
-  shared::RenderSettings m_settings{quillo::data::Identifier()};
-  SSAODebugSettings m_debug;
-  AoFrameState m_frame;
   PeelSource m_peels;
-  bool m_isPlaneOnly = false;
-  std::vector<bool> m_isWall;
 };
 
 TEST_F(GtaoPassGLTest, NoiseTexelsReadBackAsTheTable) {
@@ -363,9 +300,11 @@ TEST_F(GtaoPassGLTest, DebugBuffersAndTheCreatorOfEachMode) {
   auto v2 = creator(ambientOcclusionPassKind(3));
   EXPECT_NE(dynamic_cast<GTAO_PassV1*>(v1.get()), nullptr);
   EXPECT_NE(dynamic_cast<GTAO_PassV2*>(v2.get()), nullptr);
-  EXPECT_EQ(creator(ambientOcclusionPassKind(4)), nullptr);
+  auto nn = creator(ambientOcclusionPassKind(4));
+  EXPECT_NE(dynamic_cast<NNAO_Pass*>(nn.get()), nullptr);
   v1->detachInputs(*m_gbuffer);
   v2->detachInputs(*m_gbuffer);
+  nn->detachInputs(*m_gbuffer);
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ public:
   explicit FakeExtinctionmap(int serial) : m_serial(serial) {}
   bool needsUpdate() const override { return m_needsUpdate; }
   void setNeedsUpdate(bool needsUpdate) override { m_needsUpdate = needsUpdate; }
+  const quillo::gl::Texture* getExtinctionTexture() const override { return nullptr; }
+  void initialize(const ILightComponent&) override {}
+  void update(ILightComponent&, IMediaScene&) override {}
+  void loadShaders() override {}
+  void renderDebug(int, int, ILightComponent&, quillo::gl::Shader&) override {}
   int serial() const { return m_serial; }
 
 private:

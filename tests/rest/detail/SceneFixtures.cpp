@@ -38,14 +38,19 @@ void FakeRenderApi::setLiveId(const quillo::data::Uuid& id) {
   m_liveId = id;
 }
 
-SceneServer::SceneServer()
+SceneServer::SceneServer(std::shared_ptr<SnapshotCommand> snapshot)
     : api(&mainQueue, &previewQueue, &broker, &repository, &renderApi),
       gate(std::make_shared<ApplicationRepositoryGate>([this]() { return api.getApplicationRepository(); })) {
   api.setBaseUrl(u"/pryden/v1/");
-  m_listener = std::make_unique<ListenerFixture>([this](RestRouter& router) {
+  m_listener = std::make_unique<ListenerFixture>([this, snapshot](RestRouter& router) {
     router.addRoute(StatusRestEndpoint::route(), std::make_unique<StatusRestEndpoint>(&api));
-    router.addRouteFactory(SceneRestEndpoint::routes(),
-                           [this]() { return std::make_unique<SceneRestEndpoint>(&api, gate); });
+    router.addRouteFactory(SceneRestEndpoint::routes(), [this, snapshot]() {
+      auto endpoint = std::make_unique<SceneRestEndpoint>(&api, gate);
+      if (snapshot) {
+        EXPECT_TRUE(registerSnapshotCommand(*endpoint, snapshot));
+      }
+      return endpoint;
+    });
   });
 }
 

@@ -12,6 +12,7 @@
 #include "engine/IRenderApi.h"
 #include "engine/PrydenApi.h"
 #include "rest/ApplicationRepositoryGate.h"
+#include "rest/SnapshotCommand.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/SceneUpdateQueue.h"
@@ -54,7 +55,8 @@ private:
 // renderer. The listener serves the status route and the three scene routes, as the program does.
 class SceneServer {
 public:
-  SceneServer();
+  // With a snapshot command, the scene endpoints also serve "renderSnapshot".
+  explicit SceneServer(std::shared_ptr<pryden::shared::SnapshotCommand> snapshot = nullptr);
 
   HttpReply send(const RequestSpec& spec) const { return m_listener->send(spec); }
   HttpReply get(const std::string& path) const { return send({"GET", path}); }

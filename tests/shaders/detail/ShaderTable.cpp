@@ -4,6 +4,7 @@ namespace kalvo::test {
 
 namespace {
 
+using quillo::gl::MacroDefinitions;
 using quillo::gl::ShaderFiles;
 
 constexpr const char* kFullscreen = "data/fullscreen.vs";
@@ -365,6 +366,13 @@ std::vector<ShaderRow> makeRows() {
                     vertexFragment(kFullscreen, "data/Passes/SSAO/GTAO_PostProcess.fs"), {}, true, post, {}});
   }
   {
+    // Neural-network AO: the G-buffer on units 0 and 2, the four filter images on units 6 to 9.
+    ProgramExpectation e;
+    e.samplers = {{"uGBuffer1", 0}, {"uGBufferDepth", 2}, {"_F0Tex", 6}, {"_F1Tex", 7}, {"_F2Tex", 8}, {"_F3Tex", 9}};
+    e.uniforms = {"normalMatrix", "projMatrix", "projMatrixInverse", "width", "height", "power", "radius"};
+    rows.push_back({"Nnao", "NNAO Shader", vertexFragment(kFullscreen, "data/Passes/SSAO/nnao.fs"), {}, true, e, {}});
+  }
+  {
     // Depth peels: the peel with and without tessellation, and the half-size down-sample.
     ProgramExpectation e;
     e.samplers = {{"uPrevDepthPeel", 0}};
@@ -398,6 +406,66 @@ std::vector<ShaderRow> makeRows() {
     color.uniforms = {"uColor"};
     rows.push_back({"BasicColor", "Hi-Z Visibility Clear Shader", vertexFragment(kFullscreen, "data/basicColor.fs"),
                     {}, false, color, {}});
+  }
+  {
+    // Subsurface scattering: the diffuse gather and the blur in its perspective and orthographic forms.
+    ProgramExpectation diffuse;
+    diffuse.samplers = {{"uGBuffer2", 0}, {"uMaterialLookupTable", 1}, {"uDirectDiffuseLight", 2},
+                        {"uIndirectDiffuseLight", 3}};
+    rows.push_back({"SssDiffuse", "SubSurfaceScattering Pre Shader", vertexFragment(kFullscreen, "data/SSS/sssDiffuse.fs"),
+                    {}, false, diffuse, {}});
+    ProgramExpectation blur;
+    blur.samplers = {{"uGBuffer2", 0},
+                     {"uMaterialLookupTable", 1},
+                     {"uDiffuseLight", 2},
+                     {"uDepthTexture", 3},
+                     {"uDirectSpecularEmissiveLight", 4}};
+    blur.uniforms = {"uNearPlane", "uFarPlane"};
+    ProgramExpectation perspective;
+    perspective.uniforms = {"uFov"};
+    ProgramExpectation orthographic;
+    orthographic.uniforms = {"uCameraWidthHeight"};
+    rows.push_back({"SssBlur", "SubSurfaceScattering Blur Shader", vertexFragment(kFullscreen, "data/SSS/sssBlur.fs"), {},
+                    true, blur,
+                    {{"Perspective", {}, perspective}, {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, orthographic}}});
+  }
+  {
+    // Screen-space reflections: the ray march, the convolution blur and the compose.
+    ProgramExpectation march;
+    march.samplers = {{"uGBuffer1", 1},     {"uGBuffer2", 2},           {"uGBufferDepth", 6},
+                      {"uMaterialLookupTable", 7}, {"uBackfaceDepthTexture", 8}, {"uHiZTexture", 9}};
+    march.uniforms = {"uViewMatrix",
+                      "uViewTextureSpaceProjection",
+                      "uProjection",
+                      "uInvProjection",
+                      "uModelMatrix",
+                      "uHiZLevelCount",
+                      "uSsrrDdaSettings.maxRayDistance",
+                      "uSsrrDdaSettings.pixelStrideZCutoff",
+                      "uSsrrDdaSettings.pixelZSize",
+                      "uSsrrDdaSettings.iterations",
+                      "uSsrrDdaSettings.pixelStride",
+                      "uSsrrDdaSettings.binaryIterations",
+                      "uSsrrDdaSettings.jitterFactor",
+                      "uSsrrDdaSettings.projectionParams",
+                      "uSsrrDdaSettings.renderSize",
+                      "uSsrrDdaSettings.invRenderSize"};
+    march.attributes = {{"aPosition", 0}};
+    rows.push_back({"SsrrMain", "SSRR Main", vertexFragment("data/ssrr/ssrr.vs", "data/ssrr/ssrr.fs"), {}, true, march, {}});
+    ProgramExpectation blur;
+    blur.samplers = {{"uImage", 0}};
+    blur.uniforms = {"uTextureLod", "uBlurDirection", "uInvSrcSize"};
+    rows.push_back({"SsrrBlur", "SSRR Blur Shader", vertexFragment(kFullscreen, "data/ssrr/ssrrBlur.fs"), {}, false, blur,
+                    {}});
+    ProgramExpectation compose;
+    compose.samplers = {{"uMaterialLookupTable", 0}, {"uGBuffer0", 1},        {"uGBuffer1", 2},
+                        {"uGBuffer2", 3},           {"uGBuffer3", 4},        {"uGBuffer4", 5},
+                        {"uBrdfTexture", 7},        {"uReflectionBuffer", 8}, {"uConvolutionTexture", 9},
+                        {"uVisibilityTexture", 10}};
+    compose.uniforms = {"uCameraPosition",    "uViewMatrix",        "uSsrScreenEdgeFade",   "uSsrTravelFade",
+                        "uConvolutionWidth", "uConvolutionHeight", "uHasVisibilityTexture", "uIsOrthographic"};
+    rows.push_back({"SsrrCompose", "SSRR Compose", vertexFragment(kFullscreen, "data/ssrr/ssrrCompose.fs"), {}, false,
+                    compose, {}});
   }
   {
     ProgramExpectation e;
@@ -447,10 +515,11 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"ExportShadows", "Export Shadow Shader", vertexFragment(kFullscreen, "data/exportShadows.fs"), {},
                     false, shadow, {}});
     ProgramExpectation refraction;
-    refraction.samplers = {{"accumulationTexture", 0},      {"reflectionTexture", 1},
-                           {"modulationTexture", 2},        {"refractionOpacityTexture", 3},
-                           {"envRefractionTexture", 4},     {"transmissiveTexture", 5},
-                           {"backgroundTexture", 7}};
+    // The exporter binds them at 0 to 5 and 7 when it draws.
+    refraction.samplers = {{"accumulationTexture", -1},      {"reflectionTexture", -1},
+                           {"modulationTexture", -1},        {"refractionOpacityTexture", -1},
+                           {"envRefractionTexture", -1},     {"transmissiveTexture", -1},
+                           {"backgroundTexture", -1}};
     refraction.uniforms = {"backgroundTextureMaxLod", "uPixelPerDeviation"};
     rows.push_back({"ExportRefraction", "Export Refraction Shader",
                     vertexFragment(kFullscreen, "data/exportRefraction.fs"), {}, false, refraction, {}});
@@ -466,6 +535,72 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"InstanceColor", "Instance Color Shader",
                     ShaderFiles{kGBufferVs, "data/PolygonObject/instanceColor.fs", "", kGBufferCs, kGBufferEs, ""},
                     {{"OPT_WITH_INST_COLORS", "1"}}, false, instance, {}});
+  }
+  {
+    ProgramExpectation resolve;
+    resolve.samplers = {{"accumulationTexture", -1},  {"reflectionTexture", -1},   {"modulationTexture", -1},
+                        {"refractionOpacityTexture", -1}, {"envRefractionTexture", -1}, {"transmissiveTexture", -1},
+                        {"backgroundTexture", -1}};
+    resolve.uniforms = {"backgroundTextureMaxLod", "uPixelPerDeviation"};
+    rows.push_back({"PoitBlending", "POIT Blending", vertexFragment(kFullscreen, "data/Transparency/poitBlending.fs"),
+                    {}, false, resolve, {}});
+    ProgramExpectation accumulation;
+    accumulation.samplers = {{"uGBuffer2", -1}, {"uGBuffer4", -1}};
+    accumulation.uniforms = {"uOpacity", "uTransmissionColor", "uViewMatrix", "uProjectionMatrix"};
+    accumulation.attributes = {{"aPosition", 0}};
+    accumulation.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}};
+    const MacroDefinitions shadows{{"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                                   {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                                   {"FEATURE_BIND_ALL_SHADOW_MAPS", ""}};
+    const auto variant = [&](const std::string& name, const MacroDefinitions& extra, bool clustered, bool media) {
+      MacroDefinitions macros = shadows;
+      macros.insert(extra.begin(), extra.end());
+      ProgramExpectation e;
+      e.samplers = {{"uShadowMap[6]", -1}, {"uLTC_Data", -1}};
+      // The extra extinction draws add only the lights' correction: no environment, no refraction.
+      if (extra.count("ONLY_VOLUMETRIC_EXTINCTION") == 0) {
+        e.samplers.emplace_back("uBrdfTexture", -1);
+        e.samplers.emplace_back("uEnvironmentCubemap", -1);
+        e.uniforms = {"uThickness", "uEtaRatio", "uCollimation", "uEnvironmentMatrix", "uAmbientColor"};
+      }
+      if (clustered) {
+        e.storageBlocks.emplace_back("VisibleLights", 2);
+        e.uniforms.emplace_back("uLightClusterSize");
+        e.uniforms.emplace_back("uMaxLightsPerCluster");
+      } else {
+        e.uniforms.emplace_back("uLightCount");
+      }
+      if (media) {
+        e.storageBlocks.emplace_back("ExtinctionPass", 3);
+        e.samplers.emplace_back("extinctionmaps[0]", -1);
+        e.uniforms.emplace_back("uNumExtinguishedLights");
+      }
+      return ShaderVariantRow{name, macros, e};
+    };
+    const MacroDefinitions volumetrics{{"USE_CLUSTERED_LIGHTS", ""}, {"FEATURE_VOLUMETRICS", ""},
+                                       {"NUM_EXTINCTION_MAP_SLOTS", "1"}};
+    MacroDefinitions extinctionOnly = volumetrics;
+    extinctionOnly["ONLY_VOLUMETRIC_EXTINCTION"] = "";
+    MacroDefinitions orthographicVolumetrics = volumetrics;
+    orthographicVolumetrics["ORTHOGRAPHIC_PROJECTION"] = "";
+    MacroDefinitions orthographicExtinction = extinctionOnly;
+    orthographicExtinction["ORTHOGRAPHIC_PROJECTION"] = "";
+    std::vector<ShaderVariantRow> variants{
+        variant("NoClustering", {}, false, false),
+        variant("PerspectiveClustering", {{"USE_CLUSTERED_LIGHTS", ""}}, true, false),
+        variant("PerspectiveVolumetrics", volumetrics, true, true),
+        variant("PerspectiveVolumetricsOnlyExtinction", extinctionOnly, true, true),
+        variant("OrthographicClustering", {{"USE_CLUSTERED_LIGHTS", ""}, {"ORTHOGRAPHIC_PROJECTION", ""}}, true, false),
+        variant("OrthographicClusteringWithVolumetrics", orthographicVolumetrics, true, true),
+        variant("OrthographicVolumetricsOnlyExtinction", orthographicExtinction, true, true),
+    };
+    rows.push_back({"PhenomenologicalOit", "Phenomenological OIT",
+                    vertexFragment(kGBufferVs, "data/Transparency/phenomenomical.fs"), {{"DISABLE_TESSELLATION", "1"}},
+                    true, accumulation, variants});
+    rows.push_back({"PhenomenologicalOitTessellated", "Phenomenological OIT (tessellated)",
+                    ShaderFiles{kGBufferVs, "data/Transparency/phenomenomical.fs", "", kGBufferCs, kGBufferEs, ""}, {},
+                    true, accumulation, {variant("NoClustering", {}, false, false),
+                                         variant("PerspectiveVolumetrics", volumetrics, true, true)}});
   }
   {
     // The export colour tuner and the window presenter share the colour-correction uniforms.
@@ -586,6 +721,115 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"MotionBlurKineBlur", "Motion Blur::KineBlur::Reconstruction",
                     vertexFragment(kFullscreen, "data/KineBlurReconstruction.fs"), {}, false, kineBlur, {}});
   }
+  {
+    // The participating media: media generation per slice, scattering and accumulation.
+    ProgramExpectation media;
+    media.uniforms = {"uDepth", "uViewMatrix", "uNearPlane", "uVolumetricsRange", "uVolumetricsClusterSize",
+                      "uFrameNumber", "uJitterFactor", "uClipFiniteVolumesOnBorders", "uDensityScaleInfiniteVolumes",
+                      "uNumVolObjs"};
+    media.storageBlocks = {{"VolumeBuffer", 0}, {"GradientBuffer", 1}};
+    ProgramExpectation perspectiveMedia;
+    perspectiveMedia.uniforms = {"uFovY", "uAspect", "uVolumetricsDepthDistributionFactor"};
+    ProgramExpectation orthographicMedia;
+    orthographicMedia.uniforms = {"uCameraWidth", "uCameraHeight"};
+    rows.push_back({"ParticipatingMedia", "Participating Media",
+                    ShaderFiles{"data/basic.vs", "data/Volumetrics/participatingMedia.fs",
+                                "data/Volumetrics/participatingMedia.gs", "", "", ""},
+                    {},
+                    false,
+                    media,
+                    {{"Full", {{"SCATTERING_ONLY", "0"}}, perspectiveMedia},
+                     {"OnlyScatter", {{"SCATTERING_ONLY", "1"}}, perspectiveMedia},
+                     {"Orthographic",
+                      {{"SCATTERING_ONLY", "0"}, {"NUM_JITTER_SAMPLES", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                      orthographicMedia},
+                     {"OrthographicOnlyScatter",
+                      {{"SCATTERING_ONLY", "1"}, {"NUM_JITTER_SAMPLES", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                      orthographicMedia}}});
+
+    ProgramExpectation scattering;
+    scattering.samplers = {{"uScatteringTexturePreviousFrame", -1}, {"uMediaTexture", -1},
+                           {"uScatteringTextureInput", -1}, {"extinctionmaps[0]", -1}};
+    scattering.uniforms = {"uReprojectionFactor", "uViewMatrixPreviousFrame", "uProjectionMatrixPreviousFrame",
+                           "uMaxLightsPerCluster", "uLightClusterSize", "uCurrentPass", "uNumExtinguishedLights",
+                           "uNumPasses"};
+    scattering.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}, {"VisibleLights", 2},
+                                {"ClusterFlags", 3}, {"ExtinctionPass", 4}};
+    const quillo::gl::MacroDefinitions scatteringDefinitions{{"THREADS_IN_WORKGROUP_PER_DIMENSION", "4"},
+                                                 {"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                                                 {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                                                 {"FEATURE_BIND_ALL_SHADOW_MAPS", ""},
+                                                 {"DISABLE_SHADOW_BIAS", ""},
+                                                 {"DISABLE_fwidth", ""},
+                                                 {"DISABLE_dFdx_dFdy", ""},
+                                                 {"POISSON_SAMPLES_FILTER", "16"},
+                                                 {"POISSON_DISK_FILTER", "poissonDisk16"},
+                                                 {"NUM_EXTINCTION_MAP_SLOTS", "1"},
+                                                 {"NUM_JITTER_SAMPLES", "8"}};
+    ProgramExpectation perspectiveScattering;
+    perspectiveScattering.uniforms = {"uLightClusterFovY", "uLightClusterAspect", "uLightsDepthDistributionFactor"};
+    ProgramExpectation orthographicScattering;
+    orthographicScattering.uniforms = {"uLightClusterCameraWidth", "uLightClusterCameraHeight"};
+    rows.push_back({"VolumetricScattering", "Volumetric Scattering",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/scattering.comp"},
+                    scatteringDefinitions,
+                    false,
+                    scattering,
+                    {{"Perspective", {}, perspectiveScattering},
+                     {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, orthographicScattering}}});
+
+    ProgramExpectation accumulation;
+    accumulation.uniforms = {"uVolumeDepth", "uNearPlane", "uVolumetricsRange", "uFroxelDensityScale"};
+    ProgramExpectation perspectiveAccumulation;
+    perspectiveAccumulation.uniforms = {"uVolumetricsDepthDistributionFactor"};
+    rows.push_back({"VolumetricAccumulation", "Volumetric Accumulation Shader",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/accumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}},
+                    false,
+                    accumulation,
+                    {{"Perspective", {}, perspectiveAccumulation},
+                     {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, {}}}});
+    rows.push_back({"VolumetricSpotAccumulation", "Volumetric Spot Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/extinctionAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}},
+                    false,
+                    accumulation,
+                    {{"Spot", {}, perspectiveAccumulation},
+                     {"Reverse", {{"REVERSE_ACCUMULATION", ""}, {"ORTHOGRAPHIC_PROJECTION", ""}}, {}}}});
+
+    ProgramExpectation omni;
+    omni.samplers = {{"uMediaDensityTexture", -1}};
+    omni.uniforms = {"uTextureSize", "uTextureHalfSize", "uOddSizeOriginOffset", "uCellWorldSize",
+                     "uFroxelDensityScale", "uTextureFaceOrigin"};
+    rows.push_back({"VolumetricOmniAccumulation", "Volumetric Omni Accumulation X",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/omniAccumulation.comp"},
+                    {{"OPTIMIZED", "1"}},
+                    false,
+                    omni,
+                    {{"X", {{"THREADS_PER_WORKGROUP_X", "1"}, {"THREADS_PER_WORKGROUP_Y", "32"},
+                            {"THREADS_PER_WORKGROUP_Z", "32"}}, {}},
+                     {"Y", {{"THREADS_PER_WORKGROUP_X", "32"}, {"THREADS_PER_WORKGROUP_Y", "1"},
+                            {"THREADS_PER_WORKGROUP_Z", "32"}}, {}},
+                     {"Z", {{"THREADS_PER_WORKGROUP_X", "32"}, {"THREADS_PER_WORKGROUP_Y", "32"},
+                            {"THREADS_PER_WORKGROUP_Z", "1"}}, {}},
+                     {"TwoStepsPerCell", {{"OPTIMIZED", "0"}}, {}}}});
+    ProgramExpectation directional = accumulation;
+    rows.push_back({"VolumetricDirectionalAccumulation", "Volumetric Directional Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/directionalAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                    false,
+                    directional,
+                    {}});
+    ProgramExpectation extension = accumulation;
+    extension.uniforms.emplace_back("extensionPass");
+    rows.push_back({"VolumetricDirectionalExtension", "Volumetric Directional Extension Accumulation",
+                    ShaderFiles{"", "", "", "", "", "data/Volumetrics/directionalExtensionAccumulation.comp"},
+                    {{"THREADS_IN_WORKGROUP_PER_DIMENSION", "8"}, {"ORTHOGRAPHIC_PROJECTION", ""}},
+                    false,
+                    extension,
+                    {}});
+  }
+  appendShadingRows(rows);
   return rows;
 }
 

@@ -45,6 +45,9 @@ struct ShaderRow {
 
 // Every program made from the data folder's shader files. A new shader file gets its row here.
 const std::vector<ShaderRow>& shaderRows();
+// The rows of the shading passes (light accumulation, composition, background, blending, forward
+// and post effects).
+void appendShadingRows(std::vector<ShaderRow>& rows);
 
 // Test names show the program's name rather than the row's bytes.
 inline void PrintTo(const ShaderRow& row, std::ostream* out) { *out << row.name; }

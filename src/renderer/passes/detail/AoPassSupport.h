@@ -2,9 +2,14 @@
 
 #include <string_view>
 
-namespace quillo::gl {
-class Shader;
+namespace quillo::cg {
+class Camera;
 }
+
+namespace quillo::gl {
+class SamplerState;
+class Shader;
+}  // namespace quillo::gl
 
 namespace pryden::shared {
 struct RenderSettings;
@@ -13,7 +18,9 @@ struct RenderSettings;
 namespace pryden {
 
 class BufferedRenderTarget;
+class ColorConsumerHandle;
 class CompressedNormalsShaderMutator;
+class DepthConsumerHandle;
 class ReverseZShaderMutator;
 
 namespace ao_detail {
@@ -31,6 +38,16 @@ void rebuildOrWarn(quillo::gl::Shader* shader, std::string_view passTag);
 void applyShaderFeatures(ReverseZShaderMutator* reverseZMutator,
                          CompressedNormalsShaderMutator* compressedNormalsMutator, bool reverseZ,
                          bool compressedNormals);
+
+// What the single-pass AO shaders (GTAO V1, NNAO) share, on the shader in use: "uModelMatrix"
+// (identity), "normalMatrix" (upper 3 x 3 of the view), "projMatrix" and "projMatrixInverse",
+// "width" and "height" (the output target's size), "power" and "radius" of the settings, and with
+// the sampler "uGBuffer1" (unit 0) and "uGBuffer2" (unit 1) from registration positions 0 and 1,
+// "uGBufferDepth" (unit 2).
+void setSinglePassInputs(quillo::gl::Shader& shader, const quillo::cg::Camera& camera,
+                         const BufferedRenderTarget& output, const shared::RenderSettings& settings,
+                         const ColorConsumerHandle& gbufferColors, const DepthConsumerHandle& gbufferDepth,
+                         const quillo::gl::SamplerState* sampler);
 
 // The record's defaults, for a frame without render settings.
 const shared::RenderSettings& defaultRenderSettings();

@@ -62,4 +62,13 @@ void beginFullscreenTarget(BufferedRenderTarget& target, bool clearDepth) {
   glClear(mask);
 }
 
+void bindMaterialLookupTable(Shader& shader, const quillo::gl::Texture* table, int unit,
+                             const quillo::gl::SamplerState* sampler) {
+  if (table != nullptr) {
+    shader.setTexture2D("uMaterialLookupTable", table, unit, sampler);
+  } else {
+    shader.setTexture("uMaterialLookupTable", 0, GL_TEXTURE_2D, unit, sampler);
+  }
+}
+
 }  // namespace pryden::detail

@@ -4,8 +4,10 @@
 #include <string>
 
 namespace quillo::gl {
+class SamplerState;
 class Shader;
-}
+class Texture;
+}  // namespace quillo::gl
 
 namespace pryden {
 
@@ -30,6 +32,11 @@ bool isShaderUsable(const quillo::gl::Shader* shader);
 // Binds the target, sets the viewport to its size, uses no program and clears its colour to
 // (0, 0, 0, 0); with `clearDepth` depth writes are switched on and depth is cleared as well.
 void beginFullscreenTarget(BufferedRenderTarget& target, bool clearDepth);
+
+// Binds the scene's material lookup table as "uMaterialLookupTable" on the unit; without a table
+// the unit gets texture 0, so no texture an earlier pass left there is read as the table.
+void bindMaterialLookupTable(quillo::gl::Shader& shader, const quillo::gl::Texture* table, int unit,
+                             const quillo::gl::SamplerState* sampler);
 
 }  // namespace detail
 }  // namespace pryden

@@ -8,6 +8,7 @@
 
 #include "base/cg/BoundingBox.h"
 #include "base/cg/Camera.h"
+#include "renderer/lights/IExtinctionmap.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/IShadowmap.h"
@@ -31,12 +32,14 @@ public:
     return sizeOverride > 0 ? sizeOverride : light.shadow.shadowMap.sizePx;
   }
   IShadowmap* getShadowMap() const override { return shadowMap.get(); }
+  IExtinctionmap* getExtinctionMap() const override { return extinctionMap.get(); }
   quillo::cg::Camera& getShadowCamera() override { return camera; }
   const quillo::cg::Camera& getShadowCamera() const override { return camera; }
   float getShadowNear() const override { return shadowNear; }
   float getShadowFar() const override { return shadowFar; }
   void setShadowFar(float distance) override { shadowFar = distance; }
   const glm::mat4& getVolumetricViewMatrix() const override { return volumetricView; }
+  void setVolumetricViewMatrix(const glm::mat4& matrix) override { volumetricView = matrix; }
   const glm::mat4& getVolumetricProjectionMatrix() const override { return volumetricProjection; }
   void setVolumetricProjectionMatrix(const glm::mat4& matrix) override { volumetricProjection = matrix; }
   std::int32_t getShadowSamplerIndex() const override { return shadowSamplerIndex; }
@@ -54,6 +57,7 @@ public:
   glm::mat4 world{1.0f};
   std::int32_t sizeOverride = -1;
   std::unique_ptr<IShadowmap> shadowMap;
+  std::unique_ptr<IExtinctionmap> extinctionMap;
   quillo::cg::Camera camera{"CameraEntity"};
   float shadowNear = 10.0f;
   float shadowFar = 100.0f;

@@ -6,11 +6,14 @@
 #include <glm/matrix.hpp>
 #include <glm/vec2.hpp>
 
+#include <gtest/gtest.h>
+
 #include "base/cg/Camera.h"
+#include "gl/Texture.h"
+#include "renderer/targets/BufferedRenderTarget.h"
+#include "renderer/targets/RenderBufferHandle.h"
 
 namespace pryden::test {
-
-namespace {
 
 glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed) {
   if (!isCompressed) {
@@ -24,8 +27,6 @@ glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed) {
   }
   return glm::vec4(e, 0.0f, 0.5f);
 }
-
-}  // namespace
 
 FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size, bool isReverseZ,
                                      bool isCompressedNormals, bool withWall) {
@@ -71,6 +72,17 @@ FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size,
     }
   }
   return g;
+}
+
+void uploadFloorAndWall(BufferedRenderTarget& gbuffer, const FloorAndWallGBuffer& g, int size) {
+  const std::vector<glm::vec4> albedo(static_cast<std::size_t>(size * size), glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+  const auto upload = [size](const std::shared_ptr<RenderBufferHandle>& buffer, GLenum format, const void* data) {
+    ASSERT_TRUE(buffer && buffer->getTexture());
+    glTextureSubImage2D(buffer->getTexture()->getTextureId(), 0, 0, 0, size, size, format, GL_FLOAT, data);
+  };
+  upload(gbuffer.getColorBuffer(0), GL_RGBA, albedo.data());
+  upload(gbuffer.getColorBuffer(1), GL_RGBA, g.normals.data());
+  upload(gbuffer.getDepthBuffer(), GL_DEPTH_COMPONENT, g.depths.data());
 }
 
 }  // namespace pryden::test

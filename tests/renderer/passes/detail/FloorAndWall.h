@@ -12,6 +12,10 @@ namespace quillo::cg {
 class Camera;
 }
 
+namespace pryden {
+class BufferedRenderTarget;
+}
+
 namespace pryden::test {
 
 // The G-buffer of a floor (y = 0) meeting a wall (z = -4, up to y = 2.2), sky beyond 40 units,
@@ -24,10 +28,18 @@ struct FloorAndWallGBuffer {
   std::vector<bool> isWall;
 };
 
+// A world normal as G-buffer attachment 1 holds it (octahedral in .xy when compressed), roughness 0.5.
+glm::vec4 encodeNormal(const glm::vec3& n, bool isCompressed);
+
 // Without the wall the floor alone. Reverse depth uses the zero-to-one clip control: window depth
 // is NDC depth.
 FloorAndWallGBuffer castFloorAndWall(const quillo::cg::Camera& camera, int size, bool isReverseZ,
                                      bool isCompressedNormals, bool withWall = true);
+
+// Into a bound G-buffer of size x size with at least two colour attachments and a depth
+// attachment (its buffers exist only while it is bound): albedo 0.5 grey (attachment 0), the
+// normals (attachment 1) and the depths.
+void uploadFloorAndWall(BufferedRenderTarget& gbuffer, const FloorAndWallGBuffer& g, int size);
 
 // The renderer as the consumer of an AO pass's output.
 class OutputConsumer : public IRenderBufferConsumer {

@@ -1,4 +1,4 @@
-#include "renderer/core/TimedPassRunner.h"
+#include "renderer/core/TimedPassScopes.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -14,7 +14,7 @@
 namespace pryden {
 namespace {
 
-class TimedPassRunnerGLTest : public kalvo::test::GlTestContext {
+class TimedPassScopesGLTest : public kalvo::test::GlTestContext {
 protected:
   void TearDown() override {
     runner.release();
@@ -29,11 +29,11 @@ protected:
     runner.run(frame, "outer", [] {});
   }
 
-  TimedPassRunner runner;
+  TimedPassScopes runner;
   FrameInfo frame;
 };
 
-TEST_F(TimedPassRunnerGLTest, WithoutTimingNoQueryIsMadeAndTheMapStaysEmpty) {
+TEST_F(TimedPassScopesGLTest, WithoutTimingNoQueryIsMadeAndTheMapStaysEmpty) {
   runner.setSwitches(false, true);
   int ran = 0;
   runner.run(frame, "step", [&ran] { ++ran; });
@@ -42,7 +42,7 @@ TEST_F(TimedPassRunnerGLTest, WithoutTimingNoQueryIsMadeAndTheMapStaysEmpty) {
   EXPECT_TRUE(frame.passTimings.empty());
 }
 
-TEST_F(TimedPassRunnerGLTest, NestedStepsGetAQueryPerLevelReusedLater) {
+TEST_F(TimedPassScopesGLTest, NestedStepsGetAQueryPerLevelReusedLater) {
   runner.setSwitches(true, true);
   std::vector<std::string> seen;
   runner.setStepObserver([&seen](const std::string& name, int depth) { seen.push_back(std::to_string(depth) + name); });
@@ -58,14 +58,14 @@ TEST_F(TimedPassRunnerGLTest, NestedStepsGetAQueryPerLevelReusedLater) {
   EXPECT_EQ(runner.getQueryCount(), 3u) << "a later frame with less nesting reuses the queries";
 }
 
-TEST_F(TimedPassRunnerGLTest, EmptyBodyIsAProgrammingErrorThatLeavesTheDepth) {
+TEST_F(TimedPassScopesGLTest, EmptyBodyIsAProgrammingErrorThatLeavesTheDepth) {
   runner.setSwitches(true, true);
   EXPECT_THROW(runner.run(frame, "nothing", {}), std::invalid_argument);
   EXPECT_EQ(runner.getDepth(), 0);
   EXPECT_EQ(runner.getQueryCount(), 0u);
 }
 
-TEST_F(TimedPassRunnerGLTest, ThrowingBodyRestoresTheNesting) {
+TEST_F(TimedPassScopesGLTest, ThrowingBodyRestoresTheNesting) {
   runner.setSwitches(true, true);
   EXPECT_THROW(runner.run(frame, "throws", [] { throw std::runtime_error("x"); }), std::runtime_error);
   EXPECT_EQ(runner.getDepth(), 0);
@@ -73,7 +73,7 @@ TEST_F(TimedPassRunnerGLTest, ThrowingBodyRestoresTheNesting) {
   EXPECT_EQ(runner.getQueryCount(), 1u);
 }
 
-TEST_F(TimedPassRunnerGLTest, RecordedTraceHoldsACpuAndAGpuEventPerStep) {
+TEST_F(TimedPassScopesGLTest, RecordedTraceHoldsACpuAndAGpuEventPerStep) {
   auto& logger = shared::qRuntimeLogger::getInstance();
   logger.requestTrace(shared::qRuntimeLogger::frameTrace);
   logger.startFrame(true);
@@ -94,7 +94,7 @@ TEST_F(TimedPassRunnerGLTest, RecordedTraceHoldsACpuAndAGpuEventPerStep) {
   EXPECT_NE(trace.find("gpu-0: llvmpipe"), std::string::npos) << trace;
 }
 
-TEST_F(TimedPassRunnerGLTest, TimingWithoutARecordingWritesNoGpuEvent) {
+TEST_F(TimedPassScopesGLTest, TimingWithoutARecordingWritesNoGpuEvent) {
   runner.setSwitches(true, true);
   runner.run(frame, "step", [] {});
   EXPECT_TRUE(frame.passTimings.contains("step"));

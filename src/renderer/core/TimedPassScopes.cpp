@@ -1,25 +1,53 @@
-#include "renderer/core/TimedPassRunner.h"
+#include "renderer/core/TimedPassScopes.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "base/data/qRuntimeLogger.h"
 #include "engine/settings/FrameInfo.h"
+#include "engine/settings/TraceSettings.h"
 #include "gl/DebugGroup.h"
+#include "gl/GL.h"
 #include "gl/GpuDurationQuery.h"
 
 namespace pryden {
 
-TimedPassRunner::TimedPassRunner() = default;
-TimedPassRunner::~TimedPassRunner() = default;
+TimingSwitches timingSwitches(const TraceSettings& settings, bool isTraceRecording) {
+  return {settings.updateGpuFrameTimeStats || (isTraceRecording && settings.traceGpuTimings),
+          settings.traceGpuTimings};
+}
 
-void TimedPassRunner::setSwitches(bool gpuTiming, bool gpuTraceEvents) {
+TimedPassScopes::TimedPassScopes() = default;
+TimedPassScopes::~TimedPassScopes() = default;
+
+void TimedPassScopes::setSwitches(bool gpuTiming, bool gpuTraceEvents) {
   m_gpuTiming = gpuTiming;
   m_gpuTraceEvents = gpuTraceEvents;
 }
 
-void TimedPassRunner::run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
+void TimedPassScopes::run(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
   if (!body) {
-    throw std::invalid_argument("[TimedPassRunner] step \"" + name + "\" has no body");
+    throw std::invalid_argument("[TimedPassScopes] step \"" + name + "\" has no body");
+  }
+  if (m_cpuStepTiming) {
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      quillo::gl::DebugGroup group(name);
+      if (m_observer) {
+        m_observer(name, m_observedDepth);
+      }
+      ++m_observedDepth;
+      struct DepthRestore {
+        std::int32_t& depth;
+        ~DepthRestore() { --depth; }
+      } depthRestore{m_observedDepth};
+      body();
+    }
+    glFinish();
+    frameInfo.passTimings[name] += static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return;
   }
   // Fixed for the whole step: the switches could only change between frames anyway.
   const bool timed = m_gpuTiming;
@@ -73,7 +101,7 @@ void TimedPassRunner::run(FrameInfo& frameInfo, const std::string& name, const s
   frameInfo.passTimings[name] += elapsed;
 }
 
-void TimedPassRunner::release() {
+void TimedPassScopes::release() {
   for (auto& query : m_queries) {
     query->deleteQueries();
   }

@@ -1,0 +1,96 @@
+// Indirect light of every G-buffer surface: the ambient colour and the image-based light.
+//   diffuse  = albedo * (ambient * ao + u_lambertBRDF * E(n) * mix(1, ao, "uIblOcclusionAmount")),
+//     E the irradiance of the environment's nine spherical-harmonic coefficients (Ramamoorthi and
+//     Hanrahan: E = sum_l A_l sum_m L_lm Y_lm(n), A = pi, 2 pi / 3, pi / 4), so a uniform
+//     environment of radiance L shows albedo * L;
+//   specular = prefiltered environment along the reflection (level by roughness) times the split-
+//     sum factor F0 * A + B of the BRDF table, the specular exposure and the specular occlusion.
+// With a specular layer the diffuse part keeps only what the layer does not reflect. Directions go
+// into the environment's frame through "uEnvironmentMatrix" (its rotation), as the skybox does.
+// Background pixels are left out; the pass blends by source alpha.
+#include "data/Include/common.glsl"
+
+in vec2 vTexCoord;
+layout(location = 0) out vec4 outIndirectDiffuse;
+layout(location = 1) out vec4 outIndirectSpecular;
+
+uniform sampler2D uGBuffer0;
+uniform sampler2D uGBuffer1;
+uniform sampler2D uGBuffer3;
+uniform sampler2D uGBuffer4;
+uniform sampler2D uGBufferDepth;
+uniform sampler2D uOcclusionBuffer;
+uniform samplerCube uEnvironmentCubemap;
+uniform sampler2D uBrdfTexture;
+
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbientColor;
+uniform int uEnableAmbientOcclusion;
+uniform int uEnableIbl;
+uniform float uIblOcclusionAmount;
+uniform float uEnvironmentSpecularExposure;
+uniform int uEnvironmentAvailable;
+uniform int uEnvironmentCubemapMaxLod;
+uniform mat3 uEnvironmentMatrix;
+
+uniform vec3 u_lambertBRDF;
+uniform vec3 u_transferFunc_ZHCoeff;
+uniform vec3 u_light_SHCoeff0_r;
+uniform vec3 u_light_SHCoeff0_g;
+uniform vec3 u_light_SHCoeff0_b;
+uniform vec3 u_light_SHCoeff1_r;
+uniform vec3 u_light_SHCoeff1_g;
+uniform vec3 u_light_SHCoeff1_b;
+uniform vec3 u_light_SHCoeff2_r;
+uniform vec3 u_light_SHCoeff2_g;
+uniform vec3 u_light_SHCoeff2_b;
+
+// The transfer coefficients carry A_l times the band's basis constant; dividing it out leaves A_l.
+vec3 shIrradiance(vec3 n) {
+  vec3 bandA = u_transferFunc_ZHCoeff / vec3(0.282095, 0.488603, 0.630783);
+  vec3 y0 = vec3(0.282095 * bandA.x, 0.488603 * n.y * bandA.y, 0.488603 * n.z * bandA.y);
+  vec3 y1 = vec3(0.488603 * n.x * bandA.y, 1.092548 * n.x * n.y * bandA.z, 1.092548 * n.y * n.z * bandA.z);
+  vec3 y2 = vec3((0.946176 * n.z * n.z - 0.315392) * bandA.z, 1.092548 * n.x * n.z * bandA.z,
+                 0.546274 * (n.x * n.x - n.y * n.y) * bandA.z);
+  return vec3(dot(u_light_SHCoeff0_r, y0) + dot(u_light_SHCoeff1_r, y1) + dot(u_light_SHCoeff2_r, y2),
+              dot(u_light_SHCoeff0_g, y0) + dot(u_light_SHCoeff1_g, y1) + dot(u_light_SHCoeff2_g, y2),
+              dot(u_light_SHCoeff0_b, y0) + dot(u_light_SHCoeff1_b, y1) + dot(u_light_SHCoeff2_b, y2));
+}
+
+void main() {
+  if (isBackgroundDepth(texture(uGBufferDepth, vTexCoord).r)) {
+    discard;
+  }
+  vec4 g0 = texture(uGBuffer0, vTexCoord);
+  vec4 g1 = texture(uGBuffer1, vTexCoord);
+  vec4 g3 = texture(uGBuffer3, vTexCoord);
+  vec3 albedo = g0.rgb;
+  float specularOcclusion = g0.a;
+  vec3 N = decodeGBufferNormal(g1);
+  float roughness = g1.w;
+  bool hasSpecular = g3.a > 0.5;
+  vec3 P = texture(uGBuffer4, vTexCoord).xyz;
+  vec3 V = normalize(uCameraPosition - P);
+  float NoV = clamp(dot(N, V), 1e-4, 1.0);
+
+  float ao = uEnableAmbientOcclusion != 0 ? saturate(texture(uOcclusionBuffer, vTexCoord).r) : 1.0;
+  vec2 scaleBias = texture(uBrdfTexture, vec2(NoV, roughness)).rg;
+  vec3 reflectance = hasSpecular ? g3.rgb * scaleBias.x + scaleBias.y : vec3(0.0);
+
+  vec3 irradiance = uAmbientColor * ao;
+  if (uEnableIbl != 0) {
+    irradiance += u_lambertBRDF * max(shIrradiance(uEnvironmentMatrix * N), vec3(0.0)) *
+                  mix(1.0, ao, saturate(uIblOcclusionAmount));
+  }
+  vec3 diffuse = albedo * irradiance * (vec3(1.0) - reflectance);
+
+  vec3 specular = vec3(0.0);
+  if (uEnvironmentAvailable != 0 && hasSpecular) {
+    vec3 R = reflect(-V, N);
+    float lod = roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
+    vec3 prefiltered = textureLod(uEnvironmentCubemap, uEnvironmentMatrix * R, lod).rgb;
+    specular = prefiltered * reflectance * uEnvironmentSpecularExposure * specularOcclusion;
+  }
+  outIndirectDiffuse = vec4(diffuse, 1.0);
+  outIndirectSpecular = vec4(specular, 1.0);
+}

@@ -1,0 +1,66 @@
+// The direct light of one light record on one G-buffer surface, shared by the per-light shader
+// (data/Lighting/LightLuminance.fs) and the clustered one (data/Lighting/LightLuminanceClustered.fs).
+// Units, attenuation and the meaning of the light target's outputs are those of
+// data/Include/lighting.glsl.
+
+#include "data/Include/gbuffer.glsl"
+#include "data/Include/lightsample.glsl"
+#include "data/Include/shadows.glsl"
+
+uniform vec3 uEyePositionWorld;
+uniform mat4 uInverseProjectionMatrix;
+uniform int uEnableSssTranslucency;
+uniform int uDistributionFunction;
+
+// One light's share of the light target's outputs 0 to 2 and its debug values.
+struct DirectLight {
+  vec3 diffuse;       // output 0, translucency included
+  vec3 specular;      // output 1
+  vec3 transmission;  // output 2 (multiplied over lights)
+  float visibility;
+  float NoL;
+  float attenuation;
+};
+
+// Light that passes through thin surfaces from behind (wrap-lit back side, thinned by thickness).
+vec3 translucency(SurfaceSample surface, GpuLightData light, vec3 L, vec3 radiance, ivec2 pixel) {
+  if (uEnableSssTranslucency == 0) {
+    return vec3(0.0);
+  }
+  vec3 parameters = readTranslucency(surface.materialRow);
+  float strength = parameters.x;
+  float wrap = parameters.y;
+  if (strength <= 0.0) {
+    return vec3(0.0);
+  }
+  vec2 uv = (vec2(pixel) + 0.5) / vec2(textureSize(uGBufferDepth, 0));
+  float front = -viewPositionFromDepth(uv, surface.windowDepth, uInverseProjectionMatrix).z;
+  float back = -viewPositionFromDepth(uv, texelFetch(uBackfaceDepth, pixel, 0).r, uInverseProjectionMatrix).z;
+  float thickness = max(back - front, 0.0);
+  float scale = max(light.subsurfaceScale, 1e-4);
+  float backLit = saturate((dot(-surface.normal, L) + wrap) / (1.0 + wrap));
+  return radiance * strength * backLit * exp(-thickness / scale);
+}
+
+DirectLight shadeLight(SurfaceSample surface, int lightIndex, ivec2 pixel) {
+  GpuLightData light = lights[lightIndex];
+  vec3 P = surface.position;
+  vec3 V = normalize(uEyePositionWorld - P);
+  vec3 f0 = surface.hasSpecular ? surface.f0 : vec3(0.0);
+  LightSample lit = sampleLight(light, P, surface.normal, V, f0, surface.roughness, surface.hasSpecular,
+                                uDistributionFunction);
+
+  float viewDepth = -(uSceneViewMatrix * vec4(P, 1.0)).z;
+  float visibility = shadowVisibility(light, lightIndex, P, lit.NoL, viewDepth, pixel);
+  vec3 transmission = shadowTransmission(light, visibility);
+
+  DirectLight result;
+  vec3 translucent = translucency(surface, light, lit.L, light.intensity * light.color * lit.attenuation, pixel);
+  result.diffuse = (light.diffuseEnabled != 0 ? lit.diffuse * transmission : vec3(0.0)) + translucent;
+  result.specular = light.specularEnabled != 0 ? lit.specular * transmission * surface.specularOcclusion : vec3(0.0);
+  result.transmission = transmission;
+  result.visibility = visibility;
+  result.NoL = lit.NoL;
+  result.attenuation = lit.attenuation;
+  return result;
+}

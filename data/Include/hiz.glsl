@@ -1,0 +1,20 @@
+// The depth convention of the Hi-Z pyramid: the standard window depth (0 at the near plane, 1 at
+// the far plane, hyperbolic in view distance) whatever convention the depth buffer uses, so the
+// reduction and the ray march need no reverse-depth variant. A reversed depth goes through the
+// linear view distance, d = n f / (z (f - n) + n), and back to the standard window depth; an
+// empty reversed pixel (0) becomes the standard far depth.
+#include "data/Include/common.glsl"
+
+float hiZDepth(float windowZ, float nearPlane, float farPlane) {
+#if PRYD_REVERSE_ZBUFFER == 1
+  float n = nearPlane;
+  float f = farPlane;
+  if (windowZ <= 0.0 || f <= n) {
+    return 1.0;
+  }
+  float distance = n * f / (windowZ * (f - n) + n);
+  return clamp(f * (distance - n) / (distance * (f - n)), 0.0, 1.0);
+#else
+  return windowZ;
+#endif
+}

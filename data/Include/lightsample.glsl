@@ -1,0 +1,98 @@
+// The unshadowed light of one light record at a surface point, shared by the deferred lighting
+// (data/Include/directlight.glsl) and the forward path (data/forwardShader.fs). Units and
+// attenuation as data/Include/lighting.glsl states them; the diffuse term is per unit albedo.
+// Area lights need the LTC table (data/Include/ltc.glsl), which the shadow-buffer variant leaves
+// out (it takes unit 12).
+
+#include "data/Include/brdf.glsl"
+#include "data/Include/lighting.glsl"
+#if !defined(FEATURE_USE_SHADOW_BUFFER)
+#include "data/Include/ltc.glsl"
+#endif
+
+struct LightSample {
+  vec3 diffuse;   // E / pi with the (1 - F) weight where there is a specular layer
+  vec3 specular;  // reflected radiance
+  vec3 L;         // towards the light
+  float NoL;
+  float attenuation;
+};
+
+#if !defined(FEATURE_USE_SHADOW_BUFFER)
+LtcPolygon areaLightPolygon(GpuLightData light, vec3 P) {
+  LtcPolygon polygon;
+  vec3 right = normalize(light.right);
+  vec3 up = normalize(light.up);
+  vec2 halfSize = 0.5 * light.areaSize.xy;
+  if (light.areaShape == 0 || light.areaShape == 3) {
+    vec3 axisX = right;
+    vec3 axisY = up;
+    vec2 radius = halfSize;
+    if (light.areaShape == 3) {
+      // A sphere subtends the cone of a disk facing the point with radius r d / sqrt(d^2 - r^2).
+      vec3 toPoint = P - light.position;
+      float d = length(toPoint);
+      float r = min(halfSize.x, 0.999 * d);
+      vec3 n = toPoint / max(d, 1e-6);
+      axisX = normalize(abs(n.y) < 0.999 ? cross(vec3(0, 1, 0), n) : cross(vec3(1, 0, 0), n));
+      axisY = cross(n, axisX);
+      radius = vec2(r * d / sqrt(max(d * d - r * r, 1e-8)));
+    }
+    // The octagon of equal area stands in for the ellipse.
+    radius *= sqrt(PI / (2.0 * sqrt(2.0)));
+    for (int i = 0; i < 8; ++i) {
+      float angle = float(i) * (PI / 4.0);
+      polygon.points[i] = light.position + axisX * (cos(angle) * radius.x) + axisY * (sin(angle) * radius.y);
+    }
+    polygon.count = 8;
+  } else {
+    polygon.points[0] = light.position - right * halfSize.x - up * halfSize.y;
+    polygon.points[1] = light.position + right * halfSize.x - up * halfSize.y;
+    polygon.points[2] = light.position + right * halfSize.x + up * halfSize.y;
+    polygon.points[3] = light.position - right * halfSize.x + up * halfSize.y;
+    polygon.count = 4;
+  }
+  return polygon;
+}
+#endif
+
+LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular,
+                        int distributionFunction) {
+  LightSample result;
+  result.diffuse = vec3(0.0);
+  result.specular = vec3(0.0);
+  result.attenuation = 1.0;
+  vec3 radiance = light.intensity * light.color;
+#if !defined(FEATURE_USE_SHADOW_BUFFER)
+  if (light.type == LIGHT_AREA) {
+    vec3 toPoint = P - light.position;
+    result.L = normalize(-toPoint);
+    result.NoL = saturate(dot(N, result.L));
+    result.attenuation = distanceAttenuation(light, length(toPoint));
+    bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
+    if (light.oneSided == 0 || isInFront) {
+      LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
+      vec3 diffuseWeight = hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
+      result.diffuse = radiance * result.attenuation * ltc.diffuse * diffuseWeight;
+      result.specular = radiance * result.attenuation * ltc.specular;
+    }
+    return result;
+  }
+#endif
+  if (light.type == LIGHT_DIRECTIONAL) {
+    result.L = -normalize(light.direction);
+  } else {
+    vec3 toLight = light.position - P;
+    float distanceToLight = length(toLight);
+    result.L = toLight / max(distanceToLight, 1e-6);
+    result.attenuation = distanceAttenuation(light, distanceToLight) * spotConeFactor(light, result.L);
+  }
+  result.NoL = saturate(dot(N, result.L));
+  BrdfTerms brdf = evaluateBrdf(N, V, result.L, f0, roughness, distributionFunction);
+  vec3 scaled = radiance * result.attenuation * result.NoL;
+  // Without a specular layer nothing is reflected at the surface, so all of E reaches the diffuse;
+  // Schlick's term is not zero at F0 = 0, so the specular term is left out altogether.
+  result.diffuse = scaled * (hasSpecular ? brdf.diffuseWeight : vec3(1.0));
+  result.specular = hasSpecular ? scaled * PI * brdf.specular : vec3(0.0);
+  return result;
+}

@@ -1,0 +1,170 @@
+#include "app/StandaloneNetworkListener.h"
+
+#include <chrono>
+
+#include "base/data/Text.h"
+#include "engine/PrydenApi.h"
+#include "engine/settings/EngineSettings.h"
+#include "engine/settings/SettingsRegistry.h"
+#include "logging/Log.h"
+#include "rest/ApplicationRepositoryGate.h"
+#include "rest/DebugRestEndpoint.h"
+#include "rest/ImageRestEndpoint.h"
+#include "rest/ManifestRestEndpoint.h"
+#include "rest/PrydenRestListener.h"
+#include "rest/RecordRoutes.h"
+#include "rest/RestRouter.h"
+#include "rest/SceneRestEndpoint.h"
+#include "rest/StatusRestEndpoint.h"
+#include "rest/UploadRestEndpoint.h"
+
+namespace pryden {
+
+using shared::PrydenApi;
+using shared::PrydenRestListener;
+using shared::RestRouter;
+
+namespace {
+
+constexpr const char* basePath = "/pryden/v1/";
+
+bool isValidPort(std::int32_t port) { return port >= 1 && port <= 65535; }
+
+}  // namespace
+
+StandaloneNetworkListener::StandaloneNetworkListener(EngineSettings* settings) : m_settings(settings) {}
+
+StandaloneNetworkListener::~StandaloneNetworkListener() {
+  (void)tearDown();
+  m_listener.reset();
+}
+
+bool StandaloneNetworkListener::start(PrydenApi* api) {
+  if (m_settings == nullptr || !m_settings->applicationSettings.getBool(isNetworkReceiverKey, false)) {
+    return m_listener != nullptr;
+  }
+  if (m_listener) {
+    // The old port is closed before the new listener binds it.
+    (void)m_listener->tearDown();
+  }
+  m_listener = startHttpListener(api);
+  return m_listener != nullptr;
+}
+
+std::unique_ptr<PrydenRestListener> StandaloneNetworkListener::startHttpListener(PrydenApi* api) {
+  if (api != nullptr) {
+    api->setBaseUrl(quillo::data::stringToWString(basePath));
+  }
+  auto router = buildRouteTable(api, routeOptions());
+  const std::string uri = buildBaseUri();
+  auto listener = std::make_unique<PrydenRestListener>(uri);
+  if (api != nullptr) {
+    api->setServerAddress(quillo::data::stringToWString(uri));
+  }
+  listener->setRouter(std::move(router));
+  const bool isListening = listener->startListen();
+  setNetworkListening(isListening);
+  if (isListening) {
+    LOG(INFO) << "Kalvo is listening on port " << getListeningPort();
+  } else {
+    LOG(WARNING) << "Kalvo failed to listen on port " << getListeningPort();
+  }
+  return listener;
+}
+
+bool StandaloneNetworkListener::tearDown() { return m_listener ? m_listener->tearDown() : false; }
+
+bool StandaloneNetworkListener::restartListener(std::int32_t port) {
+  if (!isValidPort(port)) {
+    LOG(WARNING) << "[Network] refused listening port " << port << ": a port is 1 to 65535";
+    return false;
+  }
+  setNetworkListening(false);
+  if (!m_listener) {
+    return false;
+  }
+  updatePortSettings(port);
+  // Closes the old HTTP listener first; router, endpoints and open uploads stay.
+  m_listener->setUri(buildBaseUri());
+  const bool isListening = m_listener->startListen();
+  setNetworkListening(isListening);
+  return isListening;
+}
+
+std::int32_t StandaloneNetworkListener::getListeningPort() const {
+  if (m_settings == nullptr) {
+    return defaultPort;
+  }
+  const std::int32_t port = m_settings->userSettings.getInt(listeningPortKey, defaultPort);
+  if (!isValidPort(port)) {
+    LOG(WARNING) << "[Network] the stored listening port " << port << " is not 1 to 65535; using " << defaultPort;
+    return defaultPort;
+  }
+  return port;
+}
+
+std::string StandaloneNetworkListener::buildBaseUri() const {
+  return "http://localhost:" + std::to_string(getListeningPort()) + basePath;
+}
+
+void StandaloneNetworkListener::setNetworkListening(bool isListening) {
+  if (m_settings != nullptr) {
+    m_settings->applicationSettings.setBool(isNetworkListeningKey, isListening);
+  }
+  SettingsRegistry::instance().settings().setBool(isNetworkListeningKey, isListening);
+}
+
+void StandaloneNetworkListener::updatePortSettings(std::int32_t port) {
+  if (m_settings == nullptr) {
+    return;
+  }
+  if (!isValidPort(port)) {
+    LOG(WARNING) << "[Network] refused listening port " << port << ": a port is 1 to 65535";
+    return;
+  }
+  m_settings->userSettings.setInt(listeningPortKey, port);
+  LOG(INFO) << "Updating network listening port to: " << port;
+}
+
+NetworkRouteOptions StandaloneNetworkListener::routeOptions() const {
+  NetworkRouteOptions options;
+  options.isDebugUiEnabled = SettingsRegistry::instance().settings().getBool("EnableDebugUi", false);
+  if (m_settings != nullptr) {
+    const std::int32_t wait = m_settings->applicationSettings.getInt(
+        snapshotWaitKey, static_cast<std::int32_t>(options.snapshot.maxWait.count()));
+    if (wait > 0) {
+      options.snapshot.maxWait = std::chrono::milliseconds(wait);
+    } else {
+      LOG(WARNING) << "[Network] ignored \"" << snapshotWaitKey << "\" " << wait << ": the wait must be positive";
+    }
+  }
+  return options;
+}
+
+std::unique_ptr<RestRouter> StandaloneNetworkListener::buildRouteTable(PrydenApi* api,
+                                                                       const NetworkRouteOptions& options) {
+  using namespace shared;
+  // One gate for every REST thread that reaches the facade's repository.
+  const auto gate = ApplicationRepositoryGate::ofFacade(api);
+  const auto snapshot = std::make_shared<SnapshotCommand>(options.snapshot);
+  auto router = std::make_unique<RestRouter>();
+
+  router->addRoute(StatusRestEndpoint::route(), std::make_unique<StatusRestEndpoint>(api));
+  router->addRouteFactory(SceneRestEndpoint::routes(), [api, gate, snapshot]() {
+    auto endpoint = std::make_unique<SceneRestEndpoint>(api, gate);
+    (void)registerSnapshotCommand(*endpoint, snapshot);
+    return endpoint;
+  });
+  router->addRoute(ManifestRestEndpoint::route(), std::make_unique<ManifestRestEndpoint>(api, gate));
+  addRecordRoutes(*router, gate, [api]() { return api != nullptr ? api->getBaseUrl() : std::u16string(); });
+  router->addRouteFactory(ImageRestEndpoint::routes(), [api, gate, images = options.images]() {
+    return std::make_unique<ImageRestEndpoint>(api, gate, images);
+  });
+  router->addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
+                   std::make_unique<UploadRestEndpoint>(
+                       [api]() { return api != nullptr ? api->getApplicationRepository() : nullptr; }));
+  (void)addDebugRoutes(*router, options.isDebugUiEnabled);
+  return router;
+}
+
+}  // namespace pryden

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pryden::shared {
+struct RenderSettings;
+}
+namespace quillo::gl {
+class Texture;
+}
+
+namespace pryden {
+
+class PrydenScene;
+
+// The render scene of a JSON scene folder (an absolute path), built as the scene API builds a new
+// scene; null when the folder does not load (logged). For the benchmark, the golden-image test and
+// tools that render a scene without the engine. Render thread, context current.
+// The edit, when given, changes the folder's render settings before the scene is built.
+std::shared_ptr<PrydenScene> loadRenderScene(const std::string& folder,
+                                             const std::function<void(shared::RenderSettings&)>& edit = {});
+
+// Level 0 of a 2D texture as 8-bit RGBA, bottom row first; linear values are clamped to [0, 1] and
+// encoded with the sRGB curve when asked (a picture to look at). Empty for a null texture.
+std::vector<std::uint8_t> readTextureRgba8(const quillo::gl::Texture* texture, bool encodeSrgb, int* width = nullptr,
+                                           int* height = nullptr);
+
+}  // namespace pryden

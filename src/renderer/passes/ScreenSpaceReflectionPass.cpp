@@ -1,0 +1,375 @@
+#include "renderer/passes/ScreenSpaceReflectionPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+#include <glm/vec2.hpp>
+
+#include "base/cg/Camera.h"
+#include "gl/DebugGroup.h"
+#include "gl/Framebuffer.h"
+#include "gl/GL.h"
+#include "gl/Shader.h"
+#include "gl/Texture.h"
+#include "logging/Log.h"
+#include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/SamplerCache.h"
+#include "renderer/common/ShaderMutator.h"
+#include "renderer/constants/SamplerDefinitions.h"
+#include "renderer/passes/ScreenSpaceScene.h"
+#include "renderer/passes/detail/AoPassSupport.h"
+#include "renderer/passes/detail/PostPassSupport.h"
+#include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderTargetFormats.h"
+#include "scenemodel/RenderSettings.h"
+
+namespace pryden {
+
+namespace {
+
+using quillo::gl::Shader;
+using quillo::gl::Texture;
+using quillo::gl::TextureFormat;
+
+constexpr const char* kTag = "SSRR";
+
+TextureFormat mipmappedColorFormat() {
+  TextureFormat format = defaultColorFormat();
+  format.generateMipmaps = true;
+  return format;
+}
+
+// Half the render size as the ping chain's base, never below one texel.
+int halfSize(int size) { return std::max(1, static_cast<int>(static_cast<float>(size) * 0.5f)); }
+
+const shared::RenderSettings& settingsOf(const ScreenSpaceScene& scene) {
+  return scene.renderSettings != nullptr ? *scene.renderSettings : ao_detail::defaultRenderSettings();
+}
+
+void attachLevel(const quillo::gl::Framebuffer& framebuffer, const Texture* texture, int level) {
+  glNamedFramebufferTexture(framebuffer.getId(), GL_COLOR_ATTACHMENT0, texture != nullptr ? texture->getTextureId() : 0,
+                            level);
+}
+
+// The size of what is attached to colour attachment 0 of a bound framebuffer (0 x 0 without).
+std::pair<int, int> attachedSize(const quillo::gl::Framebuffer& framebuffer) {
+  GLint type = GL_NONE;
+  glGetNamedFramebufferAttachmentParameteriv(framebuffer.getId(), GL_COLOR_ATTACHMENT0,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_TEXTURE) {
+    return {0, 0};
+  }
+  GLint name = 0;
+  GLint level = 0;
+  glGetNamedFramebufferAttachmentParameteriv(framebuffer.getId(), GL_COLOR_ATTACHMENT0,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  glGetNamedFramebufferAttachmentParameteriv(framebuffer.getId(), GL_COLOR_ATTACHMENT0,
+                                             GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTextureLevelParameteriv(static_cast<GLuint>(name), level, GL_TEXTURE_WIDTH, &width);
+  glGetTextureLevelParameteriv(static_cast<GLuint>(name), level, GL_TEXTURE_HEIGHT, &height);
+  return {width, height};
+}
+
+}  // namespace
+
+int ScreenSpaceReflectionPass::convolutionLevelCount(int width, int height) {
+  const float largest = std::max(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
+  if (largest <= 0.0f) {
+    return 0;
+  }
+  return static_cast<int>(std::floor(std::log2(largest))) + 1;
+}
+
+std::vector<std::pair<int, int>> ScreenSpaceReflectionPass::convolutionLevelSizes(int width, int height) {
+  std::vector<std::pair<int, int>> sizes;
+  float b = static_cast<float>(width);
+  float o = static_cast<float>(height);
+  const int levels = convolutionLevelCount(width, height);
+  for (int d = 1; d <= levels; ++d) {
+    sizes.emplace_back(static_cast<int>(std::max(0.5f * b, 1.0f)), static_cast<int>(std::max(0.5f * o, 1.0f)));
+    b = static_cast<float>(static_cast<int>(width * std::pow(0.5, d)));
+    o = static_cast<float>(static_cast<int>(height * std::pow(0.5, d)));
+  }
+  return sizes;
+}
+
+glm::mat4 ScreenSpaceReflectionPass::viewToPixelMatrix(const glm::mat4& projection, int width, int height) {
+  const glm::mat4 toPixels = glm::scale(glm::mat4(1.0f), glm::vec3(static_cast<float>(width), static_cast<float>(height), 1.0f));
+  const glm::mat4 shift = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0.5f, 0.0f));
+  const glm::mat4 halve = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, 0.5f, 1.0f));
+  return toPixels * shift * halve * projection;
+}
+
+ScreenSpaceReflectionPass::ScreenSpaceReflectionPass(int width, int height, IRenderResultProducer& gbuffer,
+                                                     IRenderResultProducer& backfaceDepth, SamplerCache& samplerCache)
+    : ScreenSpaceReflectionPass(width, height, gbuffer, backfaceDepth, samplerCache,
+                                detail::processPool("ScreenSpaceReflectionPass")) {}
+
+ScreenSpaceReflectionPass::ScreenSpaceReflectionPass(int width, int height, IRenderResultProducer& gbuffer,
+                                                     IRenderResultProducer& backfaceDepth, SamplerCache& samplerCache,
+                                                     RenderBufferPool& pool)
+    : m_ssrr("ssrr", pool),
+      m_ping("ssrr ping", pool),
+      m_pong("ssrr pong", pool),
+      m_maxRayDistance(kMaxRayDistance),
+      m_pixelStrideZCutoff(kPixelStrideZCutoff),
+      m_pixelZSize(kPixelZSize) {
+  (void)gbuffer.registerColorConsumer(*this, m_gbufferColors, {0, 1, 2, 3, 4, 5}, true);
+  (void)gbuffer.registerDepthConsumer(*this, m_gbufferDepth, false);
+  (void)m_ssrr.registerColorConsumer(*this, m_ssrrColor, {0}, true);
+  (void)backfaceDepth.registerDepthConsumer(*this, m_backfaceDepth, false);
+  if (!m_ssrr.initializeSingleColorBuffer(width, height, defaultColorFormat()) ||
+      !m_ping.initializeSingleColorBuffer(halfSize(width), halfSize(height), mipmappedColorFormat()) ||
+      !m_pong.initializeSingleColorBuffer(width, height, mipmappedColorFormat())) {
+    LOG(WARNING) << "[" << kTag << "] cannot set up the reflection targets of " << width << " x " << height;
+  }
+  m_blurShader = detail::createFullscreenShader("SSRR Blur Shader", "data/ssrr/ssrrBlur.fs", kTag);
+  m_composeShader = detail::createFullscreenShader("SSRR Compose", "data/ssrr/ssrrCompose.fs", kTag);
+  m_mainShader = Shader::createFromFiles("SSRR Main", "data/ssrr/ssrr.vs", "data/ssrr/ssrr.fs", {}, {});
+  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_mainShader.get()});
+  m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<Shader*>{m_mainShader.get()});
+  (void)detail::rebuildPostShader(m_mainShader.get(), kTag);
+  m_nearestSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
+  m_linearSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
+  m_trilinearSampler = samplerCache.getSampler(samplers::clampToEdgeTrilinearSampler());
+  m_brdfSampler = samplerCache.getSampler(samplers::brdfLutSampler());
+}
+
+ScreenSpaceReflectionPass::~ScreenSpaceReflectionPass() {
+  m_ssrr.unregisterAllColorConsumers();
+  m_pong.unregisterAllColorConsumers();
+  m_compressedNormalsMutator.reset();
+  m_reverseZMutator.reset();
+  m_gbufferColors.release();
+  m_gbufferDepth.release();
+  m_ssrrColor.release();
+  m_backfaceDepth.release();
+}
+
+bool ScreenSpaceReflectionPass::resize(int width, int height) {
+  const auto resizeTarget = [](BufferedRenderTarget& target, int w, int h) {
+    // An unchanged size is no failure.
+    return (target.getWidth() == w && target.getHeight() == h) || target.resize(w, h, 0);
+  };
+  if (!resizeTarget(m_ssrr, width, height)) {
+    return false;
+  }
+  if (!resizeTarget(m_ping, halfSize(width), halfSize(height))) {
+    return false;
+  }
+  return resizeTarget(m_pong, width, height);
+}
+
+void ScreenSpaceReflectionPass::reloadShaders(bool reverseZ, bool compressedNormals) {
+  if (m_reverseZMutator) {
+    m_reverseZMutator->setEnabled(reverseZ);
+  }
+  if (m_compressedNormalsMutator) {
+    m_compressedNormalsMutator->setCompressedNormals(compressedNormals);
+  }
+  (void)detail::rebuildPostShader(m_blurShader.get(), kTag);
+  (void)detail::rebuildPostShader(m_mainShader.get(), kTag);
+  (void)detail::rebuildPostShader(m_composeShader.get(), kTag);
+}
+
+void ScreenSpaceReflectionPass::releaseInputs() {
+  m_backfaceDepth.releaseTexture();
+  m_gbufferColors.releaseTextures();
+  m_gbufferDepth.releaseTexture();
+  m_ssrrColor.releaseTextures();
+}
+
+void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& scene, const quillo::cg::Camera& camera,
+                                                        const Texture* hiZPyramid) {
+  if (m_mainShader == nullptr) {
+    LOG(WARNING) << "SSRR Pass: shader is nullptr!";
+    return;
+  }
+  quillo::gl::DebugGroup group("SSRR render pass");
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  m_ssrr.bind();
+  glUseProgram(0);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDepthMask(GL_FALSE);
+
+  if (detail::isShaderUsable(m_mainShader.get())) {
+    const shared::RenderSettings& settings = settingsOf(scene);
+    const glm::mat4 projection = camera.getProjectionMatrix();
+    const int width = m_ssrr.getWidth();
+    const int height = m_ssrr.getHeight();
+    Shader& shader = *m_mainShader;
+    shader.use();
+    shader.setUniform("uNearPlane", camera.getNear());
+    shader.setUniform("uFarPlane", camera.getFar());
+    shader.setUniform("uCameraPosition", camera.getPosition());
+    shader.setUniform("uViewMatrix", camera.getViewMatrix());
+    shader.setUniform("uViewTextureSpaceProjection", viewToPixelMatrix(projection, width, height));
+    shader.setUniform("uProjection", projection);
+    shader.setUniform("uInvProjection", glm::inverse(projection));
+    for (std::uint8_t i = 0; i < 6; ++i) {
+      shader.setTexture2D("uGBuffer" + std::to_string(i), m_gbufferColors.getTexture(i), i, m_nearestSampler);
+    }
+    shader.setTexture2D("uGBufferDepth", m_gbufferDepth.getTexture(), 6, m_nearestSampler);
+    detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 7, m_nearestSampler);
+    shader.setTexture2D("uBackfaceDepthTexture", m_backfaceDepth.getTexture(), 8, m_nearestSampler);
+    // The pyramid is read texel by texel at explicit levels; the mipmapped sampler keeps every
+    // level addressable.
+    shader.setTexture2D("uHiZTexture", hiZPyramid, 9, m_trilinearSampler);
+    shader.setUniform("uHiZLevelCount", static_cast<GLint>(hiZPyramid != nullptr ? hiZPyramid->getMipLevelCount() : 0));
+    shader.setUniform("uSsrrDdaSettings.maxRayDistance", m_maxRayDistance);
+    shader.setUniform("uSsrrDdaSettings.pixelStrideZCutoff", m_pixelStrideZCutoff);
+    shader.setUniform("uSsrrDdaSettings.pixelZSize", m_pixelZSize);
+    shader.setUniform("uSsrrDdaSettings.iterations", static_cast<float>(settings.reflectionIterations));
+    shader.setUniform("uSsrrDdaSettings.pixelStride", settings.reflectionStride);
+    shader.setUniform("uSsrrDdaSettings.binaryIterations", static_cast<float>(settings.reflectionBinarySteps));
+    shader.setUniform("uSsrrDdaSettings.jitterFactor", settings.reflectionJitterFactor);
+    shader.setUniform("uSsrrDdaSettings.projectionParams", glm::vec2(camera.getNear(), camera.getFar()));
+    shader.setUniform("uSsrrDdaSettings.renderSize", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+    shader.setUniform("uSsrrDdaSettings.invRenderSize",
+                      glm::vec2(1.0f / static_cast<float>(std::max(width, 1)), 1.0f / static_cast<float>(std::max(height, 1))));
+    shader.setUniform("uModelMatrix", glm::mat4(1.0f));
+    glViewport(0, 0, width, height);
+    FullscreenQuad::instance().render();
+  }
+  m_ssrr.unbind();
+  m_backfaceDepth.releaseTexture();
+  m_gbufferDepth.releaseTexture();
+}
+
+void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
+  const int width = litImage.getWidth();
+  const int height = litImage.getHeight();
+  m_lastBlurViewports.clear();
+  m_pong.setAllColorRetained(true);
+  quillo::gl::DebugGroup group("SSRR Convolution Blur");
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  m_ping.setAllColorRetained(true);
+
+  m_pong.bind();
+  const Texture* pong = m_pong.getColorBuffer(0) ? m_pong.getColorBuffer(0)->getTexture() : nullptr;
+  attachLevel(m_pong, pong, 0);
+  glViewport(0, 0, width, height);
+  FullscreenQuad::instance().renderTexture(&litImage);
+  m_pong.unbind();
+
+  const int levels = convolutionLevelCount(width, height);
+  if (levels > 0 && detail::isShaderUsable(m_blurShader.get()) && pong != nullptr) {
+    Shader& blur = *m_blurShader;
+    float b = static_cast<float>(width);
+    float o = static_cast<float>(height);
+    for (int d = 1; d <= levels; ++d) {
+      const int n = static_cast<int>(std::max(0.5f * b, 1.0f));
+      const int p = static_cast<int>(std::max(0.5f * o, 1.0f));
+
+      m_ping.bind();
+      const Texture* ping = m_ping.getColorBuffer(0) ? m_ping.getColorBuffer(0)->getTexture() : nullptr;
+      attachLevel(m_ping, ping, d - 1);
+      glViewport(0, 0, n, p);
+      blur.use();
+      blur.setUniform("uTextureLod", static_cast<float>(std::max(d - 1, 0)));
+      blur.setTexture2D("uImage", pong, 0, m_linearSampler);
+      blur.setUniform("uBlurDirection", glm::vec2(1.0f, 0.0f));
+      blur.setUniform("uInvSrcSize", glm::vec2(1.0f / b, 1.0f / o));
+      FullscreenQuad::instance().render();
+      m_ping.unbind();
+      m_lastBlurViewports.emplace_back(n, p);
+
+      const float nextB = static_cast<float>(static_cast<int>(width * std::pow(0.5, d)));
+      const float nextO = static_cast<float>(static_cast<int>(height * std::pow(0.5, d)));
+      m_pong.bind();
+      attachLevel(m_pong, pong, d);
+      glViewport(0, 0, n, p);
+      blur.use();
+      blur.setUniform("uTextureLod", static_cast<float>(d - 1));
+      blur.setTexture2D("uImage", ping, 0, m_linearSampler);
+      blur.setUniform("uBlurDirection", glm::vec2(0.0f, 1.0f));
+      blur.setUniform("uInvSrcSize", glm::vec2(1.0f / std::max(nextB, 1.0f), 1.0f / std::max(nextO, 1.0f)));
+      FullscreenQuad::instance().render();
+      m_pong.unbind();
+      m_lastBlurViewports.emplace_back(n, p);
+      b = nextB;
+      o = nextO;
+    }
+  }
+  m_ping.dropAllColorAttachments(true);
+}
+
+void ScreenSpaceReflectionPass::composeReflections(quillo::gl::Framebuffer& output,
+                                                   const std::shared_ptr<RenderBufferHandle>& litImage,
+                                                   const Texture* visibility, const quillo::cg::Camera& camera,
+                                                   const Texture* brdfLut, const ScreenSpaceScene& scene) {
+  if (litImage && litImage->getTexture() != nullptr) {
+    convolve(*litImage->getTexture());
+  } else {
+    LOG(WARNING) << "[" << kTag << "] no lit image to reflect; the convolution is skipped";
+  }
+
+  quillo::gl::DebugGroup group("SSRR Render Reflections");
+  if (!detail::isShaderUsable(m_composeShader.get())) {
+    LOG(WARNING) << "[" << kTag << "] the compose shader cannot draw; no reflections this frame";
+    m_pong.dropAllColorAttachments(true);
+    return;
+  }
+  const shared::RenderSettings& settings = settingsOf(scene);
+  Shader& shader = *m_composeShader;
+  shader.use();
+  output.bind();
+  glEnablei(GL_BLEND, 1);
+  glBlendFuncSeparatei(1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendEquationi(1, GL_FUNC_ADD);
+  glDisablei(GL_BLEND, 0);
+  // The indirect diffuse light in attachment 0 is the light composition's input: keep it.
+  glColorMaski(0, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  const auto [width, height] = attachedSize(output);
+  glViewport(0, 0, width, height);
+
+  detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 0, m_nearestSampler);
+  shader.setUniform("uCameraPosition", camera.getPosition());
+  shader.setUniform("uViewMatrix", camera.getViewMatrix());
+  shader.setUniform("uIsOrthographic",
+                    static_cast<GLint>(camera.getProjectionType() == quillo::cg::ProjectionType::Orthographic ? 1 : 0));
+  for (std::uint8_t i = 0; i < 6; ++i) {
+    shader.setTexture2D("uGBuffer" + std::to_string(i), m_gbufferColors.getTexture(i), i + 1, m_nearestSampler);
+  }
+  shader.setTexture2D("uBrdfTexture", brdfLut, 7, m_brdfSampler);
+  shader.setTexture2D("uReflectionBuffer", m_ssrrColor.getTexture(0), 8, m_nearestSampler);
+  shader.setUniform("uSsrScreenEdgeFade", glm::vec2(settings.screenEdgeFadeStart, settings.screenEdgeFadeEnd));
+  shader.setUniform("uSsrTravelFade", glm::vec2(settings.travelFadeStart, settings.travelFadeEnd));
+  const std::shared_ptr<RenderBufferHandle> pongBuffer = m_pong.getColorBuffer(0);
+  const Texture* convolution = pongBuffer ? pongBuffer->getTexture() : nullptr;
+  int unit = 9;
+  if (convolution != nullptr) {
+    shader.setUniform("uConvolutionWidth", static_cast<float>(convolution->getWidth()));
+    shader.setUniform("uConvolutionHeight", static_cast<float>(convolution->getHeight()));
+    shader.setTextureTarget("uConvolutionTexture", convolution, convolution->getFormat().target, unit, m_trilinearSampler);
+    ++unit;
+  } else {
+    // The program keeps uniform values between frames: a missing chain must read as missing.
+    shader.setUniform("uConvolutionWidth", 0.0f);
+    shader.setUniform("uConvolutionHeight", 0.0f);
+  }
+  if (visibility != nullptr) {
+    shader.setTextureTarget("uVisibilityTexture", visibility, visibility->getFormat().target, unit, m_trilinearSampler);
+  } else {
+    shader.setTexture("uVisibilityTexture", 0, GL_TEXTURE_2D, unit, m_trilinearSampler);
+  }
+  shader.setUniform("uHasVisibilityTexture", static_cast<GLint>(visibility != nullptr ? 1 : 0));
+  FullscreenQuad::instance().render();
+
+  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisablei(GL_BLEND, 1);
+  glDisable(GL_BLEND);
+  output.unbind();
+  m_pong.dropAllColorAttachments(true);
+}
+
+}  // namespace pryden

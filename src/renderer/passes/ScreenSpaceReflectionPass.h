@@ -1,0 +1,125 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "renderer/targets/BufferedRenderTarget.h"
+#include "renderer/targets/ColorConsumerHandle.h"
+#include "renderer/targets/DepthConsumerHandle.h"
+#include "renderer/targets/IRenderBufferConsumer.h"
+
+namespace quillo::cg {
+class Camera;
+}
+
+namespace quillo::gl {
+class Framebuffer;
+class SamplerState;
+class Shader;
+class Texture;
+}  // namespace quillo::gl
+
+namespace pryden {
+
+class CompressedNormalsShaderMutator;
+class RenderBufferHandle;
+class RenderBufferPool;
+class ReverseZShaderMutator;
+class SamplerCache;
+struct ScreenSpaceScene;
+
+// Screen-space reflections in three stages of the frame step "ssr":
+// - the ray march traces each reflecting pixel's mirror ray over the Hi-Z pyramid (climbing to
+//   coarse levels over empty space, descending where the nearest depth of a cell reaches the ray),
+//   refines the hit by bisection and writes "ssrr" (RGBA16F, render size): xy the hit's texture
+//   coordinates, z 1 for a hit and 0 for a miss, w the distance travelled over "maxRayDistance";
+// - the convolution copies the lit image into level 0 of "ssrr pong" and blurs it level by level
+//   (horizontally into "ssrr ping" level d - 1, vertically into "ssrr pong" level d);
+// - the compose reads the hit, picks the pong level that the cone of the pixel's roughness covers
+//   at the hit, weights it by the split-sum BRDF, and writes it to draw buffer 1 of the output
+//   ("IndirectLight": attachment 1 is the indirect specular light) with the confidence (hit times
+//   visibility times the screen-edge and travel fades) as alpha, blended over what the
+//   environment left there. Attachment 0 (indirect diffuse) is masked and keeps its content.
+//
+// The G-buffer and back-face depth are read through registrations made at construction (the
+// producers must outlive the pass or reset the handles). The samplers belong to the renderer's
+// cache, which outlives the pass; the pool too. Render thread only.
+class ScreenSpaceReflectionPass : public IRenderBufferConsumer {
+public:
+  // The constants of the ray march, fixed at construction.
+  static constexpr float kMaxRayDistance = 200.0f;
+  static constexpr float kPixelStrideZCutoff = 100.0f;
+  static constexpr float kPixelZSize = 0.1f;
+
+  ScreenSpaceReflectionPass(int width, int height, IRenderResultProducer& gbuffer,
+                            IRenderResultProducer& backfaceDepth, SamplerCache& samplerCache);
+  ScreenSpaceReflectionPass(int width, int height, IRenderResultProducer& gbuffer,
+                            IRenderResultProducer& backfaceDepth, SamplerCache& samplerCache, RenderBufferPool& pool);
+  ~ScreenSpaceReflectionPass() override;
+  ScreenSpaceReflectionPass(const ScreenSpaceReflectionPass&) = delete;
+  ScreenSpaceReflectionPass& operator=(const ScreenSpaceReflectionPass&) = delete;
+
+  std::string getName() const override { return "ScreenSpaceReflectionPass"; }
+
+  // The ray march into "ssrr". `hiZPyramid` is the frame's pyramid (nearest depth, standard
+  // convention); without one the march walks the G-buffer depth pixel by pixel. Drops the held
+  // depth inputs after.
+  void renderReflectionTexture(const ScreenSpaceScene& scene, const quillo::cg::Camera& camera,
+                               const quillo::gl::Texture* hiZPyramid);
+  // The convolution of `litImage` and the compose into `output`. `visibility` may be null (then
+  // every cell counts as visible); `brdfLut` is the renderer's split-sum table.
+  void composeReflections(quillo::gl::Framebuffer& output, const std::shared_ptr<RenderBufferHandle>& litImage,
+                          const quillo::gl::Texture* visibility, const quillo::cg::Camera& camera,
+                          const quillo::gl::Texture* brdfLut, const ScreenSpaceScene& scene);
+  // "ssrr" to width x height, "ssrr ping" to half of it, "ssrr pong" to width x height; false at the
+  // first target that refuses.
+  [[nodiscard]] bool resize(int width, int height);
+  void reloadShaders(bool reverseZ, bool compressedNormals);
+  void releaseInputs();
+
+  BufferedRenderTarget& getRayTarget() { return m_ssrr; }
+  BufferedRenderTarget& getPingTarget() { return m_ping; }
+  BufferedRenderTarget& getPongTarget() { return m_pong; }
+  const quillo::gl::Shader* getMainShader() const { return m_mainShader.get(); }
+  const quillo::gl::Shader* getBlurShader() const { return m_blurShader.get(); }
+  const quillo::gl::Shader* getComposeShader() const { return m_composeShader.get(); }
+
+  // Blur levels of a W x H lit image: floor(log2(max(W / 2, H / 2))) + 1, 0 or less for 1 x 1.
+  static int convolutionLevelCount(int width, int height);
+  // The viewport of each blur level d = 1 .. M, each int(max(previous / 2, 1)).
+  static std::vector<std::pair<int, int>> convolutionLevelSizes(int width, int height);
+  // View space to pixel coordinates of a width x height target: S(w, h, 1) T(0.5, 0.5, 0) S(0.5, 0.5, 1) P.
+  static glm::mat4 viewToPixelMatrix(const glm::mat4& projection, int width, int height);
+  // The viewports the last convolution drew, in order (horizontal then vertical per level).
+  const std::vector<std::pair<int, int>>& getLastBlurViewports() const { return m_lastBlurViewports; }
+
+private:
+  void convolve(const quillo::gl::Texture& litImage);
+
+  ColorConsumerHandle m_gbufferColors;
+  DepthConsumerHandle m_gbufferDepth;
+  ColorConsumerHandle m_ssrrColor;
+  DepthConsumerHandle m_backfaceDepth;
+  BufferedRenderTarget m_ssrr;
+  BufferedRenderTarget m_ping;
+  BufferedRenderTarget m_pong;
+  std::unique_ptr<quillo::gl::Shader> m_mainShader;
+  std::unique_ptr<quillo::gl::Shader> m_blurShader;
+  std::unique_ptr<quillo::gl::Shader> m_composeShader;
+  std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
+  std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
+  float m_maxRayDistance;
+  float m_pixelStrideZCutoff;
+  float m_pixelZSize;
+  const quillo::gl::SamplerState* m_nearestSampler = nullptr;
+  const quillo::gl::SamplerState* m_linearSampler = nullptr;
+  const quillo::gl::SamplerState* m_trilinearSampler = nullptr;
+  const quillo::gl::SamplerState* m_brdfSampler = nullptr;
+  std::vector<std::pair<int, int>> m_lastBlurViewports;
+};
+
+}  // namespace pryden

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace quillo::gl {
+class Texture;
+}
+
+namespace pryden::shared {
+struct RenderSettings;
+}
+
+namespace pryden {
+
+// What the screen-space passes read of the frame's render scene: its render settings and its
+// material lookup table (one RGBA32I row of five texels per material, as the G-buffer's row index
+// names it). The renderer fills it from the scene each step; both pointers belong to the scene and
+// live for the call only.
+struct ScreenSpaceScene {
+  // Null: the record's defaults.
+  const shared::RenderSettings* renderSettings = nullptr;
+  // Null for a scene without materials: the shaders then see no material asking for the effect.
+  const quillo::gl::Texture* materialLookupTable = nullptr;
+};
+
+}  // namespace pryden

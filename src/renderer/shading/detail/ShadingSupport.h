@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "renderer/shading/GBufferConventions.h"
+
+namespace quillo::gl {
+class Shader;
+}
+
+namespace pryden {
+
+class BufferedRenderTarget;
+
+namespace detail {
+
+// A shader of the shading passes from a vertex and a fragment file without definitions, built at
+// once; a failed build is logged by the shader class and the shader kept. Never null.
+std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name, const std::string& vertexFile,
+                                                        const std::string& fragmentFile);
+// The same for a shader that reads the G-buffer's depth or normals: built with the conventions.
+std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name, const std::string& vertexFile,
+                                                        const std::string& fragmentFile,
+                                                        const GBufferConventions& conventions);
+// Writes "PRYD_REVERSE_ZBUFFER" and "PRYD_COMPRESSED_NORMALS" ("1" or "0") into the shader's
+// definitions, keeping its others; it is built again on its next rebuild. Nothing for null.
+void applyGBufferConventions(quillo::gl::Shader* shader, const GBufferConventions& conventions);
+
+// Binds the target, sets the viewport to its size, uses no program and clears it to the colour;
+// depth writes are switched on so that a depth attachment is cleared as well.
+void clearTarget(BufferedRenderTarget& target, float red, float green, float blue, float alpha);
+
+}  // namespace detail
+}  // namespace pryden

@@ -1,0 +1,168 @@
+#include "engine/RendererFramePresentation.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../renderer/scene/detail/SceneBuilder.h"
+#include "base/cg/Camera.h"
+#include "base/cg/Image.h"
+#include "engine/PrydenApi.h"
+#include "engine/RenderApiImpl.h"
+#include "engine/RendererComponents.h"
+#include "engine/SceneApiAdapter.h"
+#include "engine/settings/FrameInfo.h"
+#include "engine/settings/SettingsManager.h"
+#include "engine/settings/SettingsRegistry.h"
+#include "renderer/core/PrydenRenderer.h"
+#include "renderer/output/RenderOutputComposer.h"
+#include "renderer/scene/PrydenScene.h"
+#include "renderer/targets/RenderBufferPool.h"
+#include "scenemodel/ApplicationRepository.h"
+#include "scenemodel/RenderComposition.h"
+#include "scenemodel/RenderRequestBroker.h"
+#include "scenemodel/SceneUpdateQueue.h"
+#include "support/SourceDataGLTest.h"
+
+namespace pryden {
+namespace {
+
+constexpr int kSize = 64;
+
+// The whole road of a render request: records into the application repository, the facade's
+// render call, the scene API's update step, the presentation driving the output composer and the
+// renderer, and the broker holding the finished image.
+class RendererFramePresentationGLTest : public kalvo::test::SourceDataGLTest {
+protected:
+  void SetUp() override {
+    SourceDataGLTest::SetUp();
+    SettingsRegistry::instance().reset();
+    SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation(), 3);
+    m_parts = installRenderer(m_components);
+    ASSERT_TRUE(m_components.renderer->initialize(kSize, kSize));
+    m_components.exporter->initialize(*m_components.renderer);
+    m_components.composer->setupCompositions(*m_components.renderer, m_broker, *m_components.exporter,
+                                             *m_components.presenter);
+    m_components.presenter->initialize(*m_components.renderer);
+    m_presentation = std::make_unique<RendererFramePresentation>(*m_parts.renderer, *m_parts.composer,
+                                                                 *m_parts.exporter);
+    m_presentation->setHost(FramePresentationHost{[this]() -> quillo::cg::Camera& { return m_camera; },
+                                                  [this]() -> quillo::cg::Camera& { return m_camera; },
+                                                  [this]() { return m_adapter->getActiveScene(); },
+                                                  [] { return 3; }, [] { return false; },
+                                                  [] { return glm::ivec2(kSize, kSize); }});
+    m_adapter = std::make_unique<SceneApiAdapter>(m_main, m_preview, m_renderApi, &m_broker);
+  }
+  void TearDown() override {
+    m_adapter.reset();
+    m_presentation.reset();
+    m_components.presenter->release();
+    m_components.composer->release();
+    m_components.exporter->release();
+    m_components.renderer->cleanup();
+    m_components = EngineComponents();
+    DefaultMaterials::release();
+    SettingsRegistry::instance().reset();
+    SourceDataGLTest::TearDown();
+  }
+
+  // A 64 x 64 scene with one quad facing the camera at the origin.
+  test::SceneBuilder& scene() { return *m_builder; }
+  void publish() { m_repository.addScene(m_builder->repository().getDescription()); }
+  void newScene(int number) {
+    m_sceneNumber = number;
+    m_builder = std::make_unique<test::SceneBuilder>(test::sceneUuid(number));
+  }
+
+  void takeUpdates() {
+    bool switched = false;
+    while (!m_main.empty()) {
+      m_adapter->update(m_camera, 0.016, switched);
+    }
+  }
+  void renderOnce() {
+    m_frame.renderMode = 3;
+    const auto active = m_adapter->getActiveScene();
+    m_presentation->renderScene(m_frame, active.get());
+  }
+
+  EngineComponents m_components;
+  RendererParts m_parts;
+  std::unique_ptr<RendererFramePresentation> m_presentation;
+  shared::SceneUpdateQueue m_main;
+  shared::SceneUpdateQueue m_preview;
+  shared::RenderRequestBroker m_broker;
+  shared::ApplicationRepository m_repository;
+  SettingsRegistry m_apiRegistry;
+  RenderApiImpl m_renderApi{m_apiRegistry};
+  std::unique_ptr<SceneApiAdapter> m_adapter;
+  int m_sceneNumber = 3;
+  std::unique_ptr<test::SceneBuilder> m_builder = std::make_unique<test::SceneBuilder>(test::sceneUuid(3));
+  quillo::cg::Camera m_camera{"CameraEntity"};
+  FrameInfo m_frame;
+};
+
+TEST_F(RendererFramePresentationGLTest, RenderRequestComesBackToTheBrokerWithItsImage) {
+  m_apiRegistry.registerSettings<SettingsKey::RenderMode>(3);
+  scene().mesh(10, 100);
+  scene().instance(20, 100);
+  publish();
+  shared::PrydenApi facade(&m_main, &m_preview, &m_broker, &m_repository, &m_renderApi);
+  const auto beauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
+  const std::uint64_t ticket = facade.render(test::sceneUuid(3), beauty, false);
+  ASSERT_NE(ticket, 0u);
+  // Only the road is under test here: the G-buffer albedo stands in for the lit image.
+  auto& slots = m_parts.renderer->getStepSlots();
+  slots.composeLight = [](const SampleContext& sample, bool) {
+    return sample.renderer.getGBufferColorHandle().getBuffer(0);
+  };
+  slots.multiSampleBlend = [](const SampleContext&, const BufferPtr& current) { return current; };
+  takeUpdates();
+  ASSERT_NE(m_adapter->getActiveScene(), nullptr);
+  renderOnce();
+  const shared::RenderTargetId target{static_cast<std::int32_t>(beauty), 0};
+  EXPECT_EQ(m_broker.getCompositionStatus(ticket, {target}), shared::RenderRequestBroker::statusFinished);
+  const auto composition = m_broker.getRenderComposition(ticket, target);
+  ASSERT_TRUE(composition);
+  ASSERT_TRUE(composition->image);
+  EXPECT_EQ(composition->image->width, kSize);
+  EXPECT_EQ(composition->image->height, kSize);
+}
+
+TEST_F(RendererFramePresentationGLTest, PlanarAndCubicOperationsRenderTheirFaces) {
+  struct Case {
+    const char* name;
+    bool spherical;
+    std::vector<int> faces;
+  };
+  const Case cases[] = {{"planar", false, {-1}}, {"six cube faces", true, {0, 1, 2, 3, 4, 5}}};
+  int number = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    newScene(number++);
+    scene().camera([&c](shared::CameraSettings& camera) { camera.sphericalEnabled = c.spherical; });
+    scene().mesh(10, 100);
+    scene().instance(20, 100);
+    publish();
+    shared::PrydenApi facade(&m_main, &m_preview, &m_broker, &m_repository, &m_renderApi);
+    ASSERT_TRUE(facade.pushSceneUpdate(test::sceneUuid(m_sceneNumber)));
+    takeUpdates();
+    std::vector<int> faces;
+    m_parts.renderer->getStepSlots().multiSampleBlend = [&faces](const SampleContext& sample, const BufferPtr& current) {
+      faces.push_back(sample.operation.faceIndex);
+      return current;
+    };
+    renderOnce();
+    EXPECT_EQ(faces, c.faces);
+    renderOnce();
+    const std::size_t inUse = RenderBufferPool::instance()->getInUseCount();
+    renderOnce();
+    EXPECT_EQ(RenderBufferPool::instance()->getInUseCount(), inUse) << "a frame hands back what it borrows";
+    m_parts.renderer->getStepSlots().multiSampleBlend = {};
+  }
+}
+
+}  // namespace
+}  // namespace pryden

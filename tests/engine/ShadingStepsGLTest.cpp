@@ -1,0 +1,267 @@
+#include "engine/ShadingSteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "../renderer/scene/detail/SceneBuilder.h"
+#include "base/cg/Camera.h"
+#include "engine/settings/ClusteredShadingSettings.h"
+#include "engine/settings/FrameInfo.h"
+#include "engine/settings/SettingsManager.h"
+#include "engine/settings/SettingsRegistry.h"
+#include "gl/Texture.h"
+#include "scenemodel/MaterialSettings.h"
+#include "scenemodel/SceneSettings.h"
+#include "scenemodel/VolumeObject.h"
+#include "renderer/core/PrydenRenderer.h"
+#include "renderer/output/RenderOperationContext.h"
+#include "renderer/shading/DeferredLightPass.h"
+#include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderBufferPool.h"
+#include "support/GlTextures.h"
+#include "support/SourceDataGLTest.h"
+
+namespace pryden {
+namespace {
+
+constexpr int kSize = 32;
+
+// The renderer's frame with the shading steps in its slots, on a quad of the plane z = 0 that the
+// camera at (0, 0, 3) sees in the middle of the image, lit by the default light.
+class ShadingStepsGLTest : public kalvo::test::SourceDataGLTest {
+protected:
+  void SetUp() override {
+    SourceDataGLTest::SetUp();
+    SettingsRegistry::instance().reset();
+    SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation());
+    m_renderer = std::make_unique<PrydenRenderer>(&m_pool);
+    ASSERT_TRUE(m_renderer->initialize(kSize, kSize));
+    m_steps.install(*m_renderer);
+    m_camera.applyPerspective(0.8f, 1.0f, 0.1f, 100.0f);
+    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0)));
+    m_operation.kind = 1;
+    m_operation.camera = &m_camera;
+    m_operation.viewCamera = &m_camera;
+    m_operation.frameInfo = &m_frameInfo;
+    m_operation.renderWidth = kSize;
+    m_operation.renderHeight = kSize;
+  }
+  void TearDown() override {
+    m_scene.reset();
+    m_steps.release();
+    m_renderer->cleanup();
+    m_renderer.reset();
+    SettingsRegistry::instance().reset();
+    SourceDataGLTest::TearDown();
+  }
+
+  std::shared_ptr<PrydenScene> buildScene(const std::function<void(shared::RenderSettings&)>& edit) {
+    test::SceneBuilder builder;
+    builder.mesh(10, 100);
+    builder.instance(20, 100);
+    builder.renderSettings(edit);
+    return builder.build();
+  }
+  std::vector<std::string> renderFrame(PrydenScene& scene) {
+    std::vector<std::string> steps;
+    m_renderer->getTimedPasses().setStepObserver(
+        [&steps](const std::string& name, int depth) { steps.push_back(std::string(depth, '>') + name); });
+    m_renderer->prepareScene(scene, m_camera);
+    m_renderer->renderFrame(m_operation, &scene, m_camera);
+    m_renderer->updateDepthPeel();
+    m_renderer->getTimedPasses().setStepObserver({});
+    return steps;
+  }
+
+  RenderBufferPool m_pool;
+  std::unique_ptr<PrydenRenderer> m_renderer;
+  ShadingSteps m_steps;
+  std::shared_ptr<PrydenScene> m_scene;
+  quillo::cg::Camera m_camera{"CameraEntity"};
+  FrameInfo m_frameInfo;
+  RenderOperationContext m_operation;
+};
+
+// Every shading step runs (none is reported unavailable), the default light gets its own light
+// pass, the background keeps the background colour, the lit quad shows light, and the frame hands
+// back to the pool all it borrowed but its output.
+TEST_F(ShadingStepsGLTest, TheFrameRunsEveryShadingStepOnARealScene) {
+  for (const bool superSampling : {false, true}) {
+    SCOPED_TRACE(superSampling ? "four samples" : "one sample");
+    m_scene = buildScene([&](shared::RenderSettings& s) {
+      s.superSamplingEnabled = superSampling;
+      s.superSamplingPasses = 4;
+      s.tonemappingEnabled = false;
+    });
+    m_renderer->updateAmbientOcclusionPass(m_scene.get());
+    const std::size_t inUse = m_pool.getInUseCount();
+    const auto steps = renderFrame(*m_scene);
+    EXPECT_EQ(m_renderer->getUnavailableSteps().count("Skybox"), 0u);
+    for (const char* step : {"Lights", "composite-direct-light", "indirect-light", "composite-light-pass",
+                             "skybox-opaque-compositing", "multi-sample-output-blending (+alpha)",
+                             "post-processing (vign, chromabr)"}) {
+      EXPECT_EQ(m_renderer->getUnavailableSteps().count(step), 0u) << step;
+      EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+    }
+    EXPECT_NE(std::find(steps.begin(), steps.end(), ">Light-Pass: Default Light"), steps.end());
+    ASSERT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
+    const auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
+    // The scene settings' background: black, opacity 1.
+    const glm::vec4 corner = texels[0];
+    EXPECT_NEAR(glm::distance(corner, glm::vec4(0, 0, 0, 1)), 0.0f, 1e-3f) << "background";
+    const glm::vec4 centre = texels[static_cast<std::size_t>(kSize / 2 * kSize + kSize / 2)];
+    EXPECT_GT(centre.r, 0.1f);
+    EXPECT_TRUE(std::isfinite(centre.r) && std::isfinite(centre.g) && std::isfinite(centre.b));
+    EXPECT_NEAR(centre.a, 1.0f, 1e-3f);
+    // The final output is the one buffer the frame keeps.
+    EXPECT_LE(m_pool.getInUseCount(), inUse + 1);
+    m_renderer->clearFinalOutput();
+  }
+}
+
+// A Lambertian plane (a diffuse-only material) under one point light shows the analytic radiance
+// albedo x I x C x attenuation x cos(theta) within 2 % (half-float targets along the way) at the
+// pixels the plane covers, the light units kept through the whole deferred pipeline.
+TEST_F(ShadingStepsGLTest, ALambertianPlaneUnderOnePointLightShowsTheAnalyticRadiance) {
+  const glm::vec3 albedo(0.6f, 0.5f, 0.4f);
+  const glm::vec3 lightPosition(0.3f, 0.2f, 1.5f);
+  const float intensity = 2.0f;
+  test::SceneBuilder builder;
+  shared::MaterialSettings material{quillo::data::Identifier(7)};
+  material.Diffuse.Enabled = true;
+  material.Diffuse.Color = albedo;
+  builder.material(material);
+  builder.mesh(10, 100, 7);
+  builder.instance(20, 100);
+  shared::Light light = test::makeLight(30, shared::Light::typePoint);
+  light.source.intensity = intensity;
+  light.source.diffuseEnabled = true;
+  light.source.specularEnabled = true;
+  light.source.falloffType = 2;
+  light.source.customAttenuation = 1.0f;
+  light.viewMatrix = glm::translate(glm::mat4(1.0f), lightPosition);
+  builder.light(light);
+  builder.renderSettings([](shared::RenderSettings& s) { s.tonemappingEnabled = false; });
+  m_scene = builder.build();
+  m_renderer->updateAmbientOcclusionPass(m_scene.get());
+  (void)renderFrame(*m_scene);
+  ASSERT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
+  const auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
+  const glm::mat4 inverse = glm::inverse(m_camera.getProjectionMatrix() * m_camera.getViewMatrix());
+  int checked = 0;
+  for (int y = 4; y < kSize; y += 6) {
+    for (int x = 4; x < kSize; x += 6) {
+      // The pixel centre's ray meets the plane z = 0.
+      const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
+      const glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+      const glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+      const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
+      const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
+      const glm::vec3 point = a + (b - a) * (a.z / (a.z - b.z));
+      if (std::abs(point.x) > 0.95f || std::abs(point.y) > 0.95f) {
+        continue;  // off the quad or on its edge
+      }
+      const glm::vec3 toLight = lightPosition - point;
+      const float distance = glm::length(toLight);
+      const glm::vec3 expected = albedo * intensity * (toLight.z / distance) / (distance * distance);
+      const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(actual[c], expected[c], 0.02f * expected[c]) << x << ", " << y << " channel " << c;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 4);
+}
+
+// The participating media in the frame: a homogeneous medium of extinction sigma and no lights
+// dims the background by the transmittance along each pixel's ray through the media grid,
+// exp(-sigma * path) to the centre of the grid's last slice; with volumetrics off the medium
+// leaves the frame as it is without one.
+TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
+  const float sigma = 0.05f;
+  const glm::vec3 background(0.8f, 0.6f, 0.4f);
+  const float nearPlane = 1.0f;
+  const float range = 40.0f;
+  // Both depth conventions: every shading shader must tell the background apart in the G-buffer
+  // depth the renderer wrote, reverse (its default) or conventional.
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    m_renderer->setReverseZ(isReverseZ);
+    m_renderer->reloadShaders();
+    m_steps.reloadShaders();
+    m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
+    m_camera.setVolumetricsFarClip(range);
+    auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+    clustered->froxelCountX = 4;
+    clustered->froxelCountY = 4;
+    clustered->froxelCountZ = 8;
+    clustered->activateClusteredShading = true;
+    const auto frameOf = [&](bool hasMedium, bool isVolumetricsOn) {
+      test::SceneBuilder builder;
+      shared::SceneSettings sceneSettings(test::sceneUuid(1));
+      sceneSettings.backgroundColor = background;
+      builder.repository().setSceneSettings(sceneSettings);
+      if (hasMedium) {
+        auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
+        volume->Type = shared::VolumeObject::SingleMediumType;
+        volume->Scattering = sigma;
+        volume->Size = glm::vec3(1000.0f);
+        volume->Hash = volume->computeHash();
+        EXPECT_TRUE(builder.repository().upsertVolume(volume));
+      }
+      builder.renderSettings([&](shared::RenderSettings& s) {
+        s.tonemappingEnabled = false;
+        s.useDefaultLight = 0;
+        s.volumetricsEnabled = isVolumetricsOn;
+        s.volumetricsResolution = {2, 2, 4};
+        s.volumetricsResolutionScale = 4;
+        s.densityScale = 100.0f;  // extinction coefficient = the volume's density
+      });
+      m_scene = builder.build();
+      m_renderer->updateAmbientOcclusionPass(m_scene.get());
+      m_frameInfo.historyReset = true;
+      (void)renderFrame(*m_scene);
+      EXPECT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
+      auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
+      m_renderer->clearFinalOutput();
+      return texels;
+    };
+
+    const std::vector<glm::vec4> plain = frameOf(false, true);
+    const std::vector<glm::vec4> off = frameOf(true, false);
+    const std::vector<glm::vec4> dimmed = frameOf(true, true);
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(kSize * kSize));
+    ASSERT_EQ(off.size(), plain.size());
+    ASSERT_EQ(dimmed.size(), plain.size());
+    // Depth of the centre of the last of the grid's 16 slices (exponent 1.2).
+    const float lastSlice = nearPlane + (range - nearPlane) * std::pow(15.5f / 16.0f, 1.2f);
+    for (int y = 2; y < kSize; y += 7) {
+      for (int x = 2; x < kSize; x += 7) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        const std::size_t i = static_cast<std::size_t>(y * kSize + x);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(plain[i][c], background[c], 1e-3f) << "no medium, channel " << c;
+          EXPECT_EQ(off[i][c], plain[i][c]) << "volumetrics off, channel " << c;
+        }
+        // The pixel's own ray length; the grid's column centres lie within 0.2 % of it.
+        const glm::vec2 slope = (glm::vec2(x + 0.5f, y + 0.5f) / float(kSize) * 2.0f - 1.0f) * std::tan(0.4f);
+        const float transmittance =
+            std::exp(-sigma * (lastSlice - nearPlane) * std::sqrt(1.0f + glm::dot(slope, slope)));
+        for (int c = 0; c < 3; ++c) {
+          const float expected = background[c] * transmittance;
+          EXPECT_NEAR(dimmed[i][c], expected, 0.02f * expected) << "medium, channel " << c;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pryden

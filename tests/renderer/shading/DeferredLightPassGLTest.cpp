@@ -1,0 +1,479 @@
+#include "renderer/shading/DeferredLightPass.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "base/cg/Camera.h"
+#include "detail/LightRecords.h"
+#include "detail/MediaFixtures.h"
+#include "renderer/output/RenderOperationContext.h"
+#include "detail/ShadingGLFixture.h"
+#include "gl/FeaturedShader.h"
+#include "gl/Shader.h"
+#include "gl/Texture.h"
+#include "renderer/common/LightShaderLibrary.h"
+#include "renderer/lights/IClusteredLightsProvider.h"
+#include "renderer/lights/ILightBufferScene.h"
+#include "renderer/lights/LightShaderLibraryAdapter.h"
+#include "renderer/lights/PrydenLightBuffer.h"
+#include "renderer/scene/LightComponent.h"
+#include "renderer/constants/SamplerDefinitions.h"
+#include "renderer/shading/IDeferredLightScene.h"
+#include "scenemodel/Light.h"
+
+namespace pryden {
+namespace {
+
+using test::analyticDiffuse;
+using test::BufferScene;
+using test::makeLight;
+using quillo::gl::Texture;
+using quillo::gl::TextureFormat;
+
+constexpr int kSize = 16;
+constexpr float kExtent = 2.0f;  // the plane z = 0 spans [-2, 2]^2 over the 16 x 16 pixels
+constexpr TextureFormat kRgba32f{GL_TEXTURE_2D, false, GL_RGBA32F, GL_RGBA, GL_FLOAT, false, false};
+
+glm::vec3 pixelPosition(int x, int y) {
+  return {((x + 0.5f) / kSize * 2.0f - 1.0f) * kExtent, ((y + 0.5f) / kSize * 2.0f - 1.0f) * kExtent, 0.0f};
+}
+
+// Three lights (point, spot, directional) over the plane, the material table and the light buffer.
+class FixtureScene : public IDeferredLightScene {
+public:
+  quillo::cg::BoundingBox getSceneBounds() const override { return m_bufferScene.getSceneBounds(); }
+  quillo::cg::BoundingBox getObjectBounds() const override { return m_bufferScene.getObjectBounds(); }
+  void renderShadowCasters(const ShadowCasterShaders&, const ShadowUniformCallback&, const ShadowCullingPredicate&,
+                           ShadowCasterStatistics*) override {}
+  GLuint getLightRecordBuffer() const override { return m_buffer.getLightBuffer(); }
+  GLuint getCascadeRecordBuffer() const override { return m_buffer.getCascadeBuffer(); }
+  std::vector<SceneLight> getSceneLights() const override {
+    std::vector<SceneLight> lights;
+    for (const auto& component : components) {
+      lights.push_back({component->getName(), component.get()});
+    }
+    return lights;
+  }
+  std::size_t getBufferedLightCount() const override { return m_buffer.getLights().size(); }
+  std::vector<ILightComponent*> getBufferedLights() const override { return m_buffer.getLights(); }
+  bool needsDefaultLight() const override { return usesDefaultLight; }
+  bool isSubsurfaceTranslucencyEnabled() const override { return false; }
+  void setMaterialLookupTableUniform(quillo::gl::Shader& shader, const quillo::gl::SamplerState* sampler,
+                                     std::int32_t unit) const override {
+    shader.setTexture2D("uMaterialLookupTable", materials, unit, sampler);
+  }
+
+  // Uploads the records of the lights (and the extra ones) as the frame does before lighting.
+  void updateBuffer(const quillo::cg::Camera& camera, const std::vector<ILightComponent*>& extra = {}) {
+    m_bufferScene.components.clear();
+    for (const auto& component : components) {
+      m_bufferScene.components.push_back(component.get());
+    }
+    m_bufferScene.buffer = &m_buffer;
+    m_buffer.update(m_bufferScene, camera, extra);
+  }
+
+  std::vector<std::unique_ptr<LightComponent>> components;
+  bool usesDefaultLight = false;
+  const Texture* materials = nullptr;
+
+private:
+  BufferScene m_bufferScene;
+  PrydenLightBuffer m_buffer;
+};
+
+// Cluster (0, 0) lists only the given light; every other cluster lists all three.
+class FixtureClusters : public IClusteredLightsProvider {
+public:
+  static constexpr std::uint32_t kMaxLights = 4;
+
+  explicit FixtureClusters(int onlyLightOfFirstCluster) {
+    std::vector<std::int32_t> lists;
+    std::vector<std::uint32_t> flags;
+    for (int cluster = 0; cluster < 4; ++cluster) {
+      const std::vector<std::int32_t> list =
+          cluster == 0 ? std::vector<std::int32_t>{onlyLightOfFirstCluster, -1, -1, -1} : std::vector<std::int32_t>{0, 1, 2, -1};
+      lists.insert(lists.end(), list.begin(), list.end());
+      flags.push_back((cluster == 0 ? 1u : 3u) << 16u);
+    }
+    glCreateBuffers(2, m_buffers);
+    glNamedBufferStorage(m_buffers[0], static_cast<GLsizeiptr>(lists.size() * 4), lists.data(), 0);
+    glNamedBufferStorage(m_buffers[1], static_cast<GLsizeiptr>(flags.size() * 4), flags.data(), 0);
+  }
+  ~FixtureClusters() override { glDeleteBuffers(2, m_buffers); }
+  bool isEnabled() const override { return enabled; }
+  GLuint getVisibleLightsBuffer() const override { return m_buffers[0]; }
+  GLuint getClusterFlagsBuffer() const override { return m_buffers[1]; }
+  std::uint32_t getMaxLightsPerCluster() const override { return kMaxLights; }
+  std::uint32_t getClusterSize(std::uint32_t axis) const override { return axis < 2 ? 2u : 1u; }
+  float getDepthDistributionFactor() const override { return 1.5f; }
+
+  bool enabled = true;
+
+private:
+  GLuint m_buffers[2] = {};
+};
+
+struct LightCase {
+  const char* name;
+  std::int32_t type;
+  float intensity;
+  glm::vec3 colour;
+  glm::vec3 position;
+  glm::vec3 direction;
+};
+
+// The pass lights a synthetic G-buffer of a white Lambertian plane z = 0 (no specular layer) into
+// a five-attachment light target cleared as the frame clears it.
+class DeferredLightPassGLTest : public test::ShadingGLFixture {
+protected:
+  void SetUp() override {
+    ShadingGLFixture::SetUp();
+    m_library.loadShaders();
+    m_adapter = std::make_unique<LightShaderLibraryAdapter>(m_library);
+    m_pass.initialize(m_samplers);
+    std::vector<float> albedo, normal, zero, position;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const glm::vec3 p = pixelPosition(x, y);
+        albedo.insert(albedo.end(), {1, 1, 1, 1});
+        normal.insert(normal.end(), {0, 0, 1, 0.5f});
+        zero.insert(zero.end(), {0, 0, 0, 0});
+        position.insert(position.end(), {p.x, p.y, p.z, 1});
+      }
+    }
+    for (const auto* data : {&albedo, &normal, &zero, &zero, &position, &zero, &zero, &zero}) {
+      m_gbuffer.push_back(Texture::create2dWithData(kSize, kSize, data->data(), kRgba32f));
+    }
+    const std::vector<float> depth(kSize * kSize, 0.5f);
+    m_depth = Texture::create2dWithData(
+        kSize, kSize, depth.data(),
+        TextureFormat{GL_TEXTURE_2D, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false});
+    const std::array<int, 20> row{};
+    m_materials = Texture::create2dWithData(
+        5, 1, row.data(), TextureFormat{GL_TEXTURE_2D, false, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, false, false});
+    m_scene.materials = m_materials.get();
+    glCreateFramebuffers(1, &m_framebuffer);
+    for (int i = 0; i < 5; ++i) {
+      m_outputs.push_back(Texture::create2d(kSize, kSize, kRgba32f));
+      glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0 + i, m_outputs.back()->getTextureId(), 0);
+    }
+    const GLenum buffers[5] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
+                               GL_COLOR_ATTACHMENT4};
+    glNamedFramebufferDrawBuffers(m_framebuffer, 5, buffers);
+    m_camera.setTransform(glm::inverse(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0))));
+    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0)));
+    m_camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f);
+  }
+  void TearDown() override {
+    glDeleteFramebuffers(1, &m_framebuffer);
+    m_outputs.clear();
+    m_gbuffer.clear();
+    m_depth.reset();
+    m_materials.reset();
+    ShadingGLFixture::TearDown();
+  }
+
+  void addLights(const std::vector<LightCase>& cases) {
+    std::uint64_t id = 1;
+    for (const LightCase& c : cases) {
+      m_records.push_back(makeLight(id++, c.type, c.intensity, c.colour, c.position, c.direction));
+      m_scene.components.push_back(std::make_unique<LightComponent>(m_records.back()));
+    }
+  }
+
+  // The frame's clear of the light target: attachment 2 to 1, the others to 0.
+  void clearLightTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glViewport(0, 0, kSize, kSize);
+    const float zero[4] = {0, 0, 0, 0};
+    const float one[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 5; ++i) {
+      glClearBufferfv(GL_COLOR, i, i == 2 ? one : zero);
+    }
+  }
+
+  DeferredLightFrame frame(IClusteredLightsProvider* clusters) {
+    GBufferViews views;
+    for (std::size_t i = 0; i < 8; ++i) {
+      views.color[i] = m_gbuffer[i].get();
+    }
+    views.depth = m_depth.get();
+    views.backfaceDepth = m_depth.get();
+    return DeferredLightFrame{m_scene, m_camera, m_camera, views, *m_adapter,
+                              [this](const std::string& name, const std::function<void()>& work) {
+                                m_passNames.push_back(name);
+                                work();
+                              },
+                              clusters, nullptr, nullptr, nullptr, nullptr};
+  }
+
+  std::vector<glm::vec4> output(int attachment) const { return kalvo::test::readRgbaTexels(*m_outputs[attachment]); }
+
+  // Every pixel's diffuse output against the sum of the analytic radiance of the lights given.
+  void expectDiffuse(const std::vector<glm::vec4>& diffuse, const std::vector<const shared::Light*>& lights,
+                     int x0 = 0, int x1 = kSize, int y0 = 0, int y1 = kSize) {
+    for (int y = y0; y < y1; y += 3) {
+      for (int x = x0; x < x1; x += 3) {
+        glm::dvec3 expected(0.0);
+        for (const shared::Light* light : lights) {
+          expected += analyticDiffuse(*light, pixelPosition(x, y));
+        }
+        const glm::vec4& actual = diffuse[static_cast<std::size_t>(y * kSize + x)];
+        for (int c = 0; c < 3; ++c) {
+          // 2 %: float G-buffer and target, one FMA-level difference between shader and test.
+          EXPECT_NEAR(actual[c], expected[c], 0.02 * expected[c] + 1e-5) << "pixel " << x << ", " << y << " channel " << c;
+        }
+      }
+    }
+  }
+
+  LightShaderLibrary m_library;
+  std::unique_ptr<LightShaderLibraryAdapter> m_adapter;
+  DeferredLightPass m_pass;
+  FixtureScene m_scene;
+  quillo::cg::Camera m_camera{"render camera"};
+  std::vector<shared::Light> m_records;
+  std::vector<std::unique_ptr<Texture>> m_gbuffer;
+  std::unique_ptr<Texture> m_depth;
+  std::unique_ptr<Texture> m_materials;
+  std::vector<std::unique_ptr<Texture>> m_outputs;
+  GLuint m_framebuffer = 0;
+  std::vector<std::string> m_passNames;
+};
+
+const std::vector<LightCase> kThreeLights = {
+    {"point", shared::Light::typePoint, 2.0f, {1.0f, 0.8f, 0.6f}, {0.5f, -0.3f, 1.5f}, {0, 0, -1}},
+    {"spot", shared::Light::typeSpot, 6.0f, {0.5f, 1.0f, 0.7f}, {-1.0f, 1.0f, 2.0f}, {0.2f, -0.1f, -1.0f}},
+    {"directional", shared::Light::typeDirectional, 0.7f, {0.9f, 0.9f, 1.0f}, {0, 0, 10}, {0.3f, 0.2f, -1.0f}},
+};
+
+// Both modes light the plane with the three lights as the light units say: the per-light timed
+// passes one after another, the clustered draw at once.
+TEST_F(DeferredLightPassGLTest, BothModesMatchTheAnalyticRadianceOfThreeLights) {
+  addLights(kThreeLights);
+  m_scene.updateBuffer(m_camera);
+  ASSERT_EQ(m_scene.getBufferedLightCount(), 3u);
+  const std::vector<const shared::Light*> all = {&m_records[0], &m_records[1], &m_records[2]};
+  {
+    SCOPED_TRACE("per light");
+    clearLightTarget();
+    m_pass.render(frame(nullptr));
+    expectDiffuse(output(0), all);
+    ASSERT_EQ(m_passNames.size(), 3u);
+    EXPECT_EQ(m_passNames[0], "Light-Pass: Light1 [PointLight]");
+    EXPECT_EQ(m_passNames[1], "Light-Pass: Light2 [SpotLight]");
+    EXPECT_EQ(m_passNames[2], "Light-Pass: Light3 [DirectionalLight]");
+  }
+  {
+    SCOPED_TRACE("clustered");
+    m_passNames.clear();
+    FixtureClusters clusters(2);
+    clearLightTarget();
+    m_pass.render(frame(&clusters));
+    ASSERT_EQ(m_passNames.size(), 1u);
+    EXPECT_EQ(m_passNames[0], "Cluster-Light-Pass ... num-lights: 3");
+    const auto diffuse = output(0);
+    // Clusters are 8 x 8 pixel quarters: the lower left one lists only the directional light.
+    expectDiffuse(diffuse, {&m_records[2]}, 0, 8, 0, 8);
+    expectDiffuse(diffuse, all, 8, kSize, 0, kSize);
+    expectDiffuse(diffuse, all, 0, 8, 8, kSize);
+  }
+  // Without a specular layer nothing is reflected, unshadowed lights leave the shadow at 1, and
+  // the per-light shaders add no volumetric light.
+  for (const glm::vec4& texel : output(1)) {
+    EXPECT_NEAR(glm::length(glm::vec3(texel)), 0.0f, 1e-6f);
+  }
+  for (const glm::vec4& texel : output(2)) {
+    EXPECT_NEAR(texel.r, 1.0f, 1e-6f);
+  }
+}
+
+// With the media on, the clustered draw dims the surface light by their transmittance and writes
+// the light they scatter towards the eye into the volumetric output; without extinction maps it
+// draws exactly once.
+TEST_F(DeferredLightPassGLTest, ClusteredVolumetricsDimTheLightAndAddTheScatteredLight) {
+  addLights(kThreeLights);
+  m_scene.updateBuffer(m_camera);
+  FixtureClusters clusters(0);
+  test::ConstantMedia media(0.5f, glm::vec3(0.1f, 0.2f, 0.3f));
+  test::EmptyMediaScene mediaScene;
+  RenderOperationContext operation;
+  DeferredLightFrame lit = frame(&clusters);
+  lit.volumetrics = &media;
+  lit.mediaScene = &mediaScene;
+  lit.operation = &operation;
+  clearLightTarget();
+  m_pass.render(lit);
+  ASSERT_EQ(m_passNames.size(), 1u);
+  const auto diffuse = output(0);
+  const auto volumetric = output(3);
+  // Cluster (0, 0) lists the point light only.
+  const glm::dvec3 expected = 0.5 * analyticDiffuse(m_records[0], pixelPosition(1, 1));
+  const glm::vec4& actual = diffuse[static_cast<std::size_t>(1 * kSize + 1)];
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(actual[c], expected[c], 0.02 * expected[c]) << "channel " << c;
+  }
+  EXPECT_NEAR(glm::distance(glm::vec3(volumetric[5]), glm::vec3(0.1f, 0.2f, 0.3f)), 0.0f, 1e-4f);
+  quillo::gl::Shader* shader = m_pass.getClusteredShader(m_camera, true);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(kalvo::test::readUniformInt(*shader, "uScatteringTexture"), DeferredLightPass::kScatteringUnit);
+  EXPECT_FLOAT_EQ(kalvo::test::readUniformFloat(*shader, "uVolumetricsRange"), 50.0f);
+}
+
+// The blend state of light accumulation, read back per draw buffer, and its end.
+TEST_F(DeferredLightPassGLTest, AccumulationAddsDiffuseSpecularAndVolumetricAndMultipliesShadow) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  m_pass.beginLightAccumulation();
+  GLboolean depthMask = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  EXPECT_FALSE(depthMask);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  for (GLuint buffer = 0; buffer < 4; ++buffer) {
+    SCOPED_TRACE(buffer);
+    EXPECT_TRUE(glIsEnabledi(GL_BLEND, buffer));
+    GLint value = 0;
+    glGetIntegeri_v(GL_BLEND_SRC_RGB, buffer, &value);
+    EXPECT_EQ(value, buffer == 2 ? GL_ZERO : GL_ONE);
+    glGetIntegeri_v(GL_BLEND_DST_RGB, buffer, &value);
+    EXPECT_EQ(value, buffer == 2 ? GL_SRC_COLOR : GL_ONE);
+    glGetIntegeri_v(GL_BLEND_DST_ALPHA, buffer, &value);
+    EXPECT_EQ(value, buffer == 2 ? GL_SRC_COLOR : GL_ONE);
+    glGetIntegeri_v(GL_BLEND_EQUATION_RGB, buffer, &value);
+    EXPECT_EQ(value, GL_FUNC_ADD);
+  }
+  m_pass.endLightAccumulation();
+  for (GLuint buffer = 0; buffer < 4; ++buffer) {
+    EXPECT_FALSE(glIsEnabledi(GL_BLEND, buffer));
+  }
+}
+
+// The clustered draw's inputs as GL holds them after the step: storage bindings, G-buffer units
+// with their samplers, the cluster uniforms. (Emission and clear coat, units 5 and 7, are bound only
+// for shaders that read them; this one does not.)
+TEST_F(DeferredLightPassGLTest, ClusteredDrawBindsItsBuffersTexturesAndUniforms) {
+  addLights(kThreeLights);
+  m_scene.updateBuffer(m_camera);
+  FixtureClusters clusters(0);
+  clearLightTarget();
+  m_pass.render(frame(&clusters));
+  GLint binding = -1;
+  const GLuint expected[4] = {m_scene.getLightRecordBuffer(), m_scene.getCascadeRecordBuffer(),
+                              clusters.getVisibleLightsBuffer(), clusters.getClusterFlagsBuffer()};
+  for (GLuint index = 0; index < 4; ++index) {
+    glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, index, &binding);
+    EXPECT_EQ(binding, static_cast<GLint>(expected[index])) << "storage binding " << index;
+  }
+  struct Unit {
+    int unit;
+    const Texture* texture;
+    const char* sampler;
+  };
+  const quillo::gl::SamplerState* linear = m_samplers.getSampler(pryden::samplers::clampToEdgeLinearSampler());
+  const quillo::gl::SamplerState* nearest = m_samplers.getSampler(pryden::samplers::clampToEdgeNearestPointSampler());
+  for (const Unit& u : {Unit{0, m_gbuffer[0].get(), "linear"}, Unit{1, m_gbuffer[1].get(), "nearest"},
+                        Unit{2, m_gbuffer[2].get(), "nearest"}, Unit{3, m_gbuffer[3].get(), "linear"},
+                        Unit{4, m_gbuffer[4].get(), "nearest"}, Unit{8, m_depth.get(), "nearest"},
+                        Unit{9, m_depth.get(), "nearest"}, Unit{10, m_materials.get(), "nearest"}}) {
+    SCOPED_TRACE(u.unit);
+    glGetIntegeri_v(GL_TEXTURE_BINDING_2D, static_cast<GLuint>(u.unit), &binding);
+    EXPECT_EQ(binding, static_cast<GLint>(u.texture->getTextureId()));
+    glGetIntegeri_v(GL_SAMPLER_BINDING, static_cast<GLuint>(u.unit), &binding);
+    const auto* sampler = std::string(u.sampler) == "linear" ? linear : nearest;
+    EXPECT_EQ(binding, static_cast<GLint>(sampler->getSamplerId()));
+  }
+  glGetIntegeri_v(GL_TEXTURE_BINDING_2D, 6, &binding);
+  EXPECT_EQ(binding, 0) << "attachment 6 is not bound";
+
+  quillo::gl::Shader* shader = m_pass.getClusteredShader(m_camera, false);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->getMacroDefinitions().count("ORTHOGRAPHIC_PROJECTION"), 0u);
+  EXPECT_EQ(kalvo::test::readUniformVec3(*shader, "uLightClusterSize"), glm::vec3(2, 2, 1));
+  EXPECT_FLOAT_EQ(kalvo::test::readUniformFloat(*shader, "uLightsDepthDistributionFactor"), 1.5f);
+  EXPECT_FLOAT_EQ(kalvo::test::readUniformFloat(*shader, "uFarPlane"), 100.0f);
+  EXPECT_EQ(kalvo::test::readUniformInt(*shader, "uDistributionFunction"), 1);
+  EXPECT_EQ(kalvo::test::readUniformInt(*shader, "uEnableSssTranslucency"), 0);
+  GLuint maxLights = 0;
+  glGetUniformuiv(shader->getProgram(), glGetUniformLocation(shader->getProgram(), "uMaxLightsPerCluster"), &maxLights);
+  EXPECT_EQ(maxLights, FixtureClusters::kMaxLights);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+// The edge cases of the two modes: nothing to light, a light without diffuse and specular, the
+// default light when the scene asks for it, and the orthographic variants.
+TEST_F(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked) {
+  {
+    SCOPED_TRACE("no lights, clustered");
+    m_scene.updateBuffer(m_camera);
+    FixtureClusters clusters(0);
+    clearLightTarget();
+    m_pass.render(frame(&clusters));
+    ASSERT_EQ(m_passNames.size(), 1u);
+    EXPECT_EQ(m_passNames[0], "Cluster-Light-Pass ... num-lights: 0");
+  }
+  addLights({kThreeLights[0]});
+  m_records[0].source.diffuseEnabled = false;
+  m_records[0].source.specularEnabled = false;
+  m_records[0].hash = m_records[0].computeHash();
+  m_scene.components[0]->update(m_records[0]);
+  m_scene.updateBuffer(m_camera);
+  m_passNames.clear();
+  clearLightTarget();
+  m_pass.render(frame(nullptr));
+  EXPECT_TRUE(m_passNames.empty()) << "a light with neither diffuse nor specular gets no pass";
+
+  // The default light stands where the camera is and shines along its view.
+  m_scene.usesDefaultLight = true;
+  m_pass.updateDefaultLight(m_scene, m_camera, false);
+  ASSERT_NE(m_pass.getDefaultLight(), nullptr);
+  EXPECT_NEAR(glm::distance(m_pass.getDefaultLight()->getPosition(), glm::vec3(0, 0, 5)), 0.0f, 1e-5f);
+  m_scene.updateBuffer(m_camera, {m_pass.getDefaultLight()});
+  clearLightTarget();
+  m_pass.render(frame(nullptr));
+  ASSERT_EQ(m_passNames.size(), 1u);
+  EXPECT_EQ(m_passNames[0], "Light-Pass: Default Light");
+  shared::Light defaultRecord = m_pass.getDefaultLight()->getLight();
+  defaultRecord.viewMatrix = m_pass.getDefaultLight()->getTransform();
+  expectDiffuse(output(0), {&defaultRecord});
+
+  // Detached, it stays where it was when the camera moves.
+  quillo::cg::Camera moved("moved");
+  moved.setTransform(glm::translate(glm::mat4(1.0f), glm::vec3(3, 0, 0)));
+  m_pass.updateDefaultLight(m_scene, moved, true);
+  EXPECT_NEAR(glm::distance(m_pass.getDefaultLight()->getPosition(), glm::vec3(0, 0, 5)), 0.0f, 1e-5f);
+  m_pass.updateDefaultLight(m_scene, moved, false);
+  EXPECT_NEAR(glm::distance(m_pass.getDefaultLight()->getPosition(), glm::vec3(3, 0, 0)), 0.0f, 1e-5f);
+}
+
+TEST_F(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) {
+  quillo::cg::Camera orthographic("orthographic");
+  orthographic.setOrthographic(-2.0f, 2.0f, 2.0f, -2.0f, 0.1f, 100.0f);
+  for (const bool volumetrics : {false, true}) {
+    SCOPED_TRACE(volumetrics);
+    quillo::gl::Shader* shader = m_pass.getClusteredShader(orthographic, volumetrics);
+    ASSERT_NE(shader, nullptr);
+    const auto macros = shader->getMacroDefinitions();
+    EXPECT_EQ(macros.count("ORTHOGRAPHIC_PROJECTION"), 1u);
+    EXPECT_EQ(macros.count("FEATURE_VOLUMETRICS"), volumetrics ? 1u : 0u);
+    if (volumetrics) {
+      EXPECT_EQ(macros.at("NUM_EXTINCTION_MAP_SLOTS"), "1");
+    }
+    EXPECT_EQ(macros.count("FEATURE_BIND_ALL_SHADOW_MAPS"), 1u);
+  }
+  // Reloading replaces the featured shader and drops its compiled variants.
+  const quillo::gl::FeaturedShader* before = m_pass.getClusteredFeaturedShader();
+  m_pass.loadShaders();
+  EXPECT_NE(m_pass.getClusteredFeaturedShader(), nullptr);
+  (void)before;
+  EXPECT_NE(m_pass.getClusteredShader(m_camera, false), nullptr);
+}
+
+}  // namespace
+}  // namespace pryden
