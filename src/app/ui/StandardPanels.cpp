@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/AppNetworkListener.h"
+#include "app/StandaloneNetworkListener.h"
 #include "app/SceneCommands.h"
 #include "app/ui/DeveloperUi.h"
 #include "app/ui/NetworkPort.h"
@@ -72,12 +72,12 @@ StatusBarInputs gatherStatusBarInputs(UiController& ui, const FrameInfo& frame, 
     in.isOutOfVideoMemory = monitor->isOutOfVram();
   }
   if (const auto& settings = ui.settings()) {
-    in.isNetworkReceiver = settings->applicationSettings.getBool(AppNetworkListener::receiverKey, false);
+    in.isNetworkReceiver = settings->applicationSettings.getBool(StandaloneNetworkListener::isNetworkReceiverKey, false);
     in.port = listeningPort(settings->userSettings);
   }
   // Read every frame: the listener publishes its state whenever it changes (a failed port change
   // included), and a bar that kept its first reading would show a port it no longer holds.
-  in.isNetworkListening = SettingsRegistry::instance().settings().getBool(AppNetworkListener::listeningKey, false);
+  in.isNetworkListening = SettingsRegistry::instance().settings().getBool(StandaloneNetworkListener::isNetworkListeningKey, false);
   in.isDeveloperUiEnabled = ui.isDeveloperUiEnabled();
   return in;
 }
