@@ -1,6 +1,7 @@
 #include "engine/ShadingSteps.h"
 
 #include <string>
+#include <vector>
 
 #include "base/cg/Camera.h"
 #include "engine/settings/CameraDebugSettings.h"
@@ -12,6 +13,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/BrdfLut.h"
+#include "renderer/common/ShaderMutator.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/lights/ClusteredShadingPass.h"
@@ -85,6 +87,13 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
   m_blend->loadShaders(samplers);
   m_post = std::make_unique<PostEffectsPass>();
   m_post->initialize(samplers);
+  const std::vector<quillo::gl::Shader*> compositionShaders{
+      m_composition->getCompositionShader(), m_composition->getIndirectLightShader(),
+      m_composition->getLightCompositionShader(false), m_composition->getLightCompositionShader(true)};
+  m_reverseZ = std::make_unique<ReverseZShaderMutator>(compositionShaders);
+  m_compressedNormals = std::make_unique<CompressedNormalsShaderMutator>(compositionShaders);
+  applyRendererFlags();
+  m_composition->reloadShaders();
   m_lineDrawer = makeGlDebugLineDrawer();
 
   FrameStepSlots& slots = renderer.getStepSlots();
@@ -208,8 +217,16 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
   };
 }
 
+void ShadingSteps::applyRendererFlags() {
+  if (m_renderer != nullptr && m_reverseZ) {
+    m_reverseZ->setEnabled(m_renderer->isReverseZ());
+    m_compressedNormals->setEnabled(m_renderer->isCompressedNormals());
+  }
+}
+
 void ShadingSteps::reloadShaders() {
   if (m_lights) {
+    applyRendererFlags();
     m_lights->loadShaders();
     m_composition->reloadShaders();
     m_skybox->reloadShaders();
@@ -219,6 +236,8 @@ void ShadingSteps::reloadShaders() {
 }
 
 void ShadingSteps::release() {
+  m_reverseZ.reset();
+  m_compressedNormals.reset();
   if (m_renderer != nullptr) {
     FrameStepSlots& slots = m_renderer->getStepSlots();
     slots.renderLights = nullptr;

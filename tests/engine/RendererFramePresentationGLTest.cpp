@@ -113,12 +113,6 @@ TEST_F(RendererFramePresentationGLTest, RenderRequestComesBackToTheBrokerWithIts
   const auto beauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
   const std::uint64_t ticket = facade.render(test::sceneUuid(3), beauty, false);
   ASSERT_NE(ticket, 0u);
-  // Only the road is under test here: the G-buffer albedo stands in for the lit image.
-  auto& slots = m_parts.renderer->getStepSlots();
-  slots.composeLight = [](const SampleContext& sample, bool) {
-    return sample.renderer.getGBufferColorHandle().getBuffer(0);
-  };
-  slots.multiSampleBlend = [](const SampleContext&, const BufferPtr& current) { return current; };
   takeUpdates();
   ASSERT_NE(m_adapter->getActiveScene(), nullptr);
   renderOnce();
@@ -150,18 +144,88 @@ TEST_F(RendererFramePresentationGLTest, PlanarAndCubicOperationsRenderTheirFaces
     ASSERT_TRUE(facade.pushSceneUpdate(test::sceneUuid(m_sceneNumber)));
     takeUpdates();
     std::vector<int> faces;
-    m_parts.renderer->getStepSlots().multiSampleBlend = [&faces](const SampleContext& sample, const BufferPtr& current) {
-      faces.push_back(sample.operation.faceIndex);
-      return current;
-    };
+    m_parts.renderer->getTimedPasses().setStepObserver([this, &faces](const std::string& name, int) {
+      if (name == "gbuffer-scene") {
+        faces.push_back(m_parts.composer->getOperation().faceIndex);
+      }
+    });
     renderOnce();
     EXPECT_EQ(faces, c.faces);
+    EXPECT_TRUE(m_parts.renderer->getOutput());
     renderOnce();
     const std::size_t inUse = RenderBufferPool::instance()->getInUseCount();
     renderOnce();
     EXPECT_EQ(RenderBufferPool::instance()->getInUseCount(), inUse) << "a frame hands back what it borrows";
-    m_parts.renderer->getStepSlots().multiSampleBlend = {};
+    m_parts.renderer->getTimedPasses().setStepObserver({});
   }
+}
+
+// A Lambertian quad under one directional light seen straight on, over a plain background, tone
+// mapping off: the background pixels hold the background colour, the quad's pixels albedo * I * C
+// (the light-unit convention), and the broker holds the request's image.
+TEST_F(RendererFramePresentationGLTest, LambertianQuadAndBackgroundMatchTheirAnalyticValues) {
+  m_apiRegistry.registerSettings<SettingsKey::RenderMode>(3);
+  const glm::vec3 background{0.2f, 0.3f, 0.4f};
+  shared::SceneSettings settings(test::sceneUuid(3));
+  settings.backgroundColor = background;
+  settings.backgroundOpacity = 1.0f;
+  scene().repository().setSceneSettings(settings);
+  scene().camera([](shared::CameraSettings& camera) {
+    camera.nearPlane = 0.1f;
+    camera.farPlane = 100.0f;
+  });
+  shared::MaterialSettings material(7);
+  material.Diffuse.Enabled = true;
+  material.Diffuse.Color = glm::vec3(0.5f, 0.25f, 0.75f);
+  material.Reflectance.Enabled = false;
+  scene().material(material);
+  scene().mesh(10, 100, 7);
+  scene().instance(20, 100, glm::vec3(0.0f, 0.0f, -5.0f));
+  shared::Light light = test::makeLight(30, shared::Light::typeDirectional);
+  light.source.intensity = 0.8f;
+  light.source.color = glm::vec3(1.0f, 1.0f, 0.5f);
+  light.source.specularEnabled = false;
+  scene().light(light);
+  publish();
+  shared::PrydenApi facade(&m_main, &m_preview, &m_broker, &m_repository, &m_renderApi);
+  const auto beauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
+  const std::uint64_t ticket = facade.render(test::sceneUuid(3), beauty, false);
+  ASSERT_NE(ticket, 0u);
+  takeUpdates();
+  renderOnce();
+
+  const auto output = m_parts.renderer->getOutput();
+  ASSERT_TRUE(output);
+  const auto* texture = output->getTexture();
+  ASSERT_NE(texture, nullptr);
+  std::vector<float> pixels(static_cast<std::size_t>(kSize * kSize * 4));
+  glGetTextureImage(texture->getTextureId(), 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * sizeof(float)),
+                    pixels.data());
+  const auto at = [&pixels](int x, int y) {
+    const float* p = &pixels[static_cast<std::size_t>((y * kSize + x) * 4)];
+    return glm::vec4(p[0], p[1], p[2], p[3]);
+  };
+  const glm::vec3 lit = material.Diffuse.Color * light.source.intensity * light.source.color;
+  // The quad covers the middle 40 % of the view (half size 1 at distance 5 under a half angle of
+  // 26.6 degrees); the corners and the centre are well away from its edges.
+  for (const auto& [x, y] : {std::pair{32, 32}, std::pair{28, 36}, std::pair{36, 28}}) {
+    const glm::vec4 value = at(x, y);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(value[c], lit[c], 0.02f * lit[c]) << "lit pixel (" << x << ", " << y << ") channel " << c;
+    }
+  }
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{61, 2}, std::pair{2, 61}, std::pair{61, 61}}) {
+    const glm::vec4 value = at(x, y);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(value[c], background[c], 1.0e-3f) << "background pixel (" << x << ", " << y << ") channel " << c;
+    }
+    EXPECT_NEAR(value.a, 1.0f, 1.0e-3f) << "the background is opaque";
+  }
+  const shared::RenderTargetId target{static_cast<std::int32_t>(beauty), 0};
+  EXPECT_EQ(m_broker.getCompositionStatus(ticket, {target}), shared::RenderRequestBroker::statusFinished);
+  const auto composition = m_broker.getRenderComposition(ticket, target);
+  ASSERT_TRUE(composition && composition->image);
+  EXPECT_EQ(composition->image->width, kSize);
 }
 
 }  // namespace
