@@ -24,6 +24,7 @@
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "engine/ShadingSteps.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneLoading.h"
 #include "renderer/scene/PrydenScene.h"
@@ -70,6 +71,7 @@ bool makeContext() {
 
 struct FrameRun {
   PrydenRenderer renderer;
+  ShadingSteps shading;
   std::shared_ptr<PrydenScene> scene;
   quillo::cg::Camera camera{"CameraEntity"};
   FrameInfo frameInfo;
@@ -79,6 +81,7 @@ struct FrameRun {
     if (!renderer.initialize(kWidth, kHeight)) {
       return false;
     }
+    shading.install(renderer);
     scene = loadRenderScene(std::string(KALVO_SOURCE_DIR) + "/data/scenes/anchor", [samples](shared::RenderSettings& s) {
       s.ambientOcclusionEnabled = true;
       s.reflectionEnabled = true;
@@ -109,6 +112,7 @@ struct FrameRun {
   }
   void tearDown() {
     scene.reset();
+    shading.release();
     renderer.cleanup();
   }
 };

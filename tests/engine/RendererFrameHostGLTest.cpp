@@ -1,4 +1,4 @@
-#include "engine/RendererFramePresentation.h"
+#include "engine/RendererFrameHost.h"
 
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 #include "../renderer/scene/detail/SceneBuilder.h"
 #include "base/cg/Camera.h"
 #include "base/cg/Image.h"
+#include "engine/EngineFramePresentation.h"
 #include "engine/PrydenApi.h"
 #include "engine/RenderApiImpl.h"
 #include "engine/RendererComponents.h"
@@ -34,7 +35,7 @@ constexpr int kSize = 64;
 // The whole road of a render request: records into the application repository, the facade's
 // render call, the scene API's update step, the presentation driving the output composer and the
 // renderer, and the broker holding the finished image.
-class RendererFramePresentationGLTest : public kalvo::test::SourceDataGLTest {
+class RendererFrameHostGLTest : public kalvo::test::SourceDataGLTest {
 protected:
   void SetUp() override {
     SourceDataGLTest::SetUp();
@@ -46,18 +47,17 @@ protected:
     m_components.composer->setupCompositions(*m_components.renderer, m_broker, *m_components.exporter,
                                              *m_components.presenter);
     m_components.presenter->initialize(*m_components.renderer);
-    m_presentation = std::make_unique<RendererFramePresentation>(*m_parts.renderer, *m_parts.composer,
-                                                                 *m_parts.exporter);
-    m_presentation->setHost(FramePresentationHost{[this]() -> quillo::cg::Camera& { return m_camera; },
-                                                  [this]() -> quillo::cg::Camera& { return m_camera; },
-                                                  [this]() { return m_adapter->getActiveScene(); },
-                                                  [] { return 3; }, [] { return false; },
-                                                  [] { return glm::ivec2(kSize, kSize); }});
+    m_host = std::make_unique<RendererFrameHost>(*m_parts.renderer, *m_parts.composer, *m_parts.exporter);
+    m_host->bind(RendererFrameHostBindings{[this]() -> quillo::cg::Camera& { return m_camera; },
+                                           [this]() -> quillo::cg::Camera& { return m_camera; }, [] { return 3; },
+                                           [] { return false; }, [] { return glm::ivec2(kSize, kSize); }, {}});
+    m_presentation = std::make_unique<EngineFramePresentation>(*m_host);
     m_adapter = std::make_unique<SceneApiAdapter>(m_main, m_preview, m_renderApi, &m_broker);
   }
   void TearDown() override {
     m_adapter.reset();
     m_presentation.reset();
+    m_host.reset();
     m_components.presenter->release();
     m_components.composer->release();
     m_components.exporter->release();
@@ -90,7 +90,8 @@ protected:
 
   EngineComponents m_components;
   RendererParts m_parts;
-  std::unique_ptr<RendererFramePresentation> m_presentation;
+  std::unique_ptr<RendererFrameHost> m_host;
+  std::unique_ptr<EngineFramePresentation> m_presentation;
   shared::SceneUpdateQueue m_main;
   shared::SceneUpdateQueue m_preview;
   shared::RenderRequestBroker m_broker;
@@ -104,7 +105,7 @@ protected:
   FrameInfo m_frame;
 };
 
-TEST_F(RendererFramePresentationGLTest, RenderRequestComesBackToTheBrokerWithItsImage) {
+TEST_F(RendererFrameHostGLTest, RenderRequestComesBackToTheBrokerWithItsImage) {
   m_apiRegistry.registerSettings<SettingsKey::RenderMode>(3);
   scene().mesh(10, 100);
   scene().instance(20, 100);
@@ -125,7 +126,7 @@ TEST_F(RendererFramePresentationGLTest, RenderRequestComesBackToTheBrokerWithIts
   EXPECT_EQ(composition->image->height, kSize);
 }
 
-TEST_F(RendererFramePresentationGLTest, PlanarAndCubicOperationsRenderTheirFaces) {
+TEST_F(RendererFrameHostGLTest, PlanarAndCubicOperationsRenderTheirFaces) {
   struct Case {
     const char* name;
     bool spherical;
@@ -163,7 +164,7 @@ TEST_F(RendererFramePresentationGLTest, PlanarAndCubicOperationsRenderTheirFaces
 // A Lambertian quad under one directional light seen straight on, over a plain background, tone
 // mapping off: the background pixels hold the background colour, the quad's pixels albedo * I * C
 // (the light-unit convention), and the broker holds the request's image.
-TEST_F(RendererFramePresentationGLTest, LambertianQuadAndBackgroundMatchTheirAnalyticValues) {
+TEST_F(RendererFrameHostGLTest, LambertianQuadAndBackgroundMatchTheirAnalyticValues) {
   m_apiRegistry.registerSettings<SettingsKey::RenderMode>(3);
   const glm::vec3 background{0.2f, 0.3f, 0.4f};
   shared::SceneSettings settings(test::sceneUuid(3));
