@@ -1,10 +1,12 @@
 // Area lights through linearly transformed cosines (Heitz, Dupuy, Hill, Neubelt 2016).
 // "uLTC_Data" (unit 12) is a 64 x 64 x 2 array: layer 0 the inverse matrices of the GGX fit,
 // stored (m00, m02, m20, m22) so that Minv = mat3(vec3(x, 0, y), vec3(0, 1, 0), vec3(z, 0, w)),
-// layer 1 (BRDF magnitude, Fresnel part, -, -), both indexed by (roughness, sqrt(1 - NoV)).
+// layer 1 (BRDF magnitude, Fresnel part, -, -), both indexed by (roughness, sqrt(1 - NoV)). The
+// polygon is clipped to the surface's horizon before the inverse matrix applies: the matrices are
+// fitted to the lobe clipped so.
 // The form factor of a polygon is (1 / 2 pi) * sum over edges of acos(p_i . p_j) *
-// normalize(p_i x p_j).z after clipping to the horizon; a 2 x 2 square one unit above the point
-// gives 0.55413.
+// normalize(p_i x p_j).z after clipping to the cosine's hemisphere; a 2 x 2 square one unit above
+// the point gives 0.55413.
 
 #include "data/Include/common.glsl"
 
@@ -30,9 +32,11 @@ vec3 ltcIntegrateEdge(vec3 v1, vec3 v2) {
   return cross(v1, v2) * thetaOverSin;
 }
 
-// Form factor of a convex polygon given in the shading frame (+z = normal), clipped to z >= 0.
-float ltcPolygonFormFactor(vec3 points[LTC_MAX_VERTICES], int count) {
-  vec3 clipped[2 * LTC_MAX_VERTICES];
+// A convex polygon of up to LTC_MAX_VERTICES vertices clipped twice to a plane gains at most two.
+const int LTC_MAX_CLIPPED = LTC_MAX_VERTICES + 2;
+
+// The part of a convex polygon with z >= 0 (none, or 3 or more vertices; count 0 when none).
+int ltcClipToHorizon(vec3 points[LTC_MAX_CLIPPED], int count, out vec3 clipped[LTC_MAX_CLIPPED]) {
   int n = 0;
   for (int i = 0; i < count; ++i) {
     vec3 a = points[i];
@@ -46,9 +50,14 @@ float ltcPolygonFormFactor(vec3 points[LTC_MAX_VERTICES], int count) {
       clipped[n++] = mix(a, b, a.z / (a.z - b.z));
     }
   }
-  if (n < 3) {
-    return 0.0;
-  }
+  return n < 3 ? 0 : n;
+}
+
+// Form factor of a convex polygon given in the frame of a clamped cosine around +z, clipped to the
+// cosine's hemisphere z >= 0.
+float ltcPolygonFormFactor(vec3 points[LTC_MAX_CLIPPED], int count) {
+  vec3 clipped[LTC_MAX_CLIPPED];
+  int n = ltcClipToHorizon(points, count, clipped);
   vec3 sum = vec3(0.0);
   for (int i = 0; i < n; ++i) {
     sum += ltcIntegrateEdge(normalize(clipped[i]), normalize(clipped[(i + 1) % n]));
@@ -61,19 +70,29 @@ struct LtcPolygon {
   int count;
 };
 
-// Transforms the polygon into the frame around N with V in the xz plane, applies minv and
-// integrates.
-float ltcEvaluate(vec3 N, vec3 V, vec3 P, mat3 minv, LtcPolygon polygon) {
+// The polygon in the frame around N with V in the xz plane, clipped to the surface's horizon: the
+// BRDF is 0 below it, while a transformed cosine tilted towards a grazing view reaches under it
+// and would light the surface from behind.
+int ltcShadingFramePolygon(vec3 N, vec3 V, vec3 P, LtcPolygon polygon, out vec3 clipped[LTC_MAX_CLIPPED]) {
   vec3 t1 = V - N * dot(V, N);
   t1 = dot(t1, t1) > 1e-8 ? normalize(t1) : (abs(N.z) < 0.999 ? normalize(cross(N, vec3(0, 0, 1)))
                                                                  : normalize(cross(N, vec3(1, 0, 0))));
   vec3 t2 = cross(N, t1);
   mat3 toFrame = transpose(mat3(t1, t2, N));
-  vec3 points[LTC_MAX_VERTICES];
+  vec3 points[LTC_MAX_CLIPPED];
   for (int i = 0; i < polygon.count; ++i) {
-    points[i] = minv * (toFrame * (polygon.points[i] - P));
+    points[i] = toFrame * (polygon.points[i] - P);
   }
-  return ltcPolygonFormFactor(points, polygon.count);
+  return ltcClipToHorizon(points, polygon.count, clipped);
+}
+
+// The form factor of the clipped polygon under the cosine transformed by minv^-1.
+float ltcEvaluate(mat3 minv, vec3 clipped[LTC_MAX_CLIPPED], int count) {
+  vec3 points[LTC_MAX_CLIPPED];
+  for (int i = 0; i < count; ++i) {
+    points[i] = minv * clipped[i];
+  }
+  return ltcPolygonFormFactor(points, count);
 }
 
 struct LtcResult {
@@ -88,8 +107,10 @@ LtcResult ltcShade(vec3 N, vec3 V, vec3 P, vec3 f0, float roughness, LtcPolygon 
   vec4 t1 = texture(uLTC_Data, vec3(uv, 0.0));
   vec4 t2 = texture(uLTC_Data, vec3(uv, 1.0));
   mat3 minv = mat3(vec3(t1.x, 0.0, t1.y), vec3(0.0, 1.0, 0.0), vec3(t1.z, 0.0, t1.w));
-  result.diffuse = ltcEvaluate(N, V, P, mat3(1.0), polygon);
-  float specular = ltcEvaluate(N, V, P, minv, polygon);
+  vec3 clipped[LTC_MAX_CLIPPED];
+  int count = ltcShadingFramePolygon(N, V, P, polygon, clipped);
+  result.diffuse = ltcPolygonFormFactor(clipped, count);
+  float specular = ltcEvaluate(minv, clipped, count);
   result.specular = specular * (f0 * t2.x + (vec3(1.0) - f0) * t2.y);
   return result;
 }

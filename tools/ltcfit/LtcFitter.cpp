@@ -31,8 +31,10 @@ glm::dmat3 frameOf(const glm::dvec3& z) {
   return glm::dmat3(x, y, z);
 }
 
-// Integral over the sphere of a function of the two densities at a direction, by multiple
-// importance sampling with one sample of each distribution per stratum (balance heuristic).
+// Integral over the sphere of a function of the BRDF value and the LTC density at a direction, by
+// multiple importance sampling with one sample of each distribution per stratum (balance
+// heuristic). The density is the LTC as the shader applies it: the polygon is clipped to the
+// horizon before it is transformed, so the lobe counts only above z = 0.
 template <typename Integrand>
 double integrateBoth(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, int strata, Integrand integrand) {
   double sum = 0.0;
@@ -41,7 +43,7 @@ double integrateBoth(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, 
     const GgxLobe::Value brdf = lobe.evaluate(l);
     const double pdf = pLtc + brdf.pdf;
     if (pdf > 0.0) {
-      sum += integrand(brdf.value, pLtc) / pdf;
+      sum += integrand(brdf.value, l.z > 0.0 ? pLtc : 0.0) / pdf;
     }
   };
   for (int j = 0; j < strata; ++j) {
@@ -55,10 +57,10 @@ double integrateBoth(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, 
   return sum / (static_cast<double>(strata) * strata);
 }
 
-// The fitted error: the cube of |f cos - norm * D| weighs the lobe's peak most.
-double cubicError(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, double norm) {
-  return integrateBoth(lobe, ltc, kErrorStrata, [norm](double brdf, double density) {
-    const double difference = std::abs(brdf - norm * density);
+// The fitted error: the cube of |f cos - magnitude * D| weighs the lobe's peak most.
+double cubicError(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, double magnitude) {
+  return integrateBoth(lobe, ltc, kErrorStrata, [magnitude](double brdf, double density) {
+    const double difference = std::abs(brdf - magnitude * density);
     return difference * difference * difference;
   });
 }
@@ -69,6 +71,15 @@ double relativeL1(const GgxLobe& lobe, const LinearlyTransformedCosine& ltc, dou
 }
 
 }  // namespace
+
+// The cosine's hemisphere z' > 0 mapped by M is cut by the horizon along two half great circles,
+// the horizon's (weight 1) and that of the plane whose normal is M's third row, n (weight n.z);
+// the edge integral of that lune is (1 + n.z) / 2.
+double horizonMass(const glm::dmat3& m) {
+  // glm indexes [column][row].
+  const glm::dvec3 row(m[0][2], m[1][2], m[2][2]);
+  return 0.5 * (1.0 + row.z / glm::length(row));
+}
 
 double roughnessOfCell(int a) { return a / double(kLtcSize - 1); }
 
@@ -138,6 +149,7 @@ LtcCell fitCell(double roughness, double cosTheta, const LtcParameters& start, b
   cell.parameters = p;
   cell.matrix = frame * matrixOfParameters(p);
   cell.matrix /= cell.matrix[2][2];
+  cell.horizonMass = horizonMass(cell.matrix);
   cell.fitError = value;
   cell.evaluations = evaluations;
   cell.relativeL1Error = relativeL1(lobe, LinearlyTransformedCosine(cell.matrix), cell.norm);

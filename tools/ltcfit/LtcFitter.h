@@ -26,8 +26,11 @@ struct LtcCell {
   glm::dmat3 matrix{1.0};
   double norm = 0.0;     // integral of f * cos
   double fresnel = 0.0;  // integral of f * cos * (1 - v.h)^5
+  // The share of the LTC's lobe above the horizon: what a light filling the upper hemisphere
+  // reflects is norm * horizonMass.
+  double horizonMass = 1.0;
   double fitError = 0.0;       // the minimised cubic error
-  double relativeL1Error = 0.0;  // integral of |f * cos / norm - D_ltc|, 0 (exact) to 2
+  double relativeL1Error = 0.0;  // integral of |f * cos / norm - D_ltc| above the horizon, 0 (exact) to 2
   int evaluations = 0;
 };
 
@@ -38,8 +41,14 @@ double roughnessOfCell(int a);
 double cosThetaOfCell(int t);
 double alphaOfRoughness(double roughness);
 
-// Fits one cell by Nelder-Mead started from the given parameters. An isotropic fit (normal
-// incidence, where the lobe is rotationally symmetric) keeps a = c and b = d = 0.
+// The integral over the upper hemisphere of the LTC with matrix m (1 for a lobe wholly above the
+// horizon). The shader clips the light's polygon to the horizon before it transforms it, so this
+// is what the fitted lobe holds of a light that fills the upper hemisphere.
+double horizonMass(const glm::dmat3& m);
+
+// Fits one cell by Nelder-Mead started from the given parameters: norm times the LTC clipped to
+// the horizon (as the shader clips the light) against f * cos, which is 0 below it. An isotropic
+// fit (normal incidence, where the lobe is rotationally symmetric) keeps a = c and b = d = 0.
 LtcCell fitCell(double roughness, double cosTheta, const LtcParameters& start, bool isIsotropic);
 // [[a, 0, b], [0, c, 0], [d, 0, 1]] with a and c taken positive.
 glm::dmat3 matrixOfParameters(const LtcParameters& parameters);

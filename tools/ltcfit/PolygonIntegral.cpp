@@ -52,7 +52,7 @@ double cosineIntegral(std::span<const glm::dvec3> polygon) {
 }
 
 double ltcIntegral(const glm::dmat3& inverse, std::span<const glm::dvec3> polygon) {
-  std::vector<glm::dvec3> transformed(polygon.begin(), polygon.end());
+  std::vector<glm::dvec3> transformed = clipToHorizon(polygon);
   for (glm::dvec3& p : transformed) {
     p = inverse * p;
   }

@@ -19,7 +19,9 @@ std::vector<glm::dvec3> clipToHorizon(std::span<const glm::dvec3> polygon);
 // Signed: positive when the vertices turn counter-clockwise seen from +z.
 double cosineIntegral(std::span<const glm::dvec3> polygon);
 
-// The LTC integral of a polygon: its vertices transformed by M^-1, then the cosine integral.
+// The LTC integral of a polygon, as the shader takes it: the polygon clipped to the horizon (the
+// BRDF is 0 below it, the LTC's lobe need not be), its vertices transformed by M^-1, then the
+// cosine integral.
 double ltcIntegral(const glm::dmat3& inverse, std::span<const glm::dvec3> polygon);
 
 struct MonteCarloIntegral {

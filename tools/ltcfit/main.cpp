@@ -97,11 +97,44 @@ void printFitErrors(const std::vector<LtcCell>& cells) {
     }
     std::printf("    %.3f: %.4f / %.4f\n", roughnessOfCell(a), steep, any);
   }
+  // The clipped lobe of a grazing view loses what lies under the horizon: a light filling the
+  // upper hemisphere reflects n times this share.
+  double inRangeMass = 1.0, anyMass = 1.0;
+  for (int t = 0; t < kLtcSize; ++t) {
+    for (int a = 0; a < kLtcSize; ++a) {
+      const double mass = cells[t * kLtcSize + a].horizonMass;
+      anyMass = std::min(anyMass, mass);
+      if (roughnessOfCell(a) >= 0.2 - 1e-9 && degreesOfCell(t) <= 70.0) {
+        inRangeMass = std::min(inRangeMass, mass);
+      }
+    }
+  }
+  std::printf("share of the fitted LTC above the horizon: at least %.4f for roughness >= 0.2, view <= 70 deg; "
+              "%.4f over all cells\n",
+              inRangeMass, anyMass);
 }
 
+// The measure of the comparison: a light holding at least kMeaningfulShare of the lobe's norm is
+// judged by its error relative to the Monte Carlo value, a smaller one (in the lobe's tail) by its
+// error as a share of the norm.
+constexpr double kMeaningfulShare = 0.05;
+
 void printComparison(const pryden::LtcTables& tables) {
-  std::printf("LTC against Monte Carlo (1024^2 GGX samples): n * E(Minv P) - MC, relative to MC and (in brackets)\n"
-              "relative to n, the whole lobe; then the Fresnel term f * E(Minv P) - MC relative to n\n");
+  std::printf("LTC against Monte Carlo (1024^2 GGX samples): n * E(Minv P) - MC (P clipped to the horizon),\n"
+              "relative to MC and (in brackets) relative to n, the whole lobe; then the Fresnel term\n"
+              "f * E(Minv P) - MC relative to n\n");
+  struct Worst {
+    double value = 0.0;
+    std::string where;
+    void add(double v, const std::string& at) {
+      if (std::abs(v) > std::abs(value)) {
+        value = v;
+        where = at;
+      }
+    }
+  };
+  // [in range][meaningful]
+  Worst worst[2][2];
   const int rows[] = {3, 6, 13, 20, 32, 44, 54, 63};
   const int views[] = {0, 13, 25, 32, 41, 46, 51, 56, 60, 63};
   for (const int a : rows) {
@@ -109,6 +142,8 @@ void printComparison(const pryden::LtcTables& tables) {
       const auto texel = tables.getInverseMatrixTexel(a, t);
       const auto magnitude = tables.getMagnitudeFresnelTexel(a, t);
       const glm::dmat3 inverse = inverseOfTexel(texel);
+      const double norm = magnitude[0];
+      const bool isInRange = roughnessOfCell(a) >= 0.2 - 1e-9 && degreesOfCell(t) <= 70.0;
       std::printf("  r %.3f view %5.1f:", roughnessOfCell(a), degreesOfCell(t));
       for (const ComparisonLight& light : comparisonLights(cosThetaOfCell(t))) {
         const double integral = std::abs(ltcIntegral(inverse, light.polygon));
@@ -116,12 +151,25 @@ void printComparison(const pryden::LtcTables& tables) {
             ggxPolygonIntegral(alphaOfRoughness(roughnessOfCell(a)), cosThetaOfCell(t), light.polygon, 1024);
         const double difference = integral * magnitude[0] - reference.norm;
         const double relative = reference.norm > 0.0 ? difference / reference.norm : 0.0;
-        const double fresnel = (integral * magnitude[1] - reference.fresnel) / magnitude[0];
-        std::printf("  %s %+7.2f%% (%+5.2f%%) F %+5.2f%%", light.name, 100.0 * relative,
-                    100.0 * difference / magnitude[0], 100.0 * fresnel);
+        const double fresnel = (integral * magnitude[1] - reference.fresnel) / norm;
+        std::printf("  %s %+7.2f%% (%+5.2f%%) F %+5.2f%%", light.name, 100.0 * relative, 100.0 * difference / norm,
+                    100.0 * fresnel);
+        char at[96];
+        std::snprintf(at, sizeof(at), "%s, r %.3f, view %.1f deg, %.1f%% of the lobe", light.name,
+                      roughnessOfCell(a), degreesOfCell(t), 100.0 * reference.norm / norm);
+        const bool isMeaningful = reference.norm >= kMeaningfulShare * norm;
+        worst[isInRange][isMeaningful].add(isMeaningful ? relative : difference / norm, at);
       }
       std::printf("\n");
     }
+  }
+  std::printf("worst errors (lights with at least %.0f%% of the lobe: relative to MC; smaller ones: relative to n)\n",
+              100.0 * kMeaningfulShare);
+  const char* ranges[] = {"outside roughness >= 0.2, view <= 70 deg", "roughness >= 0.2, view <= 70 deg"};
+  for (const int inRange : {1, 0}) {
+    std::printf("  %s:\n    meaningful %+7.2f%% (%s)\n    tail       %+7.2f%% (%s)\n", ranges[inRange],
+                100.0 * worst[inRange][1].value, worst[inRange][1].where.c_str(), 100.0 * worst[inRange][0].value,
+                worst[inRange][0].where.c_str());
   }
 }
 

@@ -19,7 +19,9 @@ namespace pryden {
 //   Minv = mat3(vec3(t.x, 0, t.y), vec3(0, 1, 0), vec3(t.z, 0, t.w)) in GLSL, applied to the
 //   light's vertices in the frame (T1 = normalize(V - N (N.V)), N x T1, N).
 // - Magnitude and Fresnel: (n, f, 0, s) with n the integral of f_r * cos and f that of
-//   f_r * cos * (1 - v.h)^5, so specular = E(Minv P) * (F0 * n + (1 - F0) * f); s is the
+//   f_r * cos * (1 - v.h)^5, so specular = E(Minv P) * (F0 * n + (1 - F0) * f) with the polygon P
+//   clipped to the horizon before Minv applies (the BRDF is 0 below it; the matrices are fitted to
+//   the lobe clipped so); s is the
 //   horizon-clipped sphere term, read at uv = (0.5 * Fz / |F| + 0.5, |F|) (same texel mapping) for
 //   a vector form factor F: the clipped form factor is |F| * s.
 // Plain values, no GL; any thread.

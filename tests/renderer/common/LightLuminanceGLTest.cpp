@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -340,6 +342,89 @@ TEST_F(LightLuminanceGLTest, RectangleAreaLightGivesItsFormFactor) {
   record.put(204, 0);
   const std::vector<float> twoSided = light(m_library.getLightShaderVariant("NoShadows"), record);
   EXPECT_NEAR(twoSided[(centre * kSize + centre) * 4], atCentre, 3e-3f * atCentre);
+}
+
+// The part of a convex polygon with z >= 0.
+std::vector<glm::dvec3> clipToHorizon(const std::vector<glm::dvec3>& polygon) {
+  std::vector<glm::dvec3> clipped;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const glm::dvec3 a = polygon[i];
+    const glm::dvec3 b = polygon[(i + 1) % polygon.size()];
+    if (a.z >= 0.0) {
+      clipped.push_back(a);
+    }
+    if ((a.z >= 0.0) != (b.z >= 0.0)) {
+      clipped.push_back(a + (b - a) * (a.z / (a.z - b.z)));
+    }
+  }
+  return clipped.size() < 3 ? std::vector<glm::dvec3>{} : clipped;
+}
+
+// The specular lobe of a grazing view leans over the horizon, where the BRDF is 0: the shader clips
+// the light to the surface's horizon before the fitted matrix applies. Here every texel holds a
+// cosine tilted 60 degrees towards the mirror direction (M^-1 a rotation about the frame's y axis),
+// a quarter of whose lobe lies below the horizon, and magnitude 1; F0 = 1 keeps the magnitude
+// alone. A two-sided light under the plane reflects nothing; a wall crossing the horizon reflects
+// what the tilted cosine holds of its upper part: clipped to z >= 0 in the frame (T1 towards the
+// eye, T2 = N x T1, N), rotated by M^-1, clipped to the cosine's hemisphere, integrated.
+TEST_F(LightLuminanceGLTest, AreaLightSpecularStopsAtTheHorizon) {
+  const double tilt = glm::radians(60.0);
+  const glm::dmat3 inverse(glm::dvec3(std::cos(tilt), 0, -std::sin(tilt)), glm::dvec3(0, 1, 0),
+                           glm::dvec3(std::sin(tilt), 0, std::cos(tilt)));
+  std::vector<float> tilted;
+  for (int i = 0; i < 64 * 64; ++i) {
+    tilted.insert(tilted.end(), {float(inverse[0][0]), float(inverse[0][2]), float(inverse[2][0]), float(inverse[2][2])});
+  }
+  glTextureSubImage3D(m_ltc->getTextureId(), 0, 0, 0, 0, 64, 64, 1, GL_RGBA, GL_FLOAT, tilted.data());
+  setSpecular(glm::vec3(1.0f), 0.5f);
+  const struct {
+    const char* name;
+    glm::vec3 position, direction, right, up;
+    glm::vec2 size;
+  } lights[] = {{"under the plane", {0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {40, 40}},
+                {"wall across the horizon", {3, 0, 0.5f}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {6, 3}}};
+  for (const auto& l : lights) {
+    SCOPED_TRACE(l.name);
+    LightRecord record = makeLight(3, 1.0f, glm::vec3(1.0f));
+    record.vec3(32, l.position).vec3(64, l.direction).vec3(80, l.up).vec3(96, l.right);
+    record.vec3(288, glm::vec3(l.size, 1.0f)).put(300, 1).put(204, 0);
+    light(m_library.getLightShaderVariant("NoShadows"), record);
+    ASSERT_EQ(m_specular.size(), static_cast<std::size_t>(kSize * kSize * 4));
+    const glm::dvec3 halfRight = 0.5 * double(l.size.x) * glm::dvec3(l.right);
+    const glm::dvec3 halfUp = 0.5 * double(l.size.y) * glm::dvec3(l.up);
+    const glm::dvec3 corners[] = {-halfRight - halfUp, halfRight - halfUp, halfRight + halfUp, -halfRight + halfUp};
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const glm::dvec3 p(pixelPosition(x, y));
+        const glm::dvec3 t1 = glm::normalize(glm::dvec3(-p.x, -p.y, 0.0));
+        const glm::dvec3 t2 = glm::cross(glm::dvec3(0, 0, 1), t1);
+        std::vector<glm::dvec3> polygon;
+        for (const glm::dvec3& c : corners) {
+          const glm::dvec3 v = glm::dvec3(l.position) + c - p;
+          polygon.push_back(glm::dvec3(glm::dot(v, t1), glm::dot(v, t2), v.z));
+        }
+        polygon = clipToHorizon(polygon);
+        for (glm::dvec3& v : polygon) {
+          v = inverse * v;
+        }
+        polygon = clipToHorizon(polygon);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+          const glm::dvec3 a = glm::normalize(polygon[i]);
+          const glm::dvec3 b = glm::normalize(polygon[(i + 1) % polygon.size()]);
+          sum += std::acos(std::clamp(glm::dot(a, b), -1.0, 1.0)) * glm::normalize(glm::cross(a, b)).z;
+        }
+        const double expected = std::abs(sum) / (2.0 * 3.14159265358979);
+        if (std::string(l.name) == "under the plane") {
+          ASSERT_EQ(expected, 0.0);
+        } else if (x >= kSize / 2) {
+          // The lobe leans towards the wall: a good part of its light comes from the wall's upper half.
+          ASSERT_GT(expected, 0.01);
+        }
+        ASSERT_NEAR(m_specular[(y * kSize + x) * 4], expected, 3e-3 * expected + 1e-5) << x << "," << y;
+      }
+    }
+  }
 }
 
 // A spot light straight above the plane with its planar map in layer 1 of a depth array: the left

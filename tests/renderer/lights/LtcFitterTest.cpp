@@ -1,9 +1,9 @@
 #include "ltcfit/LtcFitter.h"
 
-
 #include <gtest/gtest.h>
 
 #include "ltcfit/GgxLobe.h"
+#include "ltcfit/LinearlyTransformedCosine.h"
 #include "detail/CommittedLtcTables.h"
 #include "renderer/lights/LtcTables.h"
 
@@ -71,6 +71,40 @@ TEST(LtcFitterTest, LobeIntegralsMatchTheSplitSumReference) {
     const GgxLobe::Moments moments = GgxLobe(alphaOfRoughness(r.roughness), r.cosTheta).integrate(256);
     EXPECT_NEAR(moments.norm, r.sum, 3e-3);
     EXPECT_NEAR(moments.fresnel, r.fresnel, 2e-3);
+  }
+}
+
+// The share of an LTC's lobe above the horizon, against the share of its own samples there.
+TEST(LtcFitterTest, HorizonMassIsTheLobesShareAboveTheHorizon) {
+  const struct {
+    const char* name;
+    glm::dmat3 m;
+    double exact;  // where it is known; else negative
+  } cases[] = {
+      {"cosine", glm::dmat3(1.0), 1.0},
+      // Turned 60 degrees about y: (1 + cos 60) / 2.
+      {"tilted", glm::dmat3(glm::dvec3(0.5, 0.0, 0.8660254037844386), glm::dvec3(0.0, 1.0, 0.0),
+                            glm::dvec3(-0.8660254037844386, 0.0, 0.5)),
+       0.75},
+      {"grazing fit", glm::dmat3(1.0) * matrixOfParameters({0.6, -0.4, 0.3, 0.5}), -1.0},
+      {"sheared", matrixOfParameters({0.2, 0.9, 0.7, -1.2}), -1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LinearlyTransformedCosine ltc(c.m);
+    constexpr int kStrata = 256;
+    int above = 0;
+    for (int j = 0; j < kStrata; ++j) {
+      for (int i = 0; i < kStrata; ++i) {
+        above += ltc.sample((i + 0.5) / kStrata, (j + 0.5) / kStrata).z > 0.0 ? 1 : 0;
+      }
+    }
+    const double share = above / double(kStrata * kStrata);
+    EXPECT_NEAR(horizonMass(c.m), share, 2e-3);
+    if (c.exact >= 0.0) {
+      EXPECT_NEAR(horizonMass(c.m), c.exact, 1e-12);
+    }
+    EXPECT_GT(share, 0.0);
   }
 }
 

@@ -117,6 +117,50 @@ TEST(PolygonIntegralTest, LtcTablesMatchMonteCarloOverPolygonalLights) {
   }
 }
 
+// The measure of the tables' accuracy, on stored cells for roughness 0.2 to 1 and views up to 70
+// degrees: a light holding at least 5 % of the lobe (of n, the BRDF's integral) is within 3 % of
+// the Monte Carlo value; a smaller one, in the lobe's tail, where relative errors mean little,
+// within 0.5 % of n. The LTC has four parameters: where a grazing view's GGX lobe is at once
+// peaked towards the mirror direction, cut by the horizon and long-tailed towards the normal, it
+// cannot follow all three, and the few lights it misses by more than 3 % (and the small mirror
+// square of the roughest isotropic lobe, at 2.9 %) carry their measured bound with a margin for
+// the Monte Carlo noise, so that a worse fit still fails.
+TEST(PolygonIntegralTest, StoredCellsMatchMonteCarloOverTheLightsThatMatter) {
+  const LtcTables tables = test::loadCommittedLtcTables();
+  const int roughnessCells[] = {13, 20, 32, 44, 54, 63};
+  const int viewCells[] = {0, 13, 25, 32, 41, 46, 51};
+  const struct {
+    int a, t;
+    const char* light;
+    double bound;
+  } misses[] = {{63, 0, "mirror square", 0.035}, {20, 51, "overhead square", 0.17}, {44, 41, "horizon wall", 0.045}, {44, 46, "horizon wall", 0.07},
+                {44, 51, "horizon wall", 0.095}, {54, 51, "mirror square", 0.09}};
+  constexpr double kMeaningfulShare = 0.05;
+  for (const int a : roughnessCells) {
+    for (const int t : viewCells) {
+      const double roughness = roughnessOfCell(a);
+      const double cosTheta = cosThetaOfCell(t);
+      const Lookup lookup = lookUp(tables, roughness, cosTheta);
+      for (const ComparisonLight& light : comparisonLights(cosTheta)) {
+        SCOPED_TRACE(testing::Message() << light.name << ", cell " << a << ", " << t << " (roughness " << roughness
+                                        << ", view " << std::acos(cosTheta) * 180.0 / 3.14159265358979 << " deg)");
+        const Comparison c = compare(lookup, roughness, cosTheta, light.polygon);
+        if (c.share < kMeaningfulShare) {
+          EXPECT_LE(std::abs(c.ofLobe), 0.005) << "share " << c.share;
+          continue;
+        }
+        double bound = 0.03;
+        for (const auto& miss : misses) {
+          if (miss.a == a && miss.t == t && std::string(miss.light) == light.name) {
+            bound = miss.bound;
+          }
+        }
+        EXPECT_LE(std::abs(c.relative), bound) << "share " << c.share;
+      }
+    }
+  }
+}
+
 // Between the cells, interpolated as a sampler does.
 TEST(PolygonIntegralTest, InterpolatedLookupsMatchMonteCarlo) {
   const LtcTables tables = test::loadCommittedLtcTables();
