@@ -31,6 +31,7 @@ namespace pryden {
 namespace {
 
 constexpr int kSize = 64;
+constexpr auto kBeauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
 
 // The whole road of a render request: records into the application repository, the facade's
 // render call, the scene API's update step, the presentation driving the output composer and the
@@ -76,6 +77,15 @@ protected:
     m_builder = std::make_unique<test::SceneBuilder>(test::sceneUuid(number));
   }
 
+  // Publishes the scene, asks the facade for its beauty image and lets the scene API take the
+  // update; the ticket, 0 when none was handed out.
+  std::uint64_t requestBeauty() {
+    publish();
+    shared::PrydenApi facade(&m_main, &m_preview, &m_broker, &m_repository, &m_renderApi);
+    const std::uint64_t ticket = facade.render(test::sceneUuid(m_sceneNumber), kBeauty, false);
+    takeUpdates();
+    return ticket;
+  }
   void takeUpdates() {
     bool switched = false;
     while (!m_main.empty()) {
@@ -109,15 +119,11 @@ TEST_F(RendererFrameHostGLTest, RenderRequestComesBackToTheBrokerWithItsImage) {
   m_apiRegistry.registerSettings<SettingsKey::RenderMode>(3);
   scene().mesh(10, 100);
   scene().instance(20, 100);
-  publish();
-  shared::PrydenApi facade(&m_main, &m_preview, &m_broker, &m_repository, &m_renderApi);
-  const auto beauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
-  const std::uint64_t ticket = facade.render(test::sceneUuid(3), beauty, false);
+  const std::uint64_t ticket = requestBeauty();
   ASSERT_NE(ticket, 0u);
-  takeUpdates();
   ASSERT_NE(m_adapter->getActiveScene(), nullptr);
   renderOnce();
-  const shared::RenderTargetId target{static_cast<std::int32_t>(beauty), 0};
+  const shared::RenderTargetId target{static_cast<std::int32_t>(kBeauty), 0};
   EXPECT_EQ(m_broker.getCompositionStatus(ticket, {target}), shared::RenderRequestBroker::statusFinished);
   const auto composition = m_broker.getRenderComposition(ticket, target);
   ASSERT_TRUE(composition);
@@ -187,12 +193,8 @@ TEST_F(RendererFrameHostGLTest, LambertianQuadAndBackgroundMatchTheirAnalyticVal
   light.source.color = glm::vec3(1.0f, 1.0f, 0.5f);
   light.source.specularEnabled = false;
   scene().light(light);
-  publish();
-  shared::PrydenApi facade(&m_main, &m_preview, &m_broker, &m_repository, &m_renderApi);
-  const auto beauty = static_cast<std::uint32_t>(shared::MultiPassTarget::Beauty);
-  const std::uint64_t ticket = facade.render(test::sceneUuid(3), beauty, false);
+  const std::uint64_t ticket = requestBeauty();
   ASSERT_NE(ticket, 0u);
-  takeUpdates();
   renderOnce();
 
   const auto output = m_parts.renderer->getOutput();
@@ -222,7 +224,7 @@ TEST_F(RendererFrameHostGLTest, LambertianQuadAndBackgroundMatchTheirAnalyticVal
     }
     EXPECT_NEAR(value.a, 1.0f, 1.0e-3f) << "the background is opaque";
   }
-  const shared::RenderTargetId target{static_cast<std::int32_t>(beauty), 0};
+  const shared::RenderTargetId target{static_cast<std::int32_t>(kBeauty), 0};
   EXPECT_EQ(m_broker.getCompositionStatus(ticket, {target}), shared::RenderRequestBroker::statusFinished);
   const auto composition = m_broker.getRenderComposition(ticket, target);
   ASSERT_TRUE(composition && composition->image);
