@@ -1,6 +1,8 @@
 // One frame of the example scene (data/scenes/anchor) at 1280 x 720 through the whole frame: shadows,
 // ambient occlusion, reflections and bloom on, with 16 super-samples and with 1, after two frames
-// of warm-up. The frame is timed from its start to the end of glFinish on the CPU clock (timer
+// of warm-up; and the same with every effect on (tests/support/EveryEffectScene.h: a frosted glass
+// material, depth of field, motion blur, fog, tone mapping, FXAA 3.11, subsurface scattering,
+// volumetrics asked for). The frame is timed from its start to the end of glFinish on the CPU clock (timer
 // queries do not measure Mesa's software rasteriser); one more frame is run with every step
 // waiting for the GPU, and its per-step wall times are reported as counters ("ms <step>"). The
 // steps the frame skips for want of their pass are listed in the "skipped" label. The last frame is
@@ -18,6 +20,7 @@
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include "detail/BenchmarkContext.h"
 #include "base/cg/Camera.h"
 #include "base/data/Folders.h"
 #include "base/imageio/OpenImageLoader.h"
@@ -30,6 +33,7 @@
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "scenemodel/RenderSettings.h"
+#include "support/EveryEffectScene.h"
 
 namespace {
 
@@ -38,32 +42,15 @@ using namespace pryden;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-GLFWwindow* g_window = nullptr;
-
 bool makeContext() {
-  if (g_window != nullptr) {
+  static bool isMade = false;
+  if (isMade) {
     return true;
   }
-  if (!glfwInit()) {
+  if (!kalvo::bench::makeBenchmarkContext("Frame benchmark")) {
     return false;
   }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  g_window = glfwCreateWindow(64, 64, "Frame benchmark", nullptr, nullptr);
-  if (g_window == nullptr) {
-    return false;
-  }
-  glfwMakeContextCurrent(g_window);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) {
-    return false;
-  }
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  quillo::data::setDataRoot(std::filesystem::path(KALVO_SOURCE_DIR));
+  isMade = true;
   SettingsRegistry::instance().reset();
   SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation(), 3);
   return true;
@@ -77,12 +64,19 @@ struct FrameRun {
   FrameInfo frameInfo;
   RenderOperationContext operation;
 
-  bool setUp(int samples) {
+  // With every effect: the example scene with every effect of the frame on and a frosted glass
+  // among its materials (transparency, depth of field, motion blur, fog, FXAA, volumetrics too).
+  bool setUp(int samples, bool everyEffect) {
     if (!renderer.initialize(kWidth, kHeight)) {
       return false;
     }
     shading.install(renderer);
-    scene = loadRenderScene(std::string(KALVO_SOURCE_DIR) + "/data/scenes/anchor", [samples](shared::RenderSettings& s) {
+    if (everyEffect) {
+      kalvo::test::standInForMissingComposition(renderer);
+      const auto description = kalvo::test::loadExampleSceneWithEveryEffect(KALVO_SOURCE_DIR, samples);
+      scene = description ? std::make_shared<PrydenScene>(*description, nullptr, nullptr) : nullptr;
+    } else {
+      scene = loadRenderScene(std::string(KALVO_SOURCE_DIR) + "/data/scenes/anchor", [samples](shared::RenderSettings& s) {
       s.ambientOcclusionEnabled = true;
       s.reflectionEnabled = true;
       s.bloomEnabled = true;
@@ -90,6 +84,7 @@ struct FrameRun {
       s.superSamplingEnabled = samples > 1;
       s.superSamplingPasses = samples;
     });
+    }
     if (!scene) {
       return false;
     }
@@ -117,7 +112,7 @@ struct FrameRun {
   }
 };
 
-void writePicture(PrydenRenderer& renderer, int samples) {
+void writePicture(PrydenRenderer& renderer, int samples, bool everyEffect) {
   const auto output = renderer.getOutput();
   int width = 0;
   int height = 0;
@@ -126,7 +121,7 @@ void writePicture(PrydenRenderer& renderer, int samples) {
     std::fprintf(stderr, "FrameBenchmark: the frame has no image to write\n");
     return;
   }
-  const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("FrameBenchmark-" + std::to_string(samples) + ".png");
+  const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("FrameBenchmark-" + std::string(everyEffect ? "every-effect-" : "") + std::to_string(samples) + ".png");
   if (!quillo::imageio::OpenImageLoader::saveImage(path.string(), pixels.data(), width, height, 4, false, false, true)) {
     std::fprintf(stderr, "FrameBenchmark: could not write %s\n", path.string().c_str());
   }
@@ -138,8 +133,9 @@ void BM_Frame(benchmark::State& state) {
     return;
   }
   const int samples = static_cast<int>(state.range(0));
+  const bool everyEffect = state.range(1) != 0;
   FrameRun run;
-  if (!run.setUp(samples)) {
+  if (!run.setUp(samples, everyEffect)) {
     state.SkipWithError("the renderer or the example scene could not be set up");
     return;
   }
@@ -161,10 +157,18 @@ void BM_Frame(benchmark::State& state) {
     skipped += (skipped.empty() ? "skipped: " : ", ") + step;
   }
   state.SetLabel(skipped.empty() ? "nothing skipped" : skipped);
-  writePicture(run.renderer, samples);
+  writePicture(run.renderer, samples, everyEffect);
   run.tearDown();
 }
 
-BENCHMARK(BM_Frame)->Arg(16)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// (samples, every effect): the frame as the core measures it, and with every effect on.
+BENCHMARK(BM_Frame)
+    ->Args({16, 0})
+    ->Args({1, 0})
+    ->Args({16, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

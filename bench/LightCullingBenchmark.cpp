@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "detail/BenchmarkContext.h"
 #include "base/cg/Camera.h"
 #include "base/data/Folders.h"
 #include "engine/settings/ClusteredShadingSettings.h"
@@ -30,34 +31,7 @@ namespace {
 
 using namespace pryden;
 
-GLFWwindow* g_window = nullptr;
-
-bool makeContext() {
-  if (g_window != nullptr) {
-    return true;
-  }
-  if (!glfwInit()) {
-    return false;
-  }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  g_window = glfwCreateWindow(64, 64, "Light culling benchmark", nullptr, nullptr);
-  if (g_window == nullptr) {
-    return false;
-  }
-  glfwMakeContextCurrent(g_window);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) {
-    return false;
-  }
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  quillo::data::setDataRoot(std::filesystem::path(KALVO_SOURCE_DIR));
-  return true;
-}
+bool makeContext() { return kalvo::bench::makeBenchmarkContext("Light culling benchmark"); }
 
 // A point light of a given place and reach; nothing else is read by the culling.
 class BenchLight : public ILightComponent {

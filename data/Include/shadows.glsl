@@ -25,7 +25,9 @@ uniform sampler2DArrayShadow uShadowMap[7];
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
 uniform sampler2DArray uShadowMapDepth[7];
 #endif
-#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+// With every slot bound (many lights in one draw) the record-based lookups serve every map kind.
+#if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && \
+    !defined(FEATURE_BIND_ALL_SHADOW_MAPS)
 #define KALVO_VIRTUAL_CUBE 1
 uniform mat4 lightViewMat[6];
 uniform mat4 lightProjMat[6];

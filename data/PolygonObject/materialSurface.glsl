@@ -132,6 +132,7 @@ struct MaterialSurface {
   vec3 emissive;   // emitted radiance
   vec3 clearCoatNormal;
   float clearCoatRoughness;
+  vec2 uv;         // material coordinates after tiling and parallax
 };
 
 MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, vec4 worldTangent, vec2 texCoord) {
@@ -242,5 +243,6 @@ MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, ve
   surface.emissive = emissive;
   surface.clearCoatNormal = clearCoatNormal;
   surface.clearCoatRoughness = clamp(clearCoatRoughness, 0.0, 1.0);
+  surface.uv = uv;
   return surface;
 }

@@ -12,8 +12,21 @@
 // pass ("uNumPasses") blends the result with the reprojected history of this view
 // ("uScatteringTexturePreviousFrame") by "uReprojectionFactor" (0: the history is replaced).
 // Phase: Henyey-Greenstein with the media's asymmetry ("uMediaTexture" green).
+//
+// Shadows: every size array of the shadow memory is bound ("uShadowMap[i]" compare and
+// "uShadowMapDepth[i]" raw depth, FEATURE_BIND_ALL_SHADOW_MAPS) and the light record picks its
+// own, so one dispatch shadows the froxels of every light: spot lights through their planar map,
+// directional lights through the cascade of the froxel's view depth, point and area lights through
+// their dual-paraboloid layers. A light shadows its volumetric light only with "CastObjectShadows";
+// "ApplyShadowColor" tints the shadowed part. A froxel has no surface, so the slope-scaled part of
+// the bias goes (DISABLE_SHADOW_BIAS): only the light's absolute bias is kept.
 
+// The shadow memory binds its raw-depth arrays beside the compare ones; with them the array
+// variant of data/Include/shadows.glsl reads the light's own layers (not the per-light virtual cube).
+#define FEATURE_BIND_DEPTH_SHADOW_MAP
 #include "data/Include/lighting.glsl"
+#include "data/Include/shadows.glsl"
+#include "data/Include/lightsample.glsl"
 #include "data/Include/clusters.glsl"
 #include "data/Include/froxels.glsl"
 #include "data/Include/extinction.glsl"
@@ -86,8 +99,35 @@ uvec3 lightClusterOf(vec3 viewPos) {
   return clusterOfPixel(ndc * 0.5 + 0.5, slice, size);
 }
 
-// Irradiance of the light at the point (facing it) and the unit direction towards the light.
+// Solid angle of a convex planar polygon seen from P: its fan of spherical triangles (Van Oosterom
+// and Strackee's formula).
+float polygonSolidAngle(LtcPolygon polygon, vec3 P) {
+  vec3 a = normalize(polygon.points[0] - P);
+  float solidAngle = 0.0;
+  for (int i = 1; i + 1 < polygon.count; ++i) {
+    vec3 b = normalize(polygon.points[i] - P);
+    vec3 c = normalize(polygon.points[i + 1] - P);
+    solidAngle += 2.0 * atan(abs(dot(a, cross(b, c))), 1.0 + dot(a, b) + dot(b, c) + dot(c, a));
+  }
+  return solidAngle;
+}
+
+// The light arriving at the point from all directions (fluence, the integral of radiance over the
+// sphere; for a light from one direction its irradiance facing it) and the unit direction towards
+// the light. An area light of radiance I * C seen under the solid angle omega brings I * C * omega:
+// a medium has no surface, so its light is not cosine-weighted, and the phase function is taken
+// at the light's centre (the light is small against the phase lobe).
 vec3 lightIrradiance(GpuLightData light, vec3 worldPos, out vec3 towardsLight) {
+  if (light.type == LIGHT_AREA) {
+    vec3 toPoint = worldPos - light.position;
+    float dist = length(toPoint);
+    towardsLight = -toPoint / max(dist, 1e-6);
+    if (light.oneSided != 0 && dot(toPoint, normalize(light.direction)) <= 0.0) {
+      return vec3(0.0);
+    }
+    float solidAngle = polygonSolidAngle(areaLightPolygon(light, worldPos), worldPos);
+    return light.intensity * light.color * distanceAttenuation(light, dist) * solidAngle;
+  }
   if (light.type == LIGHT_DIRECTIONAL) {
     towardsLight = -normalize(light.direction);
     return PI * light.intensity * light.color;
@@ -97,6 +137,20 @@ vec3 lightIrradiance(GpuLightData light, vec3 worldPos, out vec3 towardsLight) {
   towardsLight = d / max(dist, 1e-6);
   float attenuation = distanceAttenuation(light, dist) * spotConeFactor(light, towardsLight);
   return PI * light.intensity * light.color * attenuation;
+}
+
+// The part of the light that reaches the froxel past the shadow casters.
+vec3 froxelShadow(GpuLightData light, int lightIndex, vec3 worldPos, float viewDepth) {
+  if (light.castObjectShadows == 0 || light.shadowType == 0 || light.shadowSamplerIndex < 0) {
+    return vec3(1.0);
+  }
+#if defined(DISABLE_SHADOW_BIAS)
+  const float NoL = 1.0;  // no slope: the bias is the absolute one
+#else
+  const float NoL = 0.5;  // the bias of a surface at 60 degrees to the light
+#endif
+  float visibility = shadowVisibility(light, lightIndex, worldPos, NoL, viewDepth, ivec2(0));
+  return shadowTransmission(light, visibility);
 }
 
 void main() {
@@ -140,7 +194,8 @@ void main() {
       // Both directions point away from the sample: forward scattering is cos = -1 between them.
       float phase = henyeyGreenstein(dot(-towardsLight, towardsCamera), media.g);
       float transmittance = isInPass ? extinctionTransmittance(light, lightIndex, worldPos) : 1.0;
-      scattered += phase * irradiance * transmittance;
+      vec3 shadow = froxelShadow(light, lightIndex, worldPos, -viewPos.z);
+      scattered += phase * irradiance * transmittance * shadow;
     }
   }
   vec4 result = vec4(scattered, media.r);

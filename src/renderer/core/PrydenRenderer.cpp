@@ -28,6 +28,7 @@
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/core/FrameSampling.h"
 #include "renderer/core/RenderSceneView.h"
+#include "renderer/core/TransparencyVolumetrics.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/ClusteredShadingPass.h"
 #include "renderer/lights/ExtinctionmapRendering.h"
@@ -44,6 +45,7 @@
 #include "renderer/passes/HiZPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/MotionBlurPass.h"
+#include "renderer/passes/PhenomenologicalTransparency.h"
 #include "renderer/passes/ScreenSpaceReflectionPass.h"
 #include "renderer/passes/ScreenSpaceScene.h"
 #include "renderer/passes/SimpleFogPass.h"
@@ -310,9 +312,7 @@ void PrydenRenderer::initializeTargets() {
                        &m_skyboxComposite, &m_subSurface}) {
     check(target->getName(), target->initializeSingleColorBuffer(m_width, m_height, half));
   }
-  // The transparency pass chooses its own layers; until it exists the target holds one layer so
-  // that the passes reading it (motion blur) find a complete framebuffer.
-  check("Transparent GBuffer", m_transparentGBuffer.initializeSingleColorBuffer(m_width, m_height, half));
+  // The transparency pass gives the "Transparent GBuffer" its seven layers (createPasses).
 }
 
 void PrydenRenderer::registerConsumers() {
@@ -333,6 +333,40 @@ void PrydenRenderer::createPasses() {
   m_dof = std::make_unique<DepthOfFieldPass>(m_width, m_height, m_gbuffer, m_samplers);
   m_toneMapping = std::make_unique<ToneMappingPass>(m_width, m_height, m_samplers, m_pool);
   m_motionBlur = std::make_unique<MotionBlurPass>(m_width, m_height, kMotionBlurTiles, m_gbuffer, m_samplers);
+  m_transparency = std::make_unique<PhenomenologicalTransparency>(m_gbuffer, m_pool);
+  m_transparency->initialize(m_width, m_height, m_samplers);
+  if (!m_transparency->initializeTransparentGBuffer(m_width, m_height, m_transparentGBuffer)) {
+    LOG(WARNING) << "[" << kTag << "] target \"Transparent GBuffer\" could not be set up at " << m_width << " x "
+                 << m_height;
+  }
+  m_transparency->addFrontfaceDepthConsumer(*m_motionBlur, m_motionBlur->getFrontfaceDepthInput());
+  if (m_media) {
+    m_transparencyVolumetrics = std::make_unique<TransparencyVolumetrics>(*m_media);
+  }
+  m_slots.renderTransparentObjects = [this](const SampleContext& sample) {
+    PhenomenologicalTransparency::LightingInputs inputs;
+    m_brdfLut.buildIfNeeded();
+    inputs.brdfLut = m_brdfLut.getTexture();
+    inputs.shadowMemory = m_shadowMemory.get();
+    inputs.clusteredLights = m_clustered.get();
+    if (m_transparencyVolumetrics) {
+      m_transparencyVolumetrics->setOperation(&sample.operation);
+      inputs.volumetrics = m_transparencyVolumetrics.get();
+    }
+    (void)m_transparency->renderTransparentGBufferStep(
+        sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
+        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample());
+    if (m_transparencyVolumetrics) {
+      m_transparencyVolumetrics->setOperation(nullptr);
+    }
+    glViewport(0, 0, m_width, m_height);
+  };
+  m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
+    const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
+    auto resolved = m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer);
+    glViewport(0, 0, m_width, m_height);
+    return resolved ? resolved : current;
+  };
   m_subSurfaceScattering = std::make_unique<SubSurfaceScatteringPass>(m_gbuffer, m_directLight, m_pool);
   m_subSurfaceScattering->initialize(m_width, m_height, m_samplers);
   m_reflections =
@@ -389,8 +423,12 @@ void PrydenRenderer::setupShaders() {
   m_debugDefines.addFeaturedShader(m_lightShaders->getPointLightShader());
   m_debugDefines.setDefinition("PRYD_DEBUG_SHADOW_INTENSITY", "0");
   m_debugDefines.apply();
-  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<quillo::gl::Shader*>{
-      getShader(ShaderSlot::BackfaceDepth), getShader(ShaderSlot::TessellatedBackfaceDepth)});
+  std::vector<quillo::gl::Shader*> depthConvention{getShader(ShaderSlot::BackfaceDepth),
+                                                   getShader(ShaderSlot::TessellatedBackfaceDepth)};
+  for (quillo::gl::Shader* shader : m_transparency->getDepthConventionShaders()) {
+    depthConvention.push_back(shader);
+  }
+  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(depthConvention);
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<quillo::gl::Shader*>{
       getShader(ShaderSlot::GBuffer), getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer),
       getShader(ShaderSlot::Composition), getShader(ShaderSlot::IndirectLight)});
@@ -433,6 +471,7 @@ void PrydenRenderer::reloadShaders() {
     ao->setShaderFeatures(m_reverseZ, m_compressedNormals);
   }
   m_motionBlur->reloadShaders(m_reverseZ);
+  (void)m_transparency->reloadShaders();
   m_dof->reload(m_reverseZ);
   m_bloom->reloadShaders();
   m_fog->reloadShaders();
@@ -511,6 +550,7 @@ void PrydenRenderer::resize(int width, int height) {
   }
   m_depthPeels.resize(width, height);
   m_motionBlur->resize(width, height, kMotionBlurTiles);
+  ok = m_transparency->resize(width, height) && ok;
   if (!ok) {
     LOG(WARNING) << "[" << kTag << "] a render target could not be resized to " << width << " x " << height;
   }
@@ -520,6 +560,8 @@ void PrydenRenderer::cleanup() {
   if (!m_isInitialized) {
     return;
   }
+  // The transparency's view of the media goes first: it refers to the media pass.
+  m_transparencyVolumetrics.reset();
   m_media.reset();
   m_clustered.reset();
   AreaLight::releaseLtcData();
@@ -543,6 +585,9 @@ void PrydenRenderer::cleanup() {
   m_lightShaders.reset();
   m_reverseZMutator.reset();
   m_compressedNormalsMutator.reset();
+  m_slots.renderTransparentObjects = nullptr;
+  m_slots.compositeTransparentObjects = nullptr;
+  m_transparency.reset();
   m_motionBlur.reset();
   m_aoSelector.reset(m_gbuffer);
   m_hiz.reset();
@@ -1024,6 +1069,10 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
       reportUnavailable("transparent-gbuffer");
     }
   });
+  // Its G-buffer registration received attachments 2 and 4 whether or not the step ran.
+  if (m_transparency) {
+    m_transparency->releaseInputs();
+  }
   m_indirectLight.setAllColorRetained(true);
   (void)runSlot(frameInfo, "indirect-light", m_slots.renderIndirectLight, sample);
   if (m_slots.subSurfaceScattering) {

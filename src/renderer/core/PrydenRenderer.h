@@ -57,6 +57,8 @@ class HiZPass;
 class HiZVisibilityPass;
 class LightShaderLibrary;
 class MotionBlurPass;
+class PhenomenologicalTransparency;
+class TransparencyVolumetrics;
 class PolygonObject;
 class PrydenScene;
 class RenderBufferPool;
@@ -224,6 +226,7 @@ public:
   BrdfLut& getBrdfLut() { return m_brdfLut; }
   LightShaderLibrary* getLightShaderLibrary() const { return m_lightShaders.get(); }
   ClusteredShadingPass* getClusteredShading() const { return m_clustered.get(); }
+  PhenomenologicalTransparency* getTransparency() const { return m_transparency.get(); }
   // The volumetric light of the frame; null before initialize.
   ParticipatingMediaPass* getParticipatingMedia() const { return m_media.get(); }
   SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
@@ -314,6 +317,8 @@ private:
   std::unique_ptr<DepthOfFieldPass> m_dof;
   std::unique_ptr<ToneMappingPass> m_toneMapping;
   std::unique_ptr<MotionBlurPass> m_motionBlur;
+  std::unique_ptr<PhenomenologicalTransparency> m_transparency;
+  std::unique_ptr<TransparencyVolumetrics> m_transparencyVolumetrics;
   std::unique_ptr<ClusteredShadingPass> m_clustered;
   std::unique_ptr<ParticipatingMediaPass> m_media;
   std::unique_ptr<ShadowMemoryManager> m_shadowMemory;

@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "base/cg/Camera.h"
+#include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/HardwareCapabilities.h"
 #include "engine/settings/SettingsRegistry.h"
@@ -18,10 +19,12 @@
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/constants/SamplerDefinitions.h"
+#include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/IMediaScene.h"
 #include "renderer/lights/PrydenVolumeBuffer.h"
 #include "renderer/output/RenderOperationContext.h"
+#include "renderer/targets/ShadowMemoryManager.h"
 #include "renderer/targets/FramebufferObject.h"
 #include "scenemodel/RenderSettings.h"
 
@@ -42,6 +45,7 @@ constexpr const char* kMediaGeometry = "data/Volumetrics/participatingMedia.gs";
 constexpr const char* kMediaFragment = "data/Volumetrics/participatingMedia.fs";
 constexpr const char* kScatteringFile = "data/Volumetrics/scattering.comp";
 constexpr const char* kAccumulationFile = "data/Volumetrics/accumulation.comp";
+constexpr int kLtcUnit = 12;
 constexpr int kPreviousFrameUnit = 13;
 constexpr int kMediaUnit = 14;
 
@@ -140,8 +144,13 @@ HardwareCapabilities ParticipatingMediaPass::hardware() const {
 
 bool ParticipatingMediaPass::isEnabled(const IMediaScene& scene) const {
   const shared::RenderSettings* settings = scene.getRenderSettings();
+  // The registered switch, not the culling pass's copy of it: the frame's preparation (the
+  // extinction maps) asks before the frame's culling has taken the settings over, and the copy
+  // would hold last frame's value, so the maps of a first frame would render one frame late.
+  static const std::shared_ptr<ClusteredShadingSettings> unregistered = std::make_shared<ClusteredShadingSettings>();
+  const auto clustered = m_registry.get<ClusteredShadingSettings>(unregistered);
   return scene.getVolumeBuffer().getVolumeCount() > 0 && settings != nullptr && settings->volumetricsEnabled &&
-         m_clusters.isEnabled();
+         clustered->activateClusteredShading;
 }
 
 float ParticipatingMediaPass::volumetricRange(const Camera& camera) {
@@ -218,7 +227,8 @@ void ParticipatingMediaPass::render(IMediaScene& scene, const Camera& camera, Sa
     static_cast<void>(m_dispatch.request({toRequest(groups.x), toRequest(groups.y), toRequest(groups.z)},
                                          toRequest(settings->volumetricsResolutionScale)));
   }
-  if (!isEnabled(scene)) {
+  // The culling runs before this step: its own state now tells whether its buffers exist.
+  if (!isEnabled(scene) || !m_clusters.isEnabled()) {
     return;
   }
   const FrameInfo* frame = context.frameInfo;
@@ -427,6 +437,9 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
   shader->setUniform("uReprojectionFactor", reprojection);
   shader->setUniform("uJitterFactor", jitter);
   shader->setUniform("uVolumetricsDepthDistributionFactor", kDepthDistributionFactor);
+  // The area lights' table, bound where every lighting shader has it; the media's area light is the
+  // solid angle of the light's polygon, which needs no fitted BRDF.
+  AreaLight::bindLtcData(*shader, kLtcUnit);
   shader->setTexture3D("uScatteringTexturePreviousFrame", entry.scatteringTexture.get(), kPreviousFrameUnit,
                        m_linearSampler);
   const std::shared_ptr<quillo::gl::Texture> media = m_mediaTarget->getColorTexture(0);
@@ -437,8 +450,7 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
   shader->setShaderStorageBuffer(m_clusters.getClusterFlagsBuffer(), 3);
   shader->setUniform("uClipRect", getFroxelProjectionParams(context, scene, camera));
 
-  // The shadow pool is not bound here: the froxels are lit unshadowed but for the extinction maps.
-  const int inputUnit = kShadowFirstUnit;
+  const int inputUnit = bindShadowMaps(*shader);
   m_extinctionHelper.prepare(scene.getLightComponents(), inputUnit + 1, hardware());
   const auto passes = static_cast<std::uint32_t>(std::max<std::size_t>(1, m_extinctionHelper.getPassCount()));
   if (m_recorder != nullptr) {
@@ -470,10 +482,30 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
   }
   entry.previousViewMatrix = camera.getViewMatrix();
   entry.previousProjectionMatrix = camera.getProjectionMatrix();
-  for (int unit = kPreviousFrameUnit; unit <= inputUnit + 1; ++unit) {
+  for (int unit = kLtcUnit; unit <= inputUnit + 1; ++unit) {
     glBindTextureUnit(static_cast<GLuint>(unit), 0);
     glBindSampler(static_cast<GLuint>(unit), 0);
   }
+  if (const ShadowMemoryManager* pool = ShadowMemoryManager::instance(); pool != nullptr) {
+    int unit = kShadowFirstUnit;
+    pool->resetShadowTextureUnits(unit);
+  }
+}
+
+int ParticipatingMediaPass::bindShadowMaps(Shader& shader) const {
+  int unit = kShadowFirstUnit;
+  if (const ShadowMemoryManager* pool = ShadowMemoryManager::instance(); pool != nullptr) {
+    pool->bindShadowSamplers(shader, unit, false);
+    return unit;
+  }
+  // Without a shadow memory no light holds a map, but the shader's shadow samplers still need units
+  // of their own: left on unit 0 beside the 3D samplers, the dispatch would fail.
+  for (int i = 0; i < ShadowMemoryManager::kSlotCount; ++i) {
+    const std::string element = "[" + std::to_string(i) + "]";
+    shader.setUniform("uShadowMap" + element, static_cast<GLint>(unit++));
+    shader.setUniform("uShadowMapDepth" + element, static_cast<GLint>(unit++));
+  }
+  return unit;
 }
 
 void ParticipatingMediaPass::createTargets() {

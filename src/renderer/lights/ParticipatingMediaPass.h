@@ -171,6 +171,8 @@ public:
 private:
   HardwareCapabilities hardware() const;
   void setScatteringDefinitions();
+  // Binds every array of the shadow memory from the first shadow unit; returns the next free unit.
+  int bindShadowMaps(quillo::gl::Shader& shader) const;
 
   IClusteredLightsProvider& m_clusters;
   SettingsRegistry& m_registry;

@@ -8,6 +8,7 @@
 #include "gl/GL.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
+#include "renderer/common/PixelsPerDeviation.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
@@ -325,7 +326,7 @@ float MultiPassRenderExporter::shadowLightContribution(const IMultiPassScene& sc
 }
 
 float MultiPassRenderExporter::computePixelsPerDeviation(const quillo::cg::Camera& camera, int width) {
-  return 2.56f / std::tan(camera.getVerticalFov() * 0.5f) * static_cast<float>(width);
+  return pryden::computePixelsPerDeviation(camera.getVerticalFov(), width);
 }
 
 std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportShadow(const IMultiPassScene& scene,

@@ -390,5 +390,32 @@ TEST_F(ExtinctionMapsGLTest, FrameStepRendersOnlyTheMapsOfContributingLights) {
   EXPECT_EQ(static_cast<CountingMap*>(light.extinctionMap.get())->renders, 1);
 }
 
+// The frame's preparation renders the maps before the frame's culling runs: a first frame, and the
+// first frame after clustered shading is switched on, must already see volumetrics enabled.
+TEST_F(ExtinctionMapsGLTest, TheFirstFrameRendersTheMapsBeforeAnyCulling) {
+  m_scene.addBox(kSigma, glm::vec3(0.0f), glm::vec3(10.0f));
+  const quillo::cg::Camera view = viewCamera();
+  m_scene.updateBuffers(view);
+  test::FakeLightComponent& light = addExtinguishedLight(1, glm::mat4(1.0f), 40.0f);
+  light.extinctionMap = std::make_unique<CountingMap>();
+  auto* map = static_cast<CountingMap*>(light.extinctionMap.get());
+  RenderDebugSettings once;
+  once.renderExtinctionMapsContinuous = false;
+
+  ASSERT_TRUE(m_registry.get<ClusteredShadingSettings>()->activateClusteredShading);
+  renderExtinctionmaps(pass(), m_scene, once);  // nothing culled yet
+  EXPECT_EQ(map->renders, 1) << "first frame";
+
+  // Switched off, culled, then on again: the frame that switches it on renders the map.
+  m_registry.get<ClusteredShadingSettings>()->activateClusteredShading = false;
+  clusters().cullLights(view, m_scene.lightBuffer);
+  map->setNeedsUpdate(true);
+  renderExtinctionmaps(pass(), m_scene, once);
+  EXPECT_EQ(map->renders, 1) << "clustered shading off: no volumetrics";
+  m_registry.get<ClusteredShadingSettings>()->activateClusteredShading = true;
+  renderExtinctionmaps(pass(), m_scene, once);
+  EXPECT_EQ(map->renders, 2) << "switched on: this frame, before its culling";
+}
+
 }  // namespace
 }  // namespace pryden

@@ -3,11 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "detail/MediaFixtures.h"
 #include "renderer/lights/DirectionalLight.h"
+#include "renderer/lights/Shadowmap.h"
+#include "renderer/targets/RenderToTextureBuffer.h"
+#include "renderer/targets/ShadowMemoryManager.h"
 #include "gl/Shader.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/FramebufferObject.h"
@@ -49,6 +53,15 @@ protected:
   static float sliceCentreDepth(int k, int n, float nearPlane, float range) {
     const float w = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
     return nearPlane + (range - nearPlane) * std::pow(w, 1.2f);
+  }
+  // A light of the type in the scene, of colour (1, 0.5, 0.25).
+  test::FakeLightComponent& addLight(std::int32_t type, std::uint64_t id, float intensity = 1.0f) {
+    m_lights.push_back(test::makeModelledLight(type, id));
+    test::FakeLightComponent& light = *m_lights.back();
+    light.light.source.intensity = intensity;
+    light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+    m_scene.lights.push_back(&light);
+    return light;
   }
 };
 
@@ -157,13 +170,9 @@ TEST_F(ParticipatingMediaPassGLTest, OrthographicViewTransmittanceFollowsBeerLam
 TEST_F(ParticipatingMediaPassGLTest, SingleScatteringOfADirectionalLight) {
   const float sigma = 0.05f;
   m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
-  m_lights.push_back(test::makeModelledLight(shared::Light::typeDirectional, 9));
-  test::FakeLightComponent& light = *m_lights.back();
-  light.light.source.intensity = 1.0f;
-  light.light.source.color = glm::vec3(1.0f, 0.5f, 0.25f);
+  test::FakeLightComponent& light = addLight(shared::Light::typeDirectional, 9);
   light.light.volumetrics.castVolumetricLight = false;  // no volumetric fit needed here
   light.world = glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
-  m_scene.lights.push_back(&light);
   renderFrame(viewCamera());
   const std::vector<glm::vec4> unlit = readVolume(*pass().getScatteringTexture());
   EXPECT_EQ(unlit[(8 * 8 + 4) * 8 + 4].r, 0.0f) << "a light that casts no volumetric light scatters nothing";
@@ -181,6 +190,136 @@ TEST_F(ParticipatingMediaPassGLTest, SingleScatteringOfADirectionalLight) {
     EXPECT_NEAR(texel.b, expected.b, 0.02f * expected.b + 1e-4f);
   }
   EXPECT_GT(texels[(15 * 8 + 4) * 8 + 4].r, 0.1f);
+}
+
+// A spot light above a homogeneous isotropic medium whose shadow map holds an occluder over the
+// half x < 0 of its view: the froxels of the left image half (x < 0 all along their rays) get no
+// in-scattered light, the right half the analytic 1/4 * I * C * (1 - T) of an unshadowed light.
+// The light's volumetric shadow switches decide whether and how the occluder counts.
+TEST_F(ParticipatingMediaPassGLTest, AnOccluderLeavesTheMediumBehindItWithoutInScatteredLight) {
+  quillo::gl::SamplerState compare(ShadowMemoryManager::compareSamplerDesc(false));
+  quillo::gl::SamplerState depth(ShadowMemoryManager::depthSamplerDesc(false));
+  quillo::gl::SamplerState linearCompare(ShadowMemoryManager::compareSamplerDesc(true));
+  quillo::gl::SamplerState linearDepth(ShadowMemoryManager::depthSamplerDesc(true));
+  ShadowMemoryManager pool(ShadowSamplers{&compare, &depth, &linearCompare, &linearDepth});
+
+  const float sigma = 0.05f;
+  m_scene.addBox(sigma, glm::vec3(0.0f), glm::vec3(1000.0f));
+  test::FakeLightComponent& light = addLight(shared::Light::typeSpot, 11);
+  light.light.spot.outerAngle = 1.6f;  // every froxel well inside the cone
+  light.light.spot.innerAngle = 1.5f;
+  light.light.shadow.type = 1;
+  light.light.shadow.shadowMap.sizePx = 256;
+  light.light.shadow.color = glm::vec3(0.5f, 0.25f, 0.75f);
+  light.world = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 50.0f, -20.0f)) *
+                glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));  // looking down
+  light.camera.applyPerspective(1.6f, 1.0f, 1.0f, 200.0f);
+  light.camera.updateViewMatrix(glm::inverse(light.world));
+  light.shadowMap = std::make_unique<Shadowmap>();
+  light.shadowMap->allocateBuffers(light);
+  ASSERT_EQ(light.shadowMap->getBuffers().size(), 1u);
+  const RenderToTextureBuffer& layer = *light.shadowMap->getBuffers().front();
+  ASSERT_NE(layer.getTexture(), nullptr);
+  light.shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
+  // Cleared to the far depth, the left half of the map holds the nearest depth: an occluder at
+  // the light that covers its view of world x < 0.
+  const float far = 1.0f;
+  const float nearest = 0.0f;
+  glClearTexSubImage(layer.getTexture()->getTextureId(), 0, 0, 0, layer.getLayer(), 256, 256, 1, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, &far);
+  glClearTexSubImage(layer.getTexture()->getTextureId(), 0, 0, 0, layer.getLayer(), 128, 256, 1, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, &nearest);
+
+  struct Case {
+    const char* name;
+    bool castObjectShadows;
+    bool applyShadowColor;
+    std::int32_t shadowType;
+    glm::vec3 shadowed;  // the factor of the occluded half
+  };
+  const Case cases[] = {
+      {"shadowed", true, false, 1, glm::vec3(0.0f)},
+      {"tinted by the shadow colour", true, true, 1, light.light.shadow.color},
+      {"object shadows off", false, false, 1, glm::vec3(1.0f)},
+      {"light without shadows", true, false, shared::Light::shadowNone, glm::vec3(1.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    light.light.volumetrics.castObjectShadows = c.castObjectShadows;
+    light.light.volumetrics.applyShadowColor = c.applyShadowColor;
+    light.light.shadow.type = c.shadowType;
+    m_frame.historyReset = true;
+    renderFrame(viewCamera());
+    const std::vector<glm::vec4> texels = readVolume(*pass().getScatteringTexture());
+    for (const int x : {0, 3, 4, 7}) {
+      for (const int k : {1, 6, 15}) {
+        SCOPED_TRACE(testing::Message() << "column " << x << " slice " << k);
+        const glm::vec4 texel = texels[static_cast<std::size_t>((k * 8 + 2) * 8 + x)];
+        const glm::vec3 lit = 0.25f * light.light.source.color * (1.0f - texel.a);
+        const glm::vec3 expected = x < 4 ? lit * c.shadowed : lit;
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_NEAR(texel[i], expected[i], 0.02f * expected[i] + 1e-5f) << "channel " << i;
+        }
+      }
+    }
+  }
+  light.shadowMap.reset();  // its layers go back to the pool before the pool goes
+}
+
+// An area light scatters the light of its solid angle, not that of a point: a sphere of radius r
+// and radiance I at distance d >> r brings I * pi r^2 / d^2, the light of an inverse-square point
+// light whose reference distance is r; a one-sided light leaves the medium behind it dark.
+TEST_F(ParticipatingMediaPassGLTest, AreaLightsScatterTheLightOfTheirSolidAngle) {
+  m_scene.addBox(0.05f, glm::vec3(0.0f), glm::vec3(1000.0f));
+  const glm::mat4 facingDown = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 30.0f, -20.0f)) *
+                               glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
+  const glm::mat4 facingUp = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 30.0f, -20.0f)) *
+                             glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(1, 0, 0));
+  const auto scatteringOf = [&](std::int32_t type, const std::function<void(shared::Light&)>& setUp,
+                                const glm::mat4& world) {
+    m_scene.lights.clear();
+    m_lights.clear();
+    test::FakeLightComponent& light = addLight(type, 21, 2.0f);
+    setUp(light.light);
+    light.world = world;
+    m_frame.historyReset = true;
+    renderFrame(viewCamera());
+    return readVolume(*pass().getScatteringTexture());
+  };
+  const auto sphere = [](shared::Light& l) {
+    l.area.shape = 3;
+    l.area.size = glm::vec3(2.0f);  // radius 1
+  };
+  const auto pointAtReference = [](shared::Light& l) {
+    l.source.falloffType = 2;  // inverse square from the reference distance r = 1
+    l.source.customAttenuation = 1.0f;
+    // pi * I * (r / d)^2 = I * pi r^2 / d^2: the same intensity
+  };
+  const auto square = [](bool isOneSided) {
+    return [isOneSided](shared::Light& l) {
+      l.area.shape = 1;
+      l.area.size = glm::vec3(2.0f, 2.0f, 1.0f);
+      l.source.oneSided = isOneSided;
+    };
+  };
+  const std::vector<glm::vec4> area = scatteringOf(shared::Light::typeArea, sphere, facingDown);
+  const std::vector<glm::vec4> point = scatteringOf(shared::Light::typePoint, pointAtReference, facingDown);
+  const std::vector<glm::vec4> front = scatteringOf(shared::Light::typeArea, square(true), facingDown);
+  const std::vector<glm::vec4> behind = scatteringOf(shared::Light::typeArea, square(true), facingUp);
+  const std::vector<glm::vec4> twoSided = scatteringOf(shared::Light::typeArea, square(false), facingUp);
+  for (const int x : {0, 4, 7}) {
+    for (const int k : {2, 9, 15}) {
+      SCOPED_TRACE(testing::Message() << "column " << x << " slice " << k);
+      const std::size_t i = static_cast<std::size_t>((k * 8 + 5) * 8 + x);
+      ASSERT_GT(point[i].r, 0.0f);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(area[i][c], point[i][c], 0.02f * point[i][c]) << "sphere against point, channel " << c;
+        EXPECT_NEAR(twoSided[i][c], front[i][c], 0.01f * front[i][c]) << "two-sided from behind, channel " << c;
+      }
+      EXPECT_GT(front[i].r, 0.0f);
+      EXPECT_EQ(behind[i].r, 0.0f) << "one-sided, seen from behind";
+    }
+  }
 }
 
 // What the lighting passes do with the scattering texture: dim the surface behind by the

@@ -4,6 +4,7 @@ namespace kalvo::test {
 
 namespace {
 
+using quillo::gl::MacroDefinitions;
 using quillo::gl::ShaderFiles;
 
 constexpr const char* kFullscreen = "data/fullscreen.vs";
@@ -514,10 +515,11 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"ExportShadows", "Export Shadow Shader", vertexFragment(kFullscreen, "data/exportShadows.fs"), {},
                     false, shadow, {}});
     ProgramExpectation refraction;
-    refraction.samplers = {{"accumulationTexture", 0},      {"reflectionTexture", 1},
-                           {"modulationTexture", 2},        {"refractionOpacityTexture", 3},
-                           {"envRefractionTexture", 4},     {"transmissiveTexture", 5},
-                           {"backgroundTexture", 7}};
+    // The exporter binds them at 0 to 5 and 7 when it draws.
+    refraction.samplers = {{"accumulationTexture", -1},      {"reflectionTexture", -1},
+                           {"modulationTexture", -1},        {"refractionOpacityTexture", -1},
+                           {"envRefractionTexture", -1},     {"transmissiveTexture", -1},
+                           {"backgroundTexture", -1}};
     refraction.uniforms = {"backgroundTextureMaxLod", "uPixelPerDeviation"};
     rows.push_back({"ExportRefraction", "Export Refraction Shader",
                     vertexFragment(kFullscreen, "data/exportRefraction.fs"), {}, false, refraction, {}});
@@ -533,6 +535,72 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"InstanceColor", "Instance Color Shader",
                     ShaderFiles{kGBufferVs, "data/PolygonObject/instanceColor.fs", "", kGBufferCs, kGBufferEs, ""},
                     {{"OPT_WITH_INST_COLORS", "1"}}, false, instance, {}});
+  }
+  {
+    ProgramExpectation resolve;
+    resolve.samplers = {{"accumulationTexture", -1},  {"reflectionTexture", -1},   {"modulationTexture", -1},
+                        {"refractionOpacityTexture", -1}, {"envRefractionTexture", -1}, {"transmissiveTexture", -1},
+                        {"backgroundTexture", -1}};
+    resolve.uniforms = {"backgroundTextureMaxLod", "uPixelPerDeviation"};
+    rows.push_back({"PoitBlending", "POIT Blending", vertexFragment(kFullscreen, "data/Transparency/poitBlending.fs"),
+                    {}, false, resolve, {}});
+    ProgramExpectation accumulation;
+    accumulation.samplers = {{"uGBuffer2", -1}, {"uGBuffer4", -1}};
+    accumulation.uniforms = {"uOpacity", "uTransmissionColor", "uViewMatrix", "uProjectionMatrix"};
+    accumulation.attributes = {{"aPosition", 0}};
+    accumulation.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}};
+    const MacroDefinitions shadows{{"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                                   {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                                   {"FEATURE_BIND_ALL_SHADOW_MAPS", ""}};
+    const auto variant = [&](const std::string& name, const MacroDefinitions& extra, bool clustered, bool media) {
+      MacroDefinitions macros = shadows;
+      macros.insert(extra.begin(), extra.end());
+      ProgramExpectation e;
+      e.samplers = {{"uShadowMap[6]", -1}, {"uLTC_Data", -1}};
+      // The extra extinction draws add only the lights' correction: no environment, no refraction.
+      if (extra.count("ONLY_VOLUMETRIC_EXTINCTION") == 0) {
+        e.samplers.emplace_back("uBrdfTexture", -1);
+        e.samplers.emplace_back("uEnvironmentCubemap", -1);
+        e.uniforms = {"uThickness", "uEtaRatio", "uCollimation", "uEnvironmentMatrix", "uAmbientColor"};
+      }
+      if (clustered) {
+        e.storageBlocks.emplace_back("VisibleLights", 2);
+        e.uniforms.emplace_back("uLightClusterSize");
+        e.uniforms.emplace_back("uMaxLightsPerCluster");
+      } else {
+        e.uniforms.emplace_back("uLightCount");
+      }
+      if (media) {
+        e.storageBlocks.emplace_back("ExtinctionPass", 3);
+        e.samplers.emplace_back("extinctionmaps[0]", -1);
+        e.uniforms.emplace_back("uNumExtinguishedLights");
+      }
+      return ShaderVariantRow{name, macros, e};
+    };
+    const MacroDefinitions volumetrics{{"USE_CLUSTERED_LIGHTS", ""}, {"FEATURE_VOLUMETRICS", ""},
+                                       {"NUM_EXTINCTION_MAP_SLOTS", "1"}};
+    MacroDefinitions extinctionOnly = volumetrics;
+    extinctionOnly["ONLY_VOLUMETRIC_EXTINCTION"] = "";
+    MacroDefinitions orthographicVolumetrics = volumetrics;
+    orthographicVolumetrics["ORTHOGRAPHIC_PROJECTION"] = "";
+    MacroDefinitions orthographicExtinction = extinctionOnly;
+    orthographicExtinction["ORTHOGRAPHIC_PROJECTION"] = "";
+    std::vector<ShaderVariantRow> variants{
+        variant("NoClustering", {}, false, false),
+        variant("PerspectiveClustering", {{"USE_CLUSTERED_LIGHTS", ""}}, true, false),
+        variant("PerspectiveVolumetrics", volumetrics, true, true),
+        variant("PerspectiveVolumetricsOnlyExtinction", extinctionOnly, true, true),
+        variant("OrthographicClustering", {{"USE_CLUSTERED_LIGHTS", ""}, {"ORTHOGRAPHIC_PROJECTION", ""}}, true, false),
+        variant("OrthographicClusteringWithVolumetrics", orthographicVolumetrics, true, true),
+        variant("OrthographicVolumetricsOnlyExtinction", orthographicExtinction, true, true),
+    };
+    rows.push_back({"PhenomenologicalOit", "Phenomenological OIT",
+                    vertexFragment(kGBufferVs, "data/Transparency/phenomenomical.fs"), {{"DISABLE_TESSELLATION", "1"}},
+                    true, accumulation, variants});
+    rows.push_back({"PhenomenologicalOitTessellated", "Phenomenological OIT (tessellated)",
+                    ShaderFiles{kGBufferVs, "data/Transparency/phenomenomical.fs", "", kGBufferCs, kGBufferEs, ""}, {},
+                    true, accumulation, {variant("NoClustering", {}, false, false),
+                                         variant("PerspectiveVolumetrics", volumetrics, true, true)}});
   }
   {
     // The export colour tuner and the window presenter share the colour-correction uniforms.

@@ -1,0 +1,73 @@
+#include "renderer/passes/TransparencyVariants.h"
+
+#include <cmath>
+
+namespace pryden {
+
+namespace {
+
+using Definitions = std::vector<std::pair<std::string, std::string>>;
+
+Definitions withShadowFeatures(std::initializer_list<const char*> names) {
+  Definitions definitions{{"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                          {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                          {"FEATURE_BIND_ALL_SHADOW_MAPS", ""}};
+  for (const char* name : names) {
+    definitions.emplace_back(name, std::string(name) == "NUM_EXTINCTION_MAP_SLOTS" ? "1" : "");
+  }
+  return definitions;
+}
+
+}  // namespace
+
+const std::vector<TransparencyVariant>& transparencyVariants() {
+  static const std::vector<TransparencyVariant> variants{
+      {"No Clustering", withShadowFeatures({})},
+      {"Perspective Clustering", withShadowFeatures({"USE_CLUSTERED_LIGHTS"})},
+      {"Perspective Volumetrics",
+       withShadowFeatures({"USE_CLUSTERED_LIGHTS", "FEATURE_VOLUMETRICS", "NUM_EXTINCTION_MAP_SLOTS"})},
+      {"Perspective Volumetrics Only Extinction",
+       withShadowFeatures({"USE_CLUSTERED_LIGHTS", "FEATURE_VOLUMETRICS", "ONLY_VOLUMETRIC_EXTINCTION",
+                           "NUM_EXTINCTION_MAP_SLOTS"})},
+      {"Orthographic Clustering", withShadowFeatures({"ORTHOGRAPHIC_PROJECTION", "USE_CLUSTERED_LIGHTS"})},
+      {"Orthographic Clustering with Volumetrics",
+       withShadowFeatures(
+           {"USE_CLUSTERED_LIGHTS", "FEATURE_VOLUMETRICS", "ORTHOGRAPHIC_PROJECTION", "NUM_EXTINCTION_MAP_SLOTS"})},
+      {"Orthographic Volumetrics Only Extinction",
+       withShadowFeatures({"USE_CLUSTERED_LIGHTS", "FEATURE_VOLUMETRICS", "ORTHOGRAPHIC_PROJECTION",
+                           "ONLY_VOLUMETRIC_EXTINCTION", "NUM_EXTINCTION_MAP_SLOTS"})},
+  };
+  return variants;
+}
+
+std::string selectTransparencyVariant(bool isOrthographic, bool hasVolumetrics, bool isExtinctionOnly) {
+  if (isOrthographic) {
+    if (!hasVolumetrics) {
+      return "Orthographic Clustering";
+    }
+    return isExtinctionOnly ? "Orthographic Volumetrics Only Extinction" : "Orthographic Clustering with Volumetrics";
+  }
+  if (!hasVolumetrics) {
+    return "Perspective Clustering";
+  }
+  return isExtinctionOnly ? "Perspective Volumetrics Only Extinction" : "Perspective Volumetrics";
+}
+
+DebugColorSequence& DebugColorSequence::instance() {
+  static DebugColorSequence sequence;
+  return sequence;
+}
+
+glm::vec3 DebugColorSequence::colorOf(float hue) const {
+  const float s = m_values[2];
+  const float v = m_values[3];
+  return glm::vec3(((std::cos(hue) - 1.0f) * s + 1.0f) * v, ((std::cos(hue - 2.09439f) - 1.0f) * s + 1.0f) * v,
+                   ((std::cos(hue + 2.09439f) - 1.0f) * s + 1.0f) * v);
+}
+
+glm::vec3 DebugColorSequence::next() {
+  m_values[1] = std::fmod(m_values[1] + m_values[0], 1.0f);
+  return colorOf(m_values[1]);
+}
+
+}  // namespace pryden

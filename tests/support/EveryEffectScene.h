@@ -1,0 +1,89 @@
+#pragma once
+
+// The example scene ("data/scenes/anchor") with every effect of the frame switched on and its
+// "white_gloss" material made a frosted, refracting glass, so that every step of the frame has
+// work; for the full-frame test and benchmark. Header-only: include it where the scene model and
+// the renderer core are linked.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "engine/settings/FrameInfo.h"
+#include "renderer/core/FrameStepSlots.h"
+#include "renderer/core/PrydenRenderer.h"
+#include "renderer/output/RenderOperationContext.h"
+#include "renderer/targets/ColorConsumerHandle.h"
+#include "scenemodel/JsonSceneLoader.h"
+#include "scenemodel/SceneDescription.h"
+
+namespace kalvo::test {
+
+inline std::shared_ptr<pryden::shared::SceneDescription> loadExampleSceneWithEveryEffect(
+    const std::filesystem::path& sourceRoot, std::int32_t samples) {
+  auto description = pryden::shared::JsonSceneLoader().load(
+      (sourceRoot / "data" / "scenes" / "anchor").string(),
+      quillo::data::uuidFromString("5c0ffee0-1234-4abc-8def-00000000a11e"));
+  if (!description) {
+    return nullptr;
+  }
+  for (const auto& [id, material] : description->getMaterials()) {
+    if (material->Name == "white_gloss") {
+      auto glass = std::make_shared<pryden::shared::MaterialSettings>(*material);
+      glass->Transparency.Enabled = true;
+      glass->Transparency.Amount = 0.6f;
+      glass->Transparency.Transmission = glm::vec3(0.7f, 0.8f, 0.9f);
+      glass->Transparency.IndexOfRefraction = 1.45f;
+      glass->Transparency.Blurriness = 0.3f;
+      description->upsertMaterial(glass);
+      break;
+    }
+  }
+  auto settings = std::make_shared<pryden::shared::RenderSettings>(*description->getRenderSettings());
+  settings->fogEnabled = true;
+  settings->bloomEnabled = true;
+  settings->tonemappingEnabled = true;
+  settings->depthOfFieldEnabled = true;
+  settings->depthOfFieldSamples = 8;
+  settings->motionBlurEnabled = true;
+  settings->antiAliasingMode = 2;
+  settings->ambientOcclusionEnabled = true;
+  settings->ambientOcclusionMode = 3;
+  settings->reflectionEnabled = true;
+  settings->subsurfaceScatteringEnabled = true;
+  settings->volumetricsEnabled = true;
+  settings->superSamplingEnabled = samples > 1;
+  settings->superSamplingPasses = samples;
+  description->setRenderSettings(settings);
+  return description;
+}
+
+// Until the light composition and the sample blending exist, stand-ins give the later steps an
+// image: the lit image is the G-buffer albedo, the accumulation the last sample. Slots that are
+// filled already are kept.
+inline void standInForMissingComposition(pryden::PrydenRenderer& renderer) {
+  auto& slots = renderer.getStepSlots();
+  if (!slots.composeLight) {
+    slots.composeLight = [](const pryden::SampleContext& sample, bool) {
+      return sample.renderer.getGBufferColorHandle().getBuffer(0);
+    };
+  }
+  if (!slots.multiSampleBlend) {
+    slots.multiSampleBlend = [](const pryden::SampleContext&, const pryden::BufferPtr& current) { return current; };
+  }
+}
+
+// A planar render operation of that size through the camera (both stay the caller's).
+inline pryden::RenderOperationContext planarOperation(quillo::cg::Camera& camera, pryden::FrameInfo& frameInfo,
+                                                      int width, int height) {
+  pryden::RenderOperationContext operation;
+  operation.kind = 1;
+  operation.camera = &camera;
+  operation.viewCamera = &camera;
+  operation.frameInfo = &frameInfo;
+  operation.renderWidth = width;
+  operation.renderHeight = height;
+  return operation;
+}
+
+}  // namespace kalvo::test
