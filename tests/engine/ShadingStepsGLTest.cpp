@@ -192,7 +192,9 @@ TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
   // Conventional depth: the frame's G-buffer depth then tells the background apart in every
   // shading shader.
   m_renderer->setReverseZ(false);
+  // As the engine's renderer slot does: the renderer's shaders, then the shading steps'.
   m_renderer->reloadShaders();
+  m_steps.reloadShaders();
   m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
   m_camera.setVolumetricsFarClip(range);
   auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
