@@ -1,7 +1,6 @@
 #include "engine/ShadingSteps.h"
 
 #include <string>
-#include <vector>
 
 #include "base/cg/Camera.h"
 #include "engine/settings/CameraDebugSettings.h"
@@ -13,7 +12,6 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/BrdfLut.h"
-#include "renderer/common/ShaderMutator.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/lights/ClusteredShadingPass.h"
@@ -77,9 +75,12 @@ ShadingSteps::~ShadingSteps() = default;
 void ShadingSteps::install(PrydenRenderer& renderer) {
   m_renderer = &renderer;
   SamplerCache& samplers = renderer.getSamplerCache();
+  const GBufferConventions conventions{renderer.isReverseZ(), renderer.isCompressedNormals()};
   m_lights = std::make_unique<DeferredLightPass>();
+  m_lights->setGBufferConventions(conventions);
   m_lights->initialize(samplers);
   m_composition = std::make_unique<LightCompositionPass>();
+  m_composition->setGBufferConventions(conventions);
   m_composition->initialize(samplers);
   m_skybox = std::make_unique<SkyboxPass>();
   m_skybox->initialize(samplers);
@@ -87,13 +88,6 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
   m_blend->loadShaders(samplers);
   m_post = std::make_unique<PostEffectsPass>();
   m_post->initialize(samplers);
-  const std::vector<quillo::gl::Shader*> compositionShaders{
-      m_composition->getCompositionShader(), m_composition->getIndirectLightShader(),
-      m_composition->getLightCompositionShader(false), m_composition->getLightCompositionShader(true)};
-  m_reverseZ = std::make_unique<ReverseZShaderMutator>(compositionShaders);
-  m_compressedNormals = std::make_unique<CompressedNormalsShaderMutator>(compositionShaders);
-  applyRendererFlags();
-  m_composition->reloadShaders();
   m_lineDrawer = makeGlDebugLineDrawer();
 
   FrameStepSlots& slots = renderer.getStepSlots();
@@ -217,16 +211,12 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
   };
 }
 
-void ShadingSteps::applyRendererFlags() {
-  if (m_renderer != nullptr && m_reverseZ) {
-    m_reverseZ->setEnabled(m_renderer->isReverseZ());
-    m_compressedNormals->setEnabled(m_renderer->isCompressedNormals());
-  }
-}
-
 void ShadingSteps::reloadShaders() {
   if (m_lights) {
-    applyRendererFlags();
+    // The renderer reloads after either G-buffer switch changed: the shaders that read it follow.
+    const GBufferConventions conventions{m_renderer->isReverseZ(), m_renderer->isCompressedNormals()};
+    m_lights->setGBufferConventions(conventions);
+    m_composition->setGBufferConventions(conventions);
     m_lights->loadShaders();
     m_composition->reloadShaders();
     m_skybox->reloadShaders();
@@ -236,8 +226,6 @@ void ShadingSteps::reloadShaders() {
 }
 
 void ShadingSteps::release() {
-  m_reverseZ.reset();
-  m_compressedNormals.reset();
   if (m_renderer != nullptr) {
     FrameStepSlots& slots = m_renderer->getStepSlots();
     slots.renderLights = nullptr;

@@ -16,8 +16,6 @@ class LightCompositionPass;
 class MultiFrameBlendPass;
 class PostEffectsPass;
 class PrydenRenderer;
-class CompressedNormalsShaderMutator;
-class ReverseZShaderMutator;
 class SkyboxPass;
 
 class ShadingSteps {
@@ -42,11 +40,6 @@ private:
   std::unique_ptr<MultiFrameBlendPass> m_blend;
   std::unique_ptr<PostEffectsPass> m_post;
   std::unique_ptr<IDebugLineDrawer> m_lineDrawer;
-  // The renderer's depth convention and normal encoding in the composition shaders, which read the
-  // G-buffer depth (background test) and normals.
-  std::unique_ptr<ReverseZShaderMutator> m_reverseZ;
-  std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormals;
-  void applyRendererFlags();
 };
 
 }  // namespace pryden

@@ -189,72 +189,75 @@ TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
   const glm::vec3 background(0.8f, 0.6f, 0.4f);
   const float nearPlane = 1.0f;
   const float range = 40.0f;
-  // Conventional depth: the frame's G-buffer depth then tells the background apart in every
-  // shading shader.
-  m_renderer->setReverseZ(false);
-  // As the engine's renderer slot does: the renderer's shaders, then the shading steps'.
-  m_renderer->reloadShaders();
-  m_steps.reloadShaders();
-  m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
-  m_camera.setVolumetricsFarClip(range);
-  auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
-  clustered->froxelCountX = 4;
-  clustered->froxelCountY = 4;
-  clustered->froxelCountZ = 8;
-  clustered->activateClusteredShading = true;
-  const auto frameOf = [&](bool hasMedium, bool isVolumetricsOn) {
-    test::SceneBuilder builder;
-    shared::SceneSettings sceneSettings(test::sceneUuid(1));
-    sceneSettings.backgroundColor = background;
-    builder.repository().setSceneSettings(sceneSettings);
-    if (hasMedium) {
-      auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
-      volume->Type = shared::VolumeObject::SingleMediumType;
-      volume->Scattering = sigma;
-      volume->Size = glm::vec3(1000.0f);
-      volume->Hash = volume->computeHash();
-      EXPECT_TRUE(builder.repository().upsertVolume(volume));
-    }
-    builder.renderSettings([&](shared::RenderSettings& s) {
-      s.tonemappingEnabled = false;
-      s.useDefaultLight = 0;
-      s.volumetricsEnabled = isVolumetricsOn;
-      s.volumetricsResolution = {2, 2, 4};
-      s.volumetricsResolutionScale = 4;
-      s.densityScale = 100.0f;  // extinction coefficient = the volume's density
-    });
-    m_scene = builder.build();
-    m_renderer->updateAmbientOcclusionPass(m_scene.get());
-    m_frameInfo.historyReset = true;
-    (void)renderFrame(*m_scene);
-    EXPECT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
-    auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
-    m_renderer->clearFinalOutput();
-    return texels;
-  };
-
-  const std::vector<glm::vec4> plain = frameOf(false, true);
-  const std::vector<glm::vec4> off = frameOf(true, false);
-  const std::vector<glm::vec4> dimmed = frameOf(true, true);
-  ASSERT_EQ(plain.size(), static_cast<std::size_t>(kSize * kSize));
-  ASSERT_EQ(off.size(), plain.size());
-  ASSERT_EQ(dimmed.size(), plain.size());
-  // Depth of the centre of the last of the grid's 16 slices (exponent 1.2).
-  const float lastSlice = nearPlane + (range - nearPlane) * std::pow(15.5f / 16.0f, 1.2f);
-  for (int y = 2; y < kSize; y += 7) {
-    for (int x = 2; x < kSize; x += 7) {
-      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      const std::size_t i = static_cast<std::size_t>(y * kSize + x);
-      for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(plain[i][c], background[c], 1e-3f) << "no medium, channel " << c;
-        EXPECT_EQ(off[i][c], plain[i][c]) << "volumetrics off, channel " << c;
+  // Both depth conventions: every shading shader must tell the background apart in the G-buffer
+  // depth the renderer wrote, reverse (its default) or conventional.
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    m_renderer->setReverseZ(isReverseZ);
+    m_renderer->reloadShaders();
+    m_steps.reloadShaders();
+    m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
+    m_camera.setVolumetricsFarClip(range);
+    auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+    clustered->froxelCountX = 4;
+    clustered->froxelCountY = 4;
+    clustered->froxelCountZ = 8;
+    clustered->activateClusteredShading = true;
+    const auto frameOf = [&](bool hasMedium, bool isVolumetricsOn) {
+      test::SceneBuilder builder;
+      shared::SceneSettings sceneSettings(test::sceneUuid(1));
+      sceneSettings.backgroundColor = background;
+      builder.repository().setSceneSettings(sceneSettings);
+      if (hasMedium) {
+        auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
+        volume->Type = shared::VolumeObject::SingleMediumType;
+        volume->Scattering = sigma;
+        volume->Size = glm::vec3(1000.0f);
+        volume->Hash = volume->computeHash();
+        EXPECT_TRUE(builder.repository().upsertVolume(volume));
       }
-      // The pixel's own ray length; the grid's column centres lie within 0.2 % of it.
-      const glm::vec2 slope = (glm::vec2(x + 0.5f, y + 0.5f) / float(kSize) * 2.0f - 1.0f) * std::tan(0.4f);
-      const float transmittance = std::exp(-sigma * (lastSlice - nearPlane) * std::sqrt(1.0f + glm::dot(slope, slope)));
-      for (int c = 0; c < 3; ++c) {
-        const float expected = background[c] * transmittance;
-        EXPECT_NEAR(dimmed[i][c], expected, 0.02f * expected) << "medium, channel " << c;
+      builder.renderSettings([&](shared::RenderSettings& s) {
+        s.tonemappingEnabled = false;
+        s.useDefaultLight = 0;
+        s.volumetricsEnabled = isVolumetricsOn;
+        s.volumetricsResolution = {2, 2, 4};
+        s.volumetricsResolutionScale = 4;
+        s.densityScale = 100.0f;  // extinction coefficient = the volume's density
+      });
+      m_scene = builder.build();
+      m_renderer->updateAmbientOcclusionPass(m_scene.get());
+      m_frameInfo.historyReset = true;
+      (void)renderFrame(*m_scene);
+      EXPECT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
+      auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
+      m_renderer->clearFinalOutput();
+      return texels;
+    };
+
+    const std::vector<glm::vec4> plain = frameOf(false, true);
+    const std::vector<glm::vec4> off = frameOf(true, false);
+    const std::vector<glm::vec4> dimmed = frameOf(true, true);
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(kSize * kSize));
+    ASSERT_EQ(off.size(), plain.size());
+    ASSERT_EQ(dimmed.size(), plain.size());
+    // Depth of the centre of the last of the grid's 16 slices (exponent 1.2).
+    const float lastSlice = nearPlane + (range - nearPlane) * std::pow(15.5f / 16.0f, 1.2f);
+    for (int y = 2; y < kSize; y += 7) {
+      for (int x = 2; x < kSize; x += 7) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        const std::size_t i = static_cast<std::size_t>(y * kSize + x);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(plain[i][c], background[c], 1e-3f) << "no medium, channel " << c;
+          EXPECT_EQ(off[i][c], plain[i][c]) << "volumetrics off, channel " << c;
+        }
+        // The pixel's own ray length; the grid's column centres lie within 0.2 % of it.
+        const glm::vec2 slope = (glm::vec2(x + 0.5f, y + 0.5f) / float(kSize) * 2.0f - 1.0f) * std::tan(0.4f);
+        const float transmittance =
+            std::exp(-sigma * (lastSlice - nearPlane) * std::sqrt(1.0f + glm::dot(slope, slope)));
+        for (int c = 0; c < 3; ++c) {
+          const float expected = background[c] * transmittance;
+          EXPECT_NEAR(dimmed[i][c], expected, 0.02f * expected) << "medium, channel " << c;
+        }
       }
     }
   }

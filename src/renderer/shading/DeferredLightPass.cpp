@@ -21,6 +21,7 @@
 #include "renderer/scene/LightComponent.h"
 #include "renderer/shading/IDeferredLightScene.h"
 #include "renderer/targets/ShadowMemoryManager.h"
+#include "renderer/shading/detail/ShadingSupport.h"
 #include "engine/settings/HardwareCapabilities.h"
 #include "engine/settings/SettingsRegistry.h"
 #include "scenemodel/Light.h"
@@ -88,6 +89,7 @@ void DeferredLightPass::loadShaders() {
   m_clusteredShader =
       Shader::createFromFiles("Clustered Lighting Shader", "data/fullscreen.vs", "data/Lighting/LightLuminanceClustered.fs",
                               {}, {});
+  detail::applyGBufferConventions(m_clusteredShader.get(), m_conventions);
   m_clusteredFeatured = std::make_unique<quillo::gl::FeaturedShader>();
   m_clusteredFeatured->setBaseShader(m_clusteredShader.get());
   m_clusteredFeatured->setFeature(kPerspective, clusteredMacros(false, false));

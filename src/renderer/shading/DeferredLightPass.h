@@ -6,6 +6,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "renderer/shading/GBufferConventions.h"
 #include "renderer/lights/IDirectLightPass.h"
 #include "renderer/shading/GBufferViews.h"
 
@@ -76,6 +77,8 @@ public:
   void initialize(SamplerCache& samplers);
   // Creates the clustered shader and its variants again (they compile on first request).
   void loadShaders();
+  // How the G-buffer it lights was written; takes effect at the next loadShaders.
+  void setGBufferConventions(const GBufferConventions& conventions) { m_conventions = conventions; }
 
   void render(const DeferredLightFrame& frame);
   // Before each frame: the default light takes the camera's place (unless detached) and its model
@@ -120,6 +123,7 @@ private:
   const quillo::gl::SamplerState* m_pointDepthLinear = nullptr;
   const quillo::gl::SamplerState* m_pointDepthNearest = nullptr;
   std::unique_ptr<LightComponent> m_defaultLight;
+  GBufferConventions m_conventions;
   std::unique_ptr<quillo::gl::Shader> m_clusteredShader;
   std::unique_ptr<quillo::gl::FeaturedShader> m_clusteredFeatured;
   std::unique_ptr<MultiPassExtinctionHelper> m_extinctionPasses;

@@ -34,9 +34,10 @@ LightCompositionPass::LightCompositionPass() = default;
 LightCompositionPass::~LightCompositionPass() = default;
 
 void LightCompositionPass::initialize(SamplerCache& samplers) {
-  m_compositionShader = detail::createShadingShader("CompositionShader", "data/fullscreen.vs", "data/Composition.fs");
-  m_indirectShader =
-      detail::createShadingShader("IndirectLightShader", "data/fullscreen.vs", "data/CompositeIndirectLight.fs");
+  m_compositionShader =
+      detail::createShadingShader("CompositionShader", "data/fullscreen.vs", "data/Composition.fs", m_conventions);
+  m_indirectShader = detail::createShadingShader("IndirectLightShader", "data/fullscreen.vs",
+                                                 "data/CompositeIndirectLight.fs", m_conventions);
   m_lightCompositionShader =
       detail::createShadingShader("Light Composition Shader", "data/fullscreen.vs", "data/CompositeLight.fs");
   m_volumetricCompositionShader = quillo::gl::Shader::createFromFiles(
@@ -49,6 +50,8 @@ void LightCompositionPass::initialize(SamplerCache& samplers) {
 }
 
 void LightCompositionPass::reloadShaders() {
+  detail::applyGBufferConventions(m_compositionShader.get(), m_conventions);
+  detail::applyGBufferConventions(m_indirectShader.get(), m_conventions);
   for (quillo::gl::Shader* shader : {m_compositionShader.get(), m_indirectShader.get(), m_lightCompositionShader.get(),
                                      m_volumetricCompositionShader.get()}) {
     (void)rebuildShader(shader);

@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "renderer/shading/GBufferConventions.h"
 #include "renderer/shading/GBufferViews.h"
 
 namespace quillo::cg {
@@ -78,6 +79,8 @@ public:
 
   void initialize(SamplerCache& samplers);
   void reloadShaders();
+  // How the G-buffer it reads was written; takes effect at the next initialize or reloadShaders.
+  void setGBufferConventions(const GBufferConventions& conventions) { m_conventions = conventions; }
 
   // Leaves the target bound.
   void compositeDirectLight(const quillo::cg::Camera& camera, const DirectLightInputs& inputs,
@@ -96,6 +99,7 @@ public:
   }
 
 private:
+  GBufferConventions m_conventions;
   std::unique_ptr<quillo::gl::Shader> m_compositionShader;
   std::unique_ptr<quillo::gl::Shader> m_indirectShader;
   std::unique_ptr<quillo::gl::Shader> m_lightCompositionShader;

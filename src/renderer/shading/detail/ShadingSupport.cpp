@@ -14,6 +14,25 @@ std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name,
   return shader;
 }
 
+std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name, const std::string& vertexFile,
+                                                        const std::string& fragmentFile,
+                                                        const GBufferConventions& conventions) {
+  auto shader = quillo::gl::Shader::createFromFiles(name, vertexFile, fragmentFile, {}, {});
+  applyGBufferConventions(shader.get(), conventions);
+  (void)rebuildShader(shader.get());
+  return shader;
+}
+
+void applyGBufferConventions(quillo::gl::Shader* shader, const GBufferConventions& conventions) {
+  if (shader == nullptr) {
+    return;
+  }
+  quillo::gl::MacroDefinitions definitions = shader->getMacroDefinitions();
+  definitions["PRYD_REVERSE_ZBUFFER"] = conventions.isReverseZ ? "1" : "0";
+  definitions["PRYD_COMPRESSED_NORMALS"] = conventions.isCompressedNormals ? "1" : "0";
+  shader->setMacroDefinitions(definitions);
+}
+
 void clearTarget(BufferedRenderTarget& target, float red, float green, float blue, float alpha) {
   target.bind();
   glViewport(0, 0, target.getWidth(), target.getHeight());

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "renderer/shading/GBufferConventions.h"
+
 namespace quillo::gl {
 class Shader;
 }
@@ -17,6 +19,13 @@ namespace detail {
 // once; a failed build is logged by the shader class and the shader kept. Never null.
 std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name, const std::string& vertexFile,
                                                         const std::string& fragmentFile);
+// The same for a shader that reads the G-buffer's depth or normals: built with the conventions.
+std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name, const std::string& vertexFile,
+                                                        const std::string& fragmentFile,
+                                                        const GBufferConventions& conventions);
+// Writes "PRYD_REVERSE_ZBUFFER" and "PRYD_COMPRESSED_NORMALS" ("1" or "0") into the shader's
+// definitions, keeping its others; it is built again on its next rebuild. Nothing for null.
+void applyGBufferConventions(quillo::gl::Shader* shader, const GBufferConventions& conventions);
 
 // Binds the target, sets the viewport to its size, uses no program and clears it to the colour;
 // depth writes are switched on so that a depth attachment is cleared as well.
