@@ -65,7 +65,8 @@ int runStandaloneViewer(const AppFolders& folders) {
       [&engine]() {
         return glm::ivec2(engine.getWindowManager().windowWidth(), engine.getWindowManager().windowHeight());
       },
-      [&engine]() { return engine.getWindowManager().gpuLatency(); }});
+      [&engine]() { return engine.getWindowManager().gpuLatency(); },
+      [&engine]() { return engine.isShowingSecondaryScene() ? nullptr : engine.getActiveScene(); }});
 
   shared::PrydenApi api(&mainQueue, &previewQueue, &broker, &repository, &engine.getRenderApi());
   shared::registerBuiltInSceneLoaders(api);

@@ -31,6 +31,7 @@ struct RendererFrameHostBindings {
   std::function<bool()> hasLiveId;
   std::function<glm::ivec2()> windowSize;
   std::function<std::uint64_t()> gpuLatency;  // may be empty: 0
+  std::function<std::shared_ptr<IPrydenScene>()> presentedScene;  // may be empty: nothing shown
 };
 
 class RendererFrameHost final : public IFramePresentationHost {
@@ -54,6 +55,9 @@ public:
   quillo::cg::Camera& getActiveCamera() override { return m_bindings.activeCamera(); }
   quillo::cg::Camera& getViewCamera() override { return m_bindings.viewCamera(); }
 
+  std::shared_ptr<IPrydenScene> getPresentedScene() override {
+    return m_bindings.presentedScene ? m_bindings.presentedScene() : nullptr;
+  }
   glm::ivec2 getViewportImageSize(IPrydenScene& scene) const override;
   bool hasActiveOutputRequest(IPrydenScene& scene) const override;
   bool isVolumetricLiveBlendEnabled(IPrydenScene& scene) const override;
