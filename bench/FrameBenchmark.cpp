@@ -27,6 +27,7 @@
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "engine/ShadingSteps.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneLoading.h"
 #include "renderer/scene/PrydenScene.h"
@@ -57,6 +58,7 @@ bool makeContext() {
 
 struct FrameRun {
   PrydenRenderer renderer;
+  ShadingSteps shading;
   std::shared_ptr<PrydenScene> scene;
   quillo::cg::Camera camera{"CameraEntity"};
   FrameInfo frameInfo;
@@ -68,6 +70,7 @@ struct FrameRun {
     if (!renderer.initialize(kWidth, kHeight)) {
       return false;
     }
+    shading.install(renderer);
     if (everyEffect) {
       kalvo::test::standInForMissingComposition(renderer);
       const auto description = kalvo::test::loadExampleSceneWithEveryEffect(KALVO_SOURCE_DIR, samples);
@@ -104,6 +107,7 @@ struct FrameRun {
   }
   void tearDown() {
     scene.reset();
+    shading.release();
     renderer.cleanup();
   }
 };

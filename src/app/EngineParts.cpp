@@ -2,11 +2,33 @@
 
 #include <memory>
 
+#include "engine/EngineFramePresentation.h"
 #include "engine/RendererComponents.h"
-#include "engine/RendererFramePresentation.h"
+#include "engine/RendererFrameHost.h"
 #include "engine/SceneApiAdapter.h"
 
 namespace pryden {
+
+namespace {
+
+// The engine's frame presentation together with the host it drives, so that the host lives exactly
+// as long as the presentation the engine owns.
+class HostedFramePresentation final : public IFramePresentation {
+public:
+  HostedFramePresentation(PrydenRenderer& renderer, RenderOutputComposer& composer, MultiPassRenderExporter& exporter)
+      : m_host(renderer, composer, exporter), m_presentation(m_host) {}
+
+  RendererFrameHost& host() { return m_host; }
+
+  void presentFrame(FrameInfo& frameInfo) override { m_presentation.presentFrame(frameInfo); }
+  void renderScene(FrameInfo& frameInfo, IPrydenScene* scene) override { m_presentation.renderScene(frameInfo, scene); }
+
+private:
+  RendererFrameHost m_host;
+  EngineFramePresentation m_presentation;
+};
+
+}  // namespace
 
 StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& broker) {
   StandaloneEngineParts parts;
@@ -14,21 +36,23 @@ StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& bro
   fillProgramDefaults(components);
   const RendererParts renderer = installRenderer(components);
   auto presentation =
-      std::make_unique<RendererFramePresentation>(*renderer.renderer, *renderer.composer, *renderer.exporter);
-  RendererFramePresentation* presenter = presentation.get();
+      std::make_unique<HostedFramePresentation>(*renderer.renderer, *renderer.composer, *renderer.exporter);
+  RendererFrameHost* host = &presentation->host();
   components.presentation = std::move(presentation);
   components.sceneApiFactory = makeSceneApiFactory(&broker);
   // The engine owns the presentation: the pointer lives as long as the engine it is bound to.
-  parts.bindEngine = [presenter](PrydenEngine& engine) {
-    presenter->setHost(FramePresentationHost{
+  parts.bindEngine = [host](PrydenEngine& engine) {
+    host->bind(RendererFrameHostBindings{
         [&engine]() -> quillo::cg::Camera& { return engine.getActiveCamera(); },
         [&engine]() -> quillo::cg::Camera& { return engine.getCamera(); },
-        [&engine]() { return engine.getActiveScene(); },
         [&engine]() { return engine.getRenderApi().getRenderMode(); },
         [&engine]() { return engine.getRenderApi().hasLiveId(); },
         [&engine]() {
           return glm::ivec2(engine.getWindowManager().windowWidth(), engine.getWindowManager().windowHeight());
-        }});
+        },
+        [&engine]() { return engine.getWindowManager().gpuLatency(); },
+        // While the secondary scene is shown the engine has no public way to it: nothing is shown.
+        [&engine]() { return engine.isShowingSecondaryScene() ? nullptr : engine.getActiveScene(); }});
   };
   return parts;
 }

@@ -56,6 +56,8 @@ void EngineFramePresentation::presentFrame(FrameInfo& frameInfo) {
   frameInfo.renderMode = m_host.getRenderMode();
   frameInfo.gpuTime = m_host.getGpuLatency();
   frameInfo.live = m_isLive;
+  const auto scene = m_host.getPresentedScene();
+  renderScene(frameInfo, scene.get());
 }
 
 void EngineFramePresentation::renderScene(FrameInfo& frameInfo, IPrydenScene* scene) {

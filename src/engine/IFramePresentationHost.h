@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <glm/vec2.hpp>
@@ -39,6 +40,9 @@ public:
   virtual quillo::cg::Camera& getViewCamera() = 0;
 
   // The scene.
+  // What the window shows: the scene API's secondary scene while the show-secondary flag is set,
+  // else its active scene; null when there is none.
+  virtual std::shared_ptr<IPrydenScene> getPresentedScene() { return nullptr; }
   virtual glm::ivec2 getViewportImageSize(IPrydenScene& scene) const = 0;  // render settings "Viewport"
   virtual bool hasActiveOutputRequest(IPrydenScene& scene) const = 0;
   virtual bool isVolumetricLiveBlendEnabled(IPrydenScene& scene) const = 0;

@@ -21,7 +21,8 @@
 #include "engine/PrydenApi.h"
 #include "engine/PrydenEngine.h"
 #include "engine/RendererComponents.h"
-#include "engine/RendererFramePresentation.h"
+#include "engine/EngineFramePresentation.h"
+#include "engine/RendererFrameHost.h"
 #include "engine/SceneApiAdapter.h"
 #include "engine/settings/EngineSettings.h"
 #include "engine/settings/SettingsRegistry.h"
@@ -105,20 +106,20 @@ TEST(StandaloneSnapshotGLTest, TheExampleSceneIsAnsweredAsAPngOfTheRequestedSize
   EngineComponents components;
   fillProgramDefaults(components);
   const RendererParts parts = installRenderer(components);
-  auto presentation = std::make_unique<RendererFramePresentation>(*parts.renderer, *parts.composer, *parts.exporter);
-  RendererFramePresentation& presenter = *presentation;
-  components.presentation = std::move(presentation);
+  RendererFrameHost host(*parts.renderer, *parts.composer, *parts.exporter);
+  components.presentation = std::make_unique<EngineFramePresentation>(host);
   components.sceneApiFactory = makeSceneApiFactory(&broker);
   PrydenEngine engine(mainQueue, previewQueue, broker, nullptr, [] {}, std::move(components));
-  presenter.setHost(FramePresentationHost{
+  host.bind(RendererFrameHostBindings{
       [&engine]() -> quillo::cg::Camera& { return engine.getActiveCamera(); },
       [&engine]() -> quillo::cg::Camera& { return engine.getCamera(); },
-      [&engine]() { return engine.getActiveScene(); },
       [&engine]() { return engine.getRenderApi().getRenderMode(); },
       [&engine]() { return engine.getRenderApi().hasLiveId(); },
       [&engine]() {
         return glm::ivec2(engine.getWindowManager().windowWidth(), engine.getWindowManager().windowHeight());
-      }});
+      },
+      {},
+      [&engine]() { return engine.getActiveScene(); }});
 
   shared::PrydenApi api(&mainQueue, &previewQueue, &broker, &repository, &engine.getRenderApi());
   shared::registerBuiltInSceneLoaders(api);

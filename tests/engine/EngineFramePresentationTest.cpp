@@ -188,7 +188,8 @@ TEST(EngineFramePresentationTest, PresentChoosesTheViewportAndClearsAfterLiveMod
   host.liveId = false;
   presentation.presentFrame(frameInfo);
   presentation.presentFrame(frameInfo);
-  EXPECT_EQ(host.calls, "clear viewport clear viewport clearOutput clear viewport");
+  // Each present then renders the presented scene (none here: only the memory monitor updates).
+  EXPECT_EQ(host.calls, "clear viewport memory clear viewport clearOutput memory clear viewport memory");
   EXPECT_FALSE(frameInfo.live);
 }
 

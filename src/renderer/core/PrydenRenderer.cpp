@@ -413,6 +413,9 @@ void PrydenRenderer::setupShaders() {
     m_shaders[static_cast<std::size_t>(row.slot)] = std::move(shader);
   }
   m_lightShaders->loadShaders();
+  // The lighting shaders test the G-buffer depth for the background: they must know the depth
+  // convention from the start, not only after the first reload.
+  m_lightShaders->reloadShaders(m_compressedNormals, m_reverseZ);
   m_debugDefines = quillo::gl::MacroDefinitionSet();
   m_debugDefines.addShader(getShader(ShaderSlot::PostEffects));
   m_debugDefines.addShader(getShader(ShaderSlot::Composition));
