@@ -168,7 +168,16 @@ TEST_F(StalledSnapshotTest, AStalledRenderIsAnswered504AfterTheBoundAndTheThread
   EXPECT_EQ(server.get(snapshotPath(sceneB)).status, 504);
 }
 
-TEST_F(StalledSnapshotTest, SnapshotsBeyondTheLimitAreAnswered503WhileOneWaits) {
+// The waiting snapshot must still hold its slot when the second arrives: a bound of several seconds
+// keeps it there on a loaded machine (under the race detector the second request can take longer
+// than the 300 ms above to be sent).
+class LongStalledSnapshotTest : public SnapshotCommandConcurrencyTest {
+protected:
+  static constexpr auto bound = 3s;
+  LongStalledSnapshotTest() : SnapshotCommandConcurrencyTest(quickOptions(bound, 1)) { render.stalled = true; }
+};
+
+TEST_F(LongStalledSnapshotTest, SnapshotsBeyondTheLimitAreAnswered503WhileOneWaits) {
   auto waiting = std::async(std::launch::async, [this] { return server.get(snapshotPath(sceneA)).status; });
   // The first one holds its slot once its request reached the render side.
   const auto until = std::chrono::steady_clock::now() + 10s;
