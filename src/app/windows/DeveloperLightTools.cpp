@@ -8,13 +8,6 @@
 
 namespace pryden {
 
-std::string toggledDebugDefineValue(const std::optional<std::string>& current) {
-  if (!current || current->empty() || *current == "0") {
-    return "1";
-  }
-  return "0";
-}
-
 void toggleCascadeRangesDebug(LightComponent* light) {
   if (light) {
     light->setDebugCascadeRanges(!light->isDebuggingCascadeRanges());

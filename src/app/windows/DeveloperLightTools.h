@@ -21,10 +21,6 @@ public:
   virtual void toggleDebugDefines(const std::string& defineName) = 0;
 };
 
-// A define that is missing becomes "1"; otherwise "1" when it is empty or "0", and "0" for any
-// other value.
-std::string toggledDebugDefineValue(const std::optional<std::string>& current);
-
 inline constexpr const char* cascadeClipDefine = "PRYD_DEBUG_CASCADED_SHADOW_CLIP";
 inline constexpr const char* shadowIntensityDefine = "PRYD_DEBUG_SHADOW_INTENSITY";
 

@@ -29,6 +29,7 @@
 #include "renderer/core/FrameSampling.h"
 #include "renderer/core/RenderSceneView.h"
 #include "renderer/core/TransparencyVolumetrics.h"
+#include "renderer/core/DebugDefines.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/ClusteredShadingPass.h"
 #include "renderer/lights/ExtinctionmapRendering.h"
@@ -482,10 +483,9 @@ void PrydenRenderer::reloadShaders() {
 
 void PrydenRenderer::toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip) {
   const auto toggle = [this](const char* name) {
-    const std::string value = m_debugDefines.getDefinition(name);
-    const bool isOff = !m_debugDefines.hasDefinition(name) || value.empty() || value == "0";
-    // Only "0" and an empty value count as off: anything else turns off.
-    m_debugDefines.setDefinition(name, m_debugDefines.hasDefinition(name) ? (isOff ? "1" : "0") : "1");
+    const auto current = m_debugDefines.hasDefinition(name) ? std::optional<std::string>(m_debugDefines.getDefinition(name))
+                                                            : std::nullopt;
+    m_debugDefines.setDefinition(name, toggledDebugDefineValue(current));
   };
   if (toggleShadowIntensity) {
     toggle("PRYD_DEBUG_SHADOW_INTENSITY");

@@ -24,14 +24,6 @@ std::vector<std::shared_ptr<LightComponent>> threeLights() {
   return lights;
 }
 
-TEST(DeveloperLightToolsTest, DebugDefineToggleTable) {
-  const std::pair<std::optional<std::string>, const char*> cases[] = {
-      {std::nullopt, "1"}, {"", "1"}, {"0", "1"}, {"1", "0"}, {"2", "0"}, {"yes", "0"}};
-  for (const auto& [current, next] : cases) {
-    EXPECT_EQ(toggledDebugDefineValue(current), next) << current.value_or("<missing>");
-  }
-}
-
 TEST(DeveloperLightToolsTest, SelectionFollowsTheMapOrderAndFindsNothingOutOfRange) {
   kalvo::test::LogCapture log;
   const auto lights = threeLights();
