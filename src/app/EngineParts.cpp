@@ -51,8 +51,7 @@ StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& bro
           return glm::ivec2(engine.getWindowManager().windowWidth(), engine.getWindowManager().windowHeight());
         },
         [&engine]() { return engine.getWindowManager().gpuLatency(); },
-        // While the secondary scene is shown the engine has no public way to it: nothing is shown.
-        [&engine]() { return engine.isShowingSecondaryScene() ? nullptr : engine.getActiveScene(); }});
+        [&engine]() { return engine.getPresentedScene(); }});
   };
   return parts;
 }

@@ -222,6 +222,14 @@ std::shared_ptr<IPrydenScene> PrydenEngine::getActiveScene() const {
   return m_sceneApi ? m_sceneApi->getActiveScene() : nullptr;
 }
 
+std::shared_ptr<IPrydenScene> PrydenEngine::getSecondaryScene() const {
+  return m_sceneApi ? m_sceneApi->getSecondaryScene() : nullptr;
+}
+
+std::shared_ptr<IPrydenScene> PrydenEngine::getPresentedScene() const {
+  return m_showSecondary ? getSecondaryScene() : getActiveScene();
+}
+
 void PrydenEngine::setDebugCameraView(const glm::mat4& view, const glm::mat4& projection) {
   m_debugCamera.updateViewMatrix(view);
   m_debugCamera.setProjectionMatrix(projection);

@@ -105,6 +105,11 @@ public:
   // The debug camera while CameraDebugSettings::useDebugCamera is set, else the view camera.
   quillo::cg::Camera& getActiveCamera();
   std::shared_ptr<IPrydenScene> getActiveScene() const;
+  // The scene of the last material-preview update; empty while there is none.
+  std::shared_ptr<IPrydenScene> getSecondaryScene() const;
+  // What the window shows: the secondary scene while it is toggled into view (empty when there is
+  // none: nothing is drawn), else the active scene.
+  std::shared_ptr<IPrydenScene> getPresentedScene() const;
   std::int32_t getFramebufferWidth() const { return m_renderer->getFramebufferWidth(); }
   std::int32_t getFramebufferHeight() const { return m_renderer->getFramebufferHeight(); }
   RenderApiImpl& getRenderApi() { return *m_renderApi; }

@@ -391,6 +391,35 @@ TEST_F(PrydenEngineTest, CullingFollowsTheDebugSwitch) {
   EXPECT_TRUE(m_renderer->predicate(behind));
 }
 
+// The window shows the material-preview scene while it is toggled into view, and nothing (not the
+// active scene) when there is no preview scene yet.
+TEST_F(PrydenEngineTest, PresentedSceneFollowsTheSecondaryToggle) {
+  EXPECT_EQ(m_engine->getPresentedScene(), nullptr) << "no scene API before initialisation";
+  initialize();
+  const auto main = makeScene("main");
+  const auto preview = makeScene("preview");
+  struct Case {
+    const char* name;
+    bool hasPreview;
+    bool showSecondary;
+    std::shared_ptr<test::FakeScene> expected;
+  };
+  const Case cases[] = {{"active scene", true, false, main},
+                        {"secondary scene", true, true, preview},
+                        {"secondary shown, none there", false, true, nullptr},
+                        {"active scene without a preview", false, false, main}};
+  m_sceneApi->active = main;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_sceneApi->secondary = c.hasPreview ? preview : nullptr;
+    if (m_engine->isShowingSecondaryScene() != c.showSecondary) {
+      m_engine->toggleSecondarySceneView();
+    }
+    EXPECT_EQ(m_engine->getSecondaryScene(), m_sceneApi->secondary);
+    EXPECT_EQ(m_engine->getPresentedScene(), c.expected);
+  }
+}
+
 TEST_F(PrydenEngineTest, CtrlPRecordsOneFrameAndHandsTheTraceOver) {
   kalvo::test::ScratchFolder temporary;
   const char* previous = std::getenv("TMPDIR");
