@@ -1,7 +1,10 @@
 #include "engine/RendererFrameHost.h"
 
 #include "base/cg/Camera.h"
+#include "engine/EngineFramePresentation.h"
 #include "engine/settings/FrameInfo.h"
+#include "engine/settings/ImageCacheConfigSettings.h"
+#include "engine/settings/SettingsRegistry.h"
 #include "gl/GL.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneView.h"
@@ -9,7 +12,9 @@
 #include "renderer/output/RenderOutputComposer.h"
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/shading/ForwardRenderPass.h"
+#include "renderer/targets/ImageResourceManager.h"
 #include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/TextureHandle.h"
 #include "scenemodel/CameraSettings.h"
 #include "scenemodel/RenderSettings.h"
 #include "scenemodel/SceneDescription.h"
@@ -35,8 +40,11 @@ private:
 }  // namespace
 
 RendererFrameHost::RendererFrameHost(PrydenRenderer& renderer, RenderOutputComposer& composer,
-                                     MultiPassRenderExporter& exporter)
-    : m_renderer(renderer), m_composer(composer), m_exporter(exporter) {}
+                                     MultiPassRenderExporter& exporter, ImageResourceManager* images)
+    : m_renderer(renderer),
+      m_composer(composer),
+      m_exporter(exporter),
+      m_images(images != nullptr ? *images : ImageResourceManager::getInstance()) {}
 
 RendererFrameHost::~RendererFrameHost() = default;
 
@@ -100,7 +108,8 @@ void RendererFrameHost::beginOperation(std::int32_t kind, IPrydenScene& scene, q
   auto* render = renderScene(scene);
   // The scene outlives the operation: the view only borrows it.
   m_view = render != nullptr
-               ? std::make_unique<RenderSceneView>(std::shared_ptr<PrydenScene>(std::shared_ptr<PrydenScene>(), render))
+               ? std::make_unique<RenderSceneView>(std::shared_ptr<PrydenScene>(std::shared_ptr<PrydenScene>(), render),
+                                                   &m_renderer.getSamplerCache())
                : nullptr;
   RenderOperationContext context;
   context.kind = kind;
@@ -180,6 +189,26 @@ void RendererFrameHost::storeExportResults() {
 
 void RendererFrameHost::updateDepthPeel() { m_renderer.updateDepthPeel(); }
 
-bool RendererFrameHost::renderImageCacheTexture(const glm::vec2&, const std::optional<glm::vec4>&) { return false; }
+bool RendererFrameHost::renderImageCacheTexture(const glm::vec2& windowSize,
+                                                const std::optional<glm::vec4>& viewportArea) {
+  static const auto defaults = std::make_shared<ImageCacheConfigSettings>();
+  const auto config = SettingsRegistry::instance().get<ImageCacheConfigSettings>(defaults);
+  // A copy: a collection while the texture is drawn would change the list.
+  const std::vector<TextureKey> keys = m_images.getLiveTextureKeys();
+  if (config->selectedTexture < 0 || static_cast<std::size_t>(config->selectedTexture) >= keys.size()) {
+    return true;
+  }
+  const auto handle = m_images.fetchTexture(keys[static_cast<std::size_t>(config->selectedTexture)]);
+  if (!handle) {
+    return false;
+  }
+  const glm::ivec2 imageSize(handle->getWidth(), handle->getHeight());
+  const glm::vec4 rectangle = viewportArea ? EngineFramePresentation::fitRectToView(imageSize, *viewportArea)
+                                           : PrydenScene::fitImageToWindow(imageSize.x, imageSize.y, windowSize, false);
+  const DisplayAdjustments adjustments{config->brightness, config->contrast, config->gamma, config->invert};
+  m_renderer.renderTextureToScreen(handle->getTexture(), {rectangle.x, rectangle.y, rectangle.z, rectangle.w}, 0,
+                                   &adjustments);
+  return true;
+}
 
 }  // namespace pryden

@@ -16,6 +16,7 @@
 
 namespace pryden {
 
+class ImageResourceManager;
 class MultiPassRenderExporter;
 class PrydenRenderer;
 class PrydenScene;
@@ -36,8 +37,10 @@ struct RendererFrameHostBindings {
 
 class RendererFrameHost final : public IFramePresentationHost {
 public:
-  // The objects must outlive the host (the engine owns them).
-  RendererFrameHost(PrydenRenderer& renderer, RenderOutputComposer& composer, MultiPassRenderExporter& exporter);
+  // The objects must outlive the host (the engine owns them). Render mode 0 shows the textures of
+  // `images`, the program's image resource manager when null.
+  RendererFrameHost(PrydenRenderer& renderer, RenderOutputComposer& composer, MultiPassRenderExporter& exporter,
+                    ImageResourceManager* images = nullptr);
   ~RendererFrameHost() override;
 
   void bind(RendererFrameHostBindings bindings) { m_bindings = std::move(bindings); }
@@ -82,6 +85,9 @@ public:
   void renderFrame(FrameInfo& frameInfo) override;
   void storeExportResults() override;
   void updateDepthPeel() override;
+  // Draws the texture at ImageCacheConfigSettings::selectedTexture of the live texture keys, with
+  // the settings' adjustments, into the window (bottom row of the texture at the bottom). An index
+  // outside the keys draws nothing and answers true; a key whose handle is gone answers false.
   bool renderImageCacheTexture(const glm::vec2& windowSize, const std::optional<glm::vec4>& viewportArea) override;
   void updateMemoryMonitor() override {}
 
@@ -89,6 +95,7 @@ private:
   PrydenRenderer& m_renderer;
   RenderOutputComposer& m_composer;
   MultiPassRenderExporter& m_exporter;
+  ImageResourceManager& m_images;
   RendererFrameHostBindings m_bindings;
   // The scene of the operation in progress.
   std::unique_ptr<RenderSceneView> m_view;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "renderer/output/IMultiPassSources.h"
@@ -7,14 +8,21 @@
 
 namespace pryden {
 
+class Material;
+class PolygonObject;
 class PrydenScene;
+class SamplerCache;
 
 // The render scene as the output composer and the multi-pass exporter read it. Holds the scene
-// alive for as long as an operation refers to it. The geometry exports find no drawables here yet:
-// they export empty images. Render thread only.
+// alive for as long as an operation refers to it. The geometry exports see the scene's polygon
+// objects and its materials through small views made on first use; each keeps its object or
+// material alive, so a view stays valid while the view object lives (a partial update in between
+// shows the exports what the scene then holds). Render thread only.
 class RenderSceneView : public ICompositionScene, public IMultiPassScene {
 public:
-  explicit RenderSceneView(std::shared_ptr<PrydenScene> scene);
+  // Material textures of the exports are sampled through `samplers` (the renderer's cache; may be
+  // null: the materials' shared samplers), which must outlive the view.
+  explicit RenderSceneView(std::shared_ptr<PrydenScene> scene, SamplerCache* samplers = nullptr);
   ~RenderSceneView() override;
 
   PrydenScene& getScene() const { return *m_scene; }
@@ -34,13 +42,26 @@ public:
   std::vector<shared::RenderTargetId> getRequestedPasses() const override;
   bool hasTransparentMaterials() const override;
   std::vector<const shared::Light*> getLights() const override;
-  std::vector<const IExportDrawable*> getPolygonObjects() const override { return {}; }
-  std::vector<ExportMaterialGroup> getMaterialGroups() const override { return {}; }
-  const IExportMaterial* findMaterial(const quillo::data::Identifier&) const override { return nullptr; }
-  const IExportMaterial* getDefaultMaterial() const override { return nullptr; }
+  // The polygon objects in the id order of the scene's map (null entries left out).
+  std::vector<const IExportDrawable*> getPolygonObjects() const override;
+  // The opaque then the transparent draw list: every drawable object once, under its material (the
+  // default material for objects whose material the scene lacks).
+  std::vector<ExportMaterialGroup> getMaterialGroups() const override;
+  const IExportMaterial* findMaterial(const quillo::data::Identifier& id) const override;
+  const IExportMaterial* getDefaultMaterial() const override;
 
 private:
+  const IExportDrawable* exportDrawable(const std::shared_ptr<PolygonObject>& object) const;
+  const IExportMaterial* exportMaterial(const std::shared_ptr<Material>& material) const;
+  // The shared owner of a draw list's material (the scene's or the default one).
+  std::shared_ptr<Material> sharedMaterial(Material* material) const;
+
   std::shared_ptr<PrydenScene> m_scene;
+  SamplerCache* m_samplers;
+  // Keyed by the object or material, which the entry keeps alive: an address is never reused
+  // while its entry exists.
+  mutable std::map<const PolygonObject*, std::unique_ptr<IExportDrawable>> m_drawables;
+  mutable std::map<const Material*, std::unique_ptr<IExportMaterial>> m_materials;
 };
 
 }  // namespace pryden

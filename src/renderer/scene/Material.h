@@ -16,6 +16,10 @@ namespace quillo::gl {
 class Shader;
 }
 
+namespace pryden::shared {
+struct RenderSettings;
+}
+
 namespace pryden {
 
 class SamplerCache;
@@ -26,6 +30,9 @@ struct DisplacementSettings {
   bool displacementEnabled = false;
   bool limitSteps = false;
   std::int32_t maxSteps = 16;
+
+  // The switches of the render settings; the defaults for none.
+  static DisplacementSettings fromRenderSettings(const shared::RenderSettings* settings);
 };
 
 // The render-side form of one material record: a private copy of the record, the textures its
@@ -97,6 +104,9 @@ public:
   // The normal-map, parallax and mask uniforms alone (what the transparency pass needs besides
   // its own channels), in the order and with the units setUniforms gives them.
   void setNormalUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const;
+  // The mask cut-out uniforms alone, for passes that draw no material but must drop the fragments
+  // the G-buffer pass drops; takes a unit only when the mask has a texture.
+  void setMaskUniforms(quillo::gl::Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const;
   // The displacement uniforms; always takes one texture unit.
   void setDisplacementUniforms(const DisplacementSettings& displacement, quillo::gl::Shader& shader,
                                std::int32_t& textureUnit, SamplerCache* samplers) const;
@@ -145,7 +155,6 @@ private:
   void setOpacityUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
   void setNormalMapUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
   void setParallaxUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
-  void setMaskUniforms(quillo::gl::Shader& shader, std::int32_t& unit, SamplerCache* samplers) const;
 
   shared::MaterialSettings m_settings;
   bool m_isLightShape = false;

@@ -4,6 +4,7 @@
 #include "gl/Shader.h"
 #include "renderer/scene/Material.h"
 #include "renderer/targets/TextureHandle.h"
+#include "scenemodel/RenderSettings.h"
 
 namespace pryden {
 
@@ -292,6 +293,16 @@ void Material::setOpacityUniforms(Shader& shader, std::int32_t& unit, SamplerCac
     setFloat(shader, "uCollimationMixStrength", t.RoughnessBlendStrength);
     setVec4(shader, "uCollimationChannelSelection", channelSelector(t.BlurrinessChannelSelection));
   }
+}
+
+DisplacementSettings DisplacementSettings::fromRenderSettings(const shared::RenderSettings* settings) {
+  DisplacementSettings displacement;
+  if (settings != nullptr) {
+    displacement.displacementEnabled = settings->displacementEnabled;
+    displacement.limitSteps = settings->limitSteps;
+    displacement.maxSteps = settings->maxSteps;
+  }
+  return displacement;
 }
 
 void Material::setDisplacementUniforms(const DisplacementSettings& displacement, Shader& shader,

@@ -897,12 +897,7 @@ void PrydenScene::renderObjectDrawList(const ShaderVariantPair& shaders, const D
           ? registry.get<HardwareCapabilities>()->maxCombinedTextureImageUnits
           : HardwareCapabilities{}.maxCombinedTextureImageUnits;
   const shared::RenderSettings* rs = getRenderSettings();
-  DisplacementSettings displacement;
-  if (rs != nullptr) {
-    displacement.displacementEnabled = rs->displacementEnabled;
-    displacement.limitSteps = rs->limitSteps;
-    displacement.maxSteps = rs->maxSteps;
-  }
+  const DisplacementSettings displacement = DisplacementSettings::fromRenderSettings(rs);
   const bool cullFaceWasOn = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
   auto& tracer = shared::qRuntimeLogger::getInstance();
   for (const auto& entry : list) {
