@@ -8,7 +8,8 @@
 //     by the record's sampler index (the clustered shader);
 //   FEATURE_BIND_DEPTH_SHADOW_MAP: also "uShadowMapDepth[0]" (raw depth) for the blocker search of
 //     contact-hardening soft shadows; without it the array variant is the virtual cube of six
-//     perspective layers ("lightViewMat[6]", "lightProjMat[6]");
+//     perspective layers ("lightViewMat[6]", "lightProjMat[6]"); with every slot bound a point or
+//     area light without a paraboloid map has the virtual cube too (data/Include/virtualcube.glsl);
 //   FEATURE_USE_SHADOW_MAP_CUBIC: a cube map of distance / far ("uShadowCubeMap", unit 13);
 //   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
 //     unit 12) divided by "uNumShadowSamples".
@@ -155,6 +156,8 @@ float projectedShadow(mat4 viewProjection, vec3 P, float layer, float bias, GpuL
   }
   return filterShadow(uv, layer, ndcToWindowDepth(ndc.z) - bias, light);
 }
+
+#include "data/Include/virtualcube.glsl"
 #endif
 
 // 1 lit, 0 shadowed (before the shadow colour). viewDepth is the positive view-space depth of P.
@@ -170,10 +173,8 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
   float reference = length(d) / max(light.shadowFar, 1e-4) - bias;
   return texture(uShadowCubeMap, vec4(d, reference));
 #elif defined(KALVO_VIRTUAL_CUBE)
-  vec3 d = P - light.position;
-  vec3 a = abs(d);
-  int face = a.x >= a.y && a.x >= a.z ? (d.x >= 0.0 ? 0 : 1) : (a.y >= a.z ? (d.y >= 0.0 ? 2 : 3) : (d.z >= 0.0 ? 4 : 5));
-  return projectedShadow(lightProjMat[face] * lightViewMat[face], P, float(light.shadowBufferSlot + face), bias, light);
+  int face = virtualCubeFace(P - light.position);
+  return virtualCubeShadow(light, P, bias, lightProjMat[face] * lightViewMat[face], face);
 #elif defined(KALVO_SHADOW_ARRAY)
   GpuCascadeData first = cascades[8 * lightIndex];
   if (light.type == LIGHT_DIRECTIONAL) {
@@ -206,6 +207,12 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
     float reference = (dist - light.shadowNear) / max(light.shadowFar - light.shadowNear, 1e-4);
     return filterShadow(uv, layer, reference - bias, light);
   }
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+  if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
+    int face = virtualCubeFace(P - light.position);
+    return virtualCubeShadow(light, P, bias, first.shadowProjection * virtualCubeFaceView(light.position, face), face);
+  }
+#endif
   return projectedShadow(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias, light);
 #else
   return 1.0;

@@ -42,6 +42,8 @@ public:
   std::int32_t getFramebufferHeight() const override;
 
   PrydenRenderer& renderer() { return *m_renderer; }
+  // The shading passes, installed by initialize.
+  ShadingSteps& shading() { return *m_shading; }
 
 private:
   std::unique_ptr<PrydenRenderer> m_renderer;

@@ -89,6 +89,7 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
   m_post = std::make_unique<PostEffectsPass>();
   m_post->initialize(samplers);
   m_lineDrawer = makeGlDebugLineDrawer();
+  renderer.addDebugDefineShaders(debugDefineShaders());
 
   FrameStepSlots& slots = renderer.getStepSlots();
   slots.renderLights = [this](const SampleContext& sample) {
@@ -225,8 +226,13 @@ void ShadingSteps::reloadShaders() {
   }
 }
 
+std::vector<quillo::gl::Shader*> ShadingSteps::debugDefineShaders() const {
+  return {m_post->getShader(), m_composition->getCompositionShader()};
+}
+
 void ShadingSteps::release() {
   if (m_renderer != nullptr) {
+    m_renderer->removeDebugDefineShaders(debugDefineShaders());
     FrameStepSlots& slots = m_renderer->getStepSlots();
     slots.renderLights = nullptr;
     slots.compositeDirectLight = nullptr;

@@ -7,6 +7,11 @@
 // current.
 
 #include <memory>
+#include <vector>
+
+namespace quillo::gl {
+class Shader;
+}
 
 namespace pryden {
 
@@ -31,8 +36,13 @@ public:
   void release();
 
   DeferredLightPass* getLightPass() const { return m_lights.get(); }
+  LightCompositionPass* getCompositionPass() const { return m_composition.get(); }
+  PostEffectsPass* getPostEffectsPass() const { return m_post.get(); }
 
 private:
+  // The passes' shaders that follow the renderer's shadow debug switches.
+  std::vector<quillo::gl::Shader*> debugDefineShaders() const;
+
   PrydenRenderer* m_renderer = nullptr;
   std::unique_ptr<DeferredLightPass> m_lights;
   std::unique_ptr<LightCompositionPass> m_composition;

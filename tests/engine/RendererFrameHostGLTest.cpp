@@ -17,6 +17,7 @@
 #include "engine/RenderApiImpl.h"
 #include "engine/RendererComponents.h"
 #include "engine/SceneApiAdapter.h"
+#include "engine/ShadingSteps.h"
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/ImageCacheConfigSettings.h"
 #include "engine/settings/SettingsManager.h"
@@ -25,6 +26,8 @@
 #include "renderer/output/RenderOutputComposer.h"
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/targets/ImageResourceManager.h"
+#include "renderer/shading/LightCompositionPass.h"
+#include "renderer/shading/PostEffectsPass.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "renderer/targets/TextureHandle.h"
 #include "scenemodel/ApplicationRepository.h"
@@ -492,6 +495,31 @@ TEST_F(RendererFrameHostGLTest, GeometryExportsSeeTheScenesObjects) {
     check(32, 32, cleared, "between the quads");
     check(5, 60, cleared, "background");
   }
+}
+
+// F6 and the depth and normal switches reload through the renderer slot: the shading passes'
+// programs, made only by the passes, are rebuilt with the renderer's G-buffer conventions, and the
+// two that take the shadow debug switches follow the renderer's toggle.
+TEST_F(RendererFrameHostGLTest, ReloadRebuildsTheShadingPassesPrograms) {
+  auto& slot = dynamic_cast<PrydenRendererSlot&>(*m_components.renderer);
+  quillo::gl::Shader* composition = slot.shading().getCompositionPass()->getCompositionShader();
+  quillo::gl::Shader* post = slot.shading().getPostEffectsPass()->getShader();
+  ASSERT_TRUE(composition != nullptr && post != nullptr);
+  EXPECT_EQ(composition->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"), "1");
+  EXPECT_EQ(post->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "0");
+  post->setMacroDefinitions({{"KALVO_RELOAD_PROBE", "1"}});
+  ASSERT_TRUE(post->needsRebuild());
+
+  slot.setReverseZ(false);
+  slot.reloadShaders();
+  EXPECT_FALSE(post->needsRebuild()) << "the reload rebuilt the post-effects program";
+  EXPECT_EQ(composition->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"), "0");
+  EXPECT_FALSE(composition->needsRebuild());
+
+  m_parts.renderer->toggleShadowDebugDefines(true, false);
+  EXPECT_EQ(post->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "1");
+  EXPECT_EQ(composition->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "1");
+  EXPECT_FALSE(post->needsRebuild());
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ std::vector<ShaderRow> shaderTable() {
       {S::NormalDebug, "NormalDebugShader",
        files(gbufferVs, "data/normalDebug.fs", "data/normalDebug.gs", gbufferCs, gbufferEs),
        {{"OPTION_SKIP_VIEW_PROJ", "1"}}, false},
-      {S::Forward, "Forward Shader", files("data/PolygonObject/defaultgbuffer.vs", "data/forwardShader.fs"), {}, false},
+      {S::Forward, "Forward Shader", files("data/PolygonObject/defaultgbuffer.vs", "data/forwardShader.fs"), {}, true},
       {S::GBuffer, "Gbuffer Shader", files("data/PolygonObject/defaultgbuffer.vs", "data/PolygonObject/gbuffer.fs"),
        {}, true},
       {S::PrimitiveGBuffer, "Primitive GbufferShader", files(gbufferVs, "data/PolygonObject/gbuffer.fs"),
@@ -161,13 +161,6 @@ std::vector<ShaderRow> shaderTable() {
        true},
       {S::TessellatedBackfaceDepth, "Backface Depth", files(gbufferVs, "data/backfaceDepth.fs", "", gbufferCs, gbufferEs),
        {}, true},
-      {S::Composition, "CompositionShader", files("data/fullscreen.vs", "data/Composition.fs"), {}, false},
-      {S::IndirectLight, "IndirectLightShader", files("data/fullscreen.vs", "data/CompositeIndirectLight.fs"), {}, false},
-      {S::LightComposition, "Light Composition Shader", files("data/fullscreen.vs", "data/CompositeLight.fs"), {},
-       false},
-      {S::VolumetricLightComposition, "Light Composition Shader", files("data/fullscreen.vs", "data/CompositeLight.fs"),
-       {{"FEATURE_VOLUMETRICS", ""}}, false},
-      {S::PostEffects, "PostEffects Shader", files("data/fullscreen.vs", "data/PostEffects.fs"), {}, false},
   };
 }
 
@@ -418,8 +411,6 @@ void PrydenRenderer::setupShaders() {
   // convention from the start, not only after the first reload.
   m_lightShaders->reloadShaders(m_compressedNormals, m_reverseZ);
   m_debugDefines = quillo::gl::MacroDefinitionSet();
-  m_debugDefines.addShader(getShader(ShaderSlot::PostEffects));
-  m_debugDefines.addShader(getShader(ShaderSlot::Composition));
   m_debugDefines.addFeaturedShader(m_lightShaders->getDirectionalLightShader());
   m_debugDefines.addFeaturedShader(m_lightShaders->getPointLightShader());
   m_debugDefines.setDefinition("PRYD_DEBUG_SHADOW_INTENSITY", "0");
@@ -431,8 +422,8 @@ void PrydenRenderer::setupShaders() {
   }
   m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(depthConvention);
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<quillo::gl::Shader*>{
-      getShader(ShaderSlot::GBuffer), getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer),
-      getShader(ShaderSlot::Composition), getShader(ShaderSlot::IndirectLight)});
+      getShader(ShaderSlot::GBuffer), getShader(ShaderSlot::PrimitiveGBuffer),
+      getShader(ShaderSlot::TessellatedGBuffer)});
   m_reverseZMutator->setEnabled(m_reverseZ);
   m_compressedNormalsMutator->setEnabled(m_compressedNormals);
   for (const auto& row : shaderTable()) {
@@ -501,6 +492,28 @@ void PrydenRenderer::toggleShadowDebugDefines(bool toggleShadowIntensity, bool t
   m_debugDefines.copyShadersTo(shaders);
   for (const auto& [id, shader] : shaders) {
     (void)rebuildShader(shader);
+  }
+}
+
+void PrydenRenderer::addDebugDefineShaders(const std::vector<quillo::gl::Shader*>& shaders) {
+  for (quillo::gl::Shader* shader : shaders) {
+    if (shader == nullptr) {
+      continue;
+    }
+    m_debugDefines.addShader(shader);
+    shader->setMacroDefinitions(m_debugDefines.definitions);
+    if (shader->needsRebuild()) {
+      (void)rebuildShader(shader);
+    }
+  }
+}
+
+void PrydenRenderer::removeDebugDefineShaders(const std::vector<quillo::gl::Shader*>& shaders) {
+  for (quillo::gl::Shader* shader : shaders) {
+    const auto entry = shader != nullptr ? m_debugDefines.shaders.find(shader->getId()) : m_debugDefines.shaders.end();
+    if (entry != m_debugDefines.shaders.end() && entry->second == shader) {
+      m_debugDefines.shaders.erase(entry);
+    }
   }
 }
 

@@ -88,8 +88,9 @@ class PrydenRenderer : public IRenderBufferConsumer,
 public:
   using VisibilityPredicate = std::function<bool(const quillo::cg::BoundingBox& worldBounds)>;
 
-  // The renderer's own shaders, by name; both "Backface Depth" and both "Light Composition Shader"
-  // variants are told apart by their slot.
+  // The renderer's own shaders, by name; the two "Backface Depth" variants are told apart by their
+  // slot. The composition, indirect-light, light-composition and post-effects programs belong to
+  // the shading passes that draw with them.
   enum class ShaderSlot : std::int32_t {
     BasicColor,
     BasicColorGBuffer,
@@ -100,11 +101,6 @@ public:
     TessellatedGBuffer,
     BackfaceDepth,
     TessellatedBackfaceDepth,
-    Composition,
-    IndirectLight,
-    LightComposition,
-    VolumetricLightComposition,
-    PostEffects,
     Count,
   };
 
@@ -127,6 +123,11 @@ public:
   // "PRYD_DEBUG_CASCADED_SHADOW_CLIP"): a missing, empty or "0" one becomes "1", any other value
   // "0"; then rebuilds the shaders of the debug define set. Both false changes and compiles nothing.
   void toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip);
+  // Shaders of other libraries' passes that take the shadow debug definitions too: they get the
+  // current ones at once (rebuilt when that changed them) and on every toggle. The caller keeps
+  // them alive until it removes them again (before the renderer's clean-up or its next set-up).
+  void addDebugDefineShaders(const std::vector<quillo::gl::Shader*>& shaders);
+  void removeDebugDefineShaders(const std::vector<quillo::gl::Shader*>& shaders);
   const quillo::gl::MacroDefinitionSet& getDebugDefines() const { return m_debugDefines; }
   void resize(int width, int height) override;
 

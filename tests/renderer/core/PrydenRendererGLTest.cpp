@@ -492,18 +492,14 @@ TEST_F(PrydenRendererGLTest, ShaderSetUpDefinitions) {
   const auto* normalDebug = renderer->getShader(Slot::NormalDebug);
   ASSERT_NE(normalDebug, nullptr);
   EXPECT_EQ(normalDebug->getMacroDefinitions(), (quillo::gl::MacroDefinitions{{"OPTION_SKIP_VIEW_PROJ", "1"}}));
-  auto plain = renderer->getShader(Slot::LightComposition)->getMacroDefinitions();
-  auto volumetric = renderer->getShader(Slot::VolumetricLightComposition)->getMacroDefinitions();
-  ASSERT_TRUE(volumetric.contains("FEATURE_VOLUMETRICS"));
-  EXPECT_EQ(volumetric["FEATURE_VOLUMETRICS"], "");
-  volumetric.erase("FEATURE_VOLUMETRICS");
-  EXPECT_EQ(plain, volumetric) << "the two variants differ by the volumetrics feature only";
   EXPECT_EQ(renderer->getShader(Slot::PrimitiveGBuffer)->getMacroDefinitions().at("DISABLE_TESSELLATION"), "1");
   EXPECT_FALSE(renderer->getShader(Slot::TessellatedGBuffer)->getMacroDefinitions().contains("DISABLE_TESSELLATION"));
   EXPECT_EQ(renderer->getShader(Slot::BackfaceDepth)->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"), "1");
   EXPECT_EQ(renderer->getShader(Slot::GBuffer)->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "0");
-  for (const auto slot : {Slot::BasicColor, Slot::BasicColorGBuffer, Slot::GBuffer, Slot::PrimitiveGBuffer,
-                          Slot::TessellatedGBuffer, Slot::BackfaceDepth, Slot::TessellatedBackfaceDepth}) {
+  // The forward path draws with "Forward Shader" as soon as the renderer is set up.
+  for (const auto slot : {Slot::BasicColor, Slot::BasicColorGBuffer, Slot::Forward, Slot::GBuffer,
+                          Slot::PrimitiveGBuffer, Slot::TessellatedGBuffer, Slot::BackfaceDepth,
+                          Slot::TessellatedBackfaceDepth}) {
     EXPECT_TRUE(renderer->getShader(slot)->isReady()) << renderer->getShader(slot)->getName();
   }
 }
@@ -520,6 +516,12 @@ TEST_F(PrydenRendererGLTest, ReloadCarriesTheFlagsIntoTheMutatedShaders) {
 }
 
 TEST_F(PrydenRendererGLTest, ShadowDebugDefinesToggle) {
+  // A pass's shader registered for the switches takes the current definitions at once.
+  auto post = quillo::gl::Shader::createFromFiles("PostEffects Shader", "data/fullscreen.vs", "data/PostEffects.fs", {}, {});
+  ASSERT_TRUE(quillo::gl::Shader::loadAndCompile(post.get(), true));
+  renderer->addDebugDefineShaders({post.get()});
+  EXPECT_EQ(post->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "0");
+  EXPECT_FALSE(post->needsRebuild()) << "rebuilt with the definition";
   const auto value = [this](const char* name) { return renderer->getDebugDefines().getDefinition(name); };
   EXPECT_EQ(value("PRYD_DEBUG_SHADOW_INTENSITY"), "0");
   EXPECT_FALSE(renderer->getDebugDefines().hasDefinition("PRYD_DEBUG_CASCADED_SHADOW_CLIP"));
@@ -542,9 +544,14 @@ TEST_F(PrydenRendererGLTest, ShadowDebugDefinesToggle) {
       EXPECT_EQ(value("PRYD_DEBUG_CASCADED_SHADOW_CLIP"), step.expectedClip);
     }
   }
-  EXPECT_EQ(renderer->getShader(PrydenRenderer::ShaderSlot::PostEffects)->getMacroDefinitions().at(
-                "PRYD_DEBUG_SHADOW_INTENSITY"),
-            "1");
+  EXPECT_EQ(post->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "1");
+  EXPECT_FALSE(post->needsRebuild()) << "rebuilt by the toggle";
+
+  // Removed, it no longer follows the switches (and may be deleted).
+  renderer->removeDebugDefineShaders({post.get()});
+  renderer->toggleShadowDebugDefines(true, false);
+  EXPECT_EQ(post->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "1");
+  EXPECT_EQ(value("PRYD_DEBUG_SHADOW_INTENSITY"), "0");
 }
 
 TEST_F(PrydenRendererGLTest, CleanupTwiceAndBeforeInitialiseDoNothing) {

@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/cg/Camera.h"
+#include "../lights/detail/LightFixtures.h"
 #include "detail/LightRecords.h"
 #include "detail/MediaFixtures.h"
 #include "renderer/output/RenderOperationContext.h"
@@ -21,10 +22,13 @@
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/LightShaderLibraryAdapter.h"
+#include "renderer/lights/PointBasedLight.h"
 #include "renderer/lights/PrydenLightBuffer.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/shading/IDeferredLightScene.h"
+#include "renderer/targets/RenderToTextureBuffer.h"
+#include "renderer/targets/ShadowMemoryManager.h"
 #include "scenemodel/Light.h"
 
 namespace pryden {
@@ -58,6 +62,9 @@ public:
     for (const auto& component : components) {
       lights.push_back({component->getName(), component.get()});
     }
+    for (ILightComponent* component : otherLights) {
+      lights.push_back({component->getLight().name, component});
+    }
     return lights;
   }
   std::size_t getBufferedLightCount() const override { return m_buffer.getLights().size(); }
@@ -75,11 +82,14 @@ public:
     for (const auto& component : components) {
       m_bufferScene.components.push_back(component.get());
     }
+    m_bufferScene.components.insert(m_bufferScene.components.end(), otherLights.begin(), otherLights.end());
     m_bufferScene.buffer = &m_buffer;
     m_buffer.update(m_bufferScene, camera, extra);
   }
 
   std::vector<std::unique_ptr<LightComponent>> components;
+  // Lights the test owns (after the components, in this order).
+  std::vector<ILightComponent*> otherLights;
   bool usesDefaultLight = false;
   const Texture* materials = nullptr;
 
@@ -88,19 +98,26 @@ private:
   PrydenLightBuffer m_buffer;
 };
 
-// Cluster (0, 0) lists only the given light; every other cluster lists all three.
+// Cluster (0, 0) lists only the given light; every other cluster lists the first `lightCount`
+// (at most three).
 class FixtureClusters : public IClusteredLightsProvider {
 public:
   static constexpr std::uint32_t kMaxLights = 4;
 
-  explicit FixtureClusters(int onlyLightOfFirstCluster) {
+  explicit FixtureClusters(int onlyLightOfFirstCluster, int lightCount = 3) {
     std::vector<std::int32_t> lists;
     std::vector<std::uint32_t> flags;
     for (int cluster = 0; cluster < 4; ++cluster) {
-      const std::vector<std::int32_t> list =
-          cluster == 0 ? std::vector<std::int32_t>{onlyLightOfFirstCluster, -1, -1, -1} : std::vector<std::int32_t>{0, 1, 2, -1};
+      std::vector<std::int32_t> list(kMaxLights, -1);
+      if (cluster == 0) {
+        list[0] = onlyLightOfFirstCluster;
+      } else {
+        for (int i = 0; i < lightCount; ++i) {
+          list[static_cast<std::size_t>(i)] = i;
+        }
+      }
       lists.insert(lists.end(), list.begin(), list.end());
-      flags.push_back((cluster == 0 ? 1u : 3u) << 16u);
+      flags.push_back(static_cast<std::uint32_t>(cluster == 0 ? 1 : lightCount) << 16u);
     }
     glCreateBuffers(2, m_buffers);
     glNamedBufferStorage(m_buffers[0], static_cast<GLsizeiptr>(lists.size() * 4), lists.data(), 0);
@@ -119,6 +136,64 @@ public:
 private:
   GLuint m_buffers[2] = {};
 };
+
+// A point light's virtual cube, as no map kind of the renderer makes it: six consecutive layers of
+// the shadow memory, face i holding the depth of the occluder triangles as face i sees them (the
+// light model's face views and the shadow camera's projection, standard depth convention).
+class VirtualCubeShadowmap : public IShadowmap {
+public:
+  void allocateBuffers(const ILightComponent& component) override { requestBuffers(component.getShadowMapSize(), 6); }
+  void render(ILightComponent&, ILightShaderLibrary&, ILightScene&, const quillo::cg::Camera&) override {}
+
+  void drawOccluders(const ILightComponent& component, const std::vector<glm::vec3>& triangles) {
+    quillo::gl::Shader shader("virtual cube occluders");
+    shader.addSource(GL_VERTEX_SHADER, R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)");
+    shader.addSource(GL_FRAGMENT_SHADER, "void main() {}\n");
+    ASSERT_TRUE(shader.compile(true));
+    ASSERT_EQ(getBufferCount(), 6);
+    GLuint vertexArray = 0;
+    GLuint vertices = 0;
+    glCreateVertexArrays(1, &vertexArray);
+    glCreateBuffers(1, &vertices);
+    glNamedBufferStorage(vertices, static_cast<GLsizeiptr>(triangles.size() * sizeof(glm::vec3)), triangles.data(), 0);
+    glVertexArrayVertexBuffer(vertexArray, 0, vertices, 0, sizeof(glm::vec3));
+    glEnableVertexArrayAttrib(vertexArray, 0);
+    glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribBinding(vertexArray, 0, 0);
+    const auto views = PointBasedLight::cubeFaceViewMatrices(glm::vec3(component.getWorldMatrix()[3]));
+    shader.use();
+    glBindVertexArray(vertexArray);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    for (int face = 0; face < 6; ++face) {
+      RenderToTextureBuffer& layer = *m_buffers[static_cast<std::size_t>(face)];
+      layer.bind();
+      glViewport(0, 0, layer.getSize(), layer.getSize());
+      const float farthest = 1.0f;
+      glClearNamedFramebufferfv(layer.getFramebuffer().getId(), GL_DEPTH, 0, &farthest);
+      shader.setUniform("uViewProjection",
+                        component.getShadowCamera().getProjectionMatrix() * views[static_cast<std::size_t>(face)]);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size()));
+      layer.unbind();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDeleteBuffers(1, &vertices);
+    glDeleteVertexArrays(1, &vertexArray);
+    m_needsUpdate = false;
+  }
+};
+
+// Two triangles of the horizontal rectangle [x0, x1] x [y0, y1] at height z.
+void addRectangle(std::vector<glm::vec3>& triangles, float x0, float x1, float y0, float y1, float z) {
+  triangles.insert(triangles.end(), {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y0, z}, {x1, y1, z}, {x0, y1, z}});
+}
 
 struct LightCase {
   const char* name;
@@ -473,6 +548,85 @@ TEST_F(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) 
   EXPECT_NE(m_pass.getClusteredFeaturedShader(), nullptr);
   (void)before;
   EXPECT_NE(m_pass.getClusteredShader(m_camera, false), nullptr);
+}
+
+// A point light half a unit above the plane with a virtual-cube shadow map and two occluders a
+// quarter unit above the plane: one under the light (the plane around the light's foot reads face
+// -Z) and one beside it (the plane at x > 0.5 reads face +X). The clustered draw, which has only
+// the light record, must pick and filter each face as the per-light draw does with its face
+// matrices: the two agree everywhere, occluded pixels get no direct light and the others the
+// analytic radiance.
+TEST_F(DeferredLightPassGLTest, BothModesShadowThroughTheFacesOfAVirtualCube) {
+  SamplerCache& samplers = m_samplers;
+  ShadowMemoryManager pool(ShadowSamplers{samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(false)),
+                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(false)),
+                                          samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(true)),
+                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(true))});
+  auto light = test::makeModelledLight(shared::Light::typePoint, 7);
+  light->light = makeLight(7, shared::Light::typePoint, 0.5f, {1.0f, 0.9f, 0.8f}, {0.0f, 0.0f, 0.5f}, {0, 0, -1});
+  light->light.name = "cube light";
+  light->light.shadow.type = 1;
+  light->light.shadow.shadowMap.sizePx = 256;
+  light->light.shadow.sampleRadius = 1.0f;
+  light->light.shadow.absoluteBias = 1e-4f;
+  light->light.shadow.automaticShadowRangeEnabled = false;
+  light->light.shadow.customShadowRange = 10.0f;
+  test::rehash(*light);
+  light->world = light->light.viewMatrix;
+  light->shadowNear = 0.05f;
+  light->shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
+  light->lightModel->updateShadowCamera(*light, m_scene, m_camera);
+  auto map = std::make_unique<VirtualCubeShadowmap>();
+  map->allocateBuffers(*light);
+  std::vector<glm::vec3> occluders;
+  addRectangle(occluders, -0.25f, 0.0f, -0.25f, 0.25f, 0.25f);  // shadows x in [-0.5, 0], |y| <= 0.5
+  addRectangle(occluders, 0.5f, 0.75f, -1.5f, 0.0f, 0.25f);     // shadows x in [1, 1.5], y in [-3, 0]
+  map->drawOccluders(*light, occluders);
+  ASSERT_NE(map->getTexture(), nullptr);
+  light->shadowMap = std::move(map);
+  m_scene.otherLights = {light.get()};
+  m_scene.updateBuffer(m_camera);
+  ASSERT_EQ(m_scene.getBufferedLightCount(), 1u);
+
+  clearLightTarget();
+  m_pass.render(frame(nullptr));
+  const auto perLight = output(0);
+  ASSERT_EQ(m_passNames, std::vector<std::string>{"Light-Pass: cube light [PointLight]"});
+  FixtureClusters clusters(0, 1);
+  clearLightTarget();
+  m_pass.render(frame(&clusters));
+  const auto clustered = output(0);
+
+  const struct {
+    int x, y;
+    const char* face;
+    bool isShadowed;
+  } pixels[] = {{6, 7, "-Z", true},  {7, 8, "-Z", true},  {8, 8, "-Z", false}, {9, 7, "-Z", false},
+                {12, 5, "+X", true}, {13, 7, "+X", true}, {12, 8, "+X", false}, {13, 10, "+X", false},
+                {2, 8, "-X", false}};
+  for (const auto& p : pixels) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y) + " on face " + p.face);
+    const glm::dvec3 lit = analyticDiffuse(light->light, pixelPosition(p.x, p.y));
+    ASSERT_GT(lit.r, 0.05);
+    for (const auto* image : {&perLight, &clustered}) {
+      SCOPED_TRACE(image == &perLight ? "per light" : "clustered");
+      const glm::vec4& actual = (*image)[static_cast<std::size_t>(p.y * kSize + p.x)];
+      for (int c = 0; c < 3; ++c) {
+        // Occluded: no direct light at all; lit: 2 % (float targets, PCF of the light's radius
+        // well inside the lit side).
+        const double expected = p.isShadowed ? 0.0 : lit[c];
+        EXPECT_NEAR(actual[c], expected, p.isShadowed ? 1e-4 : 0.02 * expected) << "channel " << c;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < perLight.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      // The same lookups, taps and filtering: only float rounding between the two draws.
+      EXPECT_NEAR(clustered[i][c], perLight[i][c], 1e-4f + 1e-3f * perLight[i][c])
+          << "pixel " << i % kSize << ", " << i / kSize << " channel " << c;
+    }
+  }
+  m_scene.otherLights.clear();
 }
 
 }  // namespace

@@ -186,6 +186,13 @@ TEST_F(LightCompositionPassGLTest, ComposeLightSumsTheTerms) {
     expectNear(texels[0], glm::vec4(glm::vec3(0.1f, 0.3f, 0.4f) + media, 0.0f), 1e-5f);
   }
   EXPECT_LT(glGetUniformLocation(m_pass.getLightCompositionShader(false)->getProgram(), "uVolumetricLight"), 0);
+  // The two programs differ by the volumetrics feature (defined, empty) only.
+  auto plain = m_pass.getLightCompositionShader(false)->getMacroDefinitions();
+  auto withVolumetrics = m_pass.getLightCompositionShader(true)->getMacroDefinitions();
+  ASSERT_TRUE(withVolumetrics.contains("FEATURE_VOLUMETRICS"));
+  EXPECT_EQ(withVolumetrics["FEATURE_VOLUMETRICS"], "");
+  withVolumetrics.erase("FEATURE_VOLUMETRICS");
+  EXPECT_EQ(plain, withVolumetrics);
 }
 
 }  // namespace
