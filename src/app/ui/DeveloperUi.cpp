@@ -760,7 +760,8 @@ void DeveloperUi::drawMeshesWindow() {
 // "Switch to view" and "Reset" of the Lights window: the view camera looks through the selected
 // light's shadow camera (a cascade's projection for a cascaded map) and back to its start.
 void DeveloperUi::drawShadowViewButtons(LightComponent& light, const ShadowViewControls& view) {
-  if (!view.hasCascadeView && !view.hasSpotView) {
+  // A map of several buffers offers the buttons; only a cascaded one has a view to switch to.
+  if (view.cascadeItems.empty() && !view.hasSpotView) {
     return;
   }
   if (ImGui::Button("Switch to view") && m_engine != nullptr) {
