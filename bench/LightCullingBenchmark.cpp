@@ -70,6 +70,7 @@ public:
   std::int32_t getDebugShadowTexels() const override { return 0; }
   bool isDebuggingCascadeRanges() const override { return false; }
   bool isDebuggingShadowInfluence() const override { return false; }
+  bool isVisible() const override { return true; }
 
 private:
   shared::Light m_light;

@@ -140,18 +140,19 @@ bool App::run() {
 
   (void)m_updater.checkForUpdates(false, m_versionInformation, m_settings->userSettings);
 
-  auto ui = std::make_unique<UiController>(
-      m_settings, m_versionInformation, &m_updater,
-      [this](std::int32_t port) { (void)m_networkListener->restartListener(port); },
-      [this](bool agreed) { m_consent->set(agreed, m_settings->userSettings); });
-  ui->setPanels(makeStandardPanels());
-  m_uiController = ui.get();
-
   auto mainQueue = std::make_unique<shared::SceneUpdateQueue>();
   auto previewQueue = std::make_unique<shared::SceneUpdateQueue>();
   auto repository = std::make_unique<shared::ApplicationRepository>();
   auto broker = std::make_unique<shared::RenderRequestBroker>();
+  // Made before the interface, so that the developer window's define buttons reach the renderer.
   StandaloneEngineParts parts = m_engineComponents(*broker);
+
+  auto ui = std::make_unique<UiController>(
+      m_settings, m_versionInformation, &m_updater,
+      [this](std::int32_t port) { (void)m_networkListener->restartListener(port); },
+      [this](bool agreed) { m_consent->set(agreed, m_settings->userSettings); });
+  ui->setPanels(makeStandardPanels(parts.debugDefines));
+  m_uiController = ui.get();
   auto engine = std::make_unique<PrydenEngine>(*mainQueue, *previewQueue, *broker, std::move(ui), nullptr,
                                                std::move(parts.components));
   if (parts.bindEngine) {

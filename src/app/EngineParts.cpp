@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "app/windows/DeveloperLightTools.h"
 #include "engine/EngineFramePresentation.h"
 #include "engine/RendererComponents.h"
 #include "engine/RendererFrameHost.h"
 #include "engine/SceneApiAdapter.h"
+#include "renderer/core/PrydenRenderer.h"
 
 namespace pryden {
 
@@ -28,6 +30,20 @@ private:
   EngineFramePresentation m_presentation;
 };
 
+// The developer window's define buttons on the renderer's light shaders; a name other than the two
+// shadow debug defines toggles nothing.
+class RendererDebugDefines final : public IDebugDefineToggle {
+public:
+  explicit RendererDebugDefines(PrydenRenderer& renderer) : m_renderer(renderer) {}
+
+  void toggleDebugDefines(const std::string& defineName) override {
+    m_renderer.toggleShadowDebugDefines(defineName == shadowIntensityDefine, defineName == cascadeClipDefine);
+  }
+
+private:
+  PrydenRenderer& m_renderer;
+};
+
 }  // namespace
 
 StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& broker) {
@@ -40,6 +56,9 @@ StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& bro
   RendererFrameHost* host = &presentation->host();
   components.presentation = std::move(presentation);
   components.sceneApiFactory = makeSceneApiFactory(&broker);
+  if (renderer.renderer != nullptr) {
+    parts.debugDefines = std::make_shared<RendererDebugDefines>(*renderer.renderer);
+  }
   // The engine owns the presentation: the pointer lives as long as the engine it is bound to.
   parts.bindEngine = [host](PrydenEngine& engine) {
     host->bind(RendererFrameHostBindings{

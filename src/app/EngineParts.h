@@ -5,6 +5,7 @@
 // Main thread.
 
 #include <functional>
+#include <memory>
 
 #include "engine/PrydenEngine.h"
 
@@ -14,11 +15,17 @@ class RenderRequestBroker;
 
 namespace pryden {
 
+class IDebugDefineToggle;
+
 struct StandaloneEngineParts {
   EngineComponents components;
   // Called once with the engine the components went into, before it initialises: the frame
   // presentation reads the engine's cameras, scene and render mode. May be empty.
   std::function<void(PrydenEngine&)> bindEngine;
+  // The renderer's light-shader debug defines, for the developer window's shadow buttons. Acts on
+  // the renderer inside the components, so it may be used only while the engine they went into
+  // lives (the engine's user interface keeps it). Empty when the parts have no such renderer.
+  std::shared_ptr<IDebugDefineToggle> debugDefines;
 };
 
 // The broker must outlive the engine the parts are given to.

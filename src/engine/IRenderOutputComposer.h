@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace pryden::shared {
 class RenderRequestBroker;
 }
@@ -20,6 +22,10 @@ public:
                                  IMultiPassRenderExporter& exporter, IOutputPresenter& presenter) = 0;
   virtual void reloadShaders() = 0;
   virtual void release() = 0;
+  // The render-result grace period in milliseconds (see RenderOutputComposer); a negative period
+  // is refused (false).
+  virtual std::int32_t getGracePeriod() const = 0;
+  [[nodiscard]] virtual bool setGracePeriod(std::int32_t milliseconds) = 0;
 };
 
 }  // namespace pryden

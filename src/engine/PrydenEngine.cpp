@@ -153,8 +153,8 @@ bool PrydenEngine::initialize(std::shared_ptr<EngineSettings> settings,
   m_exporter->initialize(*m_renderer);
   m_composer->setupCompositions(*m_renderer, *m_broker, *m_exporter, *m_presenter);
   m_presenter->initialize(*m_renderer);
-  setupCamera(m_viewCamera);
-  setupCamera(m_debugCamera);
+  setupCamera(m_viewCamera, m_window->windowWidth(), m_window->windowHeight());
+  setupCamera(m_debugCamera, m_window->windowWidth(), m_window->windowHeight());
   // REST threads have no context: they are served this snapshot.
   if (m_systemInformation) {
     m_renderApi->setSystemInformation(m_systemInformation());
@@ -203,9 +203,9 @@ void PrydenEngine::initializeUi() {
   }
 }
 
-void PrydenEngine::setupCamera(quillo::cg::Camera& camera) {
-  const float width = static_cast<float>(std::max(m_window->windowWidth(), 1));
-  const float height = static_cast<float>(std::max(m_window->windowHeight(), 1));
+void PrydenEngine::setupCamera(quillo::cg::Camera& camera, std::int32_t windowWidth, std::int32_t windowHeight) {
+  const float width = static_cast<float>(std::max(windowWidth, 1));
+  const float height = static_cast<float>(std::max(windowHeight, 1));
   const float pi = glm::pi<float>();
   const float verticalFov = 2.0f * std::atan(std::tan(pi / 8.0f) * height / width);
   camera.setPerspective(verticalFov, width / height, 1.0f, 5000.0f, glm::dvec2(0.0), pi / 2.0f, 1.0f, glm::dvec2(0.0));
@@ -228,6 +228,21 @@ std::shared_ptr<IPrydenScene> PrydenEngine::getSecondaryScene() const {
 
 std::shared_ptr<IPrydenScene> PrydenEngine::getPresentedScene() const {
   return m_showSecondary ? getSecondaryScene() : getActiveScene();
+}
+
+void PrydenEngine::setCameraMatrices(const glm::mat4& view, const glm::mat4& projection) {
+  m_viewCamera.updateViewMatrix(view);
+  m_viewCamera.setProjectionMatrix(projection);
+}
+
+void PrydenEngine::resetCamera() {
+  setupCamera(m_viewCamera, getFramebufferWidth(), getFramebufferHeight());
+}
+
+std::int32_t PrydenEngine::getGracePeriod() const { return m_composer ? m_composer->getGracePeriod() : 0; }
+
+bool PrydenEngine::setGracePeriod(std::int32_t milliseconds) {
+  return m_composer && m_composer->setGracePeriod(milliseconds);
 }
 
 void PrydenEngine::setDebugCameraView(const glm::mat4& view, const glm::mat4& projection) {
@@ -400,6 +415,7 @@ void PrydenEngine::updateScene(FrameInfo& frameInfo) {
   if (m_sceneApi && !m_mainQueue->empty()) {
     setRenderStatus(6);
     if (m_sceneApi->update(m_viewCamera, frameInfo.frameTime, sceneSwitched)) {
+      ++m_sceneRevision;
       ImageResourceManager::getInstance().collectGarbage();
       applySceneStateToSettings(sceneSwitched, m_sceneApi->getActiveScene().get());
       frameInfo.live = m_renderApi->hasLiveId();

@@ -120,6 +120,19 @@ public:
   void reloadShaders();
   void toggleSecondarySceneView() { m_showSecondary = !m_showSecondary; }
   void setDebugCameraView(const glm::mat4& view, const glm::mat4& projection);
+  // Gives the view camera this view and this projection as an explicit matrix (the developer
+  // window's look through a light).
+  void setCameraMatrices(const glm::mat4& view, const glm::mat4& projection);
+  // Puts the view camera back to its start: perspective, 45 degrees across the framebuffer's
+  // aspect, near 1, far 5000, eye at (0, 0, 5) looking down -z.
+  void resetCamera();
+  // The output composer's render-result grace period in milliseconds; 0 without a composer.
+  std::int32_t getGracePeriod() const;
+  // False (nothing changes) without a composer or for a negative period.
+  [[nodiscard]] bool setGracePeriod(std::int32_t milliseconds);
+  // Counts the scene updates the main loop applied that changed a scene; equal values mean the
+  // scenes did not change in between.
+  std::uint64_t getSceneRevision() const { return m_sceneRevision; }
   void onKey(std::int32_t key, std::int32_t scancode, std::int32_t action, std::int32_t mods);
   // Always true unless RenderDebugSettings::cullAgainstCamera asks to test against the view
   // camera's frustum.
@@ -128,7 +141,7 @@ public:
 private:
   bool setupWindow(const std::function<void(GLFWwindow*)>& onContextCreated);
   void initializeUi();
-  void setupCamera(quillo::cg::Camera& camera);
+  void setupCamera(quillo::cg::Camera& camera, std::int32_t width, std::int32_t height);
   void handleInput(std::int64_t now, double inputSeconds, std::int64_t& lastInput);
   bool handleCameraInput(double inputSeconds);
   void updateScene(FrameInfo& frameInfo);
@@ -167,6 +180,7 @@ private:
   bool m_isWindowSetUp = false;
   bool m_live = false;
   bool m_showSecondary = false;
+  std::uint64_t m_sceneRevision = 0;
 };
 
 }  // namespace pryden

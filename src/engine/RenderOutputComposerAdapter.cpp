@@ -43,4 +43,10 @@ void RenderOutputComposerAdapter::release() {
   m_composer->release();
 }
 
+std::int32_t RenderOutputComposerAdapter::getGracePeriod() const { return m_composer->getGracePeriod(); }
+
+bool RenderOutputComposerAdapter::setGracePeriod(std::int32_t milliseconds) {
+  return m_composer->setGracePeriod(milliseconds);
+}
+
 }  // namespace pryden

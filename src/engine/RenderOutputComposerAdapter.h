@@ -36,6 +36,8 @@ public:
                          IMultiPassRenderExporter& exporter, IOutputPresenter& presenter) override;
   void reloadShaders() override;
   void release() override;
+  std::int32_t getGracePeriod() const override;
+  [[nodiscard]] bool setGracePeriod(std::int32_t milliseconds) override;
 
   // The composer itself, for the frame sequence.
   RenderOutputComposer& getComposer() { return *m_composer; }

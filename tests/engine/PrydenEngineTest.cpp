@@ -1,6 +1,7 @@
 #include "engine/PrydenEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -233,6 +234,57 @@ TEST_F(PrydenEngineTest, SceneSwitchReachesTheFrameAndTheSettings) {
   EXPECT_FALSE(m_presentation->frames[1].sceneSwitched);
   EXPECT_TRUE(m_registry.get<ClusteredShadingSettings>()->activateClusteredShading);
   EXPECT_EQ(m_registry.get<SceneContentMetaData>()->meshNames, std::vector<std::string>{"main"});
+}
+
+// Only an applied scene change moves the revision that the scene information waits for.
+TEST_F(PrydenEngineTest, SceneRevisionCountsAppliedChangesOnly) {
+  initialize();
+  EXPECT_EQ(m_engine->getSceneRevision(), 0u);
+  m_clock.steps = {16 * ms, 16 * ms};
+  m_engine->run({});
+  EXPECT_EQ(m_engine->getSceneRevision(), 0u) << "frames without updates";
+  m_sceneApi->nextActive = makeScene("main");
+  queueMain();
+  m_clock.steps = {16 * ms, 16 * ms};
+  m_engine->run({});
+  EXPECT_EQ(m_engine->getSceneRevision(), 1u);
+  queuePreview();
+  m_clock.steps = {16 * ms};
+  m_engine->run({});
+  EXPECT_EQ(m_engine->getSceneRevision(), 1u) << "a material preview leaves the active scene as it was";
+}
+
+// The developer window looks through a light's shadow camera and comes back.
+TEST_F(PrydenEngineTest, CameraMatricesAndResetOfTheViewCamera) {
+  initialize();
+  const glm::mat4 startView = m_camera->getViewMatrix();
+  const glm::mat4 startProjection = m_camera->getProjectionMatrix();
+  const glm::mat4 view = glm::lookAt(glm::vec3(10, 20, 30), glm::vec3(0), glm::vec3(0, 1, 0));
+  const glm::mat4 projection = glm::ortho(-5.0f, 5.0f, -5.0f, 5.0f, 1.0f, 50.0f);
+  m_engine->setCameraMatrices(view, projection);
+  EXPECT_EQ(m_camera->getViewMatrix(), view);
+  EXPECT_EQ(m_camera->getProjectionMatrix(), projection);
+  EXPECT_EQ(m_camera->getProjectionType(), quillo::cg::ProjectionType::Matrix);
+  EXPECT_EQ(&m_engine->getActiveCamera(), m_camera) << "the view camera, not the debug camera";
+
+  m_engine->resetCamera();
+  EXPECT_EQ(m_camera->getProjectionType(), quillo::cg::ProjectionType::Perspective);
+  EXPECT_EQ(m_camera->getViewMatrix(), startView);
+  EXPECT_EQ(m_camera->getProjectionMatrix(), startProjection);
+  // 45 degrees across the 64 x 48 framebuffer: the x scale of the projection is 1 / tan(22.5 deg).
+  EXPECT_NEAR(m_camera->getProjectionMatrix()[0][0], 1.0f / std::tan(glm::pi<float>() / 8.0f), 1e-5f);
+  EXPECT_FLOAT_EQ(m_camera->getAspectRatio(), 64.0f / 48.0f);
+  EXPECT_FLOAT_EQ(m_camera->getFar(), 5000.0f);
+  EXPECT_EQ(glm::vec3(m_camera->getTransform()[3]), glm::vec3(0, 0, 5));
+}
+
+TEST_F(PrydenEngineTest, GracePeriodIsTheComposersAndRefusesNegativeValues) {
+  EXPECT_EQ(m_engine->getGracePeriod(), 1000);
+  EXPECT_TRUE(m_engine->setGracePeriod(0));
+  EXPECT_EQ(m_engine->getGracePeriod(), 0);
+  EXPECT_TRUE(m_engine->setGracePeriod(60000));
+  EXPECT_FALSE(m_engine->setGracePeriod(-1));
+  EXPECT_EQ(m_engine->getGracePeriod(), 60000);
 }
 
 TEST_F(PrydenEngineTest, ChangedSceneSettingsAndShaderFeaturesAreSynchronised) {

@@ -27,6 +27,7 @@
 #include "engine/settings/TraceSettings.h"
 #include "gl/Texture.h"
 #include "gl/TextureHealthChecker.h"
+#include "renderer/lights/CascadedShadowmaps.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/lights/LightModel.h"
 #include "renderer/scene/LightComponent.h"
@@ -146,6 +147,7 @@ void DeveloperUi::draw(const FrameInfo& frame, std::uint64_t uiNanoseconds) {
   drawPerformanceTracing();
   drawRenderModes();
   drawDebugging();
+  drawViewport();
   drawCaches();
   drawSphericalRendering();
   drawMotionBlur(frame);
@@ -627,6 +629,8 @@ void DeveloperUi::drawLightsWindow() {
   const bool isSelected = !metaData->lightNames.empty() && metaData->selectedLight >= 0;
   const auto light = getSelectedLight();
   if (light) {
+    toggleButton("Light Visible", [&light] { return light->isVisible(); },
+                 [&light](bool isVisible) { light->setVisible(isVisible); });
     if (LightModel* model = light->getLightModel()) {
       toggleButton("Debug Light-Shapes", [model] { return model->isDebugDrawEnabled(); },
                    [model](bool) { model->toggleDebugDraw(); });
@@ -644,6 +648,7 @@ void DeveloperUi::drawLightsWindow() {
       if (!view.cascadeItems.empty()) {
         stringCombo("Cascades", &m_cascadeIndex, view.cascadeItems);
       }
+      drawShadowViewButtons(*light, view);
     }
   }
   if (isSelected) {
@@ -750,6 +755,51 @@ void DeveloperUi::drawMeshesWindow() {
     }
   }
   ImGui::End();
+}
+
+// "Switch to view" and "Reset" of the Lights window: the view camera looks through the selected
+// light's shadow camera (a cascade's projection for a cascaded map) and back to its start.
+void DeveloperUi::drawShadowViewButtons(LightComponent& light, const ShadowViewControls& view) {
+  // A map of several buffers offers the buttons; only a cascaded one has a view to switch to.
+  if (view.cascadeItems.empty() && !view.hasSpotView) {
+    return;
+  }
+  if (ImGui::Button("Switch to view") && m_engine != nullptr) {
+    std::vector<glm::mat4> cascadeProjections;
+    if (const auto* cascaded = dynamic_cast<const CascadedShadowmaps*>(light.getShadowMap())) {
+      for (std::size_t i = 0; i < view.cascadeItems.size(); ++i) {
+        cascadeProjections.push_back(cascaded->getCascadeSplit().getProjectionMatrix(static_cast<int>(i)));
+      }
+    }
+    const quillo::cg::Camera& shadowCamera = light.getShadowCamera();
+    if (const auto matrices = shadowViewMatrices(view, shadowCamera.getViewMatrix(), shadowCamera.getProjectionMatrix(),
+                                                 cascadeProjections, m_cascadeIndex)) {
+      m_engine->setCameraMatrices(matrices->view, matrices->projection);
+    }
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Reset") && m_engine != nullptr) {
+    m_engine->resetCamera();
+  }
+}
+
+// The Viewport section's grace-period slider. It writes only when the developer moves it: the
+// period is shown rounded to whole seconds, and writing that back would change it.
+void DeveloperUi::drawGracePeriod() {
+  if (m_engine == nullptr) {
+    return;
+  }
+  int seconds = gracePeriodSeconds(m_engine->getGracePeriod());
+  if (ImGui::SliderInt("Render-Result Grace-Period (sec)", &seconds, 0, 60, "%d")) {
+    (void)m_engine->setGracePeriod(std::clamp(seconds, 0, 60) * 1000);
+  }
+}
+
+void DeveloperUi::drawViewport() {
+  if (!ImGui::CollapsingHeader("Viewport")) {
+    return;
+  }
+  drawGracePeriod();
 }
 
 }  // namespace pryden

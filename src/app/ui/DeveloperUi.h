@@ -56,6 +56,8 @@ private:
   void drawPerformanceTracing();
   void drawRenderModes();
   void drawDebugging();
+  void drawViewport();
+  void drawGracePeriod();
   void drawCaches();
   void drawSphericalRendering();
   void drawMotionBlur(const FrameInfo& frame);
@@ -67,6 +69,7 @@ private:
   void drawLightsWindow();
   void drawMaterialsWindow();
   void drawMeshesWindow();
+  void drawShadowViewButtons(LightComponent& light, const ShadowViewControls& view);
 
   PrydenEngine* m_engine = nullptr;
   ImageResourceManager* m_images = nullptr;

@@ -298,18 +298,24 @@ std::optional<ActiveSceneFigures> activeSceneFigures(const PrydenEngine* engine)
   return figures;
 }
 
-UiPanels makeStandardPanels() {
+UiPanels makeStandardPanels(std::shared_ptr<IDebugDefineToggle> debugDefines) {
   struct State {
     std::string gpuName;
     SceneInformation sceneInformation;
+    SceneInformationRefresh sceneRefresh;
+    std::shared_ptr<IDebugDefineToggle> debugDefines;
     std::unique_ptr<UpdateViewModel> updateModel;
     bool wasUpdateWindowOpen = false;
     DeveloperUi developer;
   };
   auto state = std::make_shared<State>();
+  state->debugDefines = std::move(debugDefines);
+  state->developer.setDebugDefines(state->debugDefines.get());
   UiPanels panels;
   panels.mainMenu = [state](UiController& ui, FrameInfo&) {
-    state->sceneInformation.update(activeSceneFigures(ui.getEngine()));
+    const PrydenEngine* engine = ui.getEngine();
+    (void)state->sceneRefresh.refresh(state->sceneInformation, engine != nullptr ? engine->getSceneRevision() : 0,
+                                      [engine] { return activeSceneFigures(engine); });
     return drawMainMenu(ui, state->sceneInformation, &state->developer);
   };
   panels.statusBar = [state](UiController& ui, FrameInfo& frame) {

@@ -22,6 +22,7 @@ StatusBarInputs gatherStatusBarInputs(UiController& ui, const FrameInfo& frame, 
 float drawStatusBar(const std::vector<StatusBarSegment>& segments);
 
 class DeveloperUi;
+class IDebugDefineToggle;
 
 // Draws the main menu bar; returns its height. The scene name comes from the scene information;
 // the developer menu's window entries act on the developer window (none: they do nothing).
@@ -42,6 +43,7 @@ inline constexpr const char* feedbackAddress = "https://kalvo-renderer.com/feedb
 // The panels of the standalone program. The state they keep (GPU name, the update and
 // scene-information models) lives in the returned functions and as long as the controller keeps
 // them.
-UiPanels makeStandardPanels();
+// The developer window's define buttons act on `debugDefines` (none: they toggle nothing).
+UiPanels makeStandardPanels(std::shared_ptr<IDebugDefineToggle> debugDefines = nullptr);
 
 }  // namespace pryden

@@ -72,6 +72,22 @@ ShadowViewControls shadowViewControls(std::int32_t bufferCount, bool isCascadedM
   return controls;
 }
 
+std::optional<CameraMatrices> shadowViewMatrices(const ShadowViewControls& controls, const glm::mat4& shadowView,
+                                                 const glm::mat4& shadowProjection,
+                                                 const std::vector<glm::mat4>& cascadeProjections,
+                                                 std::int32_t cascade) {
+  if (controls.hasCascadeView) {
+    if (cascade < 0 || static_cast<std::size_t>(cascade) >= cascadeProjections.size()) {
+      return std::nullopt;
+    }
+    return CameraMatrices{shadowView, cascadeProjections[static_cast<std::size_t>(cascade)]};
+  }
+  if (controls.hasSpotView) {
+    return CameraMatrices{shadowView, shadowProjection};
+  }
+  return std::nullopt;
+}
+
 std::string listWindowHeader(const char* kind, const std::optional<std::string>& sceneName, std::size_t nameCount) {
   return fmt::format("Scene: {}#{}: {}", sceneName ? *sceneName : std::string("<unknown>"), kind, nameCount);
 }

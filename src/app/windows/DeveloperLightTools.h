@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 namespace pryden {
 
 class LightComponent;
@@ -57,6 +59,19 @@ struct ShadowViewControls {
   bool hasSpotView = false;               // "Switch to view" onto a spot light's shadow camera
 };
 ShadowViewControls shadowViewControls(std::int32_t bufferCount, bool isCascadedMap, std::int32_t lightType);
+
+// What "Switch to view" gives the engine's view camera.
+struct CameraMatrices {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+};
+// Onto a cascade: the shadow camera's view with the projection stored for the chosen cascade
+// (nothing for a cascade the map does not hold); onto a spot light: the shadow camera's view and
+// projection; nothing where the controls offer no view.
+std::optional<CameraMatrices> shadowViewMatrices(const ShadowViewControls& controls, const glm::mat4& shadowView,
+                                                 const glm::mat4& shadowProjection,
+                                                 const std::vector<glm::mat4>& cascadeProjections,
+                                                 std::int32_t cascade);
 
 // "Scene: %s#Lights: %d" and its two siblings; the name "<unknown>" without a scene.
 std::string listWindowHeader(const char* kind, const std::optional<std::string>& sceneName, std::size_t nameCount);

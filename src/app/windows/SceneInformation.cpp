@@ -8,6 +8,16 @@ std::uint64_t triangleCount(const PolygonObjectFigures& figures) {
   return (figures.indexCount > 0 ? figures.indexCount : figures.vertexCount) / 3;
 }
 
+bool SceneInformationRefresh::refresh(SceneInformation& information, std::uint64_t sceneRevision,
+                                      const std::function<std::optional<ActiveSceneFigures>()>& figures) {
+  if (m_countedRevision == sceneRevision) {
+    return false;
+  }
+  m_countedRevision = sceneRevision;
+  information.update(figures ? figures() : std::nullopt);
+  return true;
+}
+
 void SceneInformation::update(const std::optional<ActiveSceneFigures>& activeScene) {
   if (!activeScene) {
     return;

@@ -4,6 +4,7 @@
 // the main menu bar show. Refreshed by the user-interface controller; main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,19 @@ struct SceneInformation {
 
   // Without an active scene the figures stay as they were.
   void update(const std::optional<ActiveSceneFigures>& activeScene);
+};
+
+// Recounts the scene information only when the engine has applied a scene change since the last
+// recount, told by its scene revision; the first call always recounts. Counting walks every
+// polygon object, work the frame path need not repeat for a scene that stayed as it was.
+class SceneInformationRefresh {
+public:
+  // True when it recounted; `figures` is called only then.
+  bool refresh(SceneInformation& information, std::uint64_t sceneRevision,
+               const std::function<std::optional<ActiveSceneFigures>()>& figures);
+
+private:
+  std::optional<std::uint64_t> m_countedRevision;
 };
 
 // The index count divided by 3, or the vertex count divided by 3 for a mesh without indices.

@@ -39,6 +39,9 @@ public:
   // True once the interval has passed since the last (re)start; restarts then when asked.
   bool hasElapsed(bool restart);
   void restart();
+  std::int32_t getInterval() const { return m_intervalMs; }
+  // Takes effect at the next hasElapsed; the running period is not restarted.
+  void setInterval(std::int32_t intervalMs) { m_intervalMs = intervalMs; }
 
 private:
   Stopwatch m_stopwatch;

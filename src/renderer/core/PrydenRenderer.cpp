@@ -13,6 +13,7 @@
 #include "engine/settings/SSAODebugSettings.h"
 #include "engine/settings/SettingsRegistry.h"
 #include "engine/settings/ShadowDebugSettings.h"
+#include "renderer/lights/ShadowmapRendering.h"
 #include "engine/settings/TraceSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/Helper.h"
@@ -899,32 +900,13 @@ void PrydenRenderer::clearFinalOutput() {
 }
 
 void PrydenRenderer::renderShadowmaps(PrydenScene& scene, const quillo::cg::Camera& viewCamera) {
-  const auto trace = shared::qRuntimeLogger::getInstance().beginTrace("Render Shadowmaps");
   auto debug = registered<ShadowDebugSettings>();
-  const bool forced = debug->renderShadowmapsOnce;
-  debug->renderShadowmapsOnce = false;
   if (!m_lightShaders) {
+    debug->renderShadowmapsOnce = false;
     return;
   }
   LightShaderLibraryAdapter shaders(*m_lightShaders);
-  for (auto* component : scene.getLightComponents()) {
-    const auto& light = component->getLight();
-    const bool lit = (light.source.diffuseEnabled || light.source.specularEnabled) && light.shadow.type != 0;
-    if (!light.enabled || !(lit || light.volumetrics.castVolumetricLight) || component->getShadowMap() == nullptr) {
-      continue;
-    }
-    auto* model = component->getLightModel();
-    if (model != nullptr && light.type == shared::Light::typeDirectional) {
-      model->updateShadowCamera(*component, scene, viewCamera);
-    }
-    auto* map = component->getShadowMap();
-    if (forced || debug->renderShadowmapsContinuous) {
-      map->setNeedsUpdate(true);
-    }
-    if (map->needsUpdate() && map->getLightingMode() == 0) {
-      map->render(*component, shaders, scene, viewCamera);
-    }
-  }
+  pryden::renderShadowmaps(scene, shaders, *debug, viewCamera);
 }
 
 void PrydenRenderer::renderFrame(const RenderOperationContext& operation, const quillo::cg::Camera& viewCamera) {

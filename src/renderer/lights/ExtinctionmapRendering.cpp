@@ -23,7 +23,7 @@ void renderExtinctionmaps(const IVolumetricLightingProvider& provider, IMediaSce
     const bool contributes =
         light.source.diffuseEnabled || light.source.specularEnabled || light.volumetrics.castVolumetricLight;
     IExtinctionmap* map = component->getExtinctionMap();
-    if (!light.enabled || !contributes || !light.volumetrics.extinctionEnabled || map == nullptr) {
+    if (!light.enabled || !component->isVisible() || !contributes || !light.volumetrics.extinctionEnabled || map == nullptr) {
       continue;
     }
     if (debug.renderExtinctionMapsContinuous) {

@@ -56,6 +56,10 @@ public:
   virtual std::int32_t getBufferIndex() const = 0;
   virtual void setBufferIndex(std::int32_t index) = 0;
 
+  // The developer's "Light Visible" switch (on at construction): an invisible light neither lights
+  // nor casts, gets no GPU record, renders no shadow or extinction map and shows no marker; its
+  // maps are kept for when it shows again.
+  virtual bool isVisible() const = 0;
   // Developer switches (all on except where noted at construction).
   virtual bool hasCascadeUpdates() const = 0;
   virtual bool isSnappingShadowTexelsToWorld() const = 0;

@@ -80,7 +80,7 @@ bool PrydenLightBuffer::isCollected(const ILightComponent& component) {
   const shared::Light& light = component.getLight();
   const bool hasLight =
       light.source.diffuseEnabled || light.source.specularEnabled || light.volumetrics.castVolumetricLight;
-  return light.enabled && hasLight && component.getLightModel() != nullptr;
+  return light.enabled && component.isVisible() && hasLight && component.getLightModel() != nullptr;
 }
 
 GpuLightData PrydenLightBuffer::buildLightRecord(const ILightComponent& component) {

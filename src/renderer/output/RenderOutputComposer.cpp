@@ -195,7 +195,7 @@ std::unique_ptr<Image> TextureDownloader::download(const quillo::gl::Texture* te
 // ---------------------------------------------------------------------------------------------
 
 RenderOutputComposer::RenderOutputComposer(quillo::data::NanosecondClock clock)
-    : m_ownDebugSettings(std::make_unique<RenderDebugSettings>()), m_blendTimer(1000, true, std::move(clock)) {
+    : m_ownDebugSettings(std::make_unique<RenderDebugSettings>()), m_blendTimer(kDefaultGracePeriod, true, std::move(clock)) {
   m_debugSettings = m_ownDebugSettings.get();
 }
 
@@ -253,6 +253,15 @@ void RenderOutputComposer::release() {
 
 std::uint32_t RenderOutputComposer::selectedExportMask() const {
   return selectedPassMask(m_debugSettings->selectedExport);
+}
+
+bool RenderOutputComposer::setGracePeriod(std::int32_t milliseconds) {
+  if (milliseconds < 0) {
+    LOG(WARNING) << "[RenderOutputComposer] Ignored negative render-result grace period " << milliseconds << " ms";
+    return false;
+  }
+  m_blendTimer.setInterval(milliseconds);
+  return true;
 }
 
 void RenderOutputComposer::updateBlendIndex() {

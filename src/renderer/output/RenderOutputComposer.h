@@ -85,6 +85,7 @@ public:
                                             const RenderOperationContext& operation)>;
   // The largest image side a stored composition may have.
   static constexpr std::int32_t kMaxImageSide = 16384;
+  static constexpr std::int32_t kDefaultGracePeriod = 1000;
 
   // The clock drives the frame-blend timer (tests pass their own).
   explicit RenderOutputComposer(quillo::data::NanosecondClock clock = {});
@@ -116,6 +117,12 @@ public:
   // Debug export of the texture into the user's private folder; returns the path written, empty on
   // failure.
   std::string exportTextureToFile(const quillo::gl::Texture* texture, const OperationClip& clip);
+
+  // The render-result grace period: how long (milliseconds) the scene must stay unchanged before
+  // the presenter starts merging successive frames; kDefaultGracePeriod at construction.
+  std::int32_t getGracePeriod() const { return m_blendTimer.getInterval(); }
+  // False (logged, the period kept) for a negative period.
+  [[nodiscard]] bool setGracePeriod(std::int32_t milliseconds);
 
   // The multi-pass target bit the developer's export view shows: 1 << selectedExport when that index
   // names a target, else 1 (beauty).

@@ -160,4 +160,16 @@ std::int32_t LightComponent::getShadowBufferSlot() const {
   return m_shadowMap ? m_shadowMap->getBufferSlot() : 0;
 }
 
+void LightComponent::setVisible(bool isVisible) {
+  if (isVisible && !m_isVisible) {
+    if (m_shadowMap) {
+      m_shadowMap->setNeedsUpdate(true);
+    }
+    if (m_extinctionMap) {
+      m_extinctionMap->setNeedsUpdate(true);
+    }
+  }
+  m_isVisible = isVisible;
+}
+
 }  // namespace pryden

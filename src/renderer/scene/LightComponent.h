@@ -76,6 +76,10 @@ public:
   float getShadowFar() const override { return m_shadowFar; }
   void setShadowFar(float distance) override { m_shadowFar = distance; }
 
+  bool isVisible() const override { return m_isVisible; }
+  // Showing a hidden light marks its shadow and extinction maps for rendering: they missed what
+  // moved while it was hidden.
+  void setVisible(bool isVisible);
   bool hasCascadeUpdates() const override { return m_cascadeUpdates; }
   void setCascadeUpdates(bool isOn) { m_cascadeUpdates = isOn; }
   bool isSnappingShadowTexelsToWorld() const override { return m_snapShadowTexelsToWorld; }
@@ -109,6 +113,7 @@ private:
   quillo::cg::Camera m_shadowCamera{"CameraEntity"};
   std::unique_ptr<IShadowmap> m_shadowMap;
   std::unique_ptr<IExtinctionmap> m_extinctionMap;
+  bool m_isVisible = true;
   bool m_cascadeUpdates = true;
   bool m_snapShadowTexelsToWorld = true;
   bool m_shrinkCascadesToWorld = true;

@@ -1039,7 +1039,7 @@ void PrydenScene::renderLightShapes(quillo::gl::Shader& shader, const quillo::cg
   glGetIntegerv(GL_CULL_FACE_MODE, &cullFaceMode);
   glCullFace(GL_FRONT);
   for (const auto& [id, light] : m_lights) {
-    if (!light || !isActiveLight(*light)) {
+    if (!light || !isActiveLight(*light) || !light->isVisible()) {
       continue;
     }
     const shared::Light& record = light->getLight();

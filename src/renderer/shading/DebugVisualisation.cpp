@@ -53,7 +53,7 @@ public:
 
 bool isMarked(const ILightComponent& component) {
   const shared::Light& light = component.getLight();
-  return light.enabled &&
+  return light.enabled && component.isVisible() &&
          (light.source.diffuseEnabled || light.source.specularEnabled || light.volumetrics.castVolumetricLight);
 }
 

@@ -59,7 +59,7 @@ bool isOrthographic(const quillo::cg::Camera& camera) {
 
 bool isLit(const ILightComponent& component) {
   const shared::Light& light = component.getLight();
-  return light.enabled && (light.source.diffuseEnabled || light.source.specularEnabled) &&
+  return light.enabled && component.isVisible() && (light.source.diffuseEnabled || light.source.specularEnabled) &&
          component.getLightModel() != nullptr;
 }
 

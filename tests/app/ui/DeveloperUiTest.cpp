@@ -3,13 +3,17 @@
 #include <imgui.h>
 #include <gtest/gtest.h>
 
+#include "detail/EngineFakes.h"
 #include "detail/ImGuiFrame.h"
+#include "engine/PrydenEngine.h"
 #include "engine/settings/RenderDebugSettings.h"
 #include "engine/settings/SSAODebugSettings.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
 #include "engine/settings/ShadowDebugSettings.h"
 #include "engine/settings/TraceSettings.h"
+#include "scenemodel/RenderRequestBroker.h"
+#include "scenemodel/SceneUpdateQueue.h"
 #include "scenemodel/VersionInformation.h"
 
 namespace pryden {
@@ -30,7 +34,7 @@ protected:
   std::function<void()> drawing() {
     return [this] {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-      ImGui::SetNextWindowSize(ImVec2(780.0f, 580.0f));
+      ImGui::SetNextWindowSize(ImVec2(780.0f, 880.0f));
       ImGui::Begin(windowName);
       m_developer.draw(m_frame, 0);
       ImGui::End();
@@ -43,7 +47,7 @@ protected:
     m_imgui.click(*item, draw);
   }
 
-  kalvo::test::ImGuiFrame m_imgui{800.0f, 600.0f};
+  kalvo::test::ImGuiFrame m_imgui{800.0f, 900.0f};
   DeveloperUi m_developer;
   FrameInfo m_frame;
 };
@@ -104,6 +108,54 @@ TEST_F(DeveloperUiTest, FrameTimingsFollowOnlyWhileUpdating) {
   // and draw once more to be sure nothing throws while frozen.
   m_imgui.frame(drawing());
   EXPECT_FALSE(trace->updateGpuFrameTimeStats);
+}
+
+// The developer window over an engine of fakes (never initialised: no window, no scene).
+class DeveloperUiEngineTest : public DeveloperUiTest {
+protected:
+  void SetUp() override {
+    DeveloperUiTest::SetUp();
+    EngineComponents components;
+    components.window = std::make_unique<test::FakeWindow>(m_journal, m_clock);
+    components.renderer = std::make_unique<test::FakeRenderer>(m_journal);
+    components.exporter = std::make_unique<test::FakeExporter>(m_journal);
+    auto composer = std::make_unique<test::FakeComposer>(m_journal);
+    m_composer = composer.get();
+    components.composer = std::move(composer);
+    components.presenter = std::make_unique<test::FakePresenter>(m_journal);
+    m_engine = std::make_unique<PrydenEngine>(m_mainQueue, m_previewQueue, m_broker, nullptr, nullptr,
+                                              std::move(components));
+    m_developer.setEngine(m_engine.get());
+  }
+  void TearDown() override {
+    m_developer.setEngine(nullptr);
+    m_engine.reset();
+    DeveloperUiTest::TearDown();
+  }
+
+  test::Journal m_journal;
+  test::FakeClock m_clock;
+  shared::SceneUpdateQueue m_mainQueue;
+  shared::SceneUpdateQueue m_previewQueue;
+  shared::RenderRequestBroker m_broker;
+  test::FakeComposer* m_composer = nullptr;
+  std::unique_ptr<PrydenEngine> m_engine;
+};
+
+// Shown as 2 s, a period of 1500 ms stays 1500 ms while the section is open; moving the slider
+// writes whole seconds.
+TEST_F(DeveloperUiEngineTest, GracePeriodSliderWritesOnlyWhenMoved) {
+  m_composer->gracePeriod = 1500;
+  clickItem("Viewport");
+  for (int i = 0; i < 3; ++i) {
+    m_imgui.frame(drawing());
+  }
+  EXPECT_EQ(m_composer->gracePeriod, 1500);
+  clickItem("Render-Result Grace-Period (sec)");
+  EXPECT_NE(m_composer->gracePeriod, 1500);
+  EXPECT_EQ(m_composer->gracePeriod % 1000, 0);
+  EXPECT_GE(m_composer->gracePeriod, 0);
+  EXPECT_LE(m_composer->gracePeriod, 60000);
 }
 
 }  // namespace

@@ -94,6 +94,26 @@ TEST(DeveloperLightToolsTest, ShadowViewControlsByMapAndLightType) {
   EXPECT_EQ(shadowViewControls(12, true, 2).cascadeItems.size(), 8u);
 }
 
+// "Switch to view": the shadow camera's view with the chosen cascade's projection, or the spot
+// light's own projection; nothing for a cascade the map lacks or a light without a view.
+TEST(DeveloperLightToolsTest, SwitchToViewMatricesPerMap) {
+  const glm::mat4 view = glm::mat4(2.0f);
+  const glm::mat4 projection = glm::mat4(3.0f);
+  const std::vector<glm::mat4> cascades = {glm::mat4(4.0f), glm::mat4(5.0f)};
+  const auto cascaded = shadowViewMatrices(shadowViewControls(2, true, 2), view, projection, cascades, 1);
+  ASSERT_TRUE(cascaded.has_value());
+  EXPECT_EQ(cascaded->view, view);
+  EXPECT_EQ(cascaded->projection, cascades[1]);
+  EXPECT_FALSE(shadowViewMatrices(shadowViewControls(2, true, 2), view, projection, cascades, 2).has_value());
+  EXPECT_FALSE(shadowViewMatrices(shadowViewControls(2, true, 2), view, projection, cascades, -1).has_value());
+  const auto spot = shadowViewMatrices(shadowViewControls(1, false, 1), view, projection, {}, 0);
+  ASSERT_TRUE(spot.has_value());
+  EXPECT_EQ(spot->view, view);
+  EXPECT_EQ(spot->projection, projection);
+  EXPECT_FALSE(shadowViewMatrices(shadowViewControls(1, false, 2), view, projection, {}, 0).has_value());
+  EXPECT_FALSE(shadowViewMatrices(shadowViewControls(1, false, 0), view, projection, {}, 0).has_value());
+}
+
 TEST(DeveloperLightToolsTest, ListWindowTexts) {
   EXPECT_EQ(listWindowHeader("Lights", std::nullopt, 0), "Scene: <unknown>#Lights: 0");
   EXPECT_EQ(listWindowHeader("Meshes", std::string("100% set"), 7), "Scene: 100% set#Meshes: 7");

@@ -32,6 +32,36 @@ TEST(SceneInformationTest, FiguresCountEachMeshOnceAndOverItsInstances) {
   EXPECT_EQ(sceneInformationLines(info), expected);
 }
 
+// The scene is counted once per scene revision: frames of an unchanged scene do not walk its
+// objects again, an applied change does, and the first frame always counts.
+TEST(SceneInformationTest, RefreshCountsOnlyWhenTheSceneRevisionMoves) {
+  SceneInformation info;
+  SceneInformationRefresh refresh;
+  ActiveSceneFigures scene;
+  scene.meshNameCount = 1;
+  scene.polygonObjects = {{1, 300, 0}};
+  int counted = 0;
+  const auto figures = [&] {
+    ++counted;
+    return std::optional<ActiveSceneFigures>(scene);
+  };
+  EXPECT_TRUE(refresh.refresh(info, 0, figures));
+  EXPECT_FALSE(refresh.refresh(info, 0, figures));
+  EXPECT_FALSE(refresh.refresh(info, 0, figures));
+  EXPECT_EQ(counted, 1);
+  EXPECT_EQ(info.vertices, 300u);
+
+  scene.polygonObjects = {{2, 600, 0}};
+  EXPECT_FALSE(refresh.refresh(info, 0, figures));
+  EXPECT_EQ(info.vertices, 300u) << "unchanged revision, figures as counted";
+  EXPECT_TRUE(refresh.refresh(info, 1, figures));
+  EXPECT_EQ(counted, 2);
+  EXPECT_EQ(info.vertices, 600u);
+  EXPECT_EQ(info.instancedVertices, 1200u);
+  EXPECT_FALSE(refresh.refresh(info, 1, figures));
+  EXPECT_EQ(counted, 2);
+}
+
 TEST(SceneInformationTest, AMeshWithoutIndicesCountsTrianglesFromVertices) {
   SceneInformation info;
   ActiveSceneFigures scene;

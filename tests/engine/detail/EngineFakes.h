@@ -171,6 +171,16 @@ public:
   }
   void reloadShaders() override { m_journal.push_back("composer.reloadShaders"); }
   void release() override { m_journal.push_back("composer.release"); }
+  std::int32_t getGracePeriod() const override { return gracePeriod; }
+  bool setGracePeriod(std::int32_t milliseconds) override {
+    if (milliseconds < 0) {
+      return false;
+    }
+    gracePeriod = milliseconds;
+    return true;
+  }
+
+  std::int32_t gracePeriod = 1000;
 
 private:
   Journal& m_journal;

@@ -363,6 +363,13 @@ TEST_F(PrydenLightBufferGLTest, CollectsLightsThatShineWithAModelSceneLightsFirs
       expected.push_back(&light);
     }
   }
+  // Everything on, but hidden by the developer's "Light Visible".
+  FakeLightComponent& hidden = add(shared::Light::typePoint, id++);
+  hidden.light.name = "invisible";
+  hidden.light.source.diffuseEnabled = true;
+  hidden.light.source.specularEnabled = true;
+  hidden.visible = false;
+  test::rehash(hidden);
   auto extra = test::makeModelledLight(shared::Light::typeDirectional, 99);
   auto extraOff = test::makeModelledLight(shared::Light::typeDirectional, 98);
   extraOff->light.enabled = false;

@@ -16,6 +16,7 @@
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "renderer/targets/RenderBufferPool.h"
+#include "support/LogCapture.h"
 
 namespace pryden {
 namespace {
@@ -103,6 +104,42 @@ TEST_F(RenderOutputComposerTest, BlendIndexTimelineWithInjectedClock) {
   // Blending off: always -1.
   frame.blendFrames = false;
   EXPECT_EQ(step(5000), -1);
+}
+
+// The grace period decides how long a still scene waits before frames merge; 0 merges at once.
+TEST_F(RenderOutputComposerTest, GracePeriodSetsTheWaitBeforeMerging) {
+  std::int64_t nowNs = 0;
+  RenderOutputComposer composer([&nowNs] { return nowNs; });
+  EXPECT_EQ(composer.getGracePeriod(), RenderOutputComposer::kDefaultGracePeriod);
+  FakeCompositionScene scene;
+  FrameInfo frame;
+  frame.renderMode = 3;
+  frame.blendFrames = true;
+  RenderOperationContext context;
+  context.scene = &scene;
+  context.frameInfo = &frame;
+  auto step = [&](std::int64_t ms) {
+    nowNs += ms * 1000000;
+    composer.beginRenderOperation(context);
+    return frame.blendIndex;
+  };
+  ASSERT_TRUE(composer.setGracePeriod(3000));
+  scene.changed = true;
+  EXPECT_EQ(step(0), -1);
+  scene.changed = false;
+  EXPECT_EQ(step(2999), -1) << "a second is no longer enough";
+  EXPECT_EQ(step(1), 0);
+
+  ASSERT_TRUE(composer.setGracePeriod(0));
+  scene.changed = true;
+  EXPECT_EQ(step(16), -1);
+  scene.changed = false;
+  EXPECT_EQ(step(0), 0) << "no wait at all";
+
+  kalvo::test::LogCapture log;
+  EXPECT_FALSE(composer.setGracePeriod(-1000));
+  EXPECT_EQ(composer.getGracePeriod(), 0);
+  EXPECT_TRUE(log.contains("[RenderOutputComposer] Ignored negative render-result grace period -1000 ms"));
 }
 
 TEST(PlanarRenderCompositionTest, OverscanRenderSizeAndClip) {

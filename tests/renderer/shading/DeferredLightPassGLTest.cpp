@@ -494,6 +494,17 @@ TEST_F(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked)
     EXPECT_EQ(m_passNames[0], "Cluster-Light-Pass ... num-lights: 0");
   }
   addLights({kThreeLights[0]});
+  {
+    SCOPED_TRACE("hidden light");
+    m_scene.components[0]->setVisible(false);
+    m_scene.updateBuffer(m_camera);
+    m_passNames.clear();
+    clearLightTarget();
+    m_pass.render(frame(nullptr));
+    EXPECT_TRUE(m_passNames.empty()) << "a hidden light gets no pass";
+    expectDiffuse(output(0), {});
+    m_scene.components[0]->setVisible(true);
+  }
   m_records[0].source.diffuseEnabled = false;
   m_records[0].source.specularEnabled = false;
   m_records[0].hash = m_records[0].computeHash();

@@ -45,6 +45,7 @@ public:
   std::int32_t getShadowSamplerIndex() const override { return shadowSamplerIndex; }
   std::int32_t getBufferIndex() const override { return bufferIndex; }
   void setBufferIndex(std::int32_t index) override { bufferIndex = index; }
+  bool isVisible() const override { return visible; }
   bool hasCascadeUpdates() const override { return cascadeUpdates; }
   bool isSnappingShadowTexelsToWorld() const override { return snapsTexels; }
   bool isShrinkingCascadesToWorld() const override { return shrinksToWorld; }
@@ -67,6 +68,7 @@ public:
   std::int32_t bufferIndex = -1;
   // Null unless the test gives the light a model.
   std::unique_ptr<LightModel> lightModel;
+  bool visible = true;
   bool cascadeUpdates = true;
   bool snapsTexels = true;
   bool shrinksToWorld = true;
