@@ -205,10 +205,9 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec3 P = fsIn.worldPosition;
-  // Drops what the material's mask cuts.
-  MaterialSurface surface = evaluateMaterialSurface(P, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
 
-  // The opaque surface behind; the renderer's depth test may be off, so test here as well.
+  // The opaque surface in front: the renderer's depth test may be off, so test here, before
+  // anything is evaluated for a fragment that cannot show.
   vec3 opaquePosition = texelFetch(uGBuffer4, pixel, 0).xyz;
   vec3 opaqueLookup = texelFetch(uGBuffer2, pixel, 0).yzw;
   bool hasOpaque = any(notEqual(opaqueLookup, vec3(0.0))) || dot(opaquePosition, opaquePosition) != 0.0;
@@ -217,6 +216,8 @@ void main() {
   if (hasOpaque && opaqueDepth < viewDepth * (1.0 - 1e-4)) {
     discard;
   }
+  // Drops what the material's mask cuts.
+  MaterialSurface surface = evaluateMaterialSurface(P, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
 
   float coverage = uOpacity;
   if (uUseOpacityTexture != 0) {
