@@ -170,6 +170,16 @@ vec4 froxelScattering(vec2 screenUv, float viewDepth) {
 void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, float viewDepth, bool onlyExtinction,
                 inout vec3 diffuse, inout vec3 specular) {
   GpuLightData light = lights[lightIndex];
+  bool hasSpecular = any(greaterThan(f0, vec3(0.0)));
+  LightSample lit = sampleLight(light, P, N, V, f0, roughness, hasSpecular, uDistributionFunction);
+  vec3 lightDiffuse = lit.diffuse;
+  vec3 lightSpecular = lit.specular;
+  float NoL = lit.NoL;
+  // Out of the light's reach (range, cone, facing away) nothing changes: skip its extinction and
+  // shadow lookups, the dearest part of a light.
+  if (all(equal(lightDiffuse + lightSpecular, vec3(0.0)))) {
+    return;
+  }
   float extinction = 1.0;
 #if defined(FEATURE_VOLUMETRICS)
   float passTransmittance = passExtinction(light, lightIndex, P);
@@ -183,16 +193,6 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
     extinction = passTransmittance;
   }
 #endif
-  bool hasSpecular = any(greaterThan(f0, vec3(0.0)));
-  LightSample lit = sampleLight(light, P, N, V, f0, roughness, hasSpecular, uDistributionFunction);
-  vec3 lightDiffuse = lit.diffuse;
-  vec3 lightSpecular = lit.specular;
-  float NoL = lit.NoL;
-  // Out of the light's reach (range, cone, facing away) nothing changes: skip its shadow lookups,
-  // the dearest part of a light.
-  if (all(equal(lightDiffuse + lightSpecular, vec3(0.0)))) {
-    return;
-  }
   vec3 visibility = shadowTransmission(light, shadowVisibility(light, lightIndex, P, NoL, viewDepth, ivec2(gl_FragCoord.xy)));
   if (light.diffuseEnabled != 0) {
     diffuse += lightDiffuse * visibility * extinction;
@@ -205,10 +205,9 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec3 P = fsIn.worldPosition;
-  // Drops what the material's mask cuts.
-  MaterialSurface surface = evaluateMaterialSurface(P, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
 
-  // The opaque surface behind; the renderer's depth test may be off, so test here as well.
+  // The opaque surface in front: the renderer's depth test may be off, so test here, before
+  // anything is evaluated for a fragment that cannot show.
   vec3 opaquePosition = texelFetch(uGBuffer4, pixel, 0).xyz;
   vec3 opaqueLookup = texelFetch(uGBuffer2, pixel, 0).yzw;
   bool hasOpaque = any(notEqual(opaqueLookup, vec3(0.0))) || dot(opaquePosition, opaquePosition) != 0.0;
@@ -217,6 +216,8 @@ void main() {
   if (hasOpaque && opaqueDepth < viewDepth * (1.0 - 1e-4)) {
     discard;
   }
+  // Drops what the material's mask cuts.
+  MaterialSurface surface = evaluateMaterialSurface(P, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
 
   float coverage = uOpacity;
   if (uUseOpacityTexture != 0) {

@@ -242,7 +242,9 @@ void main() {
   float low = min(tFront, t);
   float high = t;
   int binarySteps = clamp(int(uSsrrDdaSettings.binaryIterations), 0, MAX_BINARY_STEPS);
-  for (int i = 0; i < binarySteps; ++i) {
+  // Past a hundredth of a pixel further halving moves the hit by less than its stored precision.
+  float settled = 0.01 / pixels;
+  for (int i = 0; i < binarySteps && high - low > settled; ++i) {
     float middle = 0.5 * (low + high);
     vec3 position = start + direction * middle;
     if (position.z >= nearestDepth(cellOf(position.xy, 0), 0)) {

@@ -20,6 +20,7 @@
 #include "scenemodel/SceneSettings.h"
 #include "scenemodel/VolumeObject.h"
 #include "renderer/core/PrydenRenderer.h"
+#include "renderer/passes/PhenomenologicalTransparency.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/shading/DeferredLightPass.h"
 #include "renderer/targets/RenderBufferHandle.h"
@@ -261,6 +262,107 @@ TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
       }
     }
   }
+}
+
+// Real volumes seen through glass: a clear-filtering glass quad (coverage a, grey transmission t,
+// diffuse albedo under the ambient colour, no refraction or blur) at view depth 3 inside a
+// homogeneous medium of extinction sigma, no lights. The transparency draws with its volumetric
+// variant and the pixel shows the phenomenological blend of the glass dimmed by the medium up to
+// it and the background dimmed up to the grid's last slice:
+//   c L exp(-sigma s_glass) + (1 - c) B exp(-sigma s_background),  c = a (1 - t), L = albedo x ambient,
+// s the path from the near plane along the pixel's ray; within 2 % (froxel interpolation and
+// half-float targets).
+TEST_F(ShadingStepsGLTest, GlassInsideAMediumShowsTheBeerLambertTransmittanceOfItsBackground) {
+  const float sigma = 0.05f;
+  const glm::vec3 background(0.8f, 0.6f, 0.4f);
+  const glm::vec3 albedo(0.5f, 0.6f, 0.7f);
+  const glm::vec3 ambient(1.0f);
+  const float coverage = 0.8f;
+  const float transmission = 0.5f;
+  const float nearPlane = 1.0f;
+  const float range = 40.0f;
+  m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
+  m_camera.setVolumetricsFarClip(range);
+  auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+  clustered->froxelCountX = 4;
+  clustered->froxelCountY = 4;
+  clustered->froxelCountZ = 8;
+  clustered->activateClusteredShading = true;
+
+  test::SceneBuilder builder;
+  shared::SceneSettings sceneSettings(test::sceneUuid(1));
+  sceneSettings.backgroundColor = background;
+  builder.repository().setSceneSettings(sceneSettings);
+  shared::MaterialSettings glass{quillo::data::Identifier(7)};
+  glass.Diffuse.Enabled = true;
+  glass.Diffuse.Color = albedo;
+  glass.Reflectance.Enabled = false;
+  glass.Transparency.Enabled = true;
+  glass.Transparency.Amount = coverage;
+  glass.Transparency.Transmission = glm::vec3(transmission);
+  glass.Transparency.IndexOfRefraction = 1.0f;
+  glass.Transparency.Blurriness = 0.0f;
+  builder.material(glass);
+  builder.mesh(10, 100, 7);
+  builder.instance(20, 100);
+  auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
+  volume->Type = shared::VolumeObject::SingleMediumType;
+  volume->Scattering = sigma;
+  volume->Size = glm::vec3(1000.0f);
+  volume->Hash = volume->computeHash();
+  EXPECT_TRUE(builder.repository().upsertVolume(volume));
+  builder.renderSettings([&](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.ambientColor = ambient;
+    s.volumetricsEnabled = true;
+    s.volumetricsResolution = {2, 2, 4};
+    s.volumetricsResolutionScale = 4;
+    s.densityScale = 100.0f;  // extinction coefficient = the volume's density
+  });
+  m_scene = builder.build();
+  m_renderer->updateAmbientOcclusionPass(m_scene.get());
+  m_frameInfo.historyReset = true;
+  const auto steps = renderFrame(*m_scene);
+  for (const char* step : {"render participating media", "transparent-gbuffer", "composite-transparent-objs"}) {
+    EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+  }
+  ASSERT_NE(m_renderer->getTransparency(), nullptr);
+  EXPECT_EQ(m_renderer->getTransparency()->getLastVariantName(), "Perspective Volumetrics");
+  ASSERT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
+  const auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
+  ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+
+  const float lastSlice = nearPlane + (range - nearPlane) * std::pow(15.5f / 16.0f, 1.2f);
+  const float glassDepth = 3.0f;
+  const float hidden = coverage * (1.0f - transmission);
+  const glm::mat4 inverse = glm::inverse(m_camera.getProjectionMatrix() * m_camera.getViewMatrix());
+  int checked = 0;
+  for (int y = 5; y < kSize; y += 5) {
+    for (int x = 5; x < kSize; x += 5) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
+      const glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+      const glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+      const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
+      const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
+      const glm::vec3 onGlass = a + (b - a) * (a.z / (a.z - b.z));
+      if (std::abs(onGlass.x) > 0.9f || std::abs(onGlass.y) > 0.9f) {
+        continue;  // beside the glass or on its edge
+      }
+      const float rayFactor = std::sqrt(1.0f + glm::dot(ndc * std::tan(0.4f), ndc * std::tan(0.4f)));
+      const float throughGlass = std::exp(-sigma * (glassDepth - nearPlane) * rayFactor);
+      const float toBackground = std::exp(-sigma * (lastSlice - nearPlane) * rayFactor);
+      const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
+      for (int c = 0; c < 3; ++c) {
+        const float expected =
+            hidden * albedo[c] * ambient[c] * throughGlass + (1.0f - hidden) * background[c] * toBackground;
+        EXPECT_NEAR(actual[c], expected, 0.02f * expected) << "channel " << c;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 9);
 }
 
 }  // namespace

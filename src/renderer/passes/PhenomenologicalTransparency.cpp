@@ -339,6 +339,7 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
   ShaderVariantPair shaders;
   LightCallback setLights;
   if (isClustered) {
+    m_lastVariantName = selectTransparencyVariant(isOrthographic(camera), hasVolumetrics, false);
     shaders = selectVariantShaders(camera, hasVolumetrics, false);
     setLights = [&](Shader& shader) {
       setClusterUniforms(shader, scene, camera, inputs, hasVolumetrics);
@@ -347,6 +348,7 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
       shader.setShaderStorageBuffer(inputs.clusteredLights->getVisibleLightsBuffer(), 2);
     };
   } else {
+    m_lastVariantName = "No Clustering";
     shaders = ShaderVariantPair{m_plainFeatured.getShader("No Clustering"), m_tessFeatured.getShader("No Clustering")};
     hasVolumetrics = false;
     setLights = [&](Shader& shader) {

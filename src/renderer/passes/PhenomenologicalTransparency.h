@@ -121,6 +121,9 @@ public:
   std::vector<quillo::gl::Shader*> getDepthConventionShaders() const { return {m_plainShader.get(), m_tessShader.get()}; }
   // Extinction draws of the last accumulation (objects times extra passes).
   int getExtinctionDrawCount() const { return m_extinctionDrawCount; }
+  // The variant the last accumulation drew with ("No Clustering", "Perspective Volumetrics", ...);
+  // empty before the first.
+  const std::string& getLastVariantName() const { return m_lastVariantName; }
 
   // The standard blend state of one attachment (blending on).
   static void setAttachmentBlendState(GLuint drawBuffer);
@@ -162,6 +165,7 @@ private:
   const quillo::gl::SamplerState* m_mipSampler = nullptr;
   SamplerCache* m_samplerCache = nullptr;
   int m_extinctionDrawCount = 0;
+  std::string m_lastVariantName;
 };
 
 }  // namespace pryden

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "../scene/detail/SceneBuilder.h"
+#include "../scene/detail/SceneTestSupport.h"
 #include "base/cg/Camera.h"
 #include "detail/PostPassGLFixture.h"
 #include "gl/Shader.h"
@@ -16,6 +17,7 @@
 #include "renderer/targets/DepthConsumerHandle.h"
 #include "renderer/targets/FramebufferObject.h"
 #include "renderer/targets/IFramebufferObject.h"
+#include "renderer/targets/ImageResourceManager.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -459,6 +461,70 @@ TEST_F(PhenomenologicalTransparencyGLTest, DepthPrepassRunsOnlyWithMotionBlur) {
   // No transparent material: no step at all.
   const auto opaque = test::SceneBuilder().build();
   EXPECT_FALSE(m_pass->renderTransparentGBufferStep(*opaque, m_camera, *m_transparentGBuffer, {}, {}));
+}
+
+// The tessellated variant draws: with displacement on, a material with a white height map (type 1,
+// height 0.5) goes through the tessellated masked shader, whose front depth then lies at the
+// displaced plane z = 0.5 (view depth 2.5) instead of z = 0, and the nearer quad covers one pixel
+// more on each side. Without the render settings' displacement the plain shader keeps z = 0.
+TEST_F(PhenomenologicalTransparencyGLTest, TessellatedVariantDrawsTheDisplacedSurface) {
+  ASSERT_NE(m_pass->getMaskedShader(true), nullptr);
+  ASSERT_FALSE(m_pass->getMaskedShader(true)->hasFailed());
+  auto height = test::makeImage("shader://height", 1, 4, 0xFF);
+  ASSERT_TRUE(ImageResourceManager::getInstance().addImage(height));
+  const auto windowDepth = [](float viewDepth) {
+    const float ndc = (100.0f + 0.1f - 2.0f * 100.0f * 0.1f / viewDepth) / (100.0f - 0.1f);
+    return 0.5f * ndc + 0.5f;
+  };
+  const struct {
+    const char* name;
+    bool displacementEnabled;
+    float viewDepth;
+    int firstCovered;  // the quad covers pixels firstCovered .. kSize - 1 - firstCovered
+  } cases[] = {
+      {"displaced", true, 2.5f, 10},
+      {"displacement off", false, 3.0f, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Consumer motionBlur;
+    DepthConsumerHandle frontDepth;
+    m_pass->addFrontfaceDepthConsumer(motionBlur, frontDepth);
+    shared::MaterialSettings material = transparentMaterial(Identifier(50), {0.5f, glm::vec3(0.0f), glm::vec3(0.5f)});
+    material.Displacement.Enabled = true;
+    material.Displacement.Texture.Href = "shader://height";
+    material.Displacement.Type = 1;
+    material.Displacement.Height = 0.5f;
+    material.Displacement.Strength = 1.0f;
+    material.Displacement.Steps = 4;
+    test::SceneBuilder builder;
+    builder.material(material);
+    builder.mesh(Identifier(10), Identifier(1), Identifier(50));
+    builder.instance(Identifier(100), Identifier(1));
+    builder.renderSettings([&](shared::RenderSettings& settings) {
+      settings.motionBlurEnabled = true;
+      settings.displacementEnabled = c.displacementEnabled;
+    });
+    const auto scene = builder.build();
+    publishGBuffer();
+    EXPECT_TRUE(m_pass->renderTransparentGBufferStep(*scene, m_camera, *m_transparentGBuffer, {}, {}));
+    ASSERT_NE(frontDepth.getTexture(), nullptr);
+    std::vector<float> depth(kSize * kSize);
+    glGetTextureImage(frontDepth.getTexture()->getTextureId(), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                      static_cast<GLsizei>(depth.size() * sizeof(float)), depth.data());
+    const int first = c.firstCovered;
+    const int last = kSize - 1 - first;
+    for (const auto& [x, y] : {std::pair{16, 16}, std::pair{first, 16}, std::pair{last, 16}, std::pair{16, first},
+                               std::pair{16, last}}) {
+      EXPECT_NEAR(depth[static_cast<std::size_t>(y * kSize + x)], windowDepth(c.viewDepth), 1e-4f)
+          << "covered " << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{first - 1, 16}, std::pair{last + 1, 16}, std::pair{16, first - 1}}) {
+      EXPECT_EQ(depth[static_cast<std::size_t>(y * kSize + x)], 1.0f) << "uncovered " << x << ", " << y;
+    }
+    frontDepth.release();
+  }
+  ImageResourceManager::getInstance().clear();
 }
 
 // A directional light straight onto the quad adds albedo * I * C (no specular layer): the layer's
