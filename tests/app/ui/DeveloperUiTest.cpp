@@ -30,7 +30,7 @@ protected:
   std::function<void()> drawing() {
     return [this] {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-      ImGui::SetNextWindowSize(ImVec2(780.0f, 580.0f));
+      ImGui::SetNextWindowSize(ImVec2(780.0f, 980.0f));
       ImGui::Begin(windowName);
       m_developer.draw(m_frame, 0);
       ImGui::End();
@@ -43,7 +43,7 @@ protected:
     m_imgui.click(*item, draw);
   }
 
-  kalvo::test::ImGuiFrame m_imgui{800.0f, 600.0f};
+  kalvo::test::ImGuiFrame m_imgui{800.0f, 1000.0f};
   DeveloperUi m_developer;
   FrameInfo m_frame;
 };
