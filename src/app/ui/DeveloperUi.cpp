@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
-#include <optional>
-#include <span>
-#include <type_traits>
-#include <variant>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
