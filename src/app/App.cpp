@@ -13,6 +13,7 @@
 #include "app/EngineParts.h"
 #include "app/ProcessRegistries.h"
 #include "app/SceneCommands.h"
+#include "app/SceneRecordUpdates.h"
 #include "app/SettingsFiles.h"
 #include "app/ui/StandardPanels.h"
 #include "app/ui/UiController.h"
@@ -23,6 +24,7 @@
 #include "engine/settings/SettingsRegistry.h"
 #include "engine/settings/TraceSettings.h"
 #include "logging/Log.h"
+#include "rest/ApplicationRepositoryGate.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/RenderSettings.h"
@@ -166,6 +168,9 @@ bool App::run() {
   m_uiController->setLoadSceneCommand(std::make_unique<LoadSceneCommand>(api.get()));
   m_uiController->setActivateSceneCommand(std::make_unique<ActivateSceneCommand>(api.get()));
   m_uiController->setRemoveSceneCommand(std::make_unique<RemoveSceneCommand>(api.get()));
+  // The developer window's scene edits and the REST threads take turns at the repository.
+  const auto gate = shared::ApplicationRepositoryGate::ofFacade(api.get());
+  m_uiController->setSceneRecordUpdates(std::make_unique<SceneRecordUpdates>(gate, api.get()));
 
   // Queued before the listener starts, so it is the first update the main loop applies.
   if (auto* load = dynamic_cast<LoadSceneCommand*>(m_uiController->getLoadSceneCommand())) {
@@ -178,7 +183,7 @@ bool App::run() {
     (void)load->execute();
   }
 
-  (void)m_networkListener->start(api.get());
+  (void)m_networkListener->start(api.get(), gate);
   holdStartupForTests();
 
   const bool isInitialized = engine->initialize(m_settings, nullptr);

@@ -4,13 +4,15 @@
 // standalone network listener with its route table. Main thread.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/StandaloneNetworkListener.h"
 
 namespace pryden::shared {
+class ApplicationRepositoryGate;
 class PrydenApi;
-}
+}  // namespace pryden::shared
 
 namespace pryden {
 
@@ -20,8 +22,10 @@ class IAppNetworkListener {
 public:
   virtual ~IAppNetworkListener() = default;
   // Creates and starts the listener when receiving is enabled; true when a listener exists
-  // afterwards, listening or not. The facade is not owned and must outlive listening.
-  virtual bool start(shared::PrydenApi* api) = 0;
+  // afterwards, listening or not. The facade is not owned and must outlive listening. The REST
+  // threads reach the facade's repository through the gate, which the program shares with its
+  // user interface; null: the listener makes one of its own.
+  virtual bool start(shared::PrydenApi* api, std::shared_ptr<shared::ApplicationRepositoryGate> gate) = 0;
   // Stops listening (the listener object stays); false without listener.
   virtual bool tearDown() = 0;
   // Stores the port and listens on it; false when there is no listener, the port is refused or
@@ -39,7 +43,9 @@ public:
   // The settings are not owned and must outlive the listener.
   explicit AppNetworkListener(EngineSettings* settings) : m_listener(settings) {}
 
-  bool start(shared::PrydenApi* api) override { return m_listener.start(api); }
+  bool start(shared::PrydenApi* api, std::shared_ptr<shared::ApplicationRepositoryGate> gate) override {
+    return m_listener.start(api, std::move(gate));
+  }
   bool tearDown() override;
   bool restartListener(std::int32_t port) override { return m_listener.restartListener(port); }
   std::int32_t getListeningPort() const override { return m_listener.getListeningPort(); }

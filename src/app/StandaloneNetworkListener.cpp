@@ -39,7 +39,8 @@ StandaloneNetworkListener::~StandaloneNetworkListener() {
   m_listener.reset();
 }
 
-bool StandaloneNetworkListener::start(PrydenApi* api) {
+bool StandaloneNetworkListener::start(PrydenApi* api, std::shared_ptr<shared::ApplicationRepositoryGate> gate) {
+  m_gate = std::move(gate);
   if (m_settings == nullptr || !m_settings->applicationSettings.getBool(isNetworkReceiverKey, false)) {
     return m_listener != nullptr;
   }
@@ -55,7 +56,9 @@ std::unique_ptr<PrydenRestListener> StandaloneNetworkListener::startHttpListener
   if (api != nullptr) {
     api->setBaseUrl(quillo::data::stringToWString(basePath));
   }
-  auto router = buildRouteTable(api, routeOptions());
+  NetworkRouteOptions options = routeOptions();
+  options.gate = m_gate;
+  auto router = buildRouteTable(api, options);
   const std::string uri = buildBaseUri();
   auto listener = std::make_unique<PrydenRestListener>(uri);
   if (api != nullptr) {
@@ -145,7 +148,7 @@ std::unique_ptr<RestRouter> StandaloneNetworkListener::buildRouteTable(PrydenApi
                                                                        const NetworkRouteOptions& options) {
   using namespace shared;
   // One gate for every REST thread that reaches the facade's repository.
-  const auto gate = ApplicationRepositoryGate::ofFacade(api);
+  const auto gate = options.gate ? options.gate : ApplicationRepositoryGate::ofFacade(api);
   const auto snapshot = std::make_shared<SnapshotCommand>(options.snapshot);
   auto router = std::make_unique<RestRouter>();
 

@@ -12,6 +12,7 @@
 #include "rest/SnapshotCommand.h"
 
 namespace pryden::shared {
+class ApplicationRepositoryGate;
 class PrydenApi;
 class PrydenRestListener;
 class RestRouter;
@@ -29,6 +30,8 @@ struct NetworkRouteOptions {
   shared::SnapshotOptions snapshot;
   // The program's image manager when null.
   ImageResourceManager* images = nullptr;
+  // The gate every endpoint reaches the facade's repository through; null: one made for the table.
+  std::shared_ptr<shared::ApplicationRepositoryGate> gate;
 };
 
 class StandaloneNetworkListener {
@@ -52,8 +55,9 @@ public:
 
   // With "IsNetworkReceiver" set, builds and starts a listener (replacing one held before). True
   // when a listener object exists afterwards, whether or not it listens. The facade is not owned
-  // and must outlive listening (tearDown before it goes).
-  [[nodiscard]] bool start(shared::PrydenApi* api);
+  // and must outlive listening (tearDown before it goes). The gate is kept for the route tables
+  // built from now on; null: each table makes its own.
+  [[nodiscard]] bool start(shared::PrydenApi* api, std::shared_ptr<shared::ApplicationRepositoryGate> gate = nullptr);
   // Builds the route table and the listener and starts it; logs "Kalvo is listening on port <p>"
   // or the warning "Kalvo failed to listen on port <p>", and returns the listener in both cases.
   std::unique_ptr<shared::PrydenRestListener> startHttpListener(shared::PrydenApi* api);
@@ -86,6 +90,7 @@ public:
 private:
   EngineSettings* m_settings;
   std::unique_ptr<shared::PrydenRestListener> m_listener;
+  std::shared_ptr<shared::ApplicationRepositoryGate> m_gate;
 };
 
 }  // namespace pryden

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(AppNetworkListenerTest, TearingDownPublishesThatNothingListens) {
-  ASSERT_TRUE(listener.start(nullptr));
+  ASSERT_TRUE(listener.start(nullptr, nullptr));
   ASSERT_TRUE(answersPing(port));
   ASSERT_TRUE(publishedListening());
   EXPECT_TRUE(listener.tearDown());
@@ -47,7 +47,7 @@ TEST_F(AppNetworkListenerTest, TearingDownPublishesThatNothingListens) {
 }
 
 TEST_F(AppNetworkListenerTest, RestartAfterTearDownListensAgain) {
-  ASSERT_TRUE(listener.start(nullptr));
+  ASSERT_TRUE(listener.start(nullptr, nullptr));
   (void)listener.tearDown();
   const int other = kalvo::test::unusedLoopbackPort();
   EXPECT_TRUE(listener.restartListener(other));
@@ -59,7 +59,7 @@ TEST_F(AppNetworkListenerTest, RestartAfterTearDownListensAgain) {
 
 TEST_F(AppNetworkListenerTest, WithoutAListenerTearDownChangesNothing) {
   settings.applicationSettings.setBool(StandaloneNetworkListener::isNetworkReceiverKey, false);
-  EXPECT_FALSE(listener.start(nullptr));
+  EXPECT_FALSE(listener.start(nullptr, nullptr));
   EXPECT_FALSE(listener.tearDown());
   EXPECT_FALSE(settings.applicationSettings.hasJsonField(StandaloneNetworkListener::isNetworkListeningKey));
 }

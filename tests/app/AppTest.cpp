@@ -19,7 +19,7 @@ namespace {
 class JournalListener final : public IAppNetworkListener {
 public:
   explicit JournalListener(test::Journal& journal) : m_journal(journal) {}
-  bool start(shared::PrydenApi* api) override {
+  bool start(shared::PrydenApi* api, std::shared_ptr<shared::ApplicationRepositoryGate>) override {
     m_journal.push_back(api != nullptr ? "listener.start" : "listener.start without api");
     return true;
   }

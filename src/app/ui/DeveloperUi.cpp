@@ -1,15 +1,19 @@
 #include "app/ui/DeveloperUi.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include <imgui.h>
 
+#include "app/ui/RecordControlsUi.h"
 #include "app/ui/RecordDumps.h"
 #include "app/ui/UiControls.h"
 #include "app/windows/SceneSettingsSection.h"
+#include "scenemodel/SceneSettings.h"
 #include "base/cg/Image.h"
 #include "base/data/Uuid.h"
 #include "base/data/qRuntimeLogger.h"
@@ -113,6 +117,7 @@ void DeveloperUi::toggleRenderedScene() {
 void DeveloperUi::draw(const FrameInfo& frame, std::uint64_t uiNanoseconds) {
   auto& tracer = Tracer::getInstance();
   const auto drawScope = tracer.createScopedTraceEvent("Draw Developer UI", "UI");
+  beginSceneRecords();
   {
     const auto infoScope = tracer.createScopedTraceEvent("Developer UI Info", "UI");
     const float rate = ImGui::GetIO().Framerate;
@@ -381,6 +386,28 @@ void DeveloperUi::drawDebugging() {
   }
 }
 
+void DeveloperUi::beginSceneRecords() {
+  const auto scope = Tracer::getInstance().createScopedTraceEvent("Developer UI - Get Data", "UI");
+  const auto scene = getActiveScene();
+  if (!scene) {
+    m_records.beginFrame(quillo::data::nilUuid(), nullptr, nullptr);
+    return;
+  }
+  const auto& description = scene->getSceneDescription();
+  m_records.beginFrame(scene->getId(), description.getRenderSettings(), description.getCamera());
+}
+
+void DeveloperUi::drawViewport() {
+  if (!ImGui::CollapsingHeader("Viewport")) {
+    return;
+  }
+  if (m_records.renderSettings() != nullptr) {
+    ImGui::TextUnformatted("Overscan %");
+    drawRecordControls(m_records, overscanControls());
+  }
+  drawGracePeriod();
+}
+
 void DeveloperUi::drawCaches() {
   if (ImGui::CollapsingHeader("Image Cache")) {
     ImGui::Indent();
@@ -432,13 +459,14 @@ void DeveloperUi::drawMotionBlur(const FrameInfo& frame) {
     return;
   }
   const auto scope = Tracer::getInstance().createScopedTraceEvent("Developer UI Motion Blur", "UI");
+  drawRecordControl(m_records, motionBlurToggle());
   const auto debug = registryObject<RenderDebugSettings>();
   static constexpr const char* algorithms[] = {"KinoMotion", "KineBlur"};
   ImGui::Combo("MotionBlur - Algorithm", &debug->motionBlurAlgorithm, algorithms, 2);
   ImGui::SliderInt("Reconstruction LoopCount", &debug->motionBlurLoopCount, 2, 64, "%d");
   shared::RenderSettings settings{quillo::data::Identifier{}};
-  if (const auto scene = getActiveScene(); scene && scene->getRenderSettings() != nullptr) {
-    settings = *scene->getRenderSettings();
+  if (const shared::RenderSettings* shown = m_records.renderSettings()) {
+    settings = *shown;
   }
   ImGui::Text("Camera ShutterSpeed: %.4f", settings.shutterSpeed);
   ImGui::Text("Camera Framerate: %d", static_cast<int>(settings.cameraFrameRate));
@@ -480,6 +508,9 @@ void DeveloperUi::drawVolumetrics() {
   ImGui::Indent();
   const auto debug = registryObject<RenderDebugSettings>();
   ImGui::Checkbox("Draw Debug VolumeObjects", &debug->drawDebugVolumeObjects);
+  if (m_records.renderSettings() != nullptr && ImGui::CollapsingHeader("Render-Settings")) {
+    drawRecordControls(m_records, volumetricsControls());
+  }
   if (ImGui::CollapsingHeader("Extinction")) {
     ImGui::Checkbox("Render Extinctionmaps Continuous", &debug->renderExtinctionMapsContinuous);
     int item = omniFaceItem(debug->debugOmniTextureFace);
@@ -585,16 +616,42 @@ void DeveloperUi::drawScene() {
   }
   const auto scope = Tracer::getInstance().createScopedTraceEvent("Developer UI Scene", "UI");
   ImGui::Indent();
-  if (ImGui::CollapsingHeader("SSAO")) {
+  // Each sub-section's header shows with or without a scene; its record controls only with one.
+  const auto section = [](const char* label, const std::function<void()>& content) {
+    if (ImGui::CollapsingHeader(label)) {
+      ImGui::Indent();
+      content();
+      ImGui::Unindent();
+    }
+  };
+  section("Anti Aliasing", [this] { drawRecordControls(m_records, antiAliasingControls()); });
+  section("Displacement", [this] { drawRecordControls(m_records, displacementControls()); });
+  section("Bloom", [this] { drawRecordControls(m_records, bloomControls()); });
+  section("Tonemapping", [this] { drawRecordControls(m_records, tonemappingControls()); });
+  section("Color Correction", [this] { drawRecordControls(m_records, colorCorrectionControls()); });
+  section("DOF", [this] {
+    drawRecordControl(m_records, depthOfFieldToggle());
+    if (m_records.renderSettings() != nullptr) {
+      drawRecordControls(m_records, depthOfFieldCameraControls());
+    }
+    drawRecordControl(m_records, depthOfFieldSamples());
+  });
+  section("SSAO", [this] {
     const auto ssao = registryObject<SSAODebugSettings>();
-    std::int32_t mode = -1;
-    bool isTemporal = false;
-    if (const auto scene = getActiveScene(); scene && scene->getRenderSettings() != nullptr) {
-      mode = scene->getRenderSettings()->ambientOcclusionMode;
-      isTemporal = scene->getRenderSettings()->temporalFilterForLive;
+    drawRecordControl(m_records, ambientOcclusionToggle());
+    if (m_records.renderSettings() != nullptr) {
+      ImGui::SameLine();
     }
     ImGui::Checkbox("Compare SSAO##compare_ssao", &ssao->compareSsao);
     ImGui::Checkbox("Use World-Space Shader##SSAO_WorldSpaceShader", &ssao->worldSpaceShader);
+    drawRecordControls(m_records, ambientOcclusionCommonControls());
+    // Read after the version combo, so that a switch shows its controls in the same frame.
+    std::int32_t mode = -1;
+    bool isTemporal = false;
+    if (const shared::RenderSettings* shown = m_records.renderSettings()) {
+      mode = shown->ambientOcclusionMode;
+      isTemporal = shown->temporalFilterForLive;
+    }
     const AmbientOcclusionControls controls = ambientOcclusionControls(mode, isTemporal);
     static constexpr const char* versions[] = {"Kalvo V1", "JCG"};
     if (controls.hasSsaoControls) {
@@ -603,12 +660,31 @@ void DeveloperUi::drawScene() {
     }
     if (controls.hasGtaoControls) {
       ImGui::Checkbox("Half-Res##SSAO_HalfRes", &ssao->halfResolution);
+      drawRecordControls(m_records, groundTruthControls());
+      const shared::RenderSettings* shown = m_records.renderSettings();
+      if (shown != nullptr && ambientOcclusionControls(shown->ambientOcclusionMode, shown->temporalFilterForLive)
+                                  .hasFilterPassSlider) {
+        drawRecordControl(m_records, filterPassesControl());
+      }
     }
     if (ImGui::Button("Show SSAO Buffer")) {
       const auto debug = registryObject<RenderDebugSettings>();
       const auto& names = debug->framebufferNames;
       const auto found = std::find(names.begin(), names.end(), ssao->outputBufferName);
       debug->selectedFramebuffer = ssaoBufferSelection(found == names.end() ? -1 : int(found - names.begin()));
+    }
+  });
+  if (m_records.renderSettings() != nullptr) {
+    section("Environment Background", [this] { drawRecordControls(m_records, environmentControls()); });
+  }
+  section("SSR", [this] { drawRecordControls(m_records, reflectionControls()); });
+  if (const auto scene = getActiveScene()) {
+    if (const auto lines = backgroundObjectLines(scene->getSceneDescription().getSceneSettings())) {
+      section("Background Object", [&lines] {
+        for (const std::string& line : *lines) {
+          plainText(line);
+        }
+      });
     }
   }
   ImGui::Unindent();
@@ -793,13 +869,6 @@ void DeveloperUi::drawGracePeriod() {
   if (ImGui::SliderInt("Render-Result Grace-Period (sec)", &seconds, 0, 60, "%d")) {
     (void)m_engine->setGracePeriod(std::clamp(seconds, 0, 60) * 1000);
   }
-}
-
-void DeveloperUi::drawViewport() {
-  if (!ImGui::CollapsingHeader("Viewport")) {
-    return;
-  }
-  drawGracePeriod();
 }
 
 }  // namespace pryden

@@ -13,6 +13,7 @@
 #include "app/windows/DeveloperLightTools.h"
 #include "app/windows/DeveloperWindowModel.h"
 #include "app/windows/FramebufferPanelModel.h"
+#include "app/windows/SceneRecordEditor.h"
 #include "engine/settings/FrameInfo.h"
 
 namespace pryden {
@@ -30,6 +31,9 @@ public:
   // The renderer's light-shader defines the shadow buttons toggle; none: the define buttons do
   // nothing.
   void setDebugDefines(IDebugDefineToggle* defines) { m_defines = defines; }
+  // Where the controls bound to the active scene's records send their edits; none: those
+  // controls show the scene's values and change nothing.
+  void setSceneRecordUpdates(ISceneRecordUpdates* updates) { m_records.setUpdates(updates); }
 
   // `uiNanoseconds` is the interface's GPU time of the previous frame.
   void draw(const FrameInfo& frame, std::uint64_t uiNanoseconds);
@@ -58,6 +62,8 @@ private:
   void drawDebugging();
   void drawViewport();
   void drawGracePeriod();
+  void beginSceneRecords();
+  void drawSceneRecordSections();
   void drawCaches();
   void drawSphericalRendering();
   void drawMotionBlur(const FrameInfo& frame);
@@ -74,6 +80,7 @@ private:
   PrydenEngine* m_engine = nullptr;
   ImageResourceManager* m_images = nullptr;
   IDebugDefineToggle* m_defines = nullptr;
+  SceneRecordEditor m_records;
   FrameTimingStats m_timings;
   FramebufferUsageSummary m_usage;
   std::string m_managedText;

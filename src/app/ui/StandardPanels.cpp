@@ -335,6 +335,7 @@ UiPanels makeStandardPanels(std::shared_ptr<IDebugDefineToggle> debugDefines) {
   panels.sceneInformation = [state](UiController&) { return drawSceneInformationWindow(&state->sceneInformation); };
   panels.developerWindow = [state](UiController& ui, FrameInfo& frame) {
     state->developer.setEngine(ui.getEngine());
+    state->developer.setSceneRecordUpdates(ui.getSceneRecordUpdates());
     state->developer.draw(frame, ui.getUiGpuNanoseconds());
   };
   return panels;

@@ -362,6 +362,7 @@ void UiController::releaseCommands() {
   load.reset();
   activate.reset();
   remove.reset();
+  m_sceneRecordUpdates.reset();
 }
 
 bool UiController::isVSyncEnabled() const {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/ui/PreferencesViewModel.h"
+#include "app/windows/ISceneRecordUpdates.h"
 #include "engine/IUiController.h"
 #include "gl/GpuDurationQuery.h"
 #include "scenemodel/VersionInformation.h"
@@ -110,7 +111,11 @@ public:
   ICommand* getLoadSceneCommand() const { return m_loadSceneCommand.get(); }
   ICommand* getActivateCommand() const { return m_activateSceneCommand.get(); }
   ICommand* getRemoveSceneCommand() const { return m_removeSceneCommand.get(); }
-  // Deletes the three commands (load, activate, remove).
+  // Where the developer window sends its edits of the active scene's records; null: nowhere.
+  void setSceneRecordUpdates(std::unique_ptr<ISceneRecordUpdates> updates) { m_sceneRecordUpdates = std::move(updates); }
+  ISceneRecordUpdates* getSceneRecordUpdates() const { return m_sceneRecordUpdates.get(); }
+  // Deletes the three commands (load, activate, remove) and the scene-record updates, which all
+  // reach the facade.
   void releaseCommands();
 
   bool isVSyncEnabled() const;
@@ -176,6 +181,7 @@ private:
   std::unique_ptr<ICommand> m_loadSceneCommand;
   std::unique_ptr<ICommand> m_activateSceneCommand;
   std::unique_ptr<ICommand> m_removeSceneCommand;
+  std::unique_ptr<ISceneRecordUpdates> m_sceneRecordUpdates;
 };
 
 }  // namespace pryden

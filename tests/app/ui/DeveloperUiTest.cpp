@@ -34,7 +34,7 @@ protected:
   std::function<void()> drawing() {
     return [this] {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-      ImGui::SetNextWindowSize(ImVec2(780.0f, 880.0f));
+      ImGui::SetNextWindowSize(ImVec2(780.0f, 1180.0f));
       ImGui::Begin(windowName);
       m_developer.draw(m_frame, 0);
       ImGui::End();
@@ -47,7 +47,7 @@ protected:
     m_imgui.click(*item, draw);
   }
 
-  kalvo::test::ImGuiFrame m_imgui{800.0f, 900.0f};
+  kalvo::test::ImGuiFrame m_imgui{800.0f, 1200.0f};
   DeveloperUi m_developer;
   FrameInfo m_frame;
 };
