@@ -400,6 +400,9 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportGeometry(Geom
     shader->setUniform("uViewMatrix", camera.getViewMatrix());
     shader->setUniform("uProjectionMatrix", camera.getProjectionMatrix());
     shader->setUniform("uRenderProjectionMatrix", camera.getRenderProjectionMatrix());
+    // Masks projected in screen space read the export's own size.
+    shader->setUniform("uFrameWidth", static_cast<GLint>(m_exportTarget.getWidth()));
+    shader->setUniform("uFrameHeight", static_cast<GLint>(m_exportTarget.getHeight()));
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     const auto drawWith = [&](const IExportMaterial& material, const IExportDrawable& object) {

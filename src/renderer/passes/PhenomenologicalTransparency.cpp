@@ -95,16 +95,6 @@ const Material& materialOf(const PrydenScene& scene, const PolygonObject& object
   return *found->second;
 }
 
-DisplacementSettings displacementOf(const shared::RenderSettings* settings) {
-  DisplacementSettings displacement;
-  if (settings != nullptr) {
-    displacement.displacementEnabled = settings->displacementEnabled;
-    displacement.limitSteps = settings->limitSteps;
-    displacement.maxSteps = settings->maxSteps;
-  }
-  return displacement;
-}
-
 std::unique_ptr<Shader> createPolygonShader(const char* fragment, bool tessellated) {
   if (tessellated) {
     return Shader::create(kShaderName, quillo::gl::ShaderFiles{kVertex, fragment, "", kControl, kEvaluation, ""}, {},
@@ -416,7 +406,7 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
                                                   bool hasVolumetrics, const LightingInputs& inputs) {
   m_extinctionDrawCount = 0;
   const shared::RenderSettings* settings = scene.getRenderSettings();
-  const DisplacementSettings displacement = displacementOf(settings);
+  const DisplacementSettings displacement = DisplacementSettings::fromRenderSettings(settings);
   for (const auto& [id, object] : scene.getPolygonObjects()) {
     if (!object || !object->isEnabled()) {
       continue;
