@@ -127,12 +127,10 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
         blockerCount += 1.0;
       }
     }
-    // No blocker under the filter footprint: the filter taps the same places and finds it lit.
-    if (blockerCount == 0.0) {
-      return 1.0;
+    if (blockerCount > 0.0) {
+      float blocker = blockerSum / blockerCount;
+      radius *= clamp((reference - blocker) / max(blocker, 1e-4) * 8.0, 0.25, 2.0);
     }
-    float blocker = blockerSum / blockerCount;
-    radius *= clamp((reference - blocker) / max(blocker, 1e-4) * 8.0, 0.25, 2.0);
   }
 #endif
   if (radius <= 0.0) {
