@@ -21,6 +21,14 @@ void main() {
   if (isBackgroundDepth(surface.windowDepth)) {
     discard;
   }
+  // Beyond a local light's reach its attenuation is exactly 0: skip the shading and shadow taps.
+  GpuLightData record = lights[uLightIndex];
+  if (record.type != LIGHT_DIRECTIONAL) {
+    float reach = attenuationRange(record, 0.0);
+    if (reach < 0.0 || distance(surface.position, record.position) > reach) {
+      discard;
+    }
+  }
   DirectLight light = shadeLight(surface, uLightIndex, pixel);
   outDiffuse = vec4(light.diffuse, 1.0);
   outSpecular = vec4(light.specular, 1.0);

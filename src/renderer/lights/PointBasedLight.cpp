@@ -13,6 +13,8 @@
 #include "renderer/lights/ILightScene.h"
 #include "renderer/lights/ILightShaderLibrary.h"
 #include "renderer/lights/IShadowmap.h"
+#include "renderer/lights/LightReach.h"
+#include "renderer/lights/detail/ScissorScope.h"
 #include "renderer/lights/detail/ViewportScope.h"
 
 namespace pryden {
@@ -41,8 +43,31 @@ void PointBasedLight::placeShadowCamera(ILightComponent& component, ILightScene&
   component.setShadowFar(farPlane);
 }
 
+std::optional<PixelRect> PointBasedLight::lightingBounds(const LightingArguments& arguments,
+                                                        const ILightComponent& component) {
+  // A replacing shader may draw more than the light's own radiance: it keeps the whole target.
+  if (arguments.shaderOverride != nullptr) {
+    return std::nullopt;
+  }
+  const std::optional<float> reach = lightReach(component.getLight());
+  if (!reach) {
+    return std::nullopt;
+  }
+  if (*reach <= 0.0f) {
+    return PixelRect{};
+  }
+  return sphereScreenBounds(arguments.viewCamera, glm::vec3(component.getWorldMatrix()[3]), *reach,
+                            arguments.pass.getLightTargetSize());
+}
+
 void PointBasedLight::renderPointBased(const LightingArguments& arguments, ILightComponent& component) {
   const shared::Light& light = component.getLight();
+  // Pixels beyond the light's reach get nothing from it: draw only where it can arrive.
+  const std::optional<PixelRect> bounds = lightingBounds(arguments, component);
+  if (bounds && bounds->isEmpty()) {
+    return;
+  }
+  const detail::ScissorScope scissor(bounds);
   IShadowmap* map = component.getShadowMap();
   const std::string variant = chooseLightingVariant(light.type, light.shadow.type, map);
   quillo::gl::Shader* shader =

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "renderer/lights/LightModel.h"
+#include "renderer/lights/LightReach.h"
 
 namespace pryden {
 
@@ -17,6 +19,10 @@ public:
   static void renderScreenQuad(IDirectLightPass& pass, quillo::gl::Shader* shader);
   // The views of the six cube faces from `position`, +x, -x, +y, -y, +z, -z ("lightViewMat[i]").
   static std::array<glm::mat4, 6> cubeFaceViewMatrices(const glm::vec3& position);
+
+  // The pixels of the light target the light's draw must cover: null for all of them, empty when
+  // its reach misses the view (or it has no light), else the screen box of its sphere of reach.
+  static std::optional<PixelRect> lightingBounds(const LightingArguments& arguments, const ILightComponent& component);
 
 protected:
   PointBasedLight() = default;

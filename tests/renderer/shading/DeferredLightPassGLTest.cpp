@@ -538,6 +538,87 @@ TEST_F(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked)
   EXPECT_NEAR(glm::distance(m_pass.getDefaultLight()->getPosition(), glm::vec3(3, 0, 0)), 0.0f, 1e-5f);
 }
 
+// A local light draws only where its reach can arrive. The fixture's camera is set to see exactly
+// the plane's [-2, 2]^2, so the screen box of the light's sphere lines up with the G-buffer's
+// positions. The debug output, which is written and not blended, keeps its marker wherever the
+// light drew nothing; a light whose reach misses the view draws no primitive at all.
+TEST_F(DeferredLightPassGLTest, LocalLightsDrawOnlyWithinTheirReach) {
+  m_camera.applyPerspective(2.0f * std::atan(kExtent / 5.0f), 1.0f, 0.1f, 100.0f);
+  constexpr float kReach = 1.5f;
+  const LightCase inView{"point", shared::Light::typePoint, 2.0f, {1.0f, 0.8f, 0.6f}, {-1.0f, -1.0f, 0.5f}, {0, 0, -1}};
+  addLights({inView});
+  m_records[0].source.falloff = glm::vec2(0.0f, kReach);
+  m_records[0].hash = m_records[0].computeHash();
+  m_scene.components[0]->update(m_records[0]);
+  m_scene.updateBuffer(m_camera);
+  const glm::vec4 marker(7.0f);
+  const auto render = [&] {
+    clearLightTarget();
+    glClearBufferfv(GL_COLOR, 4, &marker.x);
+    GLuint queries[2] = {};
+    glCreateQueries(GL_SAMPLES_PASSED, 1, &queries[0]);
+    glCreateQueries(GL_PRIMITIVES_GENERATED, 1, &queries[1]);
+    glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, queries[1]);
+    m_pass.render(frame(nullptr));
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint counts[2] = {};
+    glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &counts[0]);
+    glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &counts[1]);
+    glDeleteQueries(2, queries);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "the light's scissor is put back";
+    return std::array<GLuint, 2>{counts[0], counts[1]};
+  };
+  const std::array<GLuint, 2> inViewCounts = render();
+  const auto diffuse = output(0);
+  const auto debug = output(4);
+  int reached = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      const auto index = static_cast<std::size_t>(y * kSize + x);
+      const float distance = glm::distance(pixelPosition(x, y), inView.position);
+      if (distance > kReach) {
+        EXPECT_EQ(debug[index], marker);
+        EXPECT_EQ(glm::vec3(diffuse[index]), glm::vec3(0.0f));
+        continue;
+      }
+      ++reached;
+      EXPECT_EQ(debug[index].a, 1.0f);
+      // The inverse square with its window saturate(1 - (d / reach)^4)^2.
+      const double ratio = distance / kReach;
+      const double window = std::pow(std::max(0.0, 1.0 - std::pow(ratio, 4.0)), 2.0);
+      const glm::dvec3 expected = analyticDiffuse(m_records[0], pixelPosition(x, y)) * window;
+      for (int c = 0; c < 3; ++c) {
+        // 2 %: float G-buffer and target, as above.
+        EXPECT_NEAR(diffuse[index][c], expected[c], 0.02 * expected[c] + 1e-5) << "channel " << c;
+      }
+    }
+  }
+  EXPECT_GT(reached, 20);
+  EXPECT_LT(reached, kSize * kSize / 2) << "the reach covers only part of the screen";
+  EXPECT_GT(inViewCounts[1], 0u);
+  EXPECT_LT(inViewCounts[0], static_cast<GLuint>(kSize * kSize)) << "the scissor keeps the far pixels from the shader";
+
+  // Beside the view and behind the camera: the timed pass runs, but nothing is drawn.
+  for (const glm::vec3 position : {glm::vec3(6.0f, 0.0f, 0.5f), glm::vec3(0.0f, 0.0f, 7.0f)}) {
+    SCOPED_TRACE(testing::Message() << "light at " << position.x << ", " << position.y << ", " << position.z);
+    m_records[0].viewMatrix = glm::translate(glm::mat4(1.0f), position);
+    m_records[0].hash = m_records[0].computeHash();
+    m_scene.components[0]->update(m_records[0]);
+    m_scene.updateBuffer(m_camera);
+    m_passNames.clear();
+    const std::array<GLuint, 2> counts = render();
+    EXPECT_EQ(m_passNames.size(), 1u);
+    EXPECT_EQ(counts[0], 0u);
+    EXPECT_EQ(counts[1], 0u);
+    for (const glm::vec4& texel : output(4)) {
+      EXPECT_EQ(texel, marker);
+    }
+  }
+}
+
 TEST_F(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) {
   quillo::cg::Camera orthographic("orthographic");
   orthographic.setOrthographic(-2.0f, 2.0f, 2.0f, -2.0f, 0.1f, 100.0f);
