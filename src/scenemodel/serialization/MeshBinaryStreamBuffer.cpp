@@ -56,17 +56,11 @@ SerializationDataType dataTypeOf(std::uint8_t kind) {
   }
 }
 
-// Copies at most appendBlockBytes in 32-byte steps. A plain memcpy of a bounded size is expanded
-// into a string move, which some hosts run at a tenth of the speed of vector moves.
-void copyBlock(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-  std::size_t i = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    std::memcpy(to + i, from + i, 32);
-  }
-  for (; i < bytes; ++i) {
-    to[i] = from[i];
-  }
-}
+// The C library's copy, called rather than expanded in line: for a bounded size the compiler
+// expands memcpy into a string move, which runs slowly from a source that is not word-aligned
+// (a payload starts 23 bytes into its body), while the library copies such blocks with vector
+// moves.
+void* (*const volatile copyBytes)(void*, const void*, std::size_t) = std::memcpy;
 
 template <typename A>
 std::span<const std::uint8_t> bytesOf(const std::shared_ptr<A>& array) {
@@ -174,16 +168,15 @@ bool MeshBinaryStreamBuffer::reserveReceived() {
 }
 
 void MeshBinaryStreamBuffer::appendBytes(const std::uint8_t* from, std::size_t bytes) {
-  // The packed bytes go through a small aligned block of elements: both copies stay in the first
-  // cache level and below the size where the C library switches to string moves, and the array is
-  // only ever appended to (no zero-fill first). The reservation covers the payload, so the array
+  // The packed bytes go through a small aligned block of elements, so both copies stay in the
+  // first cache level, and the array is only ever appended to (no zero-fill first). The reservation covers the payload, so the array
   // never moves.
   const auto append = [&](auto& array) {
     using Element = typename std::remove_reference_t<decltype(*array)>::value_type;
     Element block[appendBlockBytes / sizeof(Element)];
     while (bytes > 0) {
       const std::size_t step = std::min(bytes, appendBlockBytes);
-      copyBlock(reinterpret_cast<std::uint8_t*>(block), from, step);
+      copyBytes(block, from, step);
       array->insert(array->end(), block, block + step / sizeof(Element));
       from += step;
       bytes -= step;
