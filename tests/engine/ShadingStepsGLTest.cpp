@@ -35,6 +35,23 @@ constexpr int kSize = 32;
 
 // The renderer's frame with the shading steps in its slots, on a quad of the plane z = 0 that the
 // camera at (0, 0, 3) sees in the middle of the image, lit by the default light.
+// A medium of one scattering coefficient filling the whole view.
+void addHomogeneousMedium(test::SceneBuilder& builder, float sigma) {
+  auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
+  volume->Type = shared::VolumeObject::SingleMediumType;
+  volume->Scattering = sigma;
+  volume->Size = glm::vec3(1000.0f);
+  volume->Hash = volume->computeHash();
+  EXPECT_TRUE(builder.repository().upsertVolume(volume));
+}
+
+// A coarse froxel grid, enough for a homogeneous medium.
+void coarseVolumetrics(shared::RenderSettings& s) {
+  s.volumetricsResolution = {2, 2, 4};
+  s.volumetricsResolutionScale = 4;
+  s.densityScale = 100.0f;  // extinction coefficient = the volume's density
+}
+
 class ShadingStepsGLTest : public kalvo::test::SourceDataGLTest {
 protected:
   void SetUp() override {
@@ -210,20 +227,13 @@ TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
       sceneSettings.backgroundColor = background;
       builder.repository().setSceneSettings(sceneSettings);
       if (hasMedium) {
-        auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
-        volume->Type = shared::VolumeObject::SingleMediumType;
-        volume->Scattering = sigma;
-        volume->Size = glm::vec3(1000.0f);
-        volume->Hash = volume->computeHash();
-        EXPECT_TRUE(builder.repository().upsertVolume(volume));
+        addHomogeneousMedium(builder, sigma);
       }
       builder.renderSettings([&](shared::RenderSettings& s) {
         s.tonemappingEnabled = false;
         s.useDefaultLight = 0;
         s.volumetricsEnabled = isVolumetricsOn;
-        s.volumetricsResolution = {2, 2, 4};
-        s.volumetricsResolutionScale = 4;
-        s.densityScale = 100.0f;  // extinction coefficient = the volume's density
+        coarseVolumetrics(s);
       });
       m_scene = builder.build();
       m_renderer->updateAmbientOcclusionPass(m_scene.get());
@@ -305,20 +315,13 @@ TEST_F(ShadingStepsGLTest, GlassInsideAMediumShowsTheBeerLambertTransmittanceOfI
   builder.material(glass);
   builder.mesh(10, 100, 7);
   builder.instance(20, 100);
-  auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
-  volume->Type = shared::VolumeObject::SingleMediumType;
-  volume->Scattering = sigma;
-  volume->Size = glm::vec3(1000.0f);
-  volume->Hash = volume->computeHash();
-  EXPECT_TRUE(builder.repository().upsertVolume(volume));
+  addHomogeneousMedium(builder, sigma);
   builder.renderSettings([&](shared::RenderSettings& s) {
     s.tonemappingEnabled = false;
     s.useDefaultLight = 0;
     s.ambientColor = ambient;
     s.volumetricsEnabled = true;
-    s.volumetricsResolution = {2, 2, 4};
-    s.volumetricsResolutionScale = 4;
-    s.densityScale = 100.0f;  // extinction coefficient = the volume's density
+    coarseVolumetrics(s);
   });
   m_scene = builder.build();
   m_renderer->updateAmbientOcclusionPass(m_scene.get());

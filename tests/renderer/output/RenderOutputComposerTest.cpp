@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
@@ -64,21 +65,33 @@ TEST(RenderOperationContextTest, CanSkipRenderTruthTable) {
   }
 }
 
-TEST_F(RenderOutputComposerTest, BlendIndexTimelineWithInjectedClock) {
+// A composer on a clock the test moves, composing a still or changed scene in the blending mode;
+// step(ms) moves the clock and returns the frame's blend index.
+struct BlendClock {
   std::int64_t nowNs = 0;
-  RenderOutputComposer composer([&nowNs] { return nowNs; });
+  RenderOutputComposer composer{[this] { return nowNs; }};
   FakeCompositionScene scene;
   FrameInfo frame;
-  frame.renderMode = 3;
-  frame.blendFrames = true;
   RenderOperationContext context;
-  context.scene = &scene;
-  context.frameInfo = &frame;
-  auto step = [&](std::int64_t ms) {
+
+  BlendClock() {
+    frame.renderMode = 3;
+    frame.blendFrames = true;
+    context.scene = &scene;
+    context.frameInfo = &frame;
+  }
+  std::tuple<RenderOutputComposer&, FakeCompositionScene&, FrameInfo&> parts() { return {composer, scene, frame}; }
+  std::int32_t step(std::int64_t ms) {
     nowNs += ms * 1000000;
     composer.beginRenderOperation(context);
     return frame.blendIndex;
-  };
+  }
+};
+
+TEST_F(RenderOutputComposerTest, BlendIndexTimelineWithInjectedClock) {
+  BlendClock clock;
+  auto [composer, scene, frame] = clock.parts();
+  const auto step = [&clock](std::int64_t ms) { return clock.step(ms); };
   // Still for less than a second: the index waits at -1.
   EXPECT_EQ(step(0), -1);
   EXPECT_EQ(step(500), -1);
@@ -108,21 +121,10 @@ TEST_F(RenderOutputComposerTest, BlendIndexTimelineWithInjectedClock) {
 
 // The grace period decides how long a still scene waits before frames merge; 0 merges at once.
 TEST_F(RenderOutputComposerTest, GracePeriodSetsTheWaitBeforeMerging) {
-  std::int64_t nowNs = 0;
-  RenderOutputComposer composer([&nowNs] { return nowNs; });
+  BlendClock clock;
+  auto [composer, scene, frame] = clock.parts();
+  const auto step = [&clock](std::int64_t ms) { return clock.step(ms); };
   EXPECT_EQ(composer.getGracePeriod(), RenderOutputComposer::kDefaultGracePeriod);
-  FakeCompositionScene scene;
-  FrameInfo frame;
-  frame.renderMode = 3;
-  frame.blendFrames = true;
-  RenderOperationContext context;
-  context.scene = &scene;
-  context.frameInfo = &frame;
-  auto step = [&](std::int64_t ms) {
-    nowNs += ms * 1000000;
-    composer.beginRenderOperation(context);
-    return frame.blendIndex;
-  };
   ASSERT_TRUE(composer.setGracePeriod(3000));
   scene.changed = true;
   EXPECT_EQ(step(0), -1);
