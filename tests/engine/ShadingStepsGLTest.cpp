@@ -35,6 +35,16 @@ constexpr int kSize = 32;
 
 // The renderer's frame with the shading steps in its slots, on a quad of the plane z = 0 that the
 // camera at (0, 0, 3) sees in the middle of the image, lit by the default light.
+// Where the ray through a point of normalised device coordinates meets the plane z = 0, given the
+// inverse of the camera's view-projection matrix.
+glm::vec3 onPlaneZ0(const glm::mat4& inverseViewProjection, const glm::vec2& ndc) {
+  const glm::vec4 nearPoint = inverseViewProjection * glm::vec4(ndc, -1.0f, 1.0f);
+  const glm::vec4 farPoint = inverseViewProjection * glm::vec4(ndc, 1.0f, 1.0f);
+  const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
+  const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
+  return a + (b - a) * (a.z / (a.z - b.z));
+}
+
 // A medium of one scattering coefficient filling the whole view.
 void addHomogeneousMedium(test::SceneBuilder& builder, float sigma) {
   auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
@@ -177,11 +187,7 @@ TEST_F(ShadingStepsGLTest, ALambertianPlaneUnderOnePointLightShowsTheAnalyticRad
     for (int x = 4; x < kSize; x += 6) {
       // The pixel centre's ray meets the plane z = 0.
       const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-      const glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
-      const glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
-      const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
-      const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
-      const glm::vec3 point = a + (b - a) * (a.z / (a.z - b.z));
+      const glm::vec3 point = onPlaneZ0(inverse, ndc);
       if (std::abs(point.x) > 0.95f || std::abs(point.y) > 0.95f) {
         continue;  // off the quad or on its edge
       }
@@ -345,11 +351,7 @@ TEST_F(ShadingStepsGLTest, GlassInsideAMediumShowsTheBeerLambertTransmittanceOfI
     for (int x = 5; x < kSize; x += 5) {
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
       const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-      const glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
-      const glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
-      const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
-      const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
-      const glm::vec3 onGlass = a + (b - a) * (a.z / (a.z - b.z));
+      const glm::vec3 onGlass = onPlaneZ0(inverse, ndc);
       if (std::abs(onGlass.x) > 0.9f || std::abs(onGlass.y) > 0.9f) {
         continue;  // beside the glass or on its edge
       }
