@@ -1155,6 +1155,9 @@ void PrydenRenderer::renderGBuffer(const SampleContext& sample) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     m_drawnObjects = 0;
+    // Front to back, so hidden fragments fail the early depth test; later passes of this sample
+    // walk the same order.
+    sample.scene.sortOpaqueFrontToBack(sample.renderCamera.getViewMatrix());
     const ShaderVariantPair shaders{getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer)};
     const auto visibility = m_visibility;
     sample.scene.renderOpaqueObjects(
