@@ -344,6 +344,7 @@ void PrydenRenderer::createPasses() {
     inputs.brdfLut = m_brdfLut.getTexture();
     inputs.shadowMemory = m_shadowMemory.get();
     inputs.clusteredLights = m_clustered.get();
+    inputs.opaqueDepth = m_gbufferDepth.getTexture();
     if (m_transparencyVolumetrics) {
       m_transparencyVolumetrics->setOperation(&sample.operation);
       inputs.volumetrics = m_transparencyVolumetrics.get();
