@@ -11,6 +11,7 @@
 #include "detail/PostPassGLFixture.h"
 #include "gl/Helper.h"
 #include "gl/Shader.h"
+#include "renderer/common/ShaderMutator.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/passes/ITransparencyVolumetrics.h"
 #include "renderer/scene/Material.h"
@@ -782,6 +783,48 @@ TEST_F(PhenomenologicalTransparencyGLTest, OpaqueDepthDropsTheFragmentsBehindIt)
   }
   EXPECT_GT(glm::length(glm::vec3(unoccluded[16 * kSize + 12]) - glm::vec3(backgroundColour(12, 16))), 0.1f)
       << "the quad shows where nothing hides it";
+}
+
+// In the reverse depth convention the accumulation weighs the nearer of two equal layers more (its
+// depth weight is larger), as in the standard one: the red layer in front outweighs the blue one
+// behind it by about 1.4 (equal weights would give 1).
+TEST_F(PhenomenologicalTransparencyGLTest, NearerLayerWeighsMoreInTheReverseDepthConvention) {
+  const TransparentLayer red{0.5f, glm::vec3(0.0f), glm::vec3(1.0f, 0.0f, 0.0f)};
+  const TransparentLayer blue{0.5f, glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f)};
+  const auto scene = buildScene({red, blue}, {100, 101});
+  // The accumulation shaders in the reverse convention, as the renderer sets them up.
+  const ReverseZShaderMutator reverseZ(m_pass->getDepthConventionShaders());
+  ASSERT_TRUE(m_pass->reloadShaders());
+  FramebufferObject opaque("Opaque Depth");
+  ASSERT_TRUE(opaque.initializeSingleColorBuffer(kSize, kSize, defaultColorFormat()));
+  ASSERT_TRUE(opaque.attachDepthBuffer(defaultDepthFormat()));
+  const float farDepth = 0.0f;
+  opaque.bind();
+  glDepthMask(GL_TRUE);
+  glClearBufferfv(GL_DEPTH, 0, &farDepth);
+  opaque.unbind();
+
+  PhenomenologicalTransparency::LightingInputs inputs;
+  inputs.opaqueDepth = opaque.getDepthTexture().get();
+  scene->getLightBuffer().update(*scene, m_camera, {});
+  publishGBuffer();
+  glViewport(0, 0, kSize, kSize);
+  EXPECT_TRUE(m_pass->renderTransparentGBufferStep(*scene, m_camera, *m_transparentGBuffer, inputs,
+                                                   [&](const std::function<void()>& body) {
+                                                     quillo::gl::Helper::applyDepthConvention(m_camera, true);
+                                                     body();
+                                                     quillo::gl::Helper::applyDepthConvention(m_camera, false);
+                                                   }));
+  const auto texels = read(m_pass->resolveScene(m_camera, m_background.get(), *m_transparentGBuffer));
+  ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+  const glm::vec3 centre = glm::vec3(texels[16 * kSize + 16]);
+  const glm::vec3 background = glm::vec3(backgroundColour(16, 16));
+  // A quarter of the background shows through both layers; the rest is their weighted average.
+  const float redShare = centre.r - 0.25f * background.r;
+  const float blueShare = centre.b - 0.25f * background.b;
+  ASSERT_GT(blueShare, 0.05f);
+  EXPECT_GT(redShare / blueShare, 1.25f);
+  EXPECT_LT(redShare / blueShare, 1.6f);
 }
 
 }  // namespace
