@@ -33,6 +33,9 @@
 #include "data/Include/clusters.glsl"
 #endif
 
+// The depth test (against the opaque depth, writes off) runs before this shader, not after it.
+layout(early_fragment_tests) in;
+
 in VertexData { KALVO_VERTEX_DATA_MEMBERS } fsIn;
 
 layout(location = 0) out vec4 outAccumulation;
@@ -206,8 +209,8 @@ void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec3 P = fsIn.worldPosition;
 
-  // The opaque surface in front: the renderer's depth test may be off, so test here, before
-  // anything is evaluated for a fragment that cannot show.
+  // The opaque surface in front: without the opaque depth attached the depth test is off, so test
+  // here too, before anything is evaluated for a fragment that cannot show.
   vec3 opaquePosition = texelFetch(uGBuffer4, pixel, 0).xyz;
   vec3 opaqueLookup = texelFetch(uGBuffer2, pixel, 0).yzw;
   bool hasOpaque = any(notEqual(opaqueLookup, vec3(0.0))) || dot(opaquePosition, opaquePosition) != 0.0;

@@ -344,6 +344,7 @@ void PrydenRenderer::createPasses() {
     inputs.brdfLut = m_brdfLut.getTexture();
     inputs.shadowMemory = m_shadowMemory.get();
     inputs.clusteredLights = m_clustered.get();
+    inputs.opaqueDepth = m_gbufferDepth.getTexture();
     if (m_transparencyVolumetrics) {
       m_transparencyVolumetrics->setOperation(&sample.operation);
       inputs.volumetrics = m_transparencyVolumetrics.get();
@@ -1155,6 +1156,9 @@ void PrydenRenderer::renderGBuffer(const SampleContext& sample) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     m_drawnObjects = 0;
+    // Front to back, so hidden fragments fail the early depth test; later passes of this sample
+    // walk the same order.
+    sample.scene.sortOpaqueFrontToBack(sample.renderCamera.getViewMatrix());
     const ShaderVariantPair shaders{getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer)};
     const auto visibility = m_visibility;
     sample.scene.renderOpaqueObjects(

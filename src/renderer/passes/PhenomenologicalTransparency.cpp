@@ -268,7 +268,13 @@ bool PhenomenologicalTransparency::renderTransparentGBufferStep(
       prepass();
     }
   }
-  render(scene, camera, transparentGBuffer, inputs);
+  const auto accumulate = [&] { render(scene, camera, transparentGBuffer, inputs); };
+  // The depth test compares with the opaque depth, so the accumulation draws in its convention.
+  if (withDepthConvention && inputs.opaqueDepth != nullptr) {
+    withDepthConvention(accumulate);
+  } else {
+    accumulate();
+  }
   releaseInputs();
   return true;
 }
@@ -323,6 +329,10 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
     setAttachmentBlendState(i);
   }
   glDepthMask(GL_FALSE);
+  GLint depthFunction = GL_LESS;
+  glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+  const bool wasDepthTested = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+  const bool depthTested = attachOpaqueDepth(transparentGBuffer, inputs.opaqueDepth, camera);
 
   const bool isClustered = inputs.clusteredLights != nullptr && inputs.clusteredLights->isEnabled();
   bool hasVolumetrics = inputs.volumetrics != nullptr && inputs.volumetrics->isEnabled(scene);
@@ -351,7 +361,36 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
   for (GLuint i = 0; i < static_cast<GLuint>(kAttachmentCount); ++i) {
     glDisablei(GL_BLEND, i);
   }
+  if (depthTested) {
+    glNamedFramebufferTexture(transparentGBuffer.getId(), GL_DEPTH_ATTACHMENT, 0, 0);
+    glDepthFunc(static_cast<GLenum>(depthFunction));
+    wasDepthTested ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+  }
   transparentGBuffer.unbind();
+}
+
+bool PhenomenologicalTransparency::attachOpaqueDepth(quillo::gl::Framebuffer& transparentGBuffer,
+                                                     const quillo::gl::Texture* depth,
+                                                     const quillo::cg::Camera& camera) {
+  const quillo::gl::Texture* positions = m_gbufferInput.getTexture(1);
+  if (depth == nullptr || depth->getTextureId() == 0 || positions == nullptr ||
+      depth->getWidth() != positions->getWidth() || depth->getHeight() != positions->getHeight()) {
+    return false;
+  }
+  const GLuint framebuffer = transparentGBuffer.getId();
+  glNamedFramebufferTexture(framebuffer, GL_DEPTH_ATTACHMENT, depth->getTextureId(), 0);
+  if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glNamedFramebufferTexture(framebuffer, GL_DEPTH_ATTACHMENT, 0, 0);
+    if (!m_warnedDepthRefused) {
+      m_warnedDepthRefused = true;
+      LOG(WARNING) << "[" << kTag << "] the transparent G-buffer refused the opaque depth; the shader tests alone";
+    }
+    return false;
+  }
+  glEnable(GL_DEPTH_TEST);
+  // Equal depths pass: a transparent surface lying on the opaque one stays visible.
+  glDepthFunc(camera.isReverseDepth() ? GL_GEQUAL : GL_LEQUAL);
+  return true;
 }
 
 void PhenomenologicalTransparency::setClusterUniforms(Shader& shader, const PrydenScene& scene,

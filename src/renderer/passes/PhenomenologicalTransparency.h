@@ -61,6 +61,11 @@ public:
     const ShadowMemoryManager* shadowMemory = nullptr;
     const IClusteredLightsProvider* clusteredLights = nullptr;
     ITransparencyVolumetrics* volumetrics = nullptr;
+    // The opaque G-buffer's depth (not owned; may be null). With it the accumulation runs in the
+    // renderer's depth convention and tests against it, writing nothing, so fragments behind the
+    // opaque surface are dropped before they are shaded; without it only the shader's own test
+    // against the G-buffer positions drops them.
+    const quillo::gl::Texture* opaqueDepth = nullptr;
   };
 
   explicit PhenomenologicalTransparency(IRenderResultProducer& gbuffer);
@@ -80,7 +85,8 @@ public:
 
   // The renderer's "transparent-gbuffer" step: nothing without a transparent material; with motion
   // blur active the depth pre-passes first (through `withDepthConvention`, the renderer's reverse-Z
-  // wrapper; called directly when empty), then the accumulation; the inputs are let go after.
+  // wrapper; called directly when empty), then the accumulation (through the wrapper as well when
+  // the inputs carry the opaque depth); the inputs are let go after.
   // The pre-passes run in the first sample of a frame only: the motion blur reads their depth once,
   // after the samples, and the samples differ only by a sub-pixel jitter. True when the step drew.
   bool renderTransparentGBufferStep(PrydenScene& scene, const quillo::cg::Camera& camera,
@@ -89,7 +95,9 @@ public:
                                     bool isFirstSample = true);
   // Back- and front-face depth of the transparent draw list.
   void renderDepthPrepass(PrydenScene& scene, const quillo::cg::Camera& camera);
-  // The accumulation into the bound-by-this-call transparent G-buffer.
+  // The accumulation into the bound-by-this-call transparent G-buffer. The opaque depth of the
+  // inputs, when it has the G-buffer's size, is attached as its depth buffer for the draw (test on,
+  // writes off, the comparison following the camera's depth convention) and detached again.
   void render(PrydenScene& scene, const quillo::cg::Camera& camera, quillo::gl::Framebuffer& transparentGBuffer,
               const LightingInputs& inputs);
   // Colour attachment 0 of "Transparency-Result", or empty (warning) without an opaque texture.
@@ -142,6 +150,10 @@ private:
                        std::int32_t& unit) const;
   void setClusterUniforms(quillo::gl::Shader& shader, const PrydenScene& scene, const quillo::cg::Camera& camera,
                           const LightingInputs& inputs, bool hasVolumetrics) const;
+  // Attaches the opaque depth to the transparent G-buffer and turns the depth test on; false (and
+  // nothing attached) without a usable depth texture.
+  bool attachOpaqueDepth(quillo::gl::Framebuffer& transparentGBuffer, const quillo::gl::Texture* depth,
+                         const quillo::cg::Camera& camera);
   void bindCommonInputs(quillo::gl::Shader& shader, const PrydenScene& scene, const quillo::cg::Camera& camera,
                         const LightingInputs& inputs, std::int32_t& unit);
 
@@ -166,6 +178,7 @@ private:
   SamplerCache* m_samplerCache = nullptr;
   int m_extinctionDrawCount = 0;
   std::string m_lastVariantName;
+  bool m_warnedDepthRefused = false;
 };
 
 }  // namespace pryden

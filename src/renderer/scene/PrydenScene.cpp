@@ -871,6 +871,8 @@ void PrydenScene::updatePolygonObjects(const shared::SceneUpdateDescription& upd
 
 void PrydenScene::updateDrawLists() {
   m_opaqueDrawList.clear();
+  m_opaqueDrawOrder.clear();
+  m_hasOpaqueDrawOrder = false;
   m_shadowCasterDrawList.clear();
   m_transparentDrawList.clear();
   for (const auto& [id, object] : m_polygonObjects) {
@@ -978,7 +980,36 @@ void PrydenScene::renderOpaqueObjects(const ShaderVariantPair& shaders,
       };
     }
   }
-  renderObjectDrawList(shaders, m_opaqueDrawList, materialCallback, filter, counters, flags, samplers);
+  renderObjectDrawList(shaders, getOpaqueDrawOrder(), materialCallback, filter, counters, flags, samplers);
+}
+
+void PrydenScene::sortOpaqueFrontToBack(const glm::mat4& view) {
+  struct Keyed {
+    float depth;
+    Material* material;
+    const std::shared_ptr<PolygonObject>* object;
+  };
+  std::vector<Keyed> keyed;
+  for (const auto& entry : m_opaqueDrawList) {
+    for (const auto& object : entry.objects) {
+      float depth = std::numeric_limits<float>::infinity();
+      if (object && !object->getAabb().isEmpty()) {
+        for (const glm::vec4& corner : object->getAabb().getCorners()) {
+          depth = std::min(depth, -(view * corner).z);
+        }
+      }
+      keyed.push_back({depth, entry.material, &object});
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.depth < b.depth; });
+  m_opaqueDrawOrder.clear();
+  for (const Keyed& k : keyed) {
+    if (m_opaqueDrawOrder.empty() || m_opaqueDrawOrder.back().material != k.material) {
+      m_opaqueDrawOrder.push_back({k.material, {}});
+    }
+    m_opaqueDrawOrder.back().objects.push_back(*k.object);
+  }
+  m_hasOpaqueDrawOrder = true;
 }
 
 void PrydenScene::renderTransparentObjects(

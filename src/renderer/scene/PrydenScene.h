@@ -190,6 +190,13 @@ public:
                            const std::function<void(quillo::gl::Shader&, std::int32_t&)>& materialCallback,
                            const std::function<bool(const PolygonObject&)>& objectFilter,
                            std::pair<std::int32_t, std::int32_t>* counters, std::uint32_t flags, SamplerCache* samplers);
+  // Orders the opaque objects front to back for this view (by the view depth of the nearest corner
+  // of each object's box, equal depths in list order), neighbours of one material sharing an entry,
+  // so that hidden fragments fail the early depth test. renderOpaqueObjects walks this order until
+  // the draw lists are rebuilt.
+  void sortOpaqueFrontToBack(const glm::mat4& view);
+  // The order renderOpaqueObjects walks: the sorted one, else the opaque draw list.
+  const DrawList& getOpaqueDrawOrder() const { return m_hasOpaqueDrawOrder ? m_opaqueDrawOrder : m_opaqueDrawList; }
   void renderTransparentObjects(const ShaderVariantPair& shaders,
                                 const std::function<void(quillo::gl::Shader&, std::int32_t&)>& materialCallback,
                                 const std::function<bool(const PolygonObject&)>& objectFilter,
@@ -258,6 +265,8 @@ private:
   MaterialMap m_materials;
   PolygonObjectMap m_polygonObjects;
   DrawList m_opaqueDrawList;
+  DrawList m_opaqueDrawOrder;  // m_opaqueDrawList front to back for the last sorted view
+  bool m_hasOpaqueDrawOrder = false;
   DrawList m_transparentDrawList;
   DrawList m_shadowCasterDrawList;
   std::vector<DrawListClassifier> m_drawListClassifiers;

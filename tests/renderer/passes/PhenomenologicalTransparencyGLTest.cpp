@@ -9,7 +9,9 @@
 #include "../scene/detail/SceneTestSupport.h"
 #include "base/cg/Camera.h"
 #include "detail/PostPassGLFixture.h"
+#include "gl/Helper.h"
 #include "gl/Shader.h"
+#include "renderer/common/ShaderMutator.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/passes/ITransparencyVolumetrics.h"
 #include "renderer/scene/Material.h"
@@ -706,6 +708,123 @@ TEST_F(PhenomenologicalTransparencyGLTest, UntouchedPixelsPassTheBackgroundThrou
       EXPECT_LE(glm::length(texels[y * kSize + x] - backgroundColour(x, y)), 2e-3f) << x << ", " << y;
     }
   }
+}
+
+// With the opaque depth in the inputs the accumulation is depth tested against it: where an opaque
+// surface lies in front (the left half, at the near plane) the quad is dropped although the
+// G-buffer positions are empty and the shader's own test would keep it; elsewhere it shows as
+// without the depth. Both depth conventions; a depth of another size is not attached. Afterwards
+// the transparent G-buffer has no depth attachment and the depth state is as before.
+TEST_F(PhenomenologicalTransparencyGLTest, OpaqueDepthDropsTheFragmentsBehindIt) {
+  const TransparentLayer layer{1.0f, glm::vec3(0.0f), glm::vec3(1.0f, 0.2f, 0.1f)};
+  const auto scene = buildScene({layer}, {100});
+  const auto unoccluded = renderAndResolve(*scene);
+  const struct {
+    const char* name;
+    bool reverseDepth;
+    int size;
+    bool leftDropped;
+  } cases[] = {
+      {"standard depth", false, kSize, true},
+      {"reverse depth", true, kSize, true},
+      {"a depth of another size", false, kSize / 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramebufferObject opaque("Opaque Depth");
+    ASSERT_TRUE(opaque.initializeSingleColorBuffer(c.size, c.size, defaultColorFormat()));
+    ASSERT_TRUE(opaque.attachDepthBuffer(defaultDepthFormat()));
+    const float nearDepth = c.reverseDepth ? 1.0f : 0.0f;
+    const float farDepth = 1.0f - nearDepth;
+    opaque.bind();
+    glDepthMask(GL_TRUE);
+    glClearBufferfv(GL_DEPTH, 0, &farDepth);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, kSize / 2, kSize);
+    glClearBufferfv(GL_DEPTH, 0, &nearDepth);
+    glDisable(GL_SCISSOR_TEST);
+    opaque.unbind();
+
+    PhenomenologicalTransparency::LightingInputs inputs;
+    inputs.opaqueDepth = opaque.getDepthTexture().get();
+    scene->getLightBuffer().update(*scene, m_camera, {});
+    publishGBuffer();
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glViewport(0, 0, kSize, kSize);
+    int wrapped = 0;
+    EXPECT_TRUE(m_pass->renderTransparentGBufferStep(*scene, m_camera, *m_transparentGBuffer, inputs,
+                                                     [&](const std::function<void()>& body) {
+                                                       ++wrapped;
+                                                       quillo::gl::Helper::applyDepthConvention(m_camera,
+                                                                                                c.reverseDepth);
+                                                       body();
+                                                       quillo::gl::Helper::applyDepthConvention(m_camera, false);
+                                                     }));
+    EXPECT_EQ(wrapped, 1) << "the accumulation draws in the depth's convention";
+    GLint attached = -1;
+    glGetNamedFramebufferAttachmentParameteriv(m_transparentGBuffer->getId(), GL_DEPTH_ATTACHMENT,
+                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    EXPECT_EQ(attached, 0);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint depthFunction = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    EXPECT_EQ(depthFunction, GL_LESS);
+
+    const auto texels = read(m_pass->resolveScene(m_camera, m_background.get(), *m_transparentGBuffer));
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+    for (int y = 12; y <= 19; ++y) {
+      for (int x = 12; x <= 19; ++x) {
+        const bool dropped = c.leftDropped && x < kSize / 2;
+        const glm::vec4 want = dropped ? backgroundColour(x, y) : unoccluded[y * kSize + x];
+        EXPECT_LE(glm::length(glm::vec3(texels[y * kSize + x]) - glm::vec3(want)), 4e-3f) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(glm::length(glm::vec3(unoccluded[16 * kSize + 12]) - glm::vec3(backgroundColour(12, 16))), 0.1f)
+      << "the quad shows where nothing hides it";
+}
+
+// In the reverse depth convention the accumulation weighs the nearer of two equal layers more (its
+// depth weight is larger), as in the standard one: the red layer in front outweighs the blue one
+// behind it by about 1.4 (equal weights would give 1).
+TEST_F(PhenomenologicalTransparencyGLTest, NearerLayerWeighsMoreInTheReverseDepthConvention) {
+  const TransparentLayer red{0.5f, glm::vec3(0.0f), glm::vec3(1.0f, 0.0f, 0.0f)};
+  const TransparentLayer blue{0.5f, glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f)};
+  const auto scene = buildScene({red, blue}, {100, 101});
+  // The accumulation shaders in the reverse convention, as the renderer sets them up.
+  const ReverseZShaderMutator reverseZ(m_pass->getDepthConventionShaders());
+  ASSERT_TRUE(m_pass->reloadShaders());
+  FramebufferObject opaque("Opaque Depth");
+  ASSERT_TRUE(opaque.initializeSingleColorBuffer(kSize, kSize, defaultColorFormat()));
+  ASSERT_TRUE(opaque.attachDepthBuffer(defaultDepthFormat()));
+  const float farDepth = 0.0f;
+  opaque.bind();
+  glDepthMask(GL_TRUE);
+  glClearBufferfv(GL_DEPTH, 0, &farDepth);
+  opaque.unbind();
+
+  PhenomenologicalTransparency::LightingInputs inputs;
+  inputs.opaqueDepth = opaque.getDepthTexture().get();
+  scene->getLightBuffer().update(*scene, m_camera, {});
+  publishGBuffer();
+  glViewport(0, 0, kSize, kSize);
+  EXPECT_TRUE(m_pass->renderTransparentGBufferStep(*scene, m_camera, *m_transparentGBuffer, inputs,
+                                                   [&](const std::function<void()>& body) {
+                                                     quillo::gl::Helper::applyDepthConvention(m_camera, true);
+                                                     body();
+                                                     quillo::gl::Helper::applyDepthConvention(m_camera, false);
+                                                   }));
+  const auto texels = read(m_pass->resolveScene(m_camera, m_background.get(), *m_transparentGBuffer));
+  ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+  const glm::vec3 centre = glm::vec3(texels[16 * kSize + 16]);
+  const glm::vec3 background = glm::vec3(backgroundColour(16, 16));
+  // A quarter of the background shows through both layers; the rest is their weighted average.
+  const float redShare = centre.r - 0.25f * background.r;
+  const float blueShare = centre.b - 0.25f * background.b;
+  ASSERT_GT(blueShare, 0.05f);
+  EXPECT_GT(redShare / blueShare, 1.25f);
+  EXPECT_LT(redShare / blueShare, 1.6f);
 }
 
 }  // namespace

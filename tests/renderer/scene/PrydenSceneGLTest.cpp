@@ -602,5 +602,54 @@ TEST_F(PrydenSceneGLTest, DrawListWalkRestoresStateAndReusesCulling) {
   EXPECT_EQ(statistics.culled, 0u);
 }
 
+TEST_F(PrydenSceneGLTest, OpaqueObjectsAreDrawnFrontToBack) {
+  // Quads along z; materials 1 and 2. Neighbours of one material share an entry.
+  SceneBuilder builder;
+  shared::MaterialSettings first(Identifier(1));
+  first.Name = "First";
+  shared::MaterialSettings second(Identifier(2));
+  second.Name = "Second";
+  builder.material(first);
+  builder.material(second);
+  const std::pair<std::uint64_t, float> placed[] = {{10, -5.0f}, {20, 0.0f}, {30, 5.0f}, {40, 4.0f}};
+  for (const auto& [id, z] : placed) {
+    builder.mesh(id, id, id == 20 ? 2 : 1);
+    builder.instance(id * 10, id, glm::vec3(0.0f, 0.0f, z));
+  }
+  const auto scene = builder.build();
+  const auto shader = buildPrimitiveGbuffer();
+  const ShaderVariantPair pair{shader.get(), nullptr};
+  const auto drawOrder = [&]() {
+    std::vector<std::uint64_t> order;
+    scene->renderOpaqueObjects(
+        pair, {},
+        [&order](const PolygonObject& object) {
+          order.push_back(object.getId().value);
+          return true;
+        },
+        nullptr, 0, nullptr);
+    return order;
+  };
+  struct Case {
+    const char* name;
+    glm::vec3 eye;
+    std::vector<std::uint64_t> order;
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {"seen from +z", glm::vec3(0.0f, 0.0f, 10.0f), {30, 40, 20, 10}, 3},
+      {"seen from -z", glm::vec3(0.0f, 0.0f, -10.0f), {10, 20, 40, 30}, 3},
+      {"seen from the side, all at one depth: list order", glm::vec3(10.0f, 0.0f, 0.0f), {10, 30, 40, 20}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene->sortOpaqueFrontToBack(glm::lookAt(c.eye, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
+    EXPECT_EQ(drawOrder(), c.order);
+    EXPECT_EQ(scene->getOpaqueDrawOrder().size(), c.entries);
+  }
+  scene->updateDrawLists();
+  EXPECT_EQ(drawOrder(), (std::vector<std::uint64_t>{10, 30, 40, 20})) << "rebuilt lists drop the sorted order";
+}
+
 }  // namespace
 }  // namespace pryden
