@@ -95,19 +95,21 @@ vec2 shadowTexelSize(GpuLightData light) {
 }
 
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
-float shadowDepthTap(GpuLightData light, vec3 coordinate) {
+// The four raw depths a filtered compare tap at the coordinate reads (with nearest filtering its
+// one texel is among them).
+vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
   switch (light.shadowSamplerIndex) {
-    case 1: return texture(uShadowMapDepth[1], coordinate).r;
-    case 2: return texture(uShadowMapDepth[2], coordinate).r;
-    case 3: return texture(uShadowMapDepth[3], coordinate).r;
-    case 4: return texture(uShadowMapDepth[4], coordinate).r;
-    case 5: return texture(uShadowMapDepth[5], coordinate).r;
-    case 6: return texture(uShadowMapDepth[6], coordinate).r;
-    default: return texture(uShadowMapDepth[0], coordinate).r;
+    case 1: return textureGather(uShadowMapDepth[1], coordinate);
+    case 2: return textureGather(uShadowMapDepth[2], coordinate);
+    case 3: return textureGather(uShadowMapDepth[3], coordinate);
+    case 4: return textureGather(uShadowMapDepth[4], coordinate);
+    case 5: return textureGather(uShadowMapDepth[5], coordinate);
+    case 6: return textureGather(uShadowMapDepth[6], coordinate);
+    default: return textureGather(uShadowMapDepth[0], coordinate);
   }
 #else
-  return texture(uShadowMapDepth[0], coordinate).r;
+  return textureGather(uShadowMapDepth[0], coordinate);
 #endif
 }
 #endif
@@ -118,15 +120,26 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
   float radius = light.sampleRadius;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
   if (radius > 0.0) {
-    // Blocker search: receivers far behind their blockers get wider penumbrae.
+    // Blocker search: receivers far behind their blockers get wider penumbrae. Each tap gathers
+    // the four texels a filtered tap reads and blends them bilinearly; where no texel of any tap
+    // lies in front of the receiver, the filter taps at the search radius all pass.
     float blockerSum = 0.0;
     float blockerCount = 0.0;
+    bool isAnyTexelBlocking = false;
     for (int i = 0; i < 8; ++i) {
-      float depth = shadowDepthTap(light, vec3(uv + POISSON_DISK[i] * radius * texel, layer));
+      vec2 tapUv = uv + POISSON_DISK[i] * radius * texel;
+      vec4 quad = shadowDepthQuad(light, vec3(tapUv, layer));
+      isAnyTexelBlocking = isAnyTexelBlocking || any(lessThan(quad, vec4(reference)));
+      // Gather order: (0, 1), (1, 1), (1, 0), (0, 0) of the 2 x 2 footprint.
+      vec2 f = fract(tapUv / texel - 0.5);
+      float depth = mix(mix(quad.w, quad.z, f.x), mix(quad.x, quad.y, f.x), f.y);
       if (depth < reference) {
         blockerSum += depth;
         blockerCount += 1.0;
       }
+    }
+    if (!isAnyTexelBlocking) {
+      return 1.0;
     }
     if (blockerCount > 0.0) {
       float blocker = blockerSum / blockerCount;

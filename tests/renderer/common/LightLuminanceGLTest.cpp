@@ -490,6 +490,47 @@ TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
   expectShadowedLeftHalf(diffuse);
 }
 
+// Contact-hardening soft shadows of a cascade: an occluder over the map's left half, a search
+// radius of two texels and filtered taps. Deep in the umbra nothing passes, far from the edge
+// everything does (exactly, as the blocker search finds no texel in front there), and the edge
+// between is a penumbra that grows lighter towards the lit side.
+TEST_F(LightLuminanceGLTest, SoftCascadeShadowHasAPenumbraBetweenUmbraAndFullLight) {
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+  setCascadeRecord(view, glm::ortho(-3.0f, 3.0f, -3.0f, 3.0f, 1.0f, 6.0f), 1);
+  std::vector<float> depths;
+  for (int layer = 0; layer < 2; ++layer) {
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        depths.push_back(layer == 1 && x < kSize / 2 ? 0.1f : 1.0f);
+      }
+    }
+  }
+  auto shadowMap = Texture::create2dArray(
+      kSize, kSize, 2,
+      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
+      depths.data());
+  ASSERT_NE(shadowMap, nullptr);
+  quillo::gl::SamplerState compare(samplers::directionalShadowmapCompareSampler());
+  quillo::gl::SamplerState depth(samplers::directionalShadowmapDepthSampler());
+  LightRecord record = makeLight(2, 1.0f, glm::vec3(1.0f));
+  record.vec3(64, glm::vec3(0, 0, -1)).put(308, 1).put(320, 1).put(336, 2.0f).put(364, 1).put(368, 100.0f);
+  (void)light(m_library.getDirectionalShaderVariant("Cascades"), record,
+              [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
+  ASSERT_EQ(m_shadow.size(), static_cast<std::size_t>(kSize * kSize * 4));
+  for (int y = 0; y < kSize; ++y) {
+    SCOPED_TRACE(y);
+    const auto visibility = [&](int x) { return m_shadow[(y * kSize + x) * 4]; };
+    EXPECT_EQ(visibility(0), 0.0f);
+    EXPECT_EQ(visibility(kSize - 1), 1.0f);
+    int penumbra = 0;
+    for (int x = 1; x < kSize; ++x) {
+      EXPECT_GE(visibility(x), visibility(x - 1)) << x;
+      penumbra += visibility(x) > 0.0f && visibility(x) < 1.0f ? 1 : 0;
+    }
+    EXPECT_GE(penumbra, 1);
+  }
+}
+
 // The virtual cube: six perspective layers after the buffer slot, picked by the major axis of the
 // direction from the light. Points under the light use face 5 (-Z), whose camera looks down with up
 // (0, -1, 0), so world +x is the map's left half, filled with an occluder here.

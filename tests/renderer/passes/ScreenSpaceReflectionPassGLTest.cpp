@@ -142,6 +142,80 @@ TEST_F(ScreenSpaceReflectionPassGLTest, TargetsHaveTheirSizesAndMipLevelsForOddS
   }
 }
 
+// One half of the chain's blur on the CPU: 7 Gaussian taps at uInvSrcSize steps along the
+// direction, each a bilinear read of the clamped source, for a dw x dh destination.
+std::vector<glm::vec4> referenceBlur(const std::vector<glm::vec4>& source, int sw, int sh, int dw, int dh,
+                                     glm::vec2 step) {
+  const float weights[4] = {0.26596f, 0.21296f, 0.10934f, 0.03600f};
+  const auto at = [&](int x, int y) {
+    return source[static_cast<std::size_t>(std::clamp(y, 0, sh - 1) * sw + std::clamp(x, 0, sw - 1))];
+  };
+  const auto bilinear = [&](glm::vec2 uv) {
+    const glm::vec2 position = uv * glm::vec2(static_cast<float>(sw), static_cast<float>(sh)) - 0.5f;
+    const int x = static_cast<int>(std::floor(position.x));
+    const int y = static_cast<int>(std::floor(position.y));
+    const float fx = position.x - static_cast<float>(x);
+    const float fy = position.y - static_cast<float>(y);
+    return glm::mix(glm::mix(at(x, y), at(x + 1, y), fx), glm::mix(at(x, y + 1), at(x + 1, y + 1), fx), fy);
+  };
+  std::vector<glm::vec4> result;
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      const glm::vec2 uv((static_cast<float>(x) + 0.5f) / static_cast<float>(dw),
+                         (static_cast<float>(y) + 0.5f) / static_cast<float>(dh));
+      glm::vec4 sum = bilinear(uv) * weights[0];
+      float total = weights[0];
+      for (int i = 1; i < 4; ++i) {
+        sum += (bilinear(uv + step * static_cast<float>(i)) + bilinear(uv - step * static_cast<float>(i))) * weights[i];
+        total += 2.0f * weights[i];
+      }
+      result.push_back(sum / total);
+    }
+  }
+  return result;
+}
+
+// The first chain level against the blur done on the CPU, for an image that tells the axes apart
+// (a bright texel on a ramp that rises faster along y than along x).
+TEST_F(ScreenSpaceReflectionPassGLTest, FirstChainLevelIsTheSeparableGaussianOfTheLitImage) {
+  constexpr int kWidth = 16;
+  constexpr int kHeight = 12;
+  makePass(kWidth, kHeight);
+  build(false, false);
+  test::OutputConsumer observer;
+  ColorConsumerHandle pong;
+  ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
+  test::uploadInputs(*m_gbuffer, {});
+  auto output = test::makeInputTarget("IndirectLight", m_pool, kWidth, kHeight, 2, false);
+  const auto lit = wrap(makeInput(kWidth, kHeight, [](int x, int y) {
+    const float ramp = 0.02f * static_cast<float>(x) + 0.06f * static_cast<float>(y);
+    return x == 5 && y == 4 ? glm::vec4(4.0f, 0.0f, ramp, 1.0f) : glm::vec4(ramp, 0.25f, ramp, 1.0f);
+  }));
+  const ScreenSpaceScene scene{&m_settings, nullptr};
+  Camera camera(glm::mat4(1.0f));
+  camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+  m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+
+  ASSERT_NE(pong.getTexture(0), nullptr);
+  const Texture& chain = *pong.getTexture(0);
+  const std::vector<glm::vec4> base = readLevel(chain, 0);
+  constexpr int kHalfWidth = kWidth / 2;
+  constexpr int kHalfHeight = kHeight / 2;
+  const std::vector<glm::vec4> horizontal =
+      referenceBlur(base, kWidth, kHeight, kHalfWidth, kHalfHeight, glm::vec2(1.0f / kWidth, 0.0f));
+  const std::vector<glm::vec4> expected = referenceBlur(horizontal, kHalfWidth, kHalfHeight, kHalfWidth, kHalfHeight,
+                                                        glm::vec2(0.0f, 1.0f / kHalfHeight));
+  const std::vector<glm::vec4> level = readLevel(chain, 1);
+  ASSERT_EQ(level.size(), expected.size());
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "texel " << i % kHalfWidth << ", " << i / kHalfWidth);
+    for (int c = 0; c < 3; ++c) {
+      // Two passes through half floats.
+      EXPECT_NEAR(level[i][c], expected[i][c], 2e-3f + 2e-3f * std::abs(expected[i][c]));
+    }
+  }
+}
+
 // Each blur level is drawn at the exact size of the level it writes, and blurring keeps a
 // constant image constant and every level's mean.
 TEST_F(ScreenSpaceReflectionPassGLTest, ConvolutionDrawsEachLevelAtItsSizeAndKeepsTheMean) {
