@@ -173,6 +173,13 @@ vec4 froxelScattering(vec2 screenUv, float viewDepth) {
 void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, float viewDepth, bool onlyExtinction,
                 inout vec3 diffuse, inout vec3 specular) {
   GpuLightData light = lights[lightIndex];
+  // Beyond a local light's reach its attenuation is exactly 0: nothing to evaluate.
+  if (light.type != LIGHT_DIRECTIONAL) {
+    float reach = attenuationRange(light, 0.0);
+    if (reach < 0.0 || distance(P, light.position) > reach) {
+      return;
+    }
+  }
   bool hasSpecular = any(greaterThan(f0, vec3(0.0)));
   LightSample lit = sampleLight(light, P, N, V, f0, roughness, hasSpecular, uDistributionFunction);
   vec3 lightDiffuse = lit.diffuse;

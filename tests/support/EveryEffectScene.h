@@ -41,6 +41,9 @@ inline std::shared_ptr<pryden::shared::SceneDescription> loadExampleSceneWithEve
   }
   auto settings = std::make_shared<pryden::shared::RenderSettings>(*description->getRenderSettings());
   settings->fogEnabled = true;
+  // The scene is some thousand units deep: the default density (meant for tens of units) would
+  // hide all of it in the fog colour.
+  settings->fogDensity = 0.0003f;
   settings->bloomEnabled = true;
   settings->tonemappingEnabled = true;
   settings->depthOfFieldEnabled = true;

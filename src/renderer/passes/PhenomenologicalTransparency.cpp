@@ -451,6 +451,10 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
       continue;
     }
     const Material& material = materialOf(scene, *object);
+    // Opaque objects draw nothing here: no shader set-up for them.
+    if (!material.isTransparent()) {
+      continue;
+    }
     Shader* shader = shaders.select(settings, material);
     if (shader == nullptr || shader->hasFailed()) {
       LOG(WARNING) << "No valid shader was available for rendering";
@@ -463,9 +467,6 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
     if (hasVolumetrics) {
       shader->setTexture3D("uScatteringTexture", inputs.volumetrics->getScatteringTexture(), unit++, m_linearSampler);
       shader->setUniform("uClipRect", inputs.volumetrics->getFroxelProjectionParams(scene, camera));
-    }
-    if (!material.isTransparent()) {
-      continue;
     }
     const quillo::cg::BoundingBox& box = object->getAabb();
     shader->setUniform("uThickness", glm::length(box.max - box.getCenter()));
