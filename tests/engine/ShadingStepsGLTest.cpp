@@ -64,6 +64,17 @@ void coarseVolumetrics(shared::RenderSettings& s) {
 
 class ShadingStepsGLTest : public kalvo::test::SourceDataGLTest {
 protected:
+  // A perspective camera whose froxels reach `range`, over a coarse clustered grid.
+  void useCoarseFroxels(float nearPlane, float range) {
+    m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
+    m_camera.setVolumetricsFarClip(range);
+    auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+    clustered->froxelCountX = 4;
+    clustered->froxelCountY = 4;
+    clustered->froxelCountZ = 8;
+    clustered->activateClusteredShading = true;
+  }
+
   void SetUp() override {
     SourceDataGLTest::SetUp();
     SettingsRegistry::instance().reset();
@@ -220,13 +231,7 @@ TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
     m_renderer->setReverseZ(isReverseZ);
     m_renderer->reloadShaders();
     m_steps.reloadShaders();
-    m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
-    m_camera.setVolumetricsFarClip(range);
-    auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
-    clustered->froxelCountX = 4;
-    clustered->froxelCountY = 4;
-    clustered->froxelCountZ = 8;
-    clustered->activateClusteredShading = true;
+    useCoarseFroxels(nearPlane, range);
     const auto frameOf = [&](bool hasMedium, bool isVolumetricsOn) {
       test::SceneBuilder builder;
       shared::SceneSettings sceneSettings(test::sceneUuid(1));
@@ -297,13 +302,7 @@ TEST_F(ShadingStepsGLTest, GlassInsideAMediumShowsTheBeerLambertTransmittanceOfI
   const float transmission = 0.5f;
   const float nearPlane = 1.0f;
   const float range = 40.0f;
-  m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
-  m_camera.setVolumetricsFarClip(range);
-  auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
-  clustered->froxelCountX = 4;
-  clustered->froxelCountY = 4;
-  clustered->froxelCountZ = 8;
-  clustered->activateClusteredShading = true;
+  useCoarseFroxels(nearPlane, range);
 
   test::SceneBuilder builder;
   shared::SceneSettings sceneSettings(test::sceneUuid(1));
