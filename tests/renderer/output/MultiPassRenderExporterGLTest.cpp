@@ -1,5 +1,6 @@
 #include "renderer/output/MultiPassRenderExporter.h"
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -251,7 +252,7 @@ TEST_F(MultiPassRenderExporterGLTest, FullscreenExportsTakeTheSizeOfTheirInput) 
   BufferedRenderTarget background("Skybox composite buffer", m_pool);
   ASSERT_TRUE(background.initializeSingleColorBuffer(12, 6, defaultColorFormat()));
   m_renderer.targets[MultiPassInput::SkyboxComposite] = &background;
-  for (std::int32_t bit : {256, 4096, 32}) {
+  for (std::int32_t bit : {256, 4096, 32, 32768}) {
     exporter.prepareTarget(m_renderer, bit);
   }
   gbuffer.bind();
@@ -273,6 +274,19 @@ TEST_F(MultiPassRenderExporterGLTest, FullscreenExportsTakeTheSizeOfTheirInput) 
   const auto normals = exporter.exportTarget(m_renderer, m_scene, m_camera, m_resolution, {4096, 0});
   ASSERT_TRUE(normals);
   EXPECT_EQ(readRgba(*normals->getTexture())[0], glm::vec4(0.5f, 1.0f, 0.5f, 1.0f)) << "+y as colour";
+
+  // Emission keeps its radiance unclamped and takes the G-buffer's coverage as alpha: the cleared
+  // G-buffer (alpha 0) is uncovered. A texel that is not finite exports as black.
+  const auto uncovered = exporter.exportTarget(m_renderer, m_scene, m_camera, m_resolution, {32768, 0});
+  ASSERT_TRUE(uncovered);
+  EXPECT_EQ(readRgba(*uncovered->getTexture())[0], glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
+  gbuffer.bind();
+  const float broken[4] = {3.0f, std::numeric_limits<float>::infinity(), 0.25f, 1.0f};
+  glClearBufferfv(GL_COLOR, 5, broken);
+  gbuffer.unbind();
+  const auto emission = exporter.exportTarget(m_renderer, m_scene, m_camera, m_resolution, {32768, 0});
+  ASSERT_TRUE(emission);
+  EXPECT_EQ(readRgba(*emission->getTexture())[0], glm::vec4(3.0f, 0.0f, 0.25f, 1.0f));
 
   // No transparent material: the cleared image of the background's size.
   const auto refraction = exporter.exportTarget(m_renderer, m_scene, m_camera, m_resolution, {32, 0});
