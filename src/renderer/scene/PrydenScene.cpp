@@ -872,7 +872,6 @@ void PrydenScene::updatePolygonObjects(const shared::SceneUpdateDescription& upd
 void PrydenScene::updateDrawLists() {
   m_opaqueDrawList.clear();
   m_opaqueDrawOrder.clear();
-  m_hasOpaqueDrawOrder = false;
   m_shadowCasterDrawList.clear();
   m_transparentDrawList.clear();
   for (const auto& [id, object] : m_polygonObjects) {
@@ -1009,7 +1008,6 @@ void PrydenScene::sortOpaqueFrontToBack(const glm::mat4& view) {
     }
     m_opaqueDrawOrder.back().objects.push_back(*k.object);
   }
-  m_hasOpaqueDrawOrder = true;
 }
 
 void PrydenScene::renderTransparentObjects(

@@ -195,8 +195,11 @@ public:
   // so that hidden fragments fail the early depth test. renderOpaqueObjects walks this order until
   // the draw lists are rebuilt.
   void sortOpaqueFrontToBack(const glm::mat4& view);
-  // The order renderOpaqueObjects walks: the sorted one, else the opaque draw list.
-  const DrawList& getOpaqueDrawOrder() const { return m_hasOpaqueDrawOrder ? m_opaqueDrawOrder : m_opaqueDrawList; }
+  // The order renderOpaqueObjects walks: the sorted one, else the opaque draw list (a sorted order
+  // is empty only when the list is).
+  const DrawList& getOpaqueDrawOrder() const {
+    return m_opaqueDrawOrder.empty() ? m_opaqueDrawList : m_opaqueDrawOrder;
+  }
   void renderTransparentObjects(const ShaderVariantPair& shaders,
                                 const std::function<void(quillo::gl::Shader&, std::int32_t&)>& materialCallback,
                                 const std::function<bool(const PolygonObject&)>& objectFilter,
@@ -266,7 +269,6 @@ private:
   PolygonObjectMap m_polygonObjects;
   DrawList m_opaqueDrawList;
   DrawList m_opaqueDrawOrder;  // m_opaqueDrawList front to back for the last sorted view
-  bool m_hasOpaqueDrawOrder = false;
   DrawList m_transparentDrawList;
   DrawList m_shadowCasterDrawList;
   std::vector<DrawListClassifier> m_drawListClassifiers;
