@@ -3,10 +3,14 @@
 // attenuation as data/Include/lighting.glsl states them; the diffuse term is per unit albedo.
 // Area lights need the LTC table (data/Include/ltc.glsl), which the shadow-buffer variant leaves
 // out (it takes unit 12).
+// DIRECTIONAL_LIGHT_ONLY (the directional light shader) compiles the directional path alone: the
+// software rasteriser runs both sides of a branch under a mask, so the area and local-light code a
+// directional light never takes would otherwise cost as much as the shading itself.
 
 #include "data/Include/brdf.glsl"
 #include "data/Include/lighting.glsl"
-#if !defined(FEATURE_USE_SHADOW_BUFFER)
+#if !defined(FEATURE_USE_SHADOW_BUFFER) && !defined(DIRECTIONAL_LIGHT_ONLY)
+#define KALVO_AREA_LIGHTS 1
 #include "data/Include/ltc.glsl"
 #endif
 
@@ -18,7 +22,7 @@ struct LightSample {
   float attenuation;
 };
 
-#if !defined(FEATURE_USE_SHADOW_BUFFER)
+#if defined(KALVO_AREA_LIGHTS)
 LtcPolygon areaLightPolygon(GpuLightData light, vec3 P) {
   LtcPolygon polygon;
   vec3 right = normalize(light.right);
@@ -63,7 +67,7 @@ LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, flo
   result.specular = vec3(0.0);
   result.attenuation = 1.0;
   vec3 radiance = light.intensity * light.color;
-#if !defined(FEATURE_USE_SHADOW_BUFFER)
+#if defined(KALVO_AREA_LIGHTS)
   if (light.type == LIGHT_AREA) {
     vec3 toPoint = P - light.position;
     result.L = normalize(-toPoint);
@@ -79,6 +83,9 @@ LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, flo
     return result;
   }
 #endif
+#if defined(DIRECTIONAL_LIGHT_ONLY)
+  result.L = -normalize(light.direction);
+#else
   if (light.type == LIGHT_DIRECTIONAL) {
     result.L = -normalize(light.direction);
   } else {
@@ -87,6 +94,7 @@ LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, flo
     result.L = toLight / max(distanceToLight, 1e-6);
     result.attenuation = distanceAttenuation(light, distanceToLight) * spotConeFactor(light, result.L);
   }
+#endif
   result.NoL = saturate(dot(N, result.L));
   BrdfTerms brdf = evaluateBrdf(N, V, result.L, f0, roughness, distributionFunction);
   vec3 scaled = radiance * result.attenuation * result.NoL;

@@ -115,9 +115,13 @@ vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 #endif
 
 // Percentage-closer filtering around uv; the linear compare sampler adds a 2 x 2 bilinear tap.
+// The filter's tap count is not a constant on purpose: a loop of constant length is unrolled, and
+// the software rasteriser then runs every tap under a mask even where all its pixels skip them; a
+// loop ends once no pixel needs another iteration. Without a radius the one tap sits at uv.
 float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
   vec2 texel = shadowTexelSize(light);
   float radius = light.sampleRadius;
+  int tapCount = radius > 0.0 ? 8 : 1;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
   if (radius > 0.0) {
     // Blocker search: receivers far behind their blockers get wider penumbrae. Each tap gathers
@@ -139,7 +143,7 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
       }
     }
     if (!isAnyTexelBlocking) {
-      return 1.0;
+      tapCount = 0;
     }
     if (blockerCount > 0.0) {
       float blocker = blockerSum / blockerCount;
@@ -147,14 +151,12 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
     }
   }
 #endif
-  if (radius <= 0.0) {
-    return shadowCompareTap(light, vec4(uv, layer, reference));
-  }
+  radius = max(radius, 0.0);
   float sum = 0.0;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < tapCount; ++i) {
     sum += shadowCompareTap(light, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
   }
-  return sum / 8.0;
+  return tapCount > 0 ? sum / float(tapCount) : 1.0;
 }
 
 float projectedShadow(mat4 viewProjection, vec3 P, float layer, float bias, GpuLightData light) {
@@ -168,6 +170,23 @@ float projectedShadow(mat4 viewProjection, vec3 P, float layer, float bias, GpuL
     return 1.0;
   }
   return filterShadow(uv, layer, ndcToWindowDepth(ndc.z) - bias, light);
+}
+
+// The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
+float cascadedShadow(GpuLightData light, int lightIndex, vec3 P, float viewDepth, float bias) {
+  int count = clamp(light.cascadeCount, 1, 8);
+  int cascadeIndex = -1;
+  for (int j = count - 1; j >= 0; --j) {
+    if (viewDepth <= light.cascadeFarSplits[j]) {
+      cascadeIndex = j;
+    }
+  }
+  if (cascadeIndex < 0) {
+    return 1.0;
+  }
+  GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
+  return projectedShadow(cascade.shadowProjection * cascade.shadowView, P,
+                         float(light.shadowBufferSlot + cascadeIndex), bias, light);
 }
 
 #include "data/Include/virtualcube.glsl"
@@ -188,23 +207,12 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
 #elif defined(KALVO_VIRTUAL_CUBE)
   int face = virtualCubeFace(P - light.position);
   return virtualCubeShadow(light, P, bias, lightProjMat[face] * lightViewMat[face], face);
+#elif defined(KALVO_SHADOW_ARRAY) && defined(DIRECTIONAL_LIGHT_ONLY)
+  return cascadedShadow(light, lightIndex, P, viewDepth, bias);
 #elif defined(KALVO_SHADOW_ARRAY)
   GpuCascadeData first = cascades[8 * lightIndex];
   if (light.type == LIGHT_DIRECTIONAL) {
-    // The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
-    int count = clamp(light.cascadeCount, 1, 8);
-    int cascadeIndex = -1;
-    for (int j = count - 1; j >= 0; --j) {
-      if (viewDepth <= light.cascadeFarSplits[j]) {
-        cascadeIndex = j;
-      }
-    }
-    if (cascadeIndex < 0) {
-      return 1.0;
-    }
-    GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
-    return projectedShadow(cascade.shadowProjection * cascade.shadowView, P,
-                           float(light.shadowBufferSlot + cascadeIndex), bias, light);
+    return cascadedShadow(light, lightIndex, P, viewDepth, bias);
   }
   if (light.isDualParaboloid != 0) {
     vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;

@@ -1,7 +1,8 @@
 // Direct light of one light (the record at "uLightIndex") on the G-buffer, for every light type:
 // point, spot and area lights through the point-light variants, directional lights through the
-// directional ones. Units, attenuation and the meaning of the five outputs are those of
-// data/Include/lighting.glsl; the shading itself is data/Include/directlight.glsl.
+// directional ones (built with DIRECTIONAL_LIGHT_ONLY, see data/Include/lightsample.glsl). Units,
+// attenuation and the meaning of the five outputs are those of data/Include/lighting.glsl; the
+// shading itself is data/Include/directlight.glsl.
 
 #include "data/Include/directlight.glsl"
 
@@ -21,6 +22,7 @@ void main() {
   if (isBackgroundDepth(surface.windowDepth)) {
     discard;
   }
+#if !defined(DIRECTIONAL_LIGHT_ONLY)
   // Beyond a local light's reach its attenuation is exactly 0: skip the shading and shadow taps.
   GpuLightData record = lights[uLightIndex];
   if (record.type != LIGHT_DIRECTIONAL) {
@@ -29,6 +31,7 @@ void main() {
       discard;
     }
   }
+#endif
   DirectLight light = shadeLight(surface, uLightIndex, pixel);
   outDiffuse = vec4(light.diffuse, 1.0);
   outSpecular = vec4(light.specular, 1.0);

@@ -21,6 +21,7 @@ constexpr const char* kGBufferVertex = "data/PolygonObject/gbuffer.vs";
 constexpr const char* kGBufferControl = "data/PolygonObject/gbuffer.cs";
 constexpr const char* kGBufferEvaluation = "data/PolygonObject/gbuffer.es";
 constexpr const char* kShadowmapFragment = "data/shadowmap.fs";
+constexpr const char* kDirectionalOnly = "DIRECTIONAL_LIGHT_ONLY";
 
 void compile(Shader* shader) { (void)Shader::loadAndCompile(shader, false); }
 
@@ -46,9 +47,9 @@ void LightShaderLibrary::loadShaders() {
     }
     return names;
   };
-  const auto makeLightShader = [](const char* name, std::unique_ptr<Shader>& shader,
-                                  std::unique_ptr<FeaturedShader>& featured) {
-    shader = Shader::createFromFiles(name, kFullscreenVertex, kLightLuminance, {}, {});
+  const auto makeLightShader = [](const char* name, const MacroDefinitions& definitions,
+                                  std::unique_ptr<Shader>& shader, std::unique_ptr<FeaturedShader>& featured) {
+    shader = Shader::createFromFiles(name, kFullscreenVertex, kLightLuminance, definitions, {});
     auto fresh = std::make_unique<FeaturedShader>();
     fresh->setBaseShader(shader.get());
     featured = std::move(fresh);
@@ -59,17 +60,18 @@ void LightShaderLibrary::loadShaders() {
   m_directionalFeatured.reset();
   m_pointFeatured.reset();
 
-  makeLightShader("Area Light Shader", m_areaShader, m_areaFeatured);
+  makeLightShader("Area Light Shader", {}, m_areaShader, m_areaFeatured);
   m_areaFeatured->featureMacros("NoShadows");
 
-  makeLightShader("Directional Light Shader", m_directionalShader, m_directionalFeatured);
+  // Only directional records reach it: the area and local-light code stays out of its programs.
+  makeLightShader("Directional Light Shader", {{kDirectionalOnly, "1"}}, m_directionalShader, m_directionalFeatured);
   const std::vector<std::string> planarArrayDepth =
       featureList({UseShadowMapPlanar, UseShadowMapArray, BindDepthShadowMap});
   m_directionalFeatured->featureMacros("NoShadows");
   m_directionalFeatured->addFeatureMacros("PlanarShadows", planarArrayDepth);
   m_directionalFeatured->addFeatureMacros("Cascades", planarArrayDepth);
 
-  makeLightShader("Point Light Shader", m_pointShader, m_pointFeatured);
+  makeLightShader("Point Light Shader", {}, m_pointShader, m_pointFeatured);
   m_pointFeatured->featureMacros("NoShadows");
   m_pointFeatured->addFeatureMacros("UseShadowBuffer", featureList({UseShadowBuffer}));
   m_pointFeatured->addFeatureMacros("PlanarShadows", planarArrayDepth);

@@ -103,6 +103,30 @@ TEST_F(LightShaderLibraryGLTest, VariantsCarryTheirFeatureMacros) {
   EXPECT_NE(m_library->getAreaLightShader()->getShader("NoShadows"), nullptr);
 }
 
+// Only directional records reach the directional shader, so its programs leave out the area-light
+// code: a software rasteriser would run that branch under a mask for every pixel.
+TEST_F(LightShaderLibraryGLTest, DirectionalProgramsCarryNoAreaLightCode) {
+  m_library->loadShaders();
+  const struct {
+    bool isDirectional;
+    const char* variant;
+  } cases[] = {{true, "NoShadows"},  {true, "PlanarShadows"},  {true, "Cascades"},
+               {false, "NoShadows"}, {false, "PlanarShadows"}, {false, "DualParaboloidShadows"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.isDirectional ? "directional " : "point ") + c.variant);
+    Shader* variant = c.isDirectional ? m_library->getDirectionalShaderVariant(c.variant)
+                                      : m_library->getLightShaderVariant(c.variant);
+    ASSERT_NE(variant, nullptr);
+    ASSERT_TRUE(variant->isReady());
+    EXPECT_EQ(valueOf(variant->getMacroDefinitions(), "DIRECTIONAL_LIGHT_ONLY"), c.isDirectional ? "1" : "<absent>");
+    EXPECT_EQ(glGetUniformLocation(variant->getProgram(), "uLTC_Data") >= 0, !c.isDirectional);
+  }
+  // A reload keeps the definition beside the switched ones.
+  m_library->reloadShaders(true, true);
+  EXPECT_EQ(valueOf(m_library->getDirectionalBaseShader()->getMacroDefinitions(), "DIRECTIONAL_LIGHT_ONLY"), "1");
+  EXPECT_EQ(valueOf(m_library->getPointBaseShader()->getMacroDefinitions(), "DIRECTIONAL_LIGHT_ONLY"), "<absent>");
+}
+
 TEST_F(LightShaderLibraryGLTest, ReloadRebuildsVariantsWithTheNewSwitches) {
   m_library->loadShaders();
   Shader* before = m_library->getLightShaderVariant("PlanarShadows");

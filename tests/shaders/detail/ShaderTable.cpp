@@ -71,9 +71,12 @@ ProgramExpectation withArea(ProgramExpectation e) {
   return e;
 }
 
-ShaderVariantRow planarVariant(const std::string& name) {
-  ProgramExpectation e = withArea(shadowArrays(true));
-  e.bufferOffsets.emplace_back("lights[0].isDualParaboloid", 324);
+// The directional shader's programs carry neither the area-light nor the dual-paraboloid path.
+ShaderVariantRow planarVariant(const std::string& name, bool isDirectionalOnly = false) {
+  ProgramExpectation e = isDirectionalOnly ? shadowArrays(true) : withArea(shadowArrays(true));
+  if (!isDirectionalOnly) {
+    e.bufferOffsets.emplace_back("lights[0].isDualParaboloid", 324);
+  }
   e.bufferOffsets.emplace_back("lights[0].cascadeFarSplits[0]", 368);
   e.bufferOffsets.emplace_back("lights[0].cascadeCount", 364);
   e.bufferOffsets.emplace_back("lights[0].shadowNear", 312);
@@ -85,10 +88,14 @@ ShaderVariantRow planarVariant(const std::string& name) {
           e};
 }
 
-ShaderVariantRow noShadows() { return {"NoShadows", {}, withArea({})}; }
+ShaderVariantRow noShadows(bool isDirectionalOnly = false) {
+  return {"NoShadows", {}, isDirectionalOnly ? ProgramExpectation{} : withArea({})};
+}
 
-ShaderRow lightRow(const std::string& id, const std::string& name, std::vector<ShaderVariantRow> variants) {
-  return {id, name, vertexFragment(kFullscreen, kLightLuminance), {}, true, lightLuminanceBase(), std::move(variants)};
+ShaderRow lightRow(const std::string& id, const std::string& name, std::vector<ShaderVariantRow> variants,
+                   MacroDefinitions definitions = {}) {
+  return {id,   name, vertexFragment(kFullscreen, kLightLuminance), std::move(definitions), true, lightLuminanceBase(),
+          std::move(variants)};
 }
 
 std::vector<ShaderRow> makeRows() {
@@ -96,7 +103,8 @@ std::vector<ShaderRow> makeRows() {
 
   rows.push_back(lightRow("AreaLight", "Area Light Shader", {noShadows()}));
   rows.push_back(lightRow("DirectionalLight", "Directional Light Shader",
-                          {noShadows(), planarVariant("PlanarShadows"), planarVariant("Cascades")}));
+                          {noShadows(true), planarVariant("PlanarShadows", true), planarVariant("Cascades", true)},
+                          {{"DIRECTIONAL_LIGHT_ONLY", "1"}}));
   {
     ProgramExpectation cube = withArea(shadowArrays(false));
     cube.uniforms = {"lightViewMat[0]", "lightProjMat[0]"};
