@@ -11,6 +11,9 @@
 // material's depth falloff) or on a pixel that does not scatter contributes the centre's light
 // instead, so nothing bleeds across silhouettes or into other materials. The direct specular and
 // emissive light is added unblurred.
+// SSS_PASS_THROUGH builds the program for frames whose scene has no scattering material: every
+// pixel then takes the unscattered branch, which it alone keeps (a software rasteriser would run
+// the gather under a mask for pixels that skip it).
 #include "data/Include/common.glsl"
 
 in vec2 vTexCoord;
@@ -70,6 +73,9 @@ void main() {
   vec2 size = vec2(textureSize(uDiffuseLight, 0));
   vec4 centre = texelFetch(uDiffuseLight, pixel, 0);
   vec3 specularEmissive = texture(uDirectSpecularEmissiveLight, vTexCoord).rgb;
+#if defined(SSS_PASS_THROUGH)
+  outColor = vec4(centre.rgb + specularEmissive, 1.0);
+#else
   float centreZ = texelFetch(uDepthTexture, pixel, 0).r;
   float radius = centre.a;
   int row = int(texelFetch(uGBuffer2, pixel, 0).x + 0.5);
@@ -131,4 +137,5 @@ void main() {
   }
   vec3 scattered = sum / max(weights, vec3(1e-12));
   outColor = vec4(scattered + specularEmissive, 1.0);
+#endif
 }

@@ -372,7 +372,9 @@ void PrydenRenderer::createPasses() {
 
 void PrydenRenderer::installScreenSpaceSlots() {
   const auto sceneOf = [](const SampleContext& sample) {
-    return ScreenSpaceScene{&sample.renderSettings, sample.scene.getMaterialLookupTable().getTexture()};
+    const MaterialLookupTable& table = sample.scene.getMaterialLookupTable();
+    return ScreenSpaceScene{&sample.renderSettings, table.getTexture(),
+                            table.getTexture() != nullptr && table.hasSubsurfaceScattering()};
   };
   m_slots.subSurfaceScattering = [this, sceneOf](const SampleContext& sample) {
     if (m_subSurfaceScattering) {

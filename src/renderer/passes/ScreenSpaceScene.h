@@ -19,6 +19,9 @@ struct ScreenSpaceScene {
   const shared::RenderSettings* renderSettings = nullptr;
   // Null for a scene without materials: the shaders then see no material asking for the effect.
   const quillo::gl::Texture* materialLookupTable = nullptr;
+  // False when no row of the table asks for subsurface scattering: the scattering pass then draws
+  // the light unscattered without its gather. True when unknown.
+  bool hasSubsurfaceScattering = true;
 };
 
 }  // namespace pryden

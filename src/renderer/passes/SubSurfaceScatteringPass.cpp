@@ -62,10 +62,13 @@ void SubSurfaceScatteringPass::initialize(int width, int height, SamplerCache& s
   m_blurShader = Shader::createFromFiles("SubSurfaceScattering Blur Shader", kVertexFile, kBlurFile, {}, {});
   m_orthographicBlurShader = Shader::createFromFiles("Orthographic SubSurfaceScattering Blur Shader", kVertexFile,
                                                      kBlurFile, {{"ORTHOGRAPHIC_PROJECTION", ""}}, {});
+  m_passThroughShader = Shader::createFromFiles("SubSurfaceScattering Pass-Through Shader", kVertexFile, kBlurFile,
+                                                {{"SSS_PASS_THROUGH", ""}}, {});
   // The mutator writes its definition first, so the first build already has it.
   m_reverseZMutator =
       std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_blurShader.get(), m_orthographicBlurShader.get()});
-  for (Shader* shader : {m_preShader.get(), m_blurShader.get(), m_orthographicBlurShader.get()}) {
+  for (Shader* shader :
+       {m_preShader.get(), m_blurShader.get(), m_orthographicBlurShader.get(), m_passThroughShader.get()}) {
     (void)detail::rebuildPostShader(shader, "SSS");
   }
   m_linearSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
@@ -86,10 +89,11 @@ bool SubSurfaceScatteringPass::reloadShaders(bool reverseZ) {
     m_reverseZMutator->setEnabled(reverseZ);
   }
   bool isComplete = true;
-  for (Shader* shader : {m_preShader.get(), m_blurShader.get(), m_orthographicBlurShader.get()}) {
+  for (Shader* shader :
+       {m_preShader.get(), m_blurShader.get(), m_orthographicBlurShader.get(), m_passThroughShader.get()}) {
     isComplete = detail::rebuildPostShader(shader, "SSS") && isComplete;
   }
-  return isComplete && m_preShader && m_blurShader && m_orthographicBlurShader;
+  return isComplete && m_preShader && m_blurShader && m_orthographicBlurShader && m_passThroughShader;
 }
 
 bool SubSurfaceScatteringPass::usesOrthographicBlur(const quillo::cg::Camera& camera) {
@@ -130,6 +134,18 @@ void SubSurfaceScatteringPass::render(const ScreenSpaceScene& scene, const quill
   const std::shared_ptr<RenderBufferHandle> diffuse = m_resultTarget.getColorBuffer(0);
   m_resultTarget.unbind();
 
+  if (!scene.hasSubsurfaceScattering && detail::isShaderUsable(m_passThroughShader.get())) {
+    output.bind();
+    m_passThroughShader->use();
+    m_passThroughShader->setTexture2D("uDiffuseLight", diffuse ? diffuse->getTexture() : nullptr, 2, m_linearSampler);
+    m_passThroughShader->setTexture2D("uDirectSpecularEmissiveLight", m_directSpecularEmissive.getTexture(0), 4,
+                                      m_linearSampler);
+    FullscreenQuad::instance().render();
+    output.unbind();
+    m_lastBlurShader = m_passThroughShader.get();
+    releaseInputs();
+    return;
+  }
   const bool isOrthographic = usesOrthographicBlur(camera);
   Shader* blur = isOrthographic ? m_orthographicBlurShader.get() : m_blurShader.get();
   if (!detail::isShaderUsable(blur)) {

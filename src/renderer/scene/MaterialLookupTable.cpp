@@ -1,5 +1,8 @@
 #include "renderer/scene/MaterialLookupTable.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "gl/Texture.h"
 #include "renderer/scene/Material.h"
 
@@ -48,9 +51,20 @@ void MaterialLookupTable::upload() {
   m_texture.reset();
   const int width = static_cast<int>(kWordsPerRow / 4);
   m_texture = quillo::gl::Texture::create2dWithData(width, static_cast<int>(m_rowCount), m_data.data(), m_format);
+  m_hasSubsurfaceScattering = false;
   if (m_texture) {
     m_texture->setName("MaterialLookupTable");
+    for (std::size_t offset = 0; offset + kWordsPerRow <= m_data.size(); offset += kWordsPerRow) {
+      m_hasSubsurfaceScattering = m_hasSubsurfaceScattering || rowScatters(m_data.data() + offset);
+    }
   }
+}
+
+bool MaterialLookupTable::rowScatters(const std::int32_t* row) {
+  // Words 8 to 10: the subsurface colour; word 12: the surface-scattering strength. NaN fails both.
+  const float colour = std::max({std::bit_cast<float>(row[8]), std::bit_cast<float>(row[9]),
+                                 std::bit_cast<float>(row[10])});
+  return colour > 0.0f && std::bit_cast<float>(row[12]) > 0.0f;
 }
 
 }  // namespace pryden

@@ -36,6 +36,12 @@ public:
   void rebuild(const MaterialMap& materials, std::vector<std::shared_ptr<Material>>&& defaultMaterials);
   // Replaces the texture by one made from the rows; without rows the earlier texture stays.
   void upload();
+  // Whether a row of the uploaded texture asks for subsurface scattering: a subsurface colour
+  // above zero and a surface-scattering strength above zero, the test the scattering shaders make.
+  // False until the first upload with rows.
+  bool hasSubsurfaceScattering() const { return m_hasSubsurfaceScattering; }
+  // The same test on one row of `kWordsPerRow` words.
+  static bool rowScatters(const std::int32_t* row);
   // Null until the first upload with rows.
   const quillo::gl::Texture* getTexture() const { return m_texture.get(); }
   std::uint64_t getRowCount() const { return m_rowCount; }
@@ -46,6 +52,7 @@ private:
   quillo::gl::TextureFormat m_format;
   std::unique_ptr<quillo::gl::Texture> m_texture;
   std::uint64_t m_rowCount = 0;
+  bool m_hasSubsurfaceScattering = false;
 };
 
 }  // namespace pryden

@@ -85,7 +85,8 @@ protected:
   void build(bool reverseZ) {
     ASSERT_TRUE(m_pass->reloadShaders(reverseZ));
     for (const quillo::gl::Shader* shader :
-         {m_pass->getPreShader(), m_pass->getBlurShader(), m_pass->getOrthographicBlurShader()}) {
+         {m_pass->getPreShader(), m_pass->getBlurShader(), m_pass->getOrthographicBlurShader(),
+          m_pass->getPassThroughShader()}) {
       kalvo::test::waitUntilReady(shader);
     }
   }
@@ -248,6 +249,37 @@ TEST_F(SubSurfaceScatteringPassGLTest, WithoutALookupTableBothPassesDrawTheLight
       // Half-float storage of the intermediate result.
       EXPECT_NEAR(row[static_cast<std::size_t>(x)][channel], expected[channel], 1e-3f) << x;
     }
+  }
+}
+
+// A scene whose materials do not scatter draws its second pass with the pass-through program, and
+// that gives exactly what the blur gives the same table.
+TEST_F(SubSurfaceScatteringPassGLTest, WithoutAScatteringMaterialThePassThroughMatchesTheBlur) {
+  const auto plainTable = test::makeMaterialTable({test::plainMaterial(), test::plainMaterial()});
+  const auto light = [](int x) { return glm::vec3(0.02f * static_cast<float>(x), x < kEdge ? 0.5f : 0.0f, 1.0f); };
+  const Layout layout{[](int x) { return x % 2; }, [](int x) { return x < kEdge ? 5.0f : 15.0f; }, light};
+  for (const Projection projection : {Projection::Perspective, Projection::Orthographic}) {
+    SCOPED_TRACE(projection == Projection::Perspective ? "perspective" : "orthographic");
+    build(false);
+    // Each render drops the inputs it held.
+    upload(layout, projection, false);
+    const Camera camera = makeCamera(projection);
+    glViewport(0, 0, kSize, kSize);
+    m_pass->render(ScreenSpaceScene{&m_settings, plainTable.get(), true}, camera, m_directDiffuse, m_indirectDiffuse,
+                   *m_subSurface);
+    const std::vector<glm::vec4> blurred = test::readAttachment(*m_subSurface, 0);
+    ASSERT_NE(m_pass->getLastBlurShader(), m_pass->getPassThroughShader());
+    upload(layout, projection, false);
+    m_pass->render(ScreenSpaceScene{&m_settings, plainTable.get(), false}, camera, m_directDiffuse,
+                   m_indirectDiffuse, *m_subSurface);
+    const std::vector<glm::vec4> passedThrough = test::readAttachment(*m_subSurface, 0);
+    EXPECT_EQ(m_pass->getLastBlurShader(), m_pass->getPassThroughShader());
+    ASSERT_EQ(passedThrough.size(), blurred.size());
+    for (std::size_t i = 0; i < blurred.size(); ++i) {
+      ASSERT_EQ(passedThrough[i], blurred[i]) << "texel " << i;
+    }
+    const std::vector<glm::vec3> row = diffuseRow(passedThrough, 5);
+    EXPECT_NEAR(row[3].r, light(3).r, 1e-3f);
   }
 }
 

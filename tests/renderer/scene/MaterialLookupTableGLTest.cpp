@@ -158,5 +158,44 @@ TEST_F(MaterialLookupTableGLTest, RowCoordinatesAreExactRowNumbers) {
   EXPECT_EQ(table.getTexture()->getHeight(), 42);
 }
 
+// The scattering pass skips its gather when no row scatters: it needs both a subsurface colour and
+// a surface-scattering strength, as the shaders test them, and the flag follows the uploaded texture.
+TEST_F(MaterialLookupTableGLTest, ScatteringNeedsAColourAndAStrengthInTheUploadedRows) {
+  const auto scattering = [](bool subsurface, const glm::vec3& color, bool surface, float strength) {
+    MaterialSettings settings(70);
+    settings.SubSurface.Enabled = subsurface;
+    settings.SubSurface.Color = color;
+    settings.SubSurface.SurfaceScattering.Enabled = surface;
+    settings.SubSurface.SurfaceScattering.Strength = strength;
+    return std::make_shared<Material>(settings);
+  };
+  const struct {
+    const char* name;
+    std::shared_ptr<Material> material;
+    bool scatters;
+  } cases[] = {
+      {"colour and strength", scattering(true, glm::vec3(0.0f, 0.0f, 0.3f), true, 0.5f), true},
+      {"subsurface off", scattering(false, glm::vec3(1.0f), true, 0.5f), false},
+      {"black colour", scattering(true, glm::vec3(0.0f), true, 0.5f), false},
+      {"surface scattering off", scattering(true, glm::vec3(1.0f), false, 0.5f), false},
+      {"zero strength", scattering(true, glm::vec3(1.0f), true, 0.0f), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaterialLookupTable table;
+    EXPECT_FALSE(table.hasSubsurfaceScattering());
+    table.rebuild({{70, c.material}}, {defaultMaterial()});
+    table.upload();
+    ASSERT_NE(table.getTexture(), nullptr);
+    EXPECT_EQ(table.hasSubsurfaceScattering(), c.scatters);
+    EXPECT_EQ(MaterialLookupTable::rowScatters(table.getData().data() + MaterialLookupTable::kWordsPerRow),
+              c.scatters);
+    // Without rows the earlier texture stays, and so does what it holds.
+    table.rebuild({}, {});
+    table.upload();
+    EXPECT_EQ(table.hasSubsurfaceScattering(), c.scatters);
+  }
+}
+
 }  // namespace
 }  // namespace pryden

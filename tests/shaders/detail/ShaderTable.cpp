@@ -436,6 +436,11 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back({"SssBlur", "SubSurfaceScattering Blur Shader", vertexFragment(kFullscreen, "data/SSS/sssBlur.fs"), {},
                     true, blur,
                     {{"Perspective", {}, perspective}, {"Orthographic", {{"ORTHOGRAPHIC_PROJECTION", ""}}, orthographic}}});
+    ProgramExpectation passThrough;
+    passThrough.samplers = {{"uDiffuseLight", 2}, {"uDirectSpecularEmissiveLight", 4}};
+    rows.push_back({"SssPassThrough", "SubSurfaceScattering Pass-Through Shader",
+                    vertexFragment(kFullscreen, "data/SSS/sssBlur.fs"), {{"SSS_PASS_THROUGH", ""}}, false, passThrough,
+                    {}});
   }
   {
     // Screen-space reflections: the ray march, the convolution blur and the compose.
