@@ -1,6 +1,7 @@
 // A material's texture adjustments and its mask cut-out, shared by the G-buffer pass and the
 // passes that must drop the same fragments (the id and instance-colour exports, the transparency
-// depth pre-pass). The mask is read at the material's projected texture coordinates.
+// depth pre-pass). The mask is read at the material's projected texture coordinates. A program built
+// with MATERIAL_TEXTURES_KNOWN and without MATERIAL_USES_MASK_TEXTURE cuts nothing.
 #include "data/PolygonObject/textureProjection.glsl"
 
 uniform int uFrameWidth;
@@ -36,10 +37,14 @@ vec2 materialTexcoord(vec3 worldPosition, vec3 worldNormal, vec2 meshTexcoord) {
 // Whether the mask cuts the fragment at `uv`. The threshold says how much of the mask cuts: 1
 // keeps every texel that is not black.
 bool isCutByMask(vec2 uv) {
+#if defined(MATERIAL_TEXTURES_KNOWN) && !defined(MATERIAL_USES_MASK_TEXTURE)
+  return false;
+#else
   if (uUseMaskTexture == 0) {
     return false;
   }
   vec4 m = adjustTexel(texture(uMaskTexture, uv), uMaskTextureBrightness, uMaskTextureContrast, uMaskTextureGamma,
                        uMaskTextureInvert);
   return dot(m, uMaskChannelSelector) <= 1.0 - uMaskThreshold;
+#endif
 }

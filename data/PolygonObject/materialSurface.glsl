@@ -2,6 +2,10 @@
 // forward path: texture coordinates and their projection, the mask (a cut fragment is
 // discarded), parallax, base colour, normal and clear-coat maps, glossiness, the metal and
 // specular workflows and emission. Reads the material uniforms of the material shader uniforms.
+// MATERIAL_TEXTURES_KNOWN builds a program for one set of material textures: only the texture
+// branches of the MATERIAL_USES_... definitions are compiled (their "uUse..." switches still
+// apply). A software rasteriser runs every branch under a mask, so a program with every texture
+// branch costs the sampling of all of them for each fragment.
 #include "data/Include/common.glsl"
 #include "data/Include/polygon.glsl"
 #include "data/PolygonObject/materialMask.glsl"
@@ -148,57 +152,71 @@ MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, ve
   float coverage = textureCoverage(uv);
   uv = seamlessRepeat(uv);
   vec3 toEye = uEyePositionWorld - worldPosition;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_HEIGHT_MAP)
   if (hasTangent) {
     uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
   }
+#endif
 
   if (isCutByMask(uv)) {
     discard;
   }
 
   vec3 baseColor = uDiffuseColor;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_DIFFUSE_TEXTURE)
   if (uUseDiffuseTexture != 0) {
     vec3 t = adjust(texture(uDiffuseTexture, uv).rgb, uDiffuseTextureBrightness, uDiffuseTextureContrast,
                     uDiffuseTextureGamma, uDiffuseTextureInvert);
     baseColor = mix(uDiffuseColor, mixColor(t, uDiffuseColor, uDiffuseColorMixMode, uDiffuseMixStrength), coverage);
   }
+#endif
 
   vec3 n = geometricNormal;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_NORMAL_TEXTURE)
   if (uUseNormalTexture != 0 && hasTangent) {
     n = mappedNormal(uNormalTexture, uv, uFlipNormalRed, uFlipNormalGreen, uNormalStrength, tbn);
   }
+#endif
 
   vec3 clearCoatNormal = geometricNormal;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_CLEAR_COAT_NORMAL_TEXTURE)
   if (uClearCoatUseNormalTexture != 0 && hasTangent) {
     clearCoatNormal = mappedNormal(uClearCoatNormalTexture, uv, uClearCoatFlipNormalRed, uClearCoatFlipNormalGreen,
                                    uClearCoatNormalStrength, tbn);
   }
+#endif
   // The blend lets the coat follow the base's normal map.
   clearCoatNormal = normalize(mix(clearCoatNormal, n, clamp(uClearCoatNormalBlend, 0.0, 1.0)));
 
   float glossiness = uGlossiness;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_GLOSSINESS_TEXTURE)
   if (uUseGlossinessTexture != 0) {
     vec4 g = adjustTexel(texture(uGlossinessTexture, uv), uGlossinessTextureBrightness, uGlossinessTextureContrast,
                     uGlossinessTextureGamma, uGlossinessTextureInvert);
     float fromTexture = dot(g, uGlossinessChannelSelection);
     glossiness = mixColor(vec3(fromTexture), vec3(uGlossiness), uGlossinessColorMixMode, uGlossinessMixStrength).x;
   }
+#endif
   float roughness = clamp(1.0 - glossiness, 0.02, 1.0);
 
   float metalness = uMetalness;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_METAL_TEXTURE)
   if (uUseMetalTexture != 0) {
     vec4 m = adjustTexel(texture(uMetalTexture, uv), uMetalTextureBrightness, uMetalTextureContrast,
                     uMetalTextureGamma, uMetalTextureInvert);
     metalness = mixColor(vec3(dot(m, uMetalnessChannelSelection)), vec3(uMetalness),
                          uMetalnessColorMixMode, uMetalnessMixStrength).x;
   }
+#endif
   metalness = clamp(metalness, 0.0, 1.0);
   vec3 specularColor = uSpecularColor * uSpecularBrightness;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_SPECULAR_TEXTURE)
   if (uUseSpecularTexture != 0) {
     vec3 s = adjust(texture(uSpecularTexture, uv).rgb, uSpecularTextureBrightness, uSpecularTextureContrast,
                     uSpecularTextureGamma, uSpecularTextureInvert);
     specularColor = mixColor(s, uSpecularColor, uSpecularColorMixMode, uSpecularMixStrength) * uSpecularBrightness;
   }
+#endif
   // Dielectric F0 from the reflectance value: 0.5 gives 4 %, the reflectance of common dielectrics.
   vec3 dielectricF0 = vec3(0.16 * uReflectance * uReflectance);
   vec3 albedo = baseColor;
@@ -212,11 +230,13 @@ MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, ve
   }
 
   vec3 emissive = uEmissiveColor;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_EMISSIVE_TEXTURE)
   if (uUseEmissiveTexture != 0) {
     vec3 e = adjust(texture(uEmissiveTexture, uv).rgb, uEmissiveTextureBrightness, uEmissiveTextureContrast,
                     uEmissiveTextureGamma, uEmissiveTextureInvert);
     emissive = mix(uEmissiveColor, mixColor(e, uEmissiveColor, uEmissiveColorMixMode, uEmissiveMixStrength), coverage);
   }
+#endif
   emissive *= uEmissiveBrightness * uEmissiveStrength;
   if (uEmissiveAttenuationType != 0) {
     float distanceFromEye = length(toEye);
@@ -226,6 +246,7 @@ MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, ve
   }
 
   float clearCoatRoughness = uClearCoatRoughness;
+#if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_CLEAR_COAT_GLOSSINESS_TEXTURE)
   if (uClearCoatUseGlossinessTexture != 0) {
     vec4 g = adjustTexel(texture(uClearCoatGlossinessTexture, uv), uClearCoatGlossinessTextureBrightness,
                     uClearCoatGlossinessTextureContrast, uClearCoatGlossinessTextureGamma,
@@ -234,6 +255,7 @@ MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, ve
     clearCoatRoughness = mixColor(vec3(1.0 - gloss), vec3(uClearCoatRoughness), uClearCoatGlossinessColorMixMode,
                                   uClearCoatGlossinessMixStrength).x;
   }
+#endif
 
   MaterialSurface surface;
   surface.albedo = albedo;

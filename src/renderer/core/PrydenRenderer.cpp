@@ -442,6 +442,30 @@ quillo::gl::Shader* PrydenRenderer::getShader(ShaderSlot slot) const {
   return index < m_shaders.size() ? m_shaders[index].get() : nullptr;
 }
 
+quillo::gl::Shader* PrydenRenderer::getGBufferProgram(quillo::gl::Shader& selected, const Material& material) {
+  quillo::gl::FeaturedShader* variants = nullptr;
+  if (&selected == getShader(ShaderSlot::PrimitiveGBuffer)) {
+    variants = &m_primitiveGBufferVariants;
+  } else if (&selected == getShader(ShaderSlot::TessellatedGBuffer)) {
+    variants = &m_tessellatedGBufferVariants;
+  }
+  if (variants == nullptr || !selected.isReady()) {
+    return nullptr;
+  }
+  if (variants->getBaseShader() != &selected) {
+    variants->setBaseShader(&selected);
+  }
+  const std::uint32_t textures = material.getSurfaceTextures();
+  const std::string name = Material::surfaceTextureName(textures);
+  quillo::gl::MacroDefinitions& definitions = variants->featureMacros(name);
+  if (definitions.empty()) {
+    for (const auto& [macro, value] : Material::surfaceTextureDefinitions(textures)) {
+      definitions[macro] = value;
+    }
+  }
+  return variants->getShader(name);
+}
+
 void PrydenRenderer::reloadShaders() {
   if (!m_isInitialized) {
     return;
@@ -453,6 +477,9 @@ void PrydenRenderer::reloadShaders() {
       (void)rebuildShader(getShader(row.slot));
     }
   }
+  // The variants follow the files as they are now when next asked for.
+  m_primitiveGBufferVariants.clearVariants();
+  m_tessellatedGBufferVariants.clearVariants();
   m_depthPeels.reloadShaders(m_reverseZ);
   if (m_lightShaders) {
     m_lightShaders->reloadShaders(m_compressedNormals, m_reverseZ);
@@ -595,6 +622,8 @@ void PrydenRenderer::cleanup() {
   m_sphere.reset();
   m_steps.release();
   m_textures.release();
+  m_primitiveGBufferVariants.setBaseShader(nullptr);
+  m_tessellatedGBufferVariants.setBaseShader(nullptr);
   m_shaders.clear();
   m_shaders.resize(static_cast<std::size_t>(ShaderSlot::Count));
   m_debugDefines = quillo::gl::MacroDefinitionSet();
@@ -1161,7 +1190,10 @@ void PrydenRenderer::renderGBuffer(const SampleContext& sample) {
     // Front to back, so hidden fragments fail the early depth test; later passes of this sample
     // walk the same order.
     sample.scene.sortOpaqueFrontToBack(sample.renderCamera.getViewMatrix());
-    const ShaderVariantPair shaders{getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer)};
+    ShaderVariantPair shaders{getShader(ShaderSlot::PrimitiveGBuffer), getShader(ShaderSlot::TessellatedGBuffer)};
+    shaders.specialise = [this](quillo::gl::Shader& selected, const Material& material) {
+      return getGBufferProgram(selected, material);
+    };
     const auto visibility = m_visibility;
     sample.scene.renderOpaqueObjects(
         shaders,

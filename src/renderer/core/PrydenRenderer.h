@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/FeaturedShader.h"
 #include "gl/Framebuffer.h"
 #include "gl/TextureFormat.h"
 #include "gl/MacroDefinitionSet.h"
@@ -47,6 +48,7 @@ class Shader;
 namespace pryden {
 
 class BloomPass;
+class Material;
 class CompressedNormalsShaderMutator;
 class ReverseZShaderMutator;
 class ClusteredShadingPass;
@@ -233,6 +235,11 @@ public:
   SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
   ScreenSpaceReflectionPass* getReflections() const { return m_reflections.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
+  // The program the G-buffer pass draws the material with when `selected` (the primitive or the
+  // tessellated G-buffer shader) was chosen for it: a variant compiled for the material's own
+  // textures, built on first use and owned here. Null for another shader, while `selected` is not
+  // built, or when the variant does not build (the caller then keeps `selected`).
+  quillo::gl::Shader* getGBufferProgram(quillo::gl::Shader& selected, const Material& material);
 
   // Sets the camera and frame uniforms the G-buffer and forward shaders read (cube face -1: not a
   // cubic output).
@@ -274,6 +281,10 @@ private:
   bool m_compressedNormals = false;
   DepthPeelGenerator m_depthPeels;
   std::vector<std::unique_ptr<quillo::gl::Shader>> m_shaders;
+  // The primitive and tessellated G-buffer programs per set of material textures (see
+  // data/PolygonObject/materialSurface.glsl), built on first use; reload and clean-up drop them.
+  quillo::gl::FeaturedShader m_primitiveGBufferVariants;
+  quillo::gl::FeaturedShader m_tessellatedGBufferVariants;
   std::unique_ptr<LightShaderLibrary> m_lightShaders;
   quillo::gl::MacroDefinitionSet m_debugDefines;
   RenderToTextureDisplay m_display;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -110,6 +111,25 @@ public:
   // The displacement uniforms; always takes one texture unit.
   void setDisplacementUniforms(const DisplacementSettings& displacement, quillo::gl::Shader& shader,
                                std::int32_t& textureUnit, SamplerCache* samplers) const;
+  // The textures the surface shaders sample for this material, one bit per kind: exactly those
+  // whose "uUse..." switch setUniforms sets to 1 (data/PolygonObject/materialSurface.glsl).
+  enum SurfaceTexture : std::uint32_t {
+    DiffuseTexture = 1u << 0,
+    NormalTexture = 1u << 1,
+    SpecularTexture = 1u << 2,
+    MetalTexture = 1u << 3,
+    GlossinessTexture = 1u << 4,
+    EmissiveTexture = 1u << 5,
+    ClearCoatGlossinessTexture = 1u << 6,
+    ClearCoatNormalTexture = 1u << 7,
+    HeightMap = 1u << 8,
+    MaskTexture = 1u << 9,
+  };
+  std::uint32_t getSurfaceTextures() const;
+  // The definitions that build a surface program for those textures alone ("MATERIAL_TEXTURES_KNOWN"
+  // and one "MATERIAL_USES_..." per bit), and a short readable name of the set.
+  static std::vector<std::pair<std::string, std::string>> surfaceTextureDefinitions(std::uint32_t textures);
+  static std::string surfaceTextureName(std::uint32_t textures);
   // 1 (1,0,0,0), 2 (0,1,0,0), 3 (0,0,1,0), 4 (0,0,0,1); any other value the luminance weights.
   static glm::vec4 channelSelector(std::int32_t selection);
 
@@ -136,6 +156,7 @@ public:
   }
 
 private:
+  bool usesSurfaceTexture(SurfaceTexture texture) const;
   std::shared_ptr<TextureHandle>& handle(Slot slot) { return m_textures[static_cast<std::size_t>(slot)]; }
   void loadSlot(Slot slot, const shared::TextureSetting& setting);
   void reloadIfChanged(Slot slot, const shared::TextureSetting& before, const shared::TextureSetting& after);

@@ -66,6 +66,76 @@ void Material::bindTexture(Shader& shader, const std::string& name, Slot slot, c
   }
 }
 
+bool Material::usesSurfaceTexture(SurfaceTexture texture) const {
+  const auto& s = m_settings;
+  const auto& r = s.Reflectance;
+  const auto& c = s.ClearCoat;
+  const auto has = [this](Slot slot) { return static_cast<bool>(getTextureHandle(slot)); };
+  switch (texture) {
+    case DiffuseTexture: return s.Diffuse.Enabled && has(Slot::Diffuse);
+    case NormalTexture: return s.NormalMap.Enabled && has(Slot::Normal);
+    case SpecularTexture: return r.Enabled && r.Workflow != 0 && has(Slot::Specular);
+    case MetalTexture: return r.Enabled && r.Workflow != 1 && has(Slot::Metalness);
+    case GlossinessTexture: return r.Enabled && has(Slot::Glossiness);
+    case EmissiveTexture: return s.Emissive.Enabled && has(Slot::Emissive);
+    case ClearCoatGlossinessTexture: return c.Enabled && has(Slot::ClearCoatGlossiness);
+    case ClearCoatNormalTexture: return c.Enabled && has(Slot::ClearCoatNormal);
+    case HeightMap: return s.BumpMap.Enabled && has(Slot::Height);
+    case MaskTexture: return s.Mask.Enabled && has(Slot::Mask);
+  }
+  return false;
+}
+
+namespace {
+
+// The bits in order, with the macro a surface program tests and the word of its readable name.
+constexpr struct {
+  Material::SurfaceTexture bit;
+  const char* macro;
+  const char* name;
+} kSurfaceTextures[] = {
+    {Material::DiffuseTexture, "MATERIAL_USES_DIFFUSE_TEXTURE", "diffuse"},
+    {Material::NormalTexture, "MATERIAL_USES_NORMAL_TEXTURE", "normal"},
+    {Material::SpecularTexture, "MATERIAL_USES_SPECULAR_TEXTURE", "specular"},
+    {Material::MetalTexture, "MATERIAL_USES_METAL_TEXTURE", "metal"},
+    {Material::GlossinessTexture, "MATERIAL_USES_GLOSSINESS_TEXTURE", "glossiness"},
+    {Material::EmissiveTexture, "MATERIAL_USES_EMISSIVE_TEXTURE", "emissive"},
+    {Material::ClearCoatGlossinessTexture, "MATERIAL_USES_CLEAR_COAT_GLOSSINESS_TEXTURE", "coat-glossiness"},
+    {Material::ClearCoatNormalTexture, "MATERIAL_USES_CLEAR_COAT_NORMAL_TEXTURE", "coat-normal"},
+    {Material::HeightMap, "MATERIAL_USES_HEIGHT_MAP", "height"},
+    {Material::MaskTexture, "MATERIAL_USES_MASK_TEXTURE", "mask"},
+};
+
+}  // namespace
+
+std::uint32_t Material::getSurfaceTextures() const {
+  std::uint32_t textures = 0;
+  for (const auto& entry : kSurfaceTextures) {
+    textures |= usesSurfaceTexture(entry.bit) ? static_cast<std::uint32_t>(entry.bit) : 0u;
+  }
+  return textures;
+}
+
+std::vector<std::pair<std::string, std::string>> Material::surfaceTextureDefinitions(std::uint32_t textures) {
+  std::vector<std::pair<std::string, std::string>> definitions{{"MATERIAL_TEXTURES_KNOWN", "1"}};
+  for (const auto& entry : kSurfaceTextures) {
+    if ((textures & entry.bit) != 0) {
+      definitions.emplace_back(entry.macro, "1");
+    }
+  }
+  return definitions;
+}
+
+std::string Material::surfaceTextureName(std::uint32_t textures) {
+  std::string name;
+  for (const auto& entry : kSurfaceTextures) {
+    if ((textures & entry.bit) != 0) {
+      name += (name.empty() ? "" : "+") + std::string(entry.name);
+    }
+  }
+  return name.empty() ? "no textures" : name;
+}
+
 void Material::setUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   // The diffuse unit is reserved whether or not a texture is bound.
   const std::int32_t diffuseUnit = textureUnit++;
@@ -95,7 +165,7 @@ void Material::setNormalUniforms(Shader& shader, std::int32_t& textureUnit, Samp
 void Material::setNormalMapUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   const auto& s = m_settings;
   setInt(shader, "uUseNormalTexture", 0);
-  if (getTextureHandle(Slot::Normal) && s.NormalMap.Enabled) {
+  if (usesSurfaceTexture(NormalTexture)) {
     setInt(shader, "uUseNormalTexture", 1);
     bindTexture(shader, "uNormalTexture", Slot::Normal, s.NormalMap.Texture, textureUnit++, samplers, false);
   }
@@ -107,7 +177,7 @@ void Material::setNormalMapUniforms(Shader& shader, std::int32_t& textureUnit, S
 void Material::setParallaxUniforms(Shader& shader, std::int32_t& textureUnit, SamplerCache* samplers) const {
   const auto& s = m_settings;
   setInt(shader, "uUseParallaxMapping", 0);
-  if (getTextureHandle(Slot::Height) && s.BumpMap.Enabled) {
+  if (usesSurfaceTexture(HeightMap)) {
     setInt(shader, "uUseParallaxMapping", 1);
     bindTexture(shader, "uHeightMap", Slot::Height, s.BumpMap.Texture, textureUnit++, samplers, true);
     setFloat(shader, "uParallaxHeightScale", s.BumpMap.Strength);
@@ -123,7 +193,7 @@ void Material::setMaskUniforms(Shader& shader, std::int32_t& textureUnit, Sample
   if (s.Mask.Enabled) {
     setFloat(shader, "uMaskThreshold", s.Mask.Threshold);
     setVec4(shader, "uMaskChannelSelector", channelSelector(s.Mask.ChannelSelection));
-    if (getTextureHandle(Slot::Mask)) {
+    if (usesSurfaceTexture(MaskTexture)) {
       setInt(shader, "uUseMaskTexture", 1);
       bindTexture(shader, "uMaskTexture", Slot::Mask, s.Mask.Texture, textureUnit++, samplers, true);
     }
@@ -140,7 +210,7 @@ void Material::setDiffuseUniforms(Shader& shader, std::int32_t unit, SamplerCach
   setVec3(shader, "uDiffuseColor", diffuse.Color);
   setInt(shader, "uDiffuseColorMixMode", diffuse.Mode);
   setFloat(shader, "uDiffuseMixStrength", diffuse.Strength);
-  if (getTextureHandle(Slot::Diffuse)) {
+  if (usesSurfaceTexture(DiffuseTexture)) {
     setInt(shader, "uUseDiffuseTexture", 1);
     bindTexture(shader, "uDiffuseTexture", Slot::Diffuse, diffuse.Texture, unit, samplers, true);
   }
@@ -164,7 +234,7 @@ void Material::setSpecularUniforms(Shader& shader, std::int32_t& unit, SamplerCa
     setFloat(shader, "uSpecularBrightness", r.SpecularBrightness);
     setInt(shader, "uSpecularColorMixMode", r.SpecularBlendMode);
     setFloat(shader, "uSpecularMixStrength", r.SpecularBlendStrength);
-    if (getTextureHandle(Slot::Specular)) {
+    if (usesSurfaceTexture(SpecularTexture)) {
       setInt(shader, "uUseSpecularTexture", 1);
       bindTexture(shader, "uSpecularTexture", Slot::Specular, r.Texture, unit++, samplers, true);
     } else {
@@ -175,7 +245,7 @@ void Material::setSpecularUniforms(Shader& shader, std::int32_t& unit, SamplerCa
     setFloat(shader, "uMetalness", r.Metalness);
     setInt(shader, "uMetalnessColorMixMode", r.MetalnessBlendMode);
     setFloat(shader, "uMetalnessMixStrength", r.MetalnessBlendStrength);
-    if (getTextureHandle(Slot::Metalness)) {
+    if (usesSurfaceTexture(MetalTexture)) {
       setInt(shader, "uUseMetalTexture", 1);
       setVec4(shader, "uMetalnessChannelSelection", channelSelector(r.MetalTextureChannel));
       bindTexture(shader, "uMetalTexture", Slot::Metalness, r.MetalTexture, unit++, samplers, true);
@@ -202,7 +272,7 @@ void Material::setEmissiveUniforms(Shader& shader, std::int32_t& unit, SamplerCa
   setInt(shader, "uEmissiveAttenuationType", e.AttenuationType);
   setFloat(shader, "uEmissiveAttenuationStart", e.AttenuationStart);
   setFloat(shader, "uEmissiveAttenuationDistance", e.AttenuationDistance);
-  if (getTextureHandle(Slot::Emissive)) {
+  if (usesSurfaceTexture(EmissiveTexture)) {
     setInt(shader, "uUseEmissiveTexture", 1);
     bindTexture(shader, "uEmissiveTexture", Slot::Emissive, e.Texture, unit++, samplers, true);
   }
@@ -212,7 +282,7 @@ void Material::setGlossinessUniforms(Shader& shader, std::int32_t& unit, Sampler
   const auto& r = m_settings.Reflectance;
   setFloat(shader, "uGlossiness", getShaderGlossiness());
   setInt(shader, "uUseGlossinessTexture", 0);
-  if (!getTextureHandle(Slot::Glossiness) || !r.Enabled) {
+  if (!usesSurfaceTexture(GlossinessTexture)) {
     return;
   }
   setInt(shader, "uUseGlossinessTexture", 1);
@@ -244,7 +314,7 @@ void Material::setClearCoatUniforms(Shader& shader, std::int32_t& unit, SamplerC
   setFloat(shader, "uClearCoatStrength", c.Strength);
   setFloat(shader, "uClearCoatRoughness", 1.0f - c.Glossiness);
   setFloat(shader, "uClearCoatNormalBlend", c.NormalBlend);
-  if (getTextureHandle(Slot::ClearCoatGlossiness)) {
+  if (usesSurfaceTexture(ClearCoatGlossinessTexture)) {
     setInt(shader, "uClearCoatUseGlossinessTexture", 1);
     bindTexture(shader, "uClearCoatGlossinessTexture", Slot::ClearCoatGlossiness, c.GlossinessTexture, unit++, samplers,
                 false);
@@ -253,7 +323,7 @@ void Material::setClearCoatUniforms(Shader& shader, std::int32_t& unit, SamplerC
     setVec4(shader, "uClearCoatGlossinessChannelSelection", channelSelector(c.GlossinessChannelSelection));
     setTextureAdjustmentUniforms(shader, "uClearCoatGlossinessTexture", c.GlossinessTexture);
   }
-  if (getTextureHandle(Slot::ClearCoatNormal)) {
+  if (usesSurfaceTexture(ClearCoatNormalTexture)) {
     setInt(shader, "uClearCoatUseNormalTexture", 1);
     bindTexture(shader, "uClearCoatNormalTexture", Slot::ClearCoatNormal, c.NormalTexture, unit++, samplers, false);
     setFloat(shader, "uClearCoatNormalStrength", c.NormalStrength);

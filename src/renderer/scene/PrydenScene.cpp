@@ -104,7 +104,13 @@ void appendTo(DrawList& list, Material* material, const std::shared_ptr<PolygonO
 quillo::gl::Shader* ShaderVariantPair::select(const shared::RenderSettings* renderSettings,
                                               const Material& material) const {
   const bool displaced = renderSettings != nullptr && renderSettings->displacementEnabled && material.hasDisplacement();
-  return displaced && alternateShader != nullptr ? alternateShader : defaultShader;
+  quillo::gl::Shader* selected = displaced && alternateShader != nullptr ? alternateShader : defaultShader;
+  if (selected != nullptr && specialise) {
+    if (quillo::gl::Shader* variant = specialise(*selected, material)) {
+      return variant;
+    }
+  }
+  return selected;
 }
 
 const std::shared_ptr<Material>& DefaultMaterials::defaultMaterial() {
