@@ -18,6 +18,7 @@
 #include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/NnaoPass.h"
+#include "renderer/scene/Material.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
 #include "support/SourceDataGLTest.h"
@@ -513,6 +514,37 @@ TEST_F(PrydenRendererGLTest, ReloadCarriesTheFlagsIntoTheMutatedShaders) {
             "0");
   EXPECT_EQ(renderer->getShader(Slot::PrimitiveGBuffer)->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "1");
   EXPECT_TRUE(renderer->getShader(Slot::PrimitiveGBuffer)->isReady());
+}
+
+// Each material is drawn with a G-buffer program for its own textures: one per set and shader,
+// carrying the shader's switches, and rebuilt when a reload changes them.
+TEST_F(PrydenRendererGLTest, GBufferProgramsPerSetOfMaterialTextures) {
+  using Slot = PrydenRenderer::ShaderSlot;
+  const Material plain(quillo::data::Identifier(3));
+  ASSERT_EQ(plain.getSurfaceTextures(), 0u);
+  auto* primitive = renderer->getShader(Slot::PrimitiveGBuffer);
+  auto* tessellated = renderer->getShader(Slot::TessellatedGBuffer);
+  quillo::gl::Shader* program = renderer->getGBufferProgram(*primitive, plain);
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->isReady());
+  EXPECT_EQ(renderer->getGBufferProgram(*primitive, plain), program);
+  const auto definitions = program->getMacroDefinitions();
+  EXPECT_EQ(definitions.at("MATERIAL_TEXTURES_KNOWN"), "1");
+  EXPECT_EQ(definitions.at("DISABLE_TESSELLATION"), "1");
+  EXPECT_EQ(definitions.at("PRYD_COMPRESSED_NORMALS"), "0");
+  EXPECT_FALSE(definitions.contains("MATERIAL_USES_DIFFUSE_TEXTURE"));
+  quillo::gl::Shader* tessellatedProgram = renderer->getGBufferProgram(*tessellated, plain);
+  ASSERT_NE(tessellatedProgram, nullptr);
+  EXPECT_NE(tessellatedProgram, program);
+  EXPECT_TRUE(tessellatedProgram->hasTessellation());
+  // Only the two G-buffer shaders have variants.
+  EXPECT_EQ(renderer->getGBufferProgram(*renderer->getShader(Slot::GBuffer), plain), nullptr);
+
+  renderer->setCompressedNormals(true);
+  renderer->reloadShaders();
+  program = renderer->getGBufferProgram(*primitive, plain);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->getMacroDefinitions().at("PRYD_COMPRESSED_NORMALS"), "1");
 }
 
 TEST_F(PrydenRendererGLTest, ShadowDebugDefinesToggle) {

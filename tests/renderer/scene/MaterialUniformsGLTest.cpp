@@ -389,5 +389,64 @@ TEST_F(MaterialUniformsGLTest, TextureProjectionUniforms) {
   EXPECT_EQ(getMat4(s, "uTextureProjectorMatrix"), camera.getProjectorMatrix());
 }
 
+// The G-buffer pass compiles a program per set of surface textures: a texture the program leaves
+// out while setUniforms switches it on would be lost, so the set must be exactly the switches.
+TEST_F(MaterialUniformsGLTest, SurfaceTexturesAreTheSwitchesSetUniformsTurnOn) {
+  const struct {
+    Material::SurfaceTexture bit;
+    const char* uniform;
+  } switches[] = {
+      {Material::DiffuseTexture, "uUseDiffuseTexture"},
+      {Material::NormalTexture, "uUseNormalTexture"},
+      {Material::SpecularTexture, "uUseSpecularTexture"},
+      {Material::MetalTexture, "uUseMetalTexture"},
+      {Material::GlossinessTexture, "uUseGlossinessTexture"},
+      {Material::EmissiveTexture, "uUseEmissiveTexture"},
+      {Material::ClearCoatGlossinessTexture, "uClearCoatUseGlossinessTexture"},
+      {Material::ClearCoatNormalTexture, "uClearCoatUseNormalTexture"},
+      {Material::HeightMap, "uUseParallaxMapping"},
+      {Material::MaskTexture, "uUseMaskTexture"},
+  };
+  const auto with = [this](const std::function<void(MaterialSettings&)>& change) {
+    MaterialSettings settings = fullMaterial();
+    change(settings);
+    return settings;
+  };
+  const struct {
+    const char* name;
+    MaterialSettings settings;
+  } cases[] = {
+      {"every slot, hybrid workflow", fullMaterial()},
+      {"metal workflow: no specular texture", with([](MaterialSettings& m) { m.Reflectance.Workflow = 0; })},
+      {"specular workflow: no metal texture", with([](MaterialSettings& m) { m.Reflectance.Workflow = 1; })},
+      {"channels off, textures kept", with([](MaterialSettings& m) {
+         m.Diffuse.Enabled = m.NormalMap.Enabled = m.BumpMap.Enabled = m.Emissive.Enabled = false;
+         m.Mask.Enabled = m.ClearCoat.Enabled = m.Reflectance.Enabled = false;
+       })},
+      {"no textures", MaterialSettings(5)},
+  };
+  auto& s = *m_shader;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Material material(c.settings);
+    for (const auto& entry : switches) {
+      s.setUniform(entry.uniform, GLint{7});
+    }
+    std::int32_t unit = 0;
+    material.setUniforms(s, unit, nullptr);
+    const std::uint32_t textures = material.getSurfaceTextures();
+    for (const auto& entry : switches) {
+      EXPECT_EQ(getInt(s, entry.uniform), (textures & entry.bit) != 0 ? 1 : 0) << entry.uniform;
+    }
+  }
+  EXPECT_EQ(Material(fullMaterial()).getSurfaceTextures(), 0x3FFu);
+  EXPECT_EQ(Material::surfaceTextureName(0), "no textures");
+  EXPECT_EQ(Material::surfaceTextureName(Material::DiffuseTexture | Material::MaskTexture), "diffuse+mask");
+  const auto definitions = Material::surfaceTextureDefinitions(Material::NormalTexture);
+  ASSERT_EQ(definitions.size(), 2u);
+  EXPECT_EQ(definitions[0].first, "MATERIAL_TEXTURES_KNOWN");
+  EXPECT_EQ(definitions[1].first, "MATERIAL_USES_NORMAL_TEXTURE");
+}
+
 }  // namespace
 }  // namespace pryden

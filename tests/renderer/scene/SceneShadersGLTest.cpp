@@ -188,5 +188,71 @@ TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
   Material::releaseSharedSamplers();
 }
 
+// A program built for the material's own textures draws what the program with every texture
+// branch draws; the one without any texture branch loses the texture, so the comparison can fail.
+TEST_F(SceneShadersGLTest, AProgramForTheMaterialsTexturesDrawsWhatTheFullProgramDraws) {
+  Material::createSharedSamplers();
+  ImageResourceManager::getInstance().clear();
+  auto image = test::makeImage("shader://stripes", 1, 4, 0x20, 2, 1);
+  image->data()[0] = 0xff;  // the left texel red
+  ASSERT_TRUE(ImageResourceManager::getInstance().addImage(image));
+  shared::Submesh mesh;
+  mesh.id = 4;
+  mesh.Material.MaterialId = 1;
+  mesh.geometry.resizeVertices(4) = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
+  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  const AlbedoTarget target;
+  quillo::gl::ShaderFiles files;
+  files.vertexFile = "data/PolygonObject/gbuffer.vs";
+  files.fragmentFile = "data/PolygonObject/gbuffer.fs";
+  const auto programFor = [&files](std::uint32_t textures) {
+    quillo::gl::MacroDefinitions definitions{{"DISABLE_TESSELLATION", "1"}};
+    for (const auto& [macro, value] : Material::surfaceTextureDefinitions(textures)) {
+      definitions[macro] = value;
+    }
+    return build("G-buffer for " + Material::surfaceTextureName(textures), files, definitions);
+  };
+  const auto draw = [&](quillo::gl::Shader& shader, const Material& material) {
+    useWithIdentityCamera(shader);
+    target.clear();
+    std::int32_t unit = 0;
+    material.setUniforms(shader, unit, nullptr);
+    object.draw(shader);
+    return std::vector<glm::vec4>{target.texel(1, 4), target.texel(6, 4)};
+  };
+  const auto full = buildPrimitiveGbuffer();
+  shared::MaterialSettings textured(1);
+  textured.Diffuse.Enabled = true;
+  textured.Diffuse.Color = glm::vec3(0.0f, 0.0f, 1.0f);
+  textured.Diffuse.Strength = 0.0f;  // the texture alone
+  textured.Diffuse.Texture.Href = "shader://stripes";
+  shared::MaterialSettings plain(2);
+  plain.Diffuse.Enabled = true;
+  plain.Diffuse.Color = glm::vec3(0.25f, 0.5f, 0.75f);
+  for (const auto& settings : {textured, plain}) {
+    const Material material(settings);
+    SCOPED_TRACE(Material::surfaceTextureName(material.getSurfaceTextures()));
+    const std::vector<glm::vec4> expected = draw(*full, material);
+    const auto own = programFor(material.getSurfaceTextures());
+    EXPECT_EQ(draw(*own, material), expected);
+  }
+  const Material texturedMaterial(textured);
+  ASSERT_EQ(texturedMaterial.getSurfaceTextures(), Material::DiffuseTexture);
+  const auto none = programFor(0);
+  const std::vector<glm::vec4> withTexture = draw(*full, texturedMaterial);
+  EXPECT_GT(withTexture[0].r, withTexture[1].r);
+  EXPECT_NE(draw(*none, texturedMaterial), withTexture);
+  for (int unit = 0; unit < 4; ++unit) {
+    glBindTextureUnit(static_cast<GLuint>(unit), 0);
+    glBindSampler(static_cast<GLuint>(unit), 0);
+  }
+  image.reset();
+  ImageResourceManager::getInstance().clear();
+  Material::releaseSharedSamplers();
+}
+
 }  // namespace
 }  // namespace pryden
