@@ -12,7 +12,9 @@
 //     area light without a paraboloid map has the virtual cube too (data/Include/virtualcube.glsl);
 //   FEATURE_USE_SHADOW_MAP_CUBIC: a cube map of distance / far ("uShadowCubeMap", unit 13);
 //   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
-//     unit 12) divided by "uNumShadowSamples".
+//     unit 12) divided by "uNumShadowSamples";
+//   DIRECTIONAL_LIGHT_ONLY (the directional light shader): with the arrays, the cascaded lookup
+//     alone.
 // Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
 // under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
 // compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
