@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -306,13 +308,26 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
 void ScreenSpaceReflectionPass::composeReflections(quillo::gl::Framebuffer& output,
                                                    const std::shared_ptr<RenderBufferHandle>& litImage,
                                                    const Texture* visibility, const quillo::cg::Camera& camera,
-                                                   const Texture* brdfLut, const ScreenSpaceScene& scene) {
+                                                   const Texture* brdfLut, const ScreenSpaceScene& scene,
+                                                   const TimedStepRunner& runStep) {
+  const auto run = [&runStep](const std::string& name, const std::function<void()>& body) {
+    if (runStep) {
+      runStep(name, body);
+    } else {
+      body();
+    }
+  };
   if (litImage && litImage->getTexture() != nullptr) {
-    convolve(*litImage->getTexture());
+    run("ssr convolution", [&]() { convolve(*litImage->getTexture()); });
   } else {
     LOG(WARNING) << "[" << kTag << "] no lit image to reflect; the convolution is skipped";
   }
+  run("ssr compose", [&]() { compose(output, visibility, camera, brdfLut, scene); });
+}
 
+void ScreenSpaceReflectionPass::compose(quillo::gl::Framebuffer& output, const Texture* visibility,
+                                        const quillo::cg::Camera& camera, const Texture* brdfLut,
+                                        const ScreenSpaceScene& scene) {
   quillo::gl::DebugGroup group("SSRR Render Reflections");
   if (!detail::isShaderUsable(m_composeShader.get())) {
     LOG(WARNING) << "[" << kTag << "] the compose shader cannot draw; no reflections this frame";
