@@ -136,7 +136,6 @@ ScreenSpaceReflectionPass::ScreenSpaceReflectionPass(int width, int height, IRen
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<Shader*>{m_mainShader.get()});
   (void)detail::rebuildPostShader(m_mainShader.get(), kTag);
   m_nearestSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
-  m_linearSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
   m_trilinearSampler = samplerCache.getSampler(samplers::clampToEdgeTrilinearSampler());
   m_brdfSampler = samplerCache.getSampler(samplers::brdfLutSampler());
 }
@@ -264,6 +263,9 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
   m_pong.unbind();
 
   const int levels = convolutionLevelCount(width, height);
+  // Each blur reads one level of the chain by the texture unit's bilinear filtering: the sampler
+  // must take the level from the shader's lod (a plain linear one reads level 0 only), and no
+  // level it may read is attached while it reads (ping and pong take turns).
   if (levels > 0 && detail::isShaderUsable(m_blurShader.get()) && pong != nullptr) {
     Shader& blur = *m_blurShader;
     float b = static_cast<float>(width);
@@ -278,7 +280,7 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
       glViewport(0, 0, n, p);
       blur.use();
       blur.setUniform("uTextureLod", static_cast<float>(std::max(d - 1, 0)));
-      blur.setTexture2D("uImage", pong, 0, m_linearSampler);
+      blur.setTexture2D("uImage", pong, 0, m_trilinearSampler);
       blur.setUniform("uBlurDirection", glm::vec2(1.0f, 0.0f));
       blur.setUniform("uInvSrcSize", glm::vec2(1.0f / b, 1.0f / o));
       FullscreenQuad::instance().render();
@@ -292,7 +294,7 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
       glViewport(0, 0, n, p);
       blur.use();
       blur.setUniform("uTextureLod", static_cast<float>(d - 1));
-      blur.setTexture2D("uImage", ping, 0, m_linearSampler);
+      blur.setTexture2D("uImage", ping, 0, m_trilinearSampler);
       blur.setUniform("uBlurDirection", glm::vec2(0.0f, 1.0f));
       blur.setUniform("uInvSrcSize", glm::vec2(1.0f / std::max(nextB, 1.0f), 1.0f / std::max(nextO, 1.0f)));
       FullscreenQuad::instance().render();

@@ -121,7 +121,6 @@ private:
   float m_pixelStrideZCutoff;
   float m_pixelZSize;
   const quillo::gl::SamplerState* m_nearestSampler = nullptr;
-  const quillo::gl::SamplerState* m_linearSampler = nullptr;
   const quillo::gl::SamplerState* m_trilinearSampler = nullptr;
   const quillo::gl::SamplerState* m_brdfSampler = nullptr;
   std::vector<std::pair<int, int>> m_lastBlurViewports;

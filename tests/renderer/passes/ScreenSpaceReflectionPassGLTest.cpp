@@ -176,42 +176,47 @@ std::vector<glm::vec4> referenceBlur(const std::vector<glm::vec4>& source, int s
 }
 
 // The first chain level against the blur done on the CPU, for an image that tells the axes apart
-// (a bright texel on a ramp that rises faster along y than along x).
+// (a bright texel on a ramp that rises faster along y than along x). An even size puts every
+// horizontal tap halfway between two texels; an odd one moves the taps' fractions off the half,
+// which the paired reads must follow.
 TEST_F(ScreenSpaceReflectionPassGLTest, FirstChainLevelIsTheSeparableGaussianOfTheLitImage) {
-  constexpr int kWidth = 16;
-  constexpr int kHeight = 12;
-  makePass(kWidth, kHeight);
-  build(false, false);
-  test::OutputConsumer observer;
-  ColorConsumerHandle pong;
-  ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
-  test::uploadInputs(*m_gbuffer, {});
-  auto output = test::makeInputTarget("IndirectLight", m_pool, kWidth, kHeight, 2, false);
-  const auto lit = wrap(makeInput(kWidth, kHeight, [](int x, int y) {
-    const float ramp = 0.02f * static_cast<float>(x) + 0.06f * static_cast<float>(y);
-    return x == 5 && y == 4 ? glm::vec4(4.0f, 0.0f, ramp, 1.0f) : glm::vec4(ramp, 0.25f, ramp, 1.0f);
-  }));
-  const ScreenSpaceScene scene{&m_settings, nullptr};
-  Camera camera(glm::mat4(1.0f));
-  camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
-  m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+  for (const auto& [width, height] : {std::pair{16, 12}, std::pair{15, 11}, std::pair{37, 9}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    m_pass.reset();
+    makePass(width, height);
+    build(false, false);
+    test::OutputConsumer observer;
+    ColorConsumerHandle pong;
+    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
+    test::uploadInputs(*m_gbuffer, {});
+    auto output = test::makeInputTarget("IndirectLight", m_pool, width, height, 2, false);
+    const auto lit = wrap(makeInput(width, height, [](int x, int y) {
+      const float ramp = 0.02f * static_cast<float>(x) + 0.06f * static_cast<float>(y);
+      return x == 5 && y == 4 ? glm::vec4(4.0f, 0.0f, ramp, 1.0f) : glm::vec4(ramp, 0.25f, ramp, 1.0f);
+    }));
+    const ScreenSpaceScene scene{&m_settings, nullptr};
+    Camera camera(glm::mat4(1.0f));
+    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
 
-  ASSERT_NE(pong.getTexture(0), nullptr);
-  const Texture& chain = *pong.getTexture(0);
-  const std::vector<glm::vec4> base = readLevel(chain, 0);
-  constexpr int kHalfWidth = kWidth / 2;
-  constexpr int kHalfHeight = kHeight / 2;
-  const std::vector<glm::vec4> horizontal =
-      referenceBlur(base, kWidth, kHeight, kHalfWidth, kHalfHeight, glm::vec2(1.0f / kWidth, 0.0f));
-  const std::vector<glm::vec4> expected = referenceBlur(horizontal, kHalfWidth, kHalfHeight, kHalfWidth, kHalfHeight,
-                                                        glm::vec2(0.0f, 1.0f / kHalfHeight));
-  const std::vector<glm::vec4> level = readLevel(chain, 1);
-  ASSERT_EQ(level.size(), expected.size());
-  for (std::size_t i = 0; i < level.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "texel " << i % kHalfWidth << ", " << i / kHalfWidth);
-    for (int c = 0; c < 3; ++c) {
-      // Two passes through half floats.
-      EXPECT_NEAR(level[i][c], expected[i][c], 2e-3f + 2e-3f * std::abs(expected[i][c]));
+    ASSERT_NE(pong.getTexture(0), nullptr);
+    const Texture& chain = *pong.getTexture(0);
+    const std::vector<glm::vec4> base = readLevel(chain, 0);
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    const std::vector<glm::vec4> horizontal =
+        referenceBlur(base, width, height, halfWidth, halfHeight, glm::vec2(1.0f / static_cast<float>(width), 0.0f));
+    const std::vector<glm::vec4> expected = referenceBlur(horizontal, halfWidth, halfHeight, halfWidth, halfHeight,
+                                                          glm::vec2(0.0f, 1.0f / static_cast<float>(halfHeight)));
+    const std::vector<glm::vec4> level = readLevel(chain, 1);
+    ASSERT_EQ(level.size(), expected.size());
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "texel " << i % static_cast<std::size_t>(halfWidth) << ", "
+                                      << i / static_cast<std::size_t>(halfWidth));
+      for (int c = 0; c < 3; ++c) {
+        // Two passes through half floats.
+        EXPECT_NEAR(level[i][c], expected[i][c], 2e-3f + 2e-3f * std::abs(expected[i][c]));
+      }
     }
   }
 }
