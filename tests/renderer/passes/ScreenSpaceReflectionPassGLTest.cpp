@@ -22,6 +22,7 @@
 #include "renderer/passes/ScreenSpaceScene.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
 #include "detail/PostPassGLFixture.h"
@@ -216,6 +217,58 @@ TEST_F(ScreenSpaceReflectionPassGLTest, FirstChainLevelIsTheSeparableGaussianOfT
       for (int c = 0; c < 3; ++c) {
         // Two passes through half floats.
         EXPECT_NEAR(level[i][c], expected[i][c], 2e-3f + 2e-3f * std::abs(expected[i][c]));
+      }
+    }
+  }
+}
+
+// Level 0 of the chain is the lit image texel for texel, over the lit image's own extent: copied
+// when it has the chain's format, drawn when it has another (a float image, whose read at texel
+// centres may mix in a trace of the neighbours).
+TEST_F(ScreenSpaceReflectionPassGLTest, ChainLevelZeroHoldsTheLitImageTexelForTexel) {
+  struct Case {
+    const char* name;
+    int litWidth;
+    int litHeight;
+    bool isChainFormat;
+    float tolerance;  // relative above 1
+  };
+  constexpr int kWidth = 12;
+  constexpr int kHeight = 10;
+  for (const Case c : {Case{"chain format, render size", kWidth, kHeight, true, 0.0f},
+                       Case{"chain format, smaller than the render size", 7, 5, true, 0.0f},
+                       Case{"float image, render size", kWidth, kHeight, false, 1e-3f}}) {
+    SCOPED_TRACE(c.name);
+    m_pass.reset();
+    makePass(kWidth, kHeight);
+    build(false, false);
+    test::OutputConsumer observer;
+    ColorConsumerHandle pong;
+    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
+    test::uploadInputs(*m_gbuffer, {});
+    auto output = test::makeInputTarget("IndirectLight", m_pool, kWidth, kHeight, 2, false);
+    // Sixty-fourths: exact in half floats.
+    const auto colour = [](int x, int y) {
+      return glm::vec4(static_cast<float>(x) / 64.0f, static_cast<float>(y) / 64.0f, x == 3 && y == 2 ? 4.0f : 0.5f, 1.0f);
+    };
+    const auto lit = wrap(c.isChainFormat ? kalvo::test::makeRgbaTexture(c.litWidth, c.litHeight, defaultColorFormat(), colour)
+                                          : makeInput(c.litWidth, c.litHeight, colour));
+    const ScreenSpaceScene scene{&m_settings, nullptr};
+    Camera camera(glm::mat4(1.0f));
+    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+
+    ASSERT_NE(pong.getTexture(0), nullptr);
+    const std::vector<glm::vec4> copy = readLevel(*pong.getTexture(0), 0);
+    ASSERT_EQ(copy.size(), static_cast<std::size_t>(kWidth * kHeight));
+    for (int y = 0; y < c.litHeight; ++y) {
+      for (int x = 0; x < c.litWidth; ++x) {
+        const glm::vec4 texel = copy[static_cast<std::size_t>(y * kWidth + x)];
+        for (int channel = 0; channel < 4; ++channel) {
+          const float expected = colour(x, y)[channel];
+          ASSERT_NEAR(texel[channel], expected, c.tolerance * std::max(1.0f, std::abs(expected)))
+              << x << ", " << y << " channel " << channel;
+        }
       }
     }
   }
