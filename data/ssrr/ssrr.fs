@@ -14,8 +14,9 @@
 // pixelStride, shrinking with view distance up to pixelStrideZCutoff), dithered by jitterFactor.
 // Without a pyramid (uHiZLevelCount 0) it walks the G-buffer depth pixel by pixel.
 //
-// Output ("ssrr"): xy the hit's texture coordinates, z 1 for a hit (0 for none), w the view-space
-// distance travelled over maxRayDistance.
+// Output ("ssrr"): xy the hit's texture coordinates, z 1 for a hit, w the view-space distance
+// travelled over maxRayDistance. A pixel that traces no ray or finds no hit writes nothing and keeps
+// the target's clear value (0, 0, 0, 1): z 0, no hit.
 #include "data/Include/hiz.glsl"
 
 in vec2 vTexCoord;
@@ -82,20 +83,20 @@ float viewDistance(float stored) {
 #endif
 }
 
-// Pixel position and pyramid depth of a view-space point.
+// Pixel position and pyramid depth of a view-space point. The view-to-pixel matrix only scales
+// and shifts x and y of the projection: its z and w are the clip space's own.
 vec3 project(vec3 viewPosition) {
   vec4 pixel = uViewTextureSpaceProjection * vec4(viewPosition, 1.0);
-  vec4 clip = uProjection * vec4(viewPosition, 1.0);
-  return vec3(pixel.xy / pixel.w, pyramidDepth(ndcToWindowDepth(clip.z / clip.w)));
+  return vec3(pixel.xy / pixel.w, pyramidDepth(ndcToWindowDepth(pixel.z / pixel.w)));
 }
 
 ivec2 levelSize(int level) { return max(ivec2(uSsrrDdaSettings.renderSize) >> level, ivec2(1)); }
 
 // The cell of a pixel position at a level; the last cell of an odd level also covers the leftover
 // column and row, as the pyramid folds them.
-ivec2 cellOf(vec2 position, int level) {
-  return clamp(ivec2(floor(position)) >> level, ivec2(0), levelSize(level) - 1);
-}
+ivec2 cellOf(vec2 position, int level, ivec2 size) { return clamp(ivec2(floor(position)) >> level, ivec2(0), size - 1); }
+
+ivec2 cellOf(vec2 position, int level) { return cellOf(position, level, levelSize(level)); }
 
 float nearestDepth(ivec2 cell, int level) {
   if (uHiZLevelCount > 0) {
@@ -104,19 +105,36 @@ float nearestDepth(ivec2 cell, int level) {
   return pyramidDepth(texelFetch(uGBufferDepth, cell, 0).r);
 }
 
-// The ray parameter where the ray leaves the cell, nudged just past the boundary.
-float exitOf(vec3 origin, vec3 direction, ivec2 cell, int level) {
+// The ray's constants for leaving cells: which side of a cell it leaves by, the reciprocal of its
+// pixel direction (a huge value along an axis it does not move on) and the nudge past a border.
+struct CellWalk {
+  vec2 origin;
+  bvec2 isForward;
+  vec2 inverseDirection;
+  float nudge;
+};
+
+CellWalk cellWalkOf(vec3 origin, vec3 direction) {
+  CellWalk walk;
+  walk.origin = origin.xy;
+  walk.isForward = greaterThanEqual(direction.xy, vec2(0.0));
+  walk.inverseDirection = vec2(abs(direction.x) > 1e-8 ? 1.0 / direction.x : 0.0,
+                               abs(direction.y) > 1e-8 ? 1.0 / direction.y : 0.0);
+  float pixels = max(abs(direction.x), abs(direction.y));
+  walk.nudge = 0.01 / max(pixels, 1e-6);
+  return walk;
+}
+
+// The ray parameter where the ray leaves the cell of a level of the given size, nudged just past
+// the boundary.
+float exitOf(CellWalk walk, ivec2 cell, int level, ivec2 size) {
   vec2 lower = vec2(cell << level);
   vec2 upper = vec2((cell + 1) << level);
-  ivec2 size = levelSize(level);
-  if (cell.x == size.x - 1) upper.x = max(upper.x, uSsrrDdaSettings.renderSize.x);
-  if (cell.y == size.y - 1) upper.y = max(upper.y, uSsrrDdaSettings.renderSize.y);
-  vec2 bound = vec2(direction.x >= 0.0 ? upper.x : lower.x, direction.y >= 0.0 ? upper.y : lower.y);
-  vec2 t = vec2(1e30);
-  if (abs(direction.x) > 1e-8) t.x = (bound.x - origin.x) / direction.x;
-  if (abs(direction.y) > 1e-8) t.y = (bound.y - origin.y) / direction.y;
-  float pixels = max(abs(direction.x), abs(direction.y));
-  return min(t.x, t.y) + 0.01 / max(pixels, 1e-6);
+  upper = mix(upper, max(upper, uSsrrDdaSettings.renderSize), equal(cell, size - 1));
+  vec2 bound = mix(lower, upper, walk.isForward);
+  vec2 t = (bound - walk.origin) * walk.inverseDirection;
+  t = mix(vec2(1e30), t, notEqual(walk.inverseDirection, vec2(0.0)));
+  return min(t.x, t.y) + walk.nudge;
 }
 
 // The thickness of the surface at a pixel: to its back face where that lies behind it.
@@ -134,16 +152,15 @@ float dither(vec2 pixel) { return fract(52.9829189 * fract(dot(pixel, vec2(0.067
 
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
-  outHit = vec4(0.0);
   float windowZ = texelFetch(uGBufferDepth, pixel, 0).r;
   if (isBackgroundDepth(windowZ)) {
-    return;
+    discard;
   }
   ivec2 tableSize = textureSize(uMaterialLookupTable, 0);
   int row = int(texelFetch(uGBuffer2, pixel, 0).x + 0.5);
   if (tableSize.y <= 0 || row < 0 || row >= tableSize.y ||
       (texelFetch(uMaterialLookupTable, ivec2(1, row), 0).r & 1) == 0) {
-    return;
+    discard;
   }
 
   vec2 uv = (vec2(pixel) + 0.5) * uSsrrDdaSettings.invRenderSize;
@@ -152,7 +169,7 @@ void main() {
   vec3 view = isOrthographic() ? vec3(0.0, 0.0, -1.0) : normalize(origin);
   vec3 ray = reflect(view, normal);
   if (dot(ray, normal) <= 0.0) {
-    return;
+    discard;
   }
 
   float n = uSsrrDdaSettings.projectionParams.x;
@@ -166,7 +183,7 @@ void main() {
     rayLength = (-f - origin.z) / ray.z * 0.999;
   }
   if (rayLength <= 0.0) {
-    return;
+    discard;
   }
   vec3 start = project(origin);
   vec3 end = project(origin + ray * rayLength);
@@ -181,7 +198,7 @@ void main() {
   if (direction.y < 0.0) tEnd = min(tEnd, -start.y / direction.y);
   float pixels = max(abs(direction.x), abs(direction.y));
   if (pixels < 1.0 || tEnd <= 0.0) {
-    return;
+    discard;
   }
 
   float originDistance = -origin.z;
@@ -195,11 +212,13 @@ void main() {
   int level = 0;
   int iterations = clamp(int(uSsrrDdaSettings.iterations), 1, MAX_ITERATIONS);
   bool isHit = false;
+  CellWalk walk = cellWalkOf(start, direction);
   for (int i = 0; i < iterations && t <= tEnd; ++i) {
     vec3 position = start + direction * t;
-    ivec2 cell = cellOf(position.xy, level);
+    ivec2 cells = levelSize(level);
+    ivec2 cell = cellOf(position.xy, level, cells);
     float nearest = nearestDepth(cell, level);
-    float tExit = exitOf(start, direction, cell, level);
+    float tExit = exitOf(walk, cell, level, cells);
     float exitDepth = start.z + direction.z * min(tExit, tEnd);
     if (max(position.z, exitDepth) < nearest) {
       // In front of everything the cell holds: skip it and look coarser.
@@ -236,7 +255,7 @@ void main() {
     tFront = t;
   }
   if (!isHit) {
-    return;
+    discard;
   }
 
   float low = min(tFront, t);

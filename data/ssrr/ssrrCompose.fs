@@ -13,7 +13,9 @@
 //
 // Draw buffer 1 (indirect specular) gets the weighted radiance with the confidence as alpha,
 // blended over the environment's share; draw buffer 0 is masked by the pass and written only to
-// have a defined output.
+// have a defined output. A pixel without a hit (or without the chain, or whose material does not
+// reflect) adds nothing: it is discarded, which leaves exactly what blending a zero confidence
+// would, without the blend.
 #include "data/Include/common.glsl"
 
 in vec2 vTexCoord;
@@ -61,21 +63,20 @@ vec3 viewDirection(vec3 position) {
 
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
-  outUnused = vec4(0.0);
-  outReflection = vec4(0.0);
   vec4 hit = texelFetch(uReflectionBuffer, pixel, 0);
   if (hit.z <= 0.0 || uConvolutionWidth <= 0.0 || uConvolutionHeight <= 0.0) {
-    return;
+    discard;
   }
   ivec2 tableSize = textureSize(uMaterialLookupTable, 0);
   int row = int(texelFetch(uGBuffer2, pixel, 0).x + 0.5);
   if (tableSize.y <= 0 || row < 0 || row >= tableSize.y) {
-    return;
+    discard;
   }
   ivec4 reflection = texelFetch(uMaterialLookupTable, ivec2(1, row), 0);
   if ((reflection.r & 1) == 0) {
-    return;
+    discard;
   }
+  outUnused = vec4(0.0);
   vec4 g1 = texelFetch(uGBuffer1, pixel, 0);
   vec4 g3 = texelFetch(uGBuffer3, pixel, 0);
   vec3 normal = decodeGBufferNormal(g1);

@@ -388,7 +388,12 @@ void PrydenRenderer::installScreenSpaceSlots() {
       return;
     }
     const ScreenSpaceScene scene = sceneOf(sample);
-    m_reflections->renderReflectionTexture(scene, sample.renderCamera, m_hiz ? m_hiz->getTexture() : nullptr);
+    const TimedStepRunner runStep = [this, &sample](const std::string& name, const std::function<void()>& body) {
+      runTimedPass(sample.frameInfo, name, body);
+    };
+    runStep("ssr ray march", [&]() {
+      m_reflections->renderReflectionTexture(scene, sample.renderCamera, m_hiz ? m_hiz->getTexture() : nullptr);
+    });
     // The reflections show this sample's lit image, composed before they are added.
     BufferPtr lit;
     if (m_slots.composeLight) {
@@ -399,7 +404,7 @@ void PrydenRenderer::installScreenSpaceSlots() {
     }
     m_brdfLut.buildIfNeeded();
     m_reflections->composeReflections(m_indirectLight, lit, visibility, sample.renderCamera, m_brdfLut.getTexture(),
-                                      scene);
+                                      scene, runStep);
     m_reflections->releaseInputs();
   };
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -74,6 +76,14 @@ std::pair<int, int> attachedSize(const quillo::gl::Framebuffer& framebuffer) {
   return {width, height};
 }
 
+// Level 0 of the chain takes the lit image texel for texel: a copy does it without a draw where both
+// are plain 2D textures of one format.
+bool isTexelCopyable(const Texture& source, const Texture* destination) {
+  return destination != nullptr && source.getFormat().target == GL_TEXTURE_2D &&
+         destination->getFormat().target == GL_TEXTURE_2D &&
+         source.getFormat().internalFormat == destination->getFormat().internalFormat;
+}
+
 }  // namespace
 
 int ScreenSpaceReflectionPass::convolutionLevelCount(int width, int height) {
@@ -134,7 +144,6 @@ ScreenSpaceReflectionPass::ScreenSpaceReflectionPass(int width, int height, IRen
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<Shader*>{m_mainShader.get()});
   (void)detail::rebuildPostShader(m_mainShader.get(), kTag);
   m_nearestSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
-  m_linearSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
   m_trilinearSampler = samplerCache.getSampler(samplers::clampToEdgeTrilinearSampler());
   m_brdfSampler = samplerCache.getSampler(samplers::brdfLutSampler());
 }
@@ -257,11 +266,20 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
   m_pong.bind();
   const Texture* pong = m_pong.getColorBuffer(0) ? m_pong.getColorBuffer(0)->getTexture() : nullptr;
   attachLevel(m_pong, pong, 0);
-  glViewport(0, 0, width, height);
-  FullscreenQuad::instance().renderTexture(&litImage);
+  if (isTexelCopyable(litImage, pong)) {
+    // The draw would put each lit texel on the pixel it covers: the same texels, copied.
+    glCopyImageSubData(litImage.getTextureId(), GL_TEXTURE_2D, 0, 0, 0, 0, pong->getTextureId(), GL_TEXTURE_2D, 0, 0, 0,
+                       0, std::min(width, pong->getWidth()), std::min(height, pong->getHeight()), 1);
+  } else {
+    glViewport(0, 0, width, height);
+    FullscreenQuad::instance().renderTexture(&litImage);
+  }
   m_pong.unbind();
 
   const int levels = convolutionLevelCount(width, height);
+  // Each blur reads one level of the chain by the texture unit's bilinear filtering: the sampler
+  // must take the level from the shader's lod (a plain linear one reads level 0 only), and no
+  // level it may read is attached while it reads (ping and pong take turns).
   if (levels > 0 && detail::isShaderUsable(m_blurShader.get()) && pong != nullptr) {
     Shader& blur = *m_blurShader;
     float b = static_cast<float>(width);
@@ -276,7 +294,7 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
       glViewport(0, 0, n, p);
       blur.use();
       blur.setUniform("uTextureLod", static_cast<float>(std::max(d - 1, 0)));
-      blur.setTexture2D("uImage", pong, 0, m_linearSampler);
+      blur.setTexture2D("uImage", pong, 0, m_trilinearSampler);
       blur.setUniform("uBlurDirection", glm::vec2(1.0f, 0.0f));
       blur.setUniform("uInvSrcSize", glm::vec2(1.0f / b, 1.0f / o));
       FullscreenQuad::instance().render();
@@ -290,7 +308,7 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
       glViewport(0, 0, n, p);
       blur.use();
       blur.setUniform("uTextureLod", static_cast<float>(d - 1));
-      blur.setTexture2D("uImage", ping, 0, m_linearSampler);
+      blur.setTexture2D("uImage", ping, 0, m_trilinearSampler);
       blur.setUniform("uBlurDirection", glm::vec2(0.0f, 1.0f));
       blur.setUniform("uInvSrcSize", glm::vec2(1.0f / std::max(nextB, 1.0f), 1.0f / std::max(nextO, 1.0f)));
       FullscreenQuad::instance().render();
@@ -306,13 +324,26 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
 void ScreenSpaceReflectionPass::composeReflections(quillo::gl::Framebuffer& output,
                                                    const std::shared_ptr<RenderBufferHandle>& litImage,
                                                    const Texture* visibility, const quillo::cg::Camera& camera,
-                                                   const Texture* brdfLut, const ScreenSpaceScene& scene) {
+                                                   const Texture* brdfLut, const ScreenSpaceScene& scene,
+                                                   const TimedStepRunner& runStep) {
+  const auto run = [&runStep](const std::string& name, const std::function<void()>& body) {
+    if (runStep) {
+      runStep(name, body);
+    } else {
+      body();
+    }
+  };
   if (litImage && litImage->getTexture() != nullptr) {
-    convolve(*litImage->getTexture());
+    run("ssr convolution", [&]() { convolve(*litImage->getTexture()); });
   } else {
     LOG(WARNING) << "[" << kTag << "] no lit image to reflect; the convolution is skipped";
   }
+  run("ssr compose", [&]() { compose(output, visibility, camera, brdfLut, scene); });
+}
 
+void ScreenSpaceReflectionPass::compose(quillo::gl::Framebuffer& output, const Texture* visibility,
+                                        const quillo::cg::Camera& camera, const Texture* brdfLut,
+                                        const ScreenSpaceScene& scene) {
   quillo::gl::DebugGroup group("SSRR Render Reflections");
   if (!detail::isShaderUsable(m_composeShader.get())) {
     LOG(WARNING) << "[" << kTag << "] the compose shader cannot draw; no reflections this frame";

@@ -7,6 +7,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "renderer/common/TimedStepRunner.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/DepthConsumerHandle.h"
@@ -71,10 +72,12 @@ public:
   void renderReflectionTexture(const ScreenSpaceScene& scene, const quillo::cg::Camera& camera,
                                const quillo::gl::Texture* hiZPyramid);
   // The convolution of `litImage` and the compose into `output`. `visibility` may be null (then
-  // every cell counts as visible); `brdfLut` is the renderer's split-sum table.
+  // every cell counts as visible); `brdfLut` is the renderer's split-sum table. With `runStep` the
+  // two halves run as the nested steps "ssr convolution" and "ssr compose".
   void composeReflections(quillo::gl::Framebuffer& output, const std::shared_ptr<RenderBufferHandle>& litImage,
                           const quillo::gl::Texture* visibility, const quillo::cg::Camera& camera,
-                          const quillo::gl::Texture* brdfLut, const ScreenSpaceScene& scene);
+                          const quillo::gl::Texture* brdfLut, const ScreenSpaceScene& scene,
+                          const TimedStepRunner& runStep = {});
   // "ssrr" to width x height, "ssrr ping" to half of it, "ssrr pong" to width x height; false at the
   // first target that refuses.
   [[nodiscard]] bool resize(int width, int height);
@@ -99,6 +102,8 @@ public:
 
 private:
   void convolve(const quillo::gl::Texture& litImage);
+  void compose(quillo::gl::Framebuffer& output, const quillo::gl::Texture* visibility,
+               const quillo::cg::Camera& camera, const quillo::gl::Texture* brdfLut, const ScreenSpaceScene& scene);
 
   ColorConsumerHandle m_gbufferColors;
   DepthConsumerHandle m_gbufferDepth;
@@ -116,7 +121,6 @@ private:
   float m_pixelStrideZCutoff;
   float m_pixelZSize;
   const quillo::gl::SamplerState* m_nearestSampler = nullptr;
-  const quillo::gl::SamplerState* m_linearSampler = nullptr;
   const quillo::gl::SamplerState* m_trilinearSampler = nullptr;
   const quillo::gl::SamplerState* m_brdfSampler = nullptr;
   std::vector<std::pair<int, int>> m_lastBlurViewports;

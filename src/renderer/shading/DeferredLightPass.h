@@ -6,6 +6,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "renderer/common/TimedStepRunner.h"
 #include "renderer/shading/GBufferConventions.h"
 #include "renderer/lights/IDirectLightPass.h"
 #include "renderer/shading/GBufferViews.h"
@@ -30,9 +31,6 @@ class LightComponent;
 class MultiPassExtinctionHelper;
 class SamplerCache;
 struct RenderOperationContext;
-
-// Runs a named, nested timed pass (the renderer's timed scopes): the name, then the work.
-using TimedStepRunner = std::function<void(const std::string&, const std::function<void()>&)>;
 
 // What one "Lights" step works with. Every reference outlives the call; the providers may be null
 // (the media are asked only with their scene and the render operation given too).

@@ -319,8 +319,8 @@ TEST_F(PrydenRendererGLTest, ParticipatingMediaRunInTheFirstSampleOnly) {
 }
 
 // With a reflecting material the pyramid and its visibility are built in the first sample only;
-// every sample traces reflections over the lit image composed inside the step, and composes
-// again with them.
+// every sample traces reflections (ray march, the lit image composed inside the step, its
+// convolution, the compose as nested steps), and composes again with them.
 TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
   fakeShading();
   const auto build = [](bool isReflectionEnabled) {
@@ -342,10 +342,13 @@ TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
   const std::vector<std::string> tail{"composite-light-pass", "composite-transparent-objs",
                                       "multi-sample-output-blending (+alpha)"};
   std::vector<std::string> expected = head;
-  expected.insert(expected.end(), {"hiz-pass", "hiz-visibility-zpass", "ssr", ">composite-light-pass"});
+  const std::vector<std::string> reflections{"ssr", ">ssr ray march", ">composite-light-pass", ">ssr convolution",
+                                             ">ssr compose"};
+  expected.insert(expected.end(), {"hiz-pass", "hiz-visibility-zpass"});
+  expected.insert(expected.end(), reflections.begin(), reflections.end());
   expected.insert(expected.end(), tail.begin(), tail.end());
   expected.insert(expected.end(), head.begin(), head.end());
-  expected.insert(expected.end(), {"ssr", ">composite-light-pass"});
+  expected.insert(expected.end(), reflections.begin(), reflections.end());
   expected.insert(expected.end(), tail.begin(), tail.end());
   scene = build(true);
   ASSERT_TRUE(scene->hasSsrMaterials());

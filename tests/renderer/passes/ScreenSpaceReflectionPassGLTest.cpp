@@ -22,6 +22,7 @@
 #include "renderer/passes/ScreenSpaceScene.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderTargetFormats.h"
 #include "scenemodel/RenderSettings.h"
 #include "detail/FloorAndWall.h"
 #include "detail/PostPassGLFixture.h"
@@ -176,42 +177,99 @@ std::vector<glm::vec4> referenceBlur(const std::vector<glm::vec4>& source, int s
 }
 
 // The first chain level against the blur done on the CPU, for an image that tells the axes apart
-// (a bright texel on a ramp that rises faster along y than along x).
+// (a bright texel on a ramp that rises faster along y than along x). An even size puts every
+// horizontal tap halfway between two texels; an odd one moves the taps' fractions off the half,
+// which the paired reads must follow.
 TEST_F(ScreenSpaceReflectionPassGLTest, FirstChainLevelIsTheSeparableGaussianOfTheLitImage) {
-  constexpr int kWidth = 16;
-  constexpr int kHeight = 12;
-  makePass(kWidth, kHeight);
-  build(false, false);
-  test::OutputConsumer observer;
-  ColorConsumerHandle pong;
-  ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
-  test::uploadInputs(*m_gbuffer, {});
-  auto output = test::makeInputTarget("IndirectLight", m_pool, kWidth, kHeight, 2, false);
-  const auto lit = wrap(makeInput(kWidth, kHeight, [](int x, int y) {
-    const float ramp = 0.02f * static_cast<float>(x) + 0.06f * static_cast<float>(y);
-    return x == 5 && y == 4 ? glm::vec4(4.0f, 0.0f, ramp, 1.0f) : glm::vec4(ramp, 0.25f, ramp, 1.0f);
-  }));
-  const ScreenSpaceScene scene{&m_settings, nullptr};
-  Camera camera(glm::mat4(1.0f));
-  camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
-  m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+  for (const auto& [width, height] : {std::pair{16, 12}, std::pair{15, 11}, std::pair{37, 9}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    m_pass.reset();
+    makePass(width, height);
+    build(false, false);
+    test::OutputConsumer observer;
+    ColorConsumerHandle pong;
+    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
+    test::uploadInputs(*m_gbuffer, {});
+    auto output = test::makeInputTarget("IndirectLight", m_pool, width, height, 2, false);
+    const auto lit = wrap(makeInput(width, height, [](int x, int y) {
+      const float ramp = 0.02f * static_cast<float>(x) + 0.06f * static_cast<float>(y);
+      return x == 5 && y == 4 ? glm::vec4(4.0f, 0.0f, ramp, 1.0f) : glm::vec4(ramp, 0.25f, ramp, 1.0f);
+    }));
+    const ScreenSpaceScene scene{&m_settings, nullptr};
+    Camera camera(glm::mat4(1.0f));
+    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
 
-  ASSERT_NE(pong.getTexture(0), nullptr);
-  const Texture& chain = *pong.getTexture(0);
-  const std::vector<glm::vec4> base = readLevel(chain, 0);
-  constexpr int kHalfWidth = kWidth / 2;
-  constexpr int kHalfHeight = kHeight / 2;
-  const std::vector<glm::vec4> horizontal =
-      referenceBlur(base, kWidth, kHeight, kHalfWidth, kHalfHeight, glm::vec2(1.0f / kWidth, 0.0f));
-  const std::vector<glm::vec4> expected = referenceBlur(horizontal, kHalfWidth, kHalfHeight, kHalfWidth, kHalfHeight,
-                                                        glm::vec2(0.0f, 1.0f / kHalfHeight));
-  const std::vector<glm::vec4> level = readLevel(chain, 1);
-  ASSERT_EQ(level.size(), expected.size());
-  for (std::size_t i = 0; i < level.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "texel " << i % kHalfWidth << ", " << i / kHalfWidth);
-    for (int c = 0; c < 3; ++c) {
-      // Two passes through half floats.
-      EXPECT_NEAR(level[i][c], expected[i][c], 2e-3f + 2e-3f * std::abs(expected[i][c]));
+    ASSERT_NE(pong.getTexture(0), nullptr);
+    const Texture& chain = *pong.getTexture(0);
+    const std::vector<glm::vec4> base = readLevel(chain, 0);
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    const std::vector<glm::vec4> horizontal =
+        referenceBlur(base, width, height, halfWidth, halfHeight, glm::vec2(1.0f / static_cast<float>(width), 0.0f));
+    const std::vector<glm::vec4> expected = referenceBlur(horizontal, halfWidth, halfHeight, halfWidth, halfHeight,
+                                                          glm::vec2(0.0f, 1.0f / static_cast<float>(halfHeight)));
+    const std::vector<glm::vec4> level = readLevel(chain, 1);
+    ASSERT_EQ(level.size(), expected.size());
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "texel " << i % static_cast<std::size_t>(halfWidth) << ", "
+                                      << i / static_cast<std::size_t>(halfWidth));
+      for (int c = 0; c < 3; ++c) {
+        // Two passes through half floats.
+        EXPECT_NEAR(level[i][c], expected[i][c], 2e-3f + 2e-3f * std::abs(expected[i][c]));
+      }
+    }
+  }
+}
+
+// Level 0 of the chain is the lit image texel for texel, over the lit image's own extent: copied
+// when it has the chain's format, drawn when it has another (a float image, whose read at texel
+// centres may mix in a trace of the neighbours).
+TEST_F(ScreenSpaceReflectionPassGLTest, ChainLevelZeroHoldsTheLitImageTexelForTexel) {
+  struct Case {
+    const char* name;
+    int litWidth;
+    int litHeight;
+    bool isChainFormat;
+    float tolerance;  // relative above 1
+  };
+  constexpr int kWidth = 12;
+  constexpr int kHeight = 10;
+  for (const Case c : {Case{"chain format, render size", kWidth, kHeight, true, 0.0f},
+                       Case{"chain format, smaller than the render size", 7, 5, true, 0.0f},
+                       Case{"float image, render size", kWidth, kHeight, false, 1e-3f}}) {
+    SCOPED_TRACE(c.name);
+    m_pass.reset();
+    makePass(kWidth, kHeight);
+    build(false, false);
+    test::OutputConsumer observer;
+    ColorConsumerHandle pong;
+    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
+    test::uploadInputs(*m_gbuffer, {});
+    auto output = test::makeInputTarget("IndirectLight", m_pool, kWidth, kHeight, 2, false);
+    // Sixty-fourths: exact in half floats.
+    const auto colour = [](int x, int y) {
+      return glm::vec4(static_cast<float>(x) / 64.0f, static_cast<float>(y) / 64.0f, x == 3 && y == 2 ? 4.0f : 0.5f, 1.0f);
+    };
+    const auto lit = wrap(c.isChainFormat ? kalvo::test::makeRgbaTexture(c.litWidth, c.litHeight, defaultColorFormat(), colour)
+                                          : makeInput(c.litWidth, c.litHeight, colour));
+    const ScreenSpaceScene scene{&m_settings, nullptr};
+    Camera camera(glm::mat4(1.0f));
+    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+
+    ASSERT_NE(pong.getTexture(0), nullptr);
+    const std::vector<glm::vec4> copy = readLevel(*pong.getTexture(0), 0);
+    ASSERT_EQ(copy.size(), static_cast<std::size_t>(kWidth * kHeight));
+    for (int y = 0; y < c.litHeight; ++y) {
+      for (int x = 0; x < c.litWidth; ++x) {
+        const glm::vec4 texel = copy[static_cast<std::size_t>(y * kWidth + x)];
+        for (int channel = 0; channel < 4; ++channel) {
+          const float expected = colour(x, y)[channel];
+          ASSERT_NEAR(texel[channel], expected, c.tolerance * std::max(1.0f, std::abs(expected)))
+              << x << ", " << y << " channel " << channel;
+        }
+      }
     }
   }
 }
