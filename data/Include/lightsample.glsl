@@ -56,33 +56,29 @@ LtcPolygon areaLightPolygon(GpuLightData light, vec3 P) {
 }
 #endif
 
-#if !defined(FEATURE_USE_SHADOW_BUFFER)
-LightSample sampleAreaLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular) {
+LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular,
+                        int distributionFunction) {
   LightSample result;
   result.diffuse = vec3(0.0);
   result.specular = vec3(0.0);
-  vec3 radiance = light.intensity * light.color;
-  vec3 toPoint = P - light.position;
-  result.L = normalize(-toPoint);
-  result.NoL = saturate(dot(N, result.L));
-  result.attenuation = distanceAttenuation(light, length(toPoint));
-  bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
-  if (light.oneSided == 0 || isInFront) {
-    LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
-    vec3 diffuseWeight = hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
-    result.diffuse = radiance * result.attenuation * ltc.diffuse * diffuseWeight;
-    result.specular = radiance * result.attenuation * ltc.specular;
-  }
-  return result;
-}
-#endif
-
-// Point, spot and directional lights.
-LightSample samplePunctualLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular,
-                                int distributionFunction) {
-  LightSample result;
   result.attenuation = 1.0;
   vec3 radiance = light.intensity * light.color;
+#if !defined(FEATURE_USE_SHADOW_BUFFER)
+  if (light.type == LIGHT_AREA) {
+    vec3 toPoint = P - light.position;
+    result.L = normalize(-toPoint);
+    result.NoL = saturate(dot(N, result.L));
+    result.attenuation = distanceAttenuation(light, length(toPoint));
+    bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
+    if (light.oneSided == 0 || isInFront) {
+      LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
+      vec3 diffuseWeight = hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
+      result.diffuse = radiance * result.attenuation * ltc.diffuse * diffuseWeight;
+      result.specular = radiance * result.attenuation * ltc.specular;
+    }
+    return result;
+  }
+#endif
   if (light.type == LIGHT_DIRECTIONAL) {
     result.L = -normalize(light.direction);
   } else {
@@ -99,14 +95,4 @@ LightSample samplePunctualLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3
   result.diffuse = scaled * (hasSpecular ? brdf.diffuseWeight : vec3(1.0));
   result.specular = hasSpecular ? scaled * PI * brdf.specular : vec3(0.0);
   return result;
-}
-
-LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular,
-                        int distributionFunction) {
-#if !defined(FEATURE_USE_SHADOW_BUFFER)
-  if (light.type == LIGHT_AREA) {
-    return sampleAreaLight(light, P, N, V, f0, roughness, hasSpecular);
-  }
-#endif
-  return samplePunctualLight(light, P, N, V, f0, roughness, hasSpecular, distributionFunction);
 }

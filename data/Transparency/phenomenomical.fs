@@ -274,9 +274,10 @@ void main() {
 #endif
 
   // The lights that can add anything here are gathered first, a batch at a time, and only they are
-  // shaded: a software rasteriser runs both sides of every branch for a group of pixels, so a
-  // light that a test inside shadeLight drops would still pay its shadow lookups; a loop ends
-  // once no pixel of the group has a light left.
+  // shaded. A software rasteriser runs every branch for a whole group of pixels and a loop until
+  // no pixel of the group has an iteration left, so a light that a test inside the loop dropped
+  // would still pay for its shadow lookups, and a loop that tests before its body pays for one
+  // body more: the shading loop tests after it.
 #if defined(USE_CLUSTERED_LIGHTS)
   uvec3 clusterSize = uvec3(max(uLightClusterSize, vec3(1.0)));
 #if defined(ORTHOGRAPHIC_PROJECTION)
@@ -294,10 +295,8 @@ void main() {
   uint next = 0u;
   do {
     int batch[LIGHT_BATCH_SIZE];
-    int areaBatch[LIGHT_BATCH_SIZE];
     int batchSize = 0;
-    int areaBatchSize = 0;
-    for (; next < listLength && batchSize + areaBatchSize < LIGHT_BATCH_SIZE; ++next) {
+    for (; next < listLength && batchSize < LIGHT_BATCH_SIZE; ++next) {
 #if defined(USE_CLUSTERED_LIGHTS)
       int lightIndex = visibleLights[first + next];
       if (lightIndex < 0) {
@@ -308,25 +307,16 @@ void main() {
       int lightIndex = int(next);
 #endif
       if (canLight(lights[lightIndex], P, N)) {
-        if (lights[lightIndex].type == LIGHT_AREA) {
-          areaBatch[areaBatchSize++] = lightIndex;
-        } else {
-          batch[batchSize++] = lightIndex;
-        }
+        batch[batchSize++] = lightIndex;
       }
     }
-    // Area lights apart: their polygon integration would otherwise run for every light. The sum
-    // keeps the list's order within each kind.
-    for (int k = 0; k < batchSize; ++k) {
-      GpuLightData light = lights[batch[k]];
-      LightSample lit = samplePunctualLight(light, P, N, V, surface.f0, surface.roughness, hasSpecular,
-                                            uDistributionFunction);
-      addLight(batch[k], lit, P, viewDepth, onlyExtinction, diffuse, specular);
-    }
-    for (int k = 0; k < areaBatchSize; ++k) {
-      GpuLightData light = lights[areaBatch[k]];
-      LightSample lit = sampleAreaLight(light, P, N, V, surface.f0, surface.roughness, hasSpecular);
-      addLight(areaBatch[k], lit, P, viewDepth, onlyExtinction, diffuse, specular);
+    int k = 0;
+    if (batchSize > 0) {
+      do {
+        LightSample lit = sampleLight(lights[batch[k]], P, N, V, surface.f0, surface.roughness, hasSpecular,
+                                      uDistributionFunction);
+        addLight(batch[k], lit, P, viewDepth, onlyExtinction, diffuse, specular);
+      } while (++k < batchSize);
     }
   } while (next < listLength);
 
