@@ -135,7 +135,9 @@ ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
 
 // Percentage-closer filtering around the coordinate; the linear compare sampler adds a 2 x 2
 // bilinear tap. One loop serves the single tap (no sample radius) and the disk: a software
-// rasteriser runs every branch for a group of pixels, so each texture read is written once.
+// rasteriser runs every branch for a group of pixels, so each texture read is written once, and
+// the loop tests after its body, which saves the body that a loop testing first runs for the
+// group once every pixel is done.
 float filterShadow(ShadowCoordinate c, GpuLightData light) {
   vec2 texel = shadowTexelSize(light);
   float radius = light.sampleRadius;
@@ -172,10 +174,11 @@ float filterShadow(ShadowCoordinate c, GpuLightData light) {
   bool isDisk = radius > 0.0;
   int tapCount = isDisk ? 8 : 1;
   float sum = 0.0;
-  for (int i = 0; i < tapCount; ++i) {
+  int i = 0;
+  do {
     vec2 offset = isDisk ? POISSON_DISK[i] * radius * texel : vec2(0.0);
     sum += shadowCompareTap(light, vec4(clamp(c.uv + offset, c.low, c.high), c.layer, reference));
-  }
+  } while (++i < tapCount);
   return sum / float(tapCount);
 }
 
