@@ -116,16 +116,36 @@ vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 }
 #endif
 
-// Percentage-closer filtering around uv; the linear compare sampler adds a 2 x 2 bilinear tap.
-// The filter's tap count is not a constant on purpose: a loop of constant length is unrolled, and
-// the software rasteriser then runs every tap under a mask even where all its pixels skip them; a
-// loop ends once no pixel needs another iteration. Without a radius the one tap sits at uv.
-float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
+// Where a shadow lookup reads its map: the centre of its taps, the layer and the reference depth;
+// the taps are kept within [low, high] (a virtual cube's face; unbounded elsewhere), and isLit
+// marks a point outside every map, which is unshadowed.
+struct ShadowCoordinate {
+  vec2 uv;
+  float layer;
+  float reference;
+  vec2 low;
+  vec2 high;
+  bool searchesBlockers;
+  bool isLit;
+};
+
+const vec2 SHADOW_UNBOUNDED = vec2(3.0e38);
+
+ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
+  return ShadowCoordinate(uv, layer, reference, -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false);
+}
+
+// Percentage-closer filtering around the coordinate; the linear compare sampler adds a 2 x 2
+// bilinear tap. One loop serves the single tap (no sample radius) and the disk: a software
+// rasteriser runs every branch for a group of pixels, so each texture read is written once, and
+// the loop tests after its body, which saves the body that a loop testing first runs for the
+// group once every pixel is done.
+float filterShadow(ShadowCoordinate c, GpuLightData light) {
   vec2 texel = shadowTexelSize(light);
   float radius = light.sampleRadius;
-  int tapCount = radius > 0.0 ? 8 : 1;
+  float reference = c.reference;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
-  if (radius > 0.0) {
+  if (c.searchesBlockers && radius > 0.0) {
     // Blocker search: receivers far behind their blockers get wider penumbrae. Each tap gathers
     // the four texels a filtered tap reads and blends them bilinearly; where no texel of any tap
     // lies in front of the receiver, the filter taps at the search radius all pass.
@@ -133,8 +153,8 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
     float blockerCount = 0.0;
     bool isAnyTexelBlocking = false;
     for (int i = 0; i < 8; ++i) {
-      vec2 tapUv = uv + POISSON_DISK[i] * radius * texel;
-      vec4 quad = shadowDepthQuad(light, vec3(tapUv, layer));
+      vec2 tapUv = c.uv + POISSON_DISK[i] * radius * texel;
+      vec4 quad = shadowDepthQuad(light, vec3(tapUv, c.layer));
       isAnyTexelBlocking = isAnyTexelBlocking || any(lessThan(quad, vec4(reference)));
       // Gather order: (0, 1), (1, 1), (1, 0), (0, 0) of the 2 x 2 footprint.
       vec2 f = fract(tapUv / texel - 0.5);
@@ -145,7 +165,7 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
       }
     }
     if (!isAnyTexelBlocking) {
-      tapCount = 0;
+      return 1.0;
     }
     if (blockerCount > 0.0) {
       float blocker = blockerSum / blockerCount;
@@ -153,29 +173,35 @@ float filterShadow(vec2 uv, float layer, float reference, GpuLightData light) {
     }
   }
 #endif
-  radius = max(radius, 0.0);
+  bool isDisk = radius > 0.0;
+  int tapCount = isDisk ? 8 : 1;
   float sum = 0.0;
-  for (int i = 0; i < tapCount; ++i) {
-    sum += shadowCompareTap(light, vec4(uv + POISSON_DISK[i] * radius * texel, layer, reference));
-  }
-  return tapCount > 0 ? sum / float(tapCount) : 1.0;
+  int i = 0;
+  do {
+    vec2 offset = isDisk ? POISSON_DISK[i] * radius * texel : vec2(0.0);
+    sum += shadowCompareTap(light, vec4(clamp(c.uv + offset, c.low, c.high), c.layer, reference));
+  } while (++i < tapCount);
+  return sum / float(tapCount);
 }
 
-float projectedShadow(mat4 viewProjection, vec3 P, float layer, float bias, GpuLightData light) {
+// The coordinate of P in a perspective or orthographic map; lit outside its frustum.
+ShadowCoordinate projectedShadowCoordinate(mat4 viewProjection, vec3 P, float layer, float bias) {
   vec4 clip = viewProjection * vec4(P, 1.0);
-  if (clip.w <= 0.0) {
-    return 1.0;
-  }
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = ndc.xy * 0.5 + 0.5;
-  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) {
-    return 1.0;
-  }
-  return filterShadow(uv, layer, ndcToWindowDepth(ndc.z) - bias, light);
+  ShadowCoordinate c = shadowCoordinate(uv, layer, ndcToWindowDepth(ndc.z) - bias);
+  c.isLit = clip.w <= 0.0 || any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)));
+  return c;
 }
 
+#include "data/Include/virtualcube.glsl"
+#endif
+
+#if defined(KALVO_SHADOW_ARRAY)
+// Where P lies in the light's map, whatever its kind: the nearest cascade of a directional light,
+// a hemisphere of a dual-paraboloid map, a virtual-cube face, or the one planar layer.
 // The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
-float cascadedShadow(GpuLightData light, int lightIndex, vec3 P, float viewDepth, float bias) {
+ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, vec3 P, float bias, float viewDepth) {
   int count = clamp(light.cascadeCount, 1, 8);
   int cascadeIndex = -1;
   for (int j = count - 1; j >= 0; --j) {
@@ -183,15 +209,39 @@ float cascadedShadow(GpuLightData light, int lightIndex, vec3 P, float viewDepth
       cascadeIndex = j;
     }
   }
-  if (cascadeIndex < 0) {
-    return 1.0;
-  }
-  GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
-  return projectedShadow(cascade.shadowProjection * cascade.shadowView, P,
-                         float(light.shadowBufferSlot + cascadeIndex), bias, light);
+  GpuCascadeData cascade = cascades[8 * lightIndex + max(cascadeIndex, 0)];
+  ShadowCoordinate c = projectedShadowCoordinate(cascade.shadowProjection * cascade.shadowView, P,
+                                                 float(light.shadowBufferSlot + cascadeIndex), bias);
+  c.isLit = c.isLit || cascadeIndex < 0;
+  return c;
 }
 
-#include "data/Include/virtualcube.glsl"
+ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 P, float bias, float viewDepth) {
+  GpuCascadeData first = cascades[8 * lightIndex];
+  if (light.type == LIGHT_DIRECTIONAL) {
+    return cascadeShadowCoordinate(light, lightIndex, P, bias, viewDepth);
+  }
+  if (light.isDualParaboloid != 0) {
+    vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
+    float dist = length(v);
+    vec3 u = v / max(dist, 1e-6);
+    bool isSingle = light.type == LIGHT_AREA && light.oneSided != 0;
+    float hemisphere = isSingle ? -1.0 : (u.z >= 0.0 ? 1.0 : -1.0);
+    float layer = float(light.shadowBufferSlot) + (isSingle || hemisphere > 0.0 ? 0.0 : 1.0);
+    vec2 uv = u.xy / (1.0 + hemisphere * u.z) * 0.5 + 0.5;
+    float reference = (dist - light.shadowNear) / max(light.shadowFar - light.shadowNear, 1e-4);
+    ShadowCoordinate c = shadowCoordinate(uv, layer, reference - bias);
+    c.isLit = isSingle && u.z > 0.0;
+    return c;
+  }
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+  if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
+    int face = virtualCubeFace(P - light.position);
+    return virtualCubeCoordinate(light, P, bias, first.shadowProjection * virtualCubeFaceView(light.position, face), face);
+  }
+#endif
+  return projectedShadowCoordinate(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias);
+}
 #endif
 
 // 1 lit, 0 shadowed (before the shadow colour). viewDepth is the positive view-space depth of P.
@@ -210,33 +260,11 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
   int face = virtualCubeFace(P - light.position);
   return virtualCubeShadow(light, P, bias, lightProjMat[face] * lightViewMat[face], face);
 #elif defined(KALVO_SHADOW_ARRAY) && defined(DIRECTIONAL_LIGHT_ONLY)
-  return cascadedShadow(light, lightIndex, P, viewDepth, bias);
+  ShadowCoordinate c = cascadeShadowCoordinate(light, lightIndex, P, bias, viewDepth);
+  return c.isLit ? 1.0 : filterShadow(c, light);
 #elif defined(KALVO_SHADOW_ARRAY)
-  GpuCascadeData first = cascades[8 * lightIndex];
-  if (light.type == LIGHT_DIRECTIONAL) {
-    return cascadedShadow(light, lightIndex, P, viewDepth, bias);
-  }
-  if (light.isDualParaboloid != 0) {
-    vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
-    float dist = length(v);
-    vec3 u = v / max(dist, 1e-6);
-    bool isSingle = light.type == LIGHT_AREA && light.oneSided != 0;
-    float hemisphere = isSingle ? -1.0 : (u.z >= 0.0 ? 1.0 : -1.0);
-    if (isSingle && u.z > 0.0) {
-      return 1.0;
-    }
-    float layer = float(light.shadowBufferSlot) + (isSingle || hemisphere > 0.0 ? 0.0 : 1.0);
-    vec2 uv = u.xy / (1.0 + hemisphere * u.z) * 0.5 + 0.5;
-    float reference = (dist - light.shadowNear) / max(light.shadowFar - light.shadowNear, 1e-4);
-    return filterShadow(uv, layer, reference - bias, light);
-  }
-#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
-  if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
-    int face = virtualCubeFace(P - light.position);
-    return virtualCubeShadow(light, P, bias, first.shadowProjection * virtualCubeFaceView(light.position, face), face);
-  }
-#endif
-  return projectedShadow(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias, light);
+  ShadowCoordinate c = arrayShadowCoordinate(light, lightIndex, P, bias, viewDepth);
+  return c.isLit ? 1.0 : filterShadow(c, light);
 #else
   return 1.0;
 #endif

@@ -28,28 +28,25 @@ mat4 virtualCubeFaceView(vec3 position, int face) {
               vec4(-dot(s, position), -dot(u, position), dot(f, position), 1.0));
 }
 
-// Visibility of P on its face: the light's percentage-closer taps (none without a sample radius)
-// around P's place in the face's layer. Every tap is kept on the face's texels: past its edge the
-// per-light sampler would read its border as a blocker and the shadow memory's sampler the edge
-// texel, so the two ways of lighting would part along every cube edge.
-float virtualCubeShadow(GpuLightData light, vec3 P, float bias, mat4 faceViewProjection, int face) {
+// Where P lies on its face, for the light's percentage-closer taps (none without a sample radius).
+// Every tap is kept on the face's texels: past its edge the per-light sampler would read its
+// border as a blocker and the shadow memory's sampler the edge texel, so the two ways of lighting
+// would part along every cube edge.
+ShadowCoordinate virtualCubeCoordinate(GpuLightData light, vec3 P, float bias, mat4 faceViewProjection, int face) {
   vec4 clip = faceViewProjection * vec4(P, 1.0);
-  if (clip.w <= 0.0) {
-    return 1.0;
-  }
   vec3 ndc = clip.xyz / clip.w;
-  vec2 uv = ndc.xy * 0.5 + 0.5;
   vec2 texel = shadowTexelSize(light);
-  vec2 low = 0.5 * texel;
-  vec2 high = vec2(1.0) - low;
-  vec4 coordinate = vec4(clamp(uv, low, high), float(light.shadowBufferSlot + face), ndcToWindowDepth(ndc.z) - bias);
-  if (light.sampleRadius <= 0.0) {
-    return shadowCompareTap(light, coordinate);
-  }
-  float sum = 0.0;
-  for (int i = 0; i < 8; ++i) {
-    coordinate.xy = clamp(uv + POISSON_DISK[i] * light.sampleRadius * texel, low, high);
-    sum += shadowCompareTap(light, coordinate);
-  }
-  return sum / 8.0;
+  ShadowCoordinate c = shadowCoordinate(ndc.xy * 0.5 + 0.5, float(light.shadowBufferSlot + face),
+                                        ndcToWindowDepth(ndc.z) - bias);
+  c.low = 0.5 * texel;
+  c.high = vec2(1.0) - c.low;
+  c.searchesBlockers = false;
+  c.isLit = clip.w <= 0.0;
+  return c;
+}
+
+// Visibility of P on its face.
+float virtualCubeShadow(GpuLightData light, vec3 P, float bias, mat4 faceViewProjection, int face) {
+  ShadowCoordinate c = virtualCubeCoordinate(light, P, bias, faceViewProjection, face);
+  return c.isLit ? 1.0 : filterShadow(c, light);
 }

@@ -168,26 +168,37 @@ vec4 froxelScattering(vec2 screenUv, float viewDepth) {
 }
 #endif
 
-// Direct light of one light on the surface: diffuse irradiance share (without albedo) and
-// specular radiance, the shadow's visibility and, with volumetrics, the extinction applied.
-void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, float viewDepth, bool onlyExtinction,
-                inout vec3 diffuse, inout vec3 specular) {
-  GpuLightData light = lights[lightIndex];
-  // Beyond a local light's reach its attenuation is exactly 0: nothing to evaluate.
-  if (light.type != LIGHT_DIRECTIONAL) {
-    float reach = attenuationRange(light, 0.0);
-    if (reach < 0.0 || distance(P, light.position) > reach) {
-      return;
-    }
+// Lights gathered per batch before they are shaded.
+const int LIGHT_BATCH_SIZE = 8;
+
+// False only where the light adds exactly nothing at P: beyond a local light's reach, outside a
+// spot's cone, or (but for area lights, which light a whole hemisphere) behind the surface.
+bool canLight(GpuLightData light, vec3 P, vec3 N) {
+  if (light.type == LIGHT_DIRECTIONAL) {
+    return dot(N, -normalize(light.direction)) > 0.0;
   }
-  bool hasSpecular = any(greaterThan(f0, vec3(0.0)));
-  LightSample lit = sampleLight(light, P, N, V, f0, roughness, hasSpecular, uDistributionFunction);
-  vec3 lightDiffuse = lit.diffuse;
-  vec3 lightSpecular = lit.specular;
-  float NoL = lit.NoL;
+  float reach = attenuationRange(light, 0.0);
+  if (reach < 0.0 || distance(P, light.position) > reach) {
+    return false;
+  }
+  if (light.type == LIGHT_AREA) {
+    return true;
+  }
+  // As sampleLight forms it: a cone factor or N.L of 0 makes both its terms 0.
+  vec3 toLight = light.position - P;
+  vec3 L = toLight / max(length(toLight), 1e-6);
+  return dot(N, L) > 0.0 && spotConeFactor(light, L) > 0.0;
+}
+
+// Direct light of one light on the surface, its unshadowed sample given: the diffuse irradiance
+// share (without albedo) and specular radiance, the shadow's visibility and, with volumetrics, the
+// extinction applied.
+void addLight(int lightIndex, LightSample lit, vec3 P, float viewDepth, bool onlyExtinction, inout vec3 diffuse,
+              inout vec3 specular) {
+  GpuLightData light = lights[lightIndex];
   // Out of the light's reach (range, cone, facing away) nothing changes: skip its extinction and
   // shadow lookups, the dearest part of a light.
-  if (all(equal(lightDiffuse + lightSpecular, vec3(0.0)))) {
+  if (all(equal(lit.diffuse + lit.specular, vec3(0.0)))) {
     return;
   }
   float extinction = 1.0;
@@ -203,12 +214,12 @@ void shadeLight(int lightIndex, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness
     extinction = passTransmittance;
   }
 #endif
-  vec3 visibility = shadowTransmission(light, shadowVisibility(light, lightIndex, P, NoL, viewDepth, ivec2(gl_FragCoord.xy)));
+  vec3 visibility = shadowTransmission(light, shadowVisibility(light, lightIndex, P, lit.NoL, viewDepth, ivec2(gl_FragCoord.xy)));
   if (light.diffuseEnabled != 0) {
-    diffuse += lightDiffuse * visibility * extinction;
+    diffuse += lit.diffuse * visibility * extinction;
   }
   if (light.specularEnabled != 0) {
-    specular += lightSpecular * visibility * extinction;
+    specular += lit.specular * visibility * extinction;
   }
 }
 
@@ -262,6 +273,11 @@ void main() {
   const bool onlyExtinction = false;
 #endif
 
+  // The lights that can add anything here are gathered first, a batch at a time, and only they are
+  // shaded. A software rasteriser runs every branch for a whole group of pixels and a loop until
+  // no pixel of the group has an iteration left, so a light that a test inside the loop dropped
+  // would still pay for its shadow lookups, and a loop that tests before its body pays for one
+  // body more: the shading loop tests after it.
 #if defined(USE_CLUSTERED_LIGHTS)
   uvec3 clusterSize = uvec3(max(uLightClusterSize, vec3(1.0)));
 #if defined(ORTHOGRAPHIC_PROJECTION)
@@ -271,18 +287,38 @@ void main() {
 #endif
   vec2 screenUv = gl_FragCoord.xy / vec2(textureSize(uGBuffer4, 0));
   uint first = clusterIndex(clusterOfPixel(screenUv, slice, clusterSize), clusterSize) * uMaxLightsPerCluster;
-  for (uint i = 0u; i < uMaxLightsPerCluster; ++i) {
-    int lightIndex = visibleLights[first + i];
-    if (lightIndex < 0) {
-      break;
-    }
-    shadeLight(lightIndex, P, N, V, surface.f0, surface.roughness, viewDepth, onlyExtinction, diffuse, specular);
-  }
+  uint listLength = uMaxLightsPerCluster;
 #else
-  for (int i = 0; i < uLightCount; ++i) {
-    shadeLight(i, P, N, V, surface.f0, surface.roughness, viewDepth, onlyExtinction, diffuse, specular);
-  }
+  uint listLength = uint(max(uLightCount, 0));
 #endif
+  bool hasSpecular = any(greaterThan(surface.f0, vec3(0.0)));
+  uint next = 0u;
+  do {
+    int batch[LIGHT_BATCH_SIZE];
+    int batchSize = 0;
+    for (; next < listLength && batchSize < LIGHT_BATCH_SIZE; ++next) {
+#if defined(USE_CLUSTERED_LIGHTS)
+      int lightIndex = visibleLights[first + next];
+      if (lightIndex < 0) {
+        next = listLength;
+        break;
+      }
+#else
+      int lightIndex = int(next);
+#endif
+      if (canLight(lights[lightIndex], P, N)) {
+        batch[batchSize++] = lightIndex;
+      }
+    }
+    int k = 0;
+    if (batchSize > 0) {
+      do {
+        LightSample lit = sampleLight(lights[batch[k]], P, N, V, surface.f0, surface.roughness, hasSpecular,
+                                      uDistributionFunction);
+        addLight(batch[k], lit, P, viewDepth, onlyExtinction, diffuse, specular);
+      } while (++k < batchSize);
+    }
+  } while (next < listLength);
 
   float meanTransmission = dot(transmission, vec3(1.0 / 3.0));
   float hidden = coverage * (1.0 - meanTransmission);

@@ -351,7 +351,10 @@ void PrydenRenderer::createPasses() {
     }
     (void)m_transparency->renderTransparentGBufferStep(
         sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
-        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample());
+        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample(),
+        [&](const std::string& name, const std::function<void()>& body) {
+          runTimedPass(sample.frameInfo, name, body);
+        });
     if (m_transparencyVolumetrics) {
       m_transparencyVolumetrics->setOperation(nullptr);
     }
@@ -359,7 +362,10 @@ void PrydenRenderer::createPasses() {
   };
   m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
     const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
-    auto resolved = m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer);
+    auto resolved = m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer,
+                                                 [&](const std::string& name, const std::function<void()>& body) {
+                                                   runTimedPass(sample.frameInfo, name, body);
+                                                 });
     glViewport(0, 0, m_width, m_height);
     return resolved ? resolved : current;
   };

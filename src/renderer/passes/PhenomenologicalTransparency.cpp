@@ -103,6 +103,15 @@ std::unique_ptr<Shader> createPolygonShader(const char* fragment, bool tessellat
   return Shader::createFromFiles(kShaderName, kVertex, fragment, {{"DISABLE_TESSELLATION", "1"}}, {});
 }
 
+void runSubStep(const PhenomenologicalTransparency::SubStep& subStep, const char* name,
+                const std::function<void()>& body) {
+  if (subStep) {
+    subStep(name, body);
+  } else {
+    body();
+  }
+}
+
 bool buildShader(Shader* shader) {
   if (shader == nullptr || !rebuildShader(shader)) {
     LOG(WARNING) << "[" << kTag << "] shader \"" << (shader != nullptr ? shader->getName() : std::string("null"))
@@ -256,25 +265,29 @@ std::array<float, 4> PhenomenologicalTransparency::getAttachmentClearValue(int a
 bool PhenomenologicalTransparency::renderTransparentGBufferStep(
     PrydenScene& scene, const quillo::cg::Camera& camera, quillo::gl::Framebuffer& transparentGBuffer,
     const LightingInputs& inputs, const std::function<void(const std::function<void()>&)>& withDepthConvention,
-    bool isFirstSample) {
+    bool isFirstSample, const SubStep& subStep) {
   if (!scene.hasTransparentMaterials()) {
     return false;
   }
   if (isFirstSample && scene.isMotionBlurActive()) {
     const auto prepass = [&] { renderDepthPrepass(scene, camera); };
-    if (withDepthConvention) {
-      withDepthConvention(prepass);
-    } else {
-      prepass();
-    }
+    runSubStep(subStep, "transparency-depth-prepass", [&] {
+      if (withDepthConvention) {
+        withDepthConvention(prepass);
+      } else {
+        prepass();
+      }
+    });
   }
   const auto accumulate = [&] { render(scene, camera, transparentGBuffer, inputs); };
   // The depth test compares with the opaque depth, so the accumulation draws in its convention.
-  if (withDepthConvention && inputs.opaqueDepth != nullptr) {
-    withDepthConvention(accumulate);
-  } else {
-    accumulate();
-  }
+  runSubStep(subStep, "transparency-accumulation", [&] {
+    if (withDepthConvention && inputs.opaqueDepth != nullptr) {
+      withDepthConvention(accumulate);
+    } else {
+      accumulate();
+    }
+  });
   releaseInputs();
   return true;
 }
@@ -561,61 +574,69 @@ void PhenomenologicalTransparency::setViewUniforms(Shader& shader, const PrydenS
 
 std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
     const quillo::cg::Camera& camera, const quillo::gl::Texture* opaqueComposition,
-    const IRenderResourceView& transparentGBuffer) {
+    const IRenderResourceView& transparentGBuffer, const SubStep& subStep) {
   if (opaqueComposition == nullptr) {
     LOG(WARNING) << "Transparency Resolve: OpaqueComposition empty!";
     return {};
   }
   quillo::gl::DebugGroup group("Transparency Resolve");
-  m_background.bind();
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glViewport(0, 0, opaqueComposition->getWidth(), opaqueComposition->getHeight());
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  FullscreenQuad::instance().renderTexture(opaqueComposition);
-  const auto background = m_background.getColorBuffer(0);
-  m_background.unbind();
-  quillo::gl::Texture* backgroundTexture = background ? background->getTexture() : nullptr;
-  if (backgroundTexture != nullptr) {
-    glGenerateTextureMipmap(backgroundTexture->getTextureId());
-  }
-
-  m_result.bind();
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  if (detail::isShaderUsable(m_blendingShader.get())) {
-    m_blendingShader->use();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    static constexpr std::array<std::pair<const char*, std::uint8_t>, 6> kInputs{{{"accumulationTexture", 0},
-                                                                                 {"modulationTexture", 2},
-                                                                                 {"refractionOpacityTexture", 3},
-                                                                                 {"reflectionTexture", 1},
-                                                                                 {"envRefractionTexture", 4},
-                                                                                 {"transmissiveTexture", 5}}};
-    for (const auto& [name, attachment] : kInputs) {
-      const auto texture = transparentGBuffer.getColorTexture(attachment);
-      m_blendingShader->setTexture2D(name, texture.get(), attachment, m_nearestSampler);
-    }
-    m_blendingShader->setTexture2D("backgroundTexture", backgroundTexture, 7, m_mipSampler);
-    m_blendingShader->setUniform("backgroundTextureMaxLod", std::max(storedLevels(backgroundTexture), 1));
-    m_blendingShader->setUniform(
-        "uPixelPerDeviation",
-        computePixelsPerDeviation(camera.getVerticalFov(), backgroundTexture != nullptr ? backgroundTexture->getWidth() : 1));
-    FullscreenQuad::instance().render();
-    glDisable(GL_BLEND);
-  } else {
-    LOG(WARNING) << "[" << kTag << "] resolve shader unusable: the opaque image passes unchanged";
+  std::shared_ptr<RenderBufferHandle> background;
+  quillo::gl::Texture* backgroundTexture = nullptr;
+  runSubStep(subStep, "transparency-background-mips", [&] {
+    m_background.bind();
+    glUseProgram(0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, opaqueComposition->getWidth(), opaqueComposition->getHeight());
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
     FullscreenQuad::instance().renderTexture(opaqueComposition);
-  }
-  auto result = m_result.getColorBuffer(0);
-  m_result.unbind();
+    background = m_background.getColorBuffer(0);
+    m_background.unbind();
+    backgroundTexture = background ? background->getTexture() : nullptr;
+    if (backgroundTexture != nullptr) {
+      glGenerateTextureMipmap(backgroundTexture->getTextureId());
+    }
+  });
+
+  std::shared_ptr<RenderBufferHandle> result;
+  runSubStep(subStep, "transparency-resolve", [&] {
+    m_result.bind();
+    glUseProgram(0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    if (detail::isShaderUsable(m_blendingShader.get())) {
+      m_blendingShader->use();
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      static constexpr std::array<std::pair<const char*, std::uint8_t>, 6> kInputs{{{"accumulationTexture", 0},
+                                                                                    {"modulationTexture", 2},
+                                                                                    {"refractionOpacityTexture", 3},
+                                                                                    {"reflectionTexture", 1},
+                                                                                    {"envRefractionTexture", 4},
+                                                                                    {"transmissiveTexture", 5}}};
+      for (const auto& [name, attachment] : kInputs) {
+        const auto texture = transparentGBuffer.getColorTexture(attachment);
+        m_blendingShader->setTexture2D(name, texture.get(), attachment, m_nearestSampler);
+      }
+      m_blendingShader->setTexture2D("backgroundTexture", backgroundTexture, 7, m_mipSampler);
+      m_blendingShader->setUniform("backgroundTextureMaxLod", std::max(storedLevels(backgroundTexture), 1));
+      m_blendingShader->setUniform(
+          "uPixelPerDeviation",
+          computePixelsPerDeviation(camera.getVerticalFov(),
+                                    backgroundTexture != nullptr ? backgroundTexture->getWidth() : 1));
+      FullscreenQuad::instance().render();
+      glDisable(GL_BLEND);
+    } else {
+      LOG(WARNING) << "[" << kTag << "] resolve shader unusable: the opaque image passes unchanged";
+      FullscreenQuad::instance().renderTexture(opaqueComposition);
+    }
+    result = m_result.getColorBuffer(0);
+    m_result.unbind();
+  });
   return result;
 }
 

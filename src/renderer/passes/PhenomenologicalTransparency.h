@@ -83,16 +83,20 @@ public:
   // The motion blur's front-depth input.
   void addFrontfaceDepthConsumer(const IRenderBufferConsumer& consumer, DepthConsumerHandle& handle);
 
+  // Runs a part of a step as a timed sub-step of the renderer's frame (the body alone when empty).
+  using SubStep = std::function<void(const std::string& name, const std::function<void()>& body)>;
+
   // The renderer's "transparent-gbuffer" step: nothing without a transparent material; with motion
   // blur active the depth pre-passes first (through `withDepthConvention`, the renderer's reverse-Z
   // wrapper; called directly when empty), then the accumulation (through the wrapper as well when
   // the inputs carry the opaque depth); the inputs are let go after.
   // The pre-passes run in the first sample of a frame only: the motion blur reads their depth once,
   // after the samples, and the samples differ only by a sub-pixel jitter. True when the step drew.
+  // Sub-steps: "transparency-depth-prepass" and "transparency-accumulation".
   bool renderTransparentGBufferStep(PrydenScene& scene, const quillo::cg::Camera& camera,
                                     quillo::gl::Framebuffer& transparentGBuffer, const LightingInputs& inputs,
                                     const std::function<void(const std::function<void()>&)>& withDepthConvention,
-                                    bool isFirstSample = true);
+                                    bool isFirstSample = true, const SubStep& subStep = {});
   // Back- and front-face depth of the transparent draw list.
   void renderDepthPrepass(PrydenScene& scene, const quillo::cg::Camera& camera);
   // The accumulation into the bound-by-this-call transparent G-buffer. The opaque depth of the
@@ -101,9 +105,11 @@ public:
   void render(PrydenScene& scene, const quillo::cg::Camera& camera, quillo::gl::Framebuffer& transparentGBuffer,
               const LightingInputs& inputs);
   // Colour attachment 0 of "Transparency-Result", or empty (warning) without an opaque texture.
+  // Sub-steps: "transparency-background-mips" and "transparency-resolve".
   [[nodiscard]] std::shared_ptr<RenderBufferHandle> resolveScene(const quillo::cg::Camera& camera,
                                                                  const quillo::gl::Texture* opaqueComposition,
-                                                                 const IRenderResourceView& transparentGBuffer);
+                                                                 const IRenderResourceView& transparentGBuffer,
+                                                                 const SubStep& subStep = {});
 
   // False at the first target that refuses the size (the later ones keep theirs).
   [[nodiscard]] bool resize(int width, int height);

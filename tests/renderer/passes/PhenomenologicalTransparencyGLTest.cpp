@@ -7,6 +7,7 @@
 
 #include "../scene/detail/SceneBuilder.h"
 #include "../scene/detail/SceneTestSupport.h"
+#include "../shading/detail/LightRecords.h"
 #include "base/cg/Camera.h"
 #include "detail/PostPassGLFixture.h"
 #include "gl/Helper.h"
@@ -545,6 +546,54 @@ TEST_F(PhenomenologicalTransparencyGLTest, LightsShadeTheTransparentSurface) {
   const glm::vec3 want = 0.5f * radiance + 0.5f * background;
   const glm::vec3 got = glm::vec3(texels[16 * kSize + 16]);
   EXPECT_LE(glm::length(got - want), 4e-3f) << got.r << " " << got.g << " " << got.b;
+}
+
+// The shader gathers the lights that can reach a fragment before it shades them, in batches: every
+// light that reaches it must still be shaded, wherever it stands in the list and however many
+// there are, and the lights that cannot (from behind, beyond their reach, outside their cone) add
+// nothing. Ten directional lights of 0.15 facing the quad, with lights that cannot reach it
+// between them, give the picture of one light of 1.5.
+TEST_F(PhenomenologicalTransparencyGLTest, EveryLightThatReachesTheSurfaceIsShadedWhereverItIsListed) {
+  using shared::Light;
+  const TransparentLayer layer{0.5f, glm::vec3(0.0f), glm::vec3(0.2f, 0.4f, 0.6f)};
+  const glm::vec3 colour(1.0f, 0.5f, 0.25f);
+  const glm::vec3 front(0.0f, 0.0f, -1.0f);
+  // What cannot reach the quad at z = 0 facing +z (its points lie within 0.5 of the origin): a
+  // directional light from behind, a point light beyond its reach, a spot turned away, a point
+  // light behind it.
+  const auto unreachable = [&](int kind, std::uint64_t id) {
+    switch (kind) {
+      case 0:
+        return test::makeLight(id, Light::typeDirectional, 5.0f, colour, glm::vec3(0.0f), -front);
+      case 1: {
+        Light far = test::makeLight(id, Light::typePoint, 5.0f, colour, glm::vec3(0.0f, 0.0f, 3.0f), front);
+        far.source.falloff = glm::vec2(0.0f, 1.0f);
+        return far;
+      }
+      case 2:
+        return test::makeLight(id, Light::typeSpot, 5.0f, colour, glm::vec3(0.0f, 0.0f, 1.0f), -front);
+      default:
+        return test::makeLight(id, Light::typePoint, 5.0f, colour, glm::vec3(0.0f, 0.0f, -1.0f), front);
+    }
+  };
+  const auto scene = buildScene({layer}, {100}, {}, [&](test::SceneBuilder& builder) {
+    std::uint64_t id = 200;
+    for (int i = 0; i < 10; ++i) {
+      builder.light(test::makeLight(id++, Light::typeDirectional, 0.15f, colour, glm::vec3(0.0f), front));
+      // One or two that cannot reach after each, so the batches hold some of each.
+      for (int j = 0; j <= i % 2; ++j) {
+        builder.light(unreachable((i + j) % 4, id++));
+      }
+    }
+  });
+  const auto texels = renderAndResolve(*scene);
+  ASSERT_EQ(scene->getLightBuffer().getLights().size(), 25u);
+  const glm::vec3 radiance = layer.albedo * (1.5f * colour + glm::vec3(0.5f));
+  for (const auto& [x, y] : {std::pair{16, 16}, std::pair{12, 19}, std::pair{19, 12}}) {
+    const glm::vec3 want = 0.5f * radiance + 0.5f * glm::vec3(backgroundColour(x, y));
+    const glm::vec3 got = glm::vec3(texels[static_cast<std::size_t>(y * kSize + x)]);
+    EXPECT_LE(glm::length(got - want), 4e-3f) << x << ", " << y << ": " << got.r << " " << got.g << " " << got.b;
+  }
 }
 
 // Clear glass (full coverage, full transmission) shows the background unchanged at an index of 1;
