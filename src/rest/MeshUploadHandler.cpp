@@ -35,10 +35,10 @@ void MeshUploadHandler::preparePayload(std::uint64_t byteSize) {
     return;
   }
   const auto count = static_cast<std::size_t>(byteSize / size);
+  // Zero-filled: the parts arrive in any order and a hand-over does not wait for all of them.
   try {
     switch (m_kind) {
       case SerializationDataType::Vertices:
-      // Zero-filled: the parts arrive in any order and a hand-over does not wait for all of them.
       case SerializationDataType::Normals:
         m_vec3 = std::make_shared<quillo::cg::Geometry::Vec3Array>(count, glm::vec3(0.0f));
         break;
