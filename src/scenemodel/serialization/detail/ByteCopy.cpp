@@ -10,8 +10,9 @@ namespace {
 // The C library copies blocks between a few KiB and the second cache level's size with a string
 // move, which on AMD Zen runs at a tenth of its speed when the destination lies 1 to 63 bytes
 // above the source modulo 4 KiB (as a record's array allocated right after the request body
-// does). Pieces this small take the library's vector moves instead.
-constexpr std::size_t copyPieceBytes = 2048;
+// does); its vector loop for a few KiB loses half its speed there too. Pieces this small it
+// copies at full speed whatever the distance (measured from 4 MiB in cache to 48 MiB in memory).
+constexpr std::size_t copyPieceBytes = 512;
 constexpr std::uintptr_t shortDistanceBytes = 64;
 
 // Called rather than expanded in line, so a piece of known size still takes the library's path.
