@@ -180,28 +180,28 @@ void MeshBinding::updateStream(GLuint buffer, GLuint binding, const void* data, 
   logGlError(bindingMessage + toString());
 }
 
-void MeshBinding::updatePositions(const std::vector<glm::vec3>& positions) {
+void MeshBinding::updatePositions(std::span<const glm::vec3> positions) {
   m_vertexCount = positions.size();
   updateStream(m_positionVBO, 0, positions.data(), positions.size(), sizeof(glm::vec3), ": updating positions",
                ": updating position vb binding");
 }
 
-void MeshBinding::updateTexcoords(const std::vector<glm::vec2>& texcoords) {
+void MeshBinding::updateTexcoords(std::span<const glm::vec2> texcoords) {
   updateStream(m_texcoordVBO, 1, texcoords.data(), texcoords.size(), sizeof(glm::vec2), ": updating texcoords",
                ": updating texcooords vb binding");
 }
 
-void MeshBinding::updateNormals(const std::vector<glm::vec3>& normals) {
+void MeshBinding::updateNormals(std::span<const glm::vec3> normals) {
   updateStream(m_normalVBO, 2, normals.data(), normals.size(), sizeof(glm::vec3), ": updating normals",
                ": updating normals vb binding");
 }
 
-void MeshBinding::updateTangents(const std::vector<glm::vec4>& tangents) {
+void MeshBinding::updateTangents(std::span<const glm::vec4> tangents) {
   updateStream(m_tangentVBO, 3, tangents.data(), tangents.size(), sizeof(glm::vec4), ": updating tangents",
                ": updating tangents vb binding");
 }
 
-void MeshBinding::updateIndices(const std::vector<std::uint32_t>& indices) {
+void MeshBinding::updateIndices(std::span<const std::uint32_t> indices) {
   m_indexCount = indices.size();
   if (indices.empty() || m_vao == 0) {
     return;

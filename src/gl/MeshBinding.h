@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,12 @@ public:
   // Uploads every stream the geometry has; nothing for null.
   void updateFromGeometry(const cg::Geometry* geometry);
   // Each replaces the whole stream. The vertex count follows the positions, even when empty.
-  void updatePositions(const std::vector<glm::vec3>& positions);
-  void updateNormals(const std::vector<glm::vec3>& normals);
-  void updateTexcoords(const std::vector<glm::vec2>& texcoords);
-  void updateTangents(const std::vector<glm::vec4>& tangents);
+  void updatePositions(std::span<const glm::vec3> positions);
+  void updateNormals(std::span<const glm::vec3> normals);
+  void updateTexcoords(std::span<const glm::vec2> texcoords);
+  void updateTangents(std::span<const glm::vec4> tangents);
   // An empty array switches to non-indexed drawing.
-  void updateIndices(const std::vector<std::uint32_t>& indices);
+  void updateIndices(std::span<const std::uint32_t> indices);
 
   // One instance per world matrix. Without previous matrices the current ones are used (no motion).
   // Shorter colour or previous streams are padded (white, the current matrix) and longer ones cut,

@@ -35,12 +35,19 @@ void MeshUploadHandler::preparePayload(std::uint64_t byteSize) {
     return;
   }
   const auto count = static_cast<std::size_t>(byteSize / size);
+  // Zero-filled: the parts arrive in any order and a hand-over does not wait for all of them.
   try {
     switch (m_kind) {
       case SerializationDataType::Vertices:
-      case SerializationDataType::Normals: m_vec3 = std::make_shared<quillo::cg::Geometry::Vec3Array>(count); break;
-      case SerializationDataType::Texcoords: m_vec2 = std::make_shared<quillo::cg::Geometry::Vec2Array>(count); break;
-      case SerializationDataType::Indices: m_indices = std::make_shared<quillo::cg::Geometry::IndexArray>(count); break;
+      case SerializationDataType::Normals:
+        m_vec3 = std::make_shared<quillo::cg::Geometry::Vec3Array>(count, glm::vec3(0.0f));
+        break;
+      case SerializationDataType::Texcoords:
+        m_vec2 = std::make_shared<quillo::cg::Geometry::Vec2Array>(count, glm::vec2(0.0f));
+        break;
+      case SerializationDataType::Indices:
+        m_indices = std::make_shared<quillo::cg::Geometry::IndexArray>(count, 0u);
+        break;
       default: break;
     }
   } catch (const std::bad_alloc&) {

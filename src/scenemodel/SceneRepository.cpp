@@ -324,7 +324,7 @@ bool SceneRepository::upsertArray(MeshArray which, const Identifier& modelId, co
   // The stored mesh may be held by updates and the render side: change a copy (which shares the
   // other arrays) and store that.
   auto mesh = std::make_shared<Submesh>(*stored);
-  auto copy = std::make_shared<std::vector<T>>(array.begin(), array.end());
+  auto copy = std::make_shared<quillo::cg::Geometry::Array<T>>(array.begin(), array.end());
   switch (which) {
     case MeshArray::Vertices:
       if constexpr (std::is_same_v<T, glm::vec3>) {

@@ -1,5 +1,6 @@
 #include "base/cg/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -11,8 +12,8 @@
 namespace quillo::cg {
 namespace {
 
-using Vec3s = std::vector<glm::vec3>;
-using Vec2s = std::vector<glm::vec2>;
+using Vec3s = Geometry::Vec3Array;
+using Vec2s = Geometry::Vec2Array;
 
 void expectNear(const glm::vec4& actual, const glm::vec4& expected, float tolerance = 1e-5f) {
   for (int i = 0; i < 4; ++i) {
@@ -62,6 +63,26 @@ TEST(GeometryTest, CopiesShareArraysAndResizeCopiesOnWrite) {
   EXPECT_EQ(b.getVertexCount(), 5u);
   EXPECT_NE(a.getVertices(), b.getVertices());
   EXPECT_EQ((*b.getVertices())[1], glm::vec3(1, 0, 0));
+}
+
+// The arrays themselves leave what they grow by unset; the resizers still hand out zeros, also
+// where shrinking and growing again reuses memory that held other values.
+TEST(GeometryTest, ResizersZeroWhatTheyAdd) {
+  Geometry g;
+  const auto check = [](auto resize, auto value) {
+    using Element = decltype(value);
+    auto& created = resize(8);
+    EXPECT_EQ(std::count(created.begin(), created.end(), Element{}), 8);
+    std::fill(created.begin(), created.end(), value);
+    resize(2);
+    auto& grown = resize(8);
+    EXPECT_EQ(grown[1], value);
+    EXPECT_EQ(std::count(grown.begin() + 2, grown.end(), Element{}), 6);
+  };
+  check([&](std::size_t n) -> auto& { return g.resizeVertices(n); }, glm::vec3(7.0f));
+  check([&](std::size_t n) -> auto& { return g.resizeNormals(n); }, glm::vec3(-1.0f));
+  check([&](std::size_t n) -> auto& { return g.resizeTexcoords(n); }, glm::vec2(3.0f));
+  check([&](std::size_t n) -> auto& { return g.resizeIndices(n); }, 5u);
 }
 
 TEST(GeometryTest, DirtyFlagRules) {

@@ -164,7 +164,7 @@ TEST_F(MeshBindingGLTest, ShortInstanceStreamsArePadded) {
 TEST_F(MeshBindingGLTest, EmptyIndicesSwitchToArrays) {
   MeshBinding mesh;
   mesh.updatePositions(kQuad);
-  mesh.updateIndices({0, 1, 2});
+  mesh.updateIndices(std::vector<std::uint32_t>{0, 1, 2});
   EXPECT_EQ(mesh.getIndexCount(), 3u);
   mesh.updateIndices({});
   EXPECT_EQ(mesh.getIndexCount(), 0u);
@@ -176,8 +176,8 @@ TEST_F(MeshBindingGLTest, EmptyIndicesSwitchToArrays) {
 
 TEST_F(MeshBindingGLTest, UpdatesFromGeometry) {
   cg::Geometry geometry;
-  geometry.resizeVertices(4) = kQuadCorners;
-  geometry.resizeIndices(6) = kQuadIndices;
+  geometry.resizeVertices(4).assign(kQuadCorners.begin(), kQuadCorners.end());
+  geometry.resizeIndices(6).assign(kQuadIndices.begin(), kQuadIndices.end());
   MeshBinding mesh;
   mesh.updateFromGeometry(&geometry);
   mesh.updateFromGeometry(nullptr);
@@ -252,9 +252,9 @@ TEST_F(MeshBindingGLTest, VertexLayoutIsTheShaderContract) {
     EXPECT_NE(buffer(location), 0) << "instance streams have their buffer before any instance is set";
   }
   mesh.updatePositions(kQuadCorners);
-  mesh.updateTexcoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  mesh.updateNormals({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
-  mesh.updateTangents({{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}});
+  mesh.updateTexcoords(std::vector<glm::vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  mesh.updateNormals(std::vector<glm::vec3>(4, glm::vec3(0, 0, 1)));
+  mesh.updateTangents(std::vector<glm::vec4>(4, glm::vec4(1, 0, 0, 1)));
   for (const auto& row : layout) {
     SCOPED_TRACE(row.location);
     EXPECT_EQ(attribute(row.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);

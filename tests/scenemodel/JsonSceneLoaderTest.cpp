@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using kalvo::test::LogCapture;
 using quillo::logging::Level;
+using quillo::cg::Geometry;
 using test::SceneFolder;
 
 const quillo::data::Uuid loadId = quillo::data::uuidFromString("0a1b2c3d-4e5f-4a6b-8c7d-0e1f2a3b4c5d");
@@ -382,7 +383,7 @@ TEST(JsonSceneLoader, ResolvesTheEnvironmentTextureBelowTheSceneFolder) {
 TEST(JsonSceneLoader, TakesMeshArraysFromTheFilesNamedAfterMeshAndId) {
   SceneFolder folder;
   folder.write("Mesh_7_12.json", SceneFolder::meshJson(7, 12));
-  const std::vector<glm::vec3> positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const Geometry::Vec3Array positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   folder.writeMeshArray("meshdata/Mesh_7_12.vertices", positions);
   // Another submesh's arrays, which must not be attached here.
   folder.writeMeshArray("meshdata/Mesh_12_7.normals", positions);
@@ -410,10 +411,10 @@ TEST(JsonSceneLoader, PutsEachMeshDataFileIntoItsOwnArray) {
   folder.write("Mesh_1_3.json", SceneFolder::meshJson(1, 3));
   folder.write("Meshes.json", "not a mesh file: the prefix is \"Mesh_\"");
   folder.write("mesh_4_5.json", "not a mesh file either");
-  const std::vector<glm::vec3> positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-  const std::vector<glm::vec3> normals(4, glm::vec3{0, 0, 1});
-  const std::vector<glm::vec2> texcoords{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  const std::vector<std::uint32_t> indices{0, 1, 2, 2, 1, 3};
+  const Geometry::Vec3Array positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  const Geometry::Vec3Array normals(4, glm::vec3{0, 0, 1});
+  const Geometry::Vec2Array texcoords{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  const Geometry::IndexArray indices{0, 1, 2, 2, 1, 3};
   folder.writeMeshArray("meshdata/Mesh_1_2.vertices", positions);
   folder.writeMeshArray("meshdata/Mesh_1_2.normals", normals);
   folder.writeMeshArray("meshdata/Mesh_1_2.uvs", texcoords);

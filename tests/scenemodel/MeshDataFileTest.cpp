@@ -14,6 +14,7 @@ namespace pryden::shared::detail {
 namespace {
 
 using quillo::logging::Level;
+using quillo::cg::Geometry;
 using test::SceneFolder;
 
 std::vector<std::uint8_t> countingBytes(std::size_t size) {
@@ -26,9 +27,9 @@ std::vector<std::uint8_t> countingBytes(std::size_t size) {
 
 TEST(MeshDataFile, ReadsEachArrayKindAsStored) {
   SceneFolder folder;
-  const std::vector<glm::vec3> positions{{1.0f, 2.0f, 3.0f}, {-4.5f, 0.0f, 1e6f}};
-  const std::vector<glm::vec2> texcoords{{0.25f, 0.75f}, {1.0f, 0.0f}, {0.5f, 0.5f}};
-  const std::vector<std::uint32_t> indices{0, 1, 2, 0xffffffffu};
+  const Geometry::Vec3Array positions{{1.0f, 2.0f, 3.0f}, {-4.5f, 0.0f, 1e6f}};
+  const Geometry::Vec2Array texcoords{{0.25f, 0.75f}, {1.0f, 0.0f}, {0.5f, 0.5f}};
+  const Geometry::IndexArray indices{0, 1, 2, 0xffffffffu};
   folder.writeMeshArray("a.vertices", positions);
   folder.writeMeshArray("a.uvs", texcoords);
   folder.writeMeshArray("a.idx", indices);
@@ -48,7 +49,7 @@ TEST(MeshDataFile, ReadsTheCountLittleEndian) {
   folder.write("a.idx", std::string("\x0c\x00\x00\x00", 4) + std::string(12, '\x01'));
   const auto indices = readIndexMeshData(folder.path() / "a.idx");
   ASSERT_TRUE(indices);
-  EXPECT_EQ(*indices, std::vector<std::uint32_t>(3, 0x01010101u));
+  EXPECT_EQ(*indices, Geometry::IndexArray(3, 0x01010101u));
 }
 
 enum class Kind { Vec3, Vec2, Index };

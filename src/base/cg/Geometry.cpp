@@ -6,14 +6,16 @@ namespace quillo::cg {
 
 template <typename A>
 A& Geometry::ownAndResize(std::shared_ptr<A>& array, std::size_t count) {
+  // The arrays do not zero what they grow by on their own.
+  const typename A::value_type zero{};
   if (!array) {
-    array = std::make_shared<A>(count);
+    array = std::make_shared<A>(count, zero);
     return *array;
   }
   if (array.use_count() > 1) {
     array = std::make_shared<A>(*array);
   }
-  array->resize(count);
+  array->resize(count, zero);
   return *array;
 }
 

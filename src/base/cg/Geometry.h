@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "base/data/DefaultInitAllocator.h"
 #include "base/data/Node.h"
 
 namespace quillo::cg {
@@ -19,10 +20,15 @@ namespace quillo::cg {
 // this geometry; other holders keep their own handle and are not affected.
 class Geometry : public data::Node {
 public:
-  using Vec3Array = std::vector<glm::vec3>;
-  using Vec2Array = std::vector<glm::vec2>;
+  // The arrays that are received and loaded: their resize(n) and Array(n) leave new elements
+  // unset, so such an array is written once; give a value (resize(n, T{})) where zeros are wanted.
+  template <typename T>
+  using Array = std::vector<T, data::DefaultInitAllocator<T>>;
+  using Vec3Array = Array<glm::vec3>;
+  using Vec2Array = Array<glm::vec2>;
+  using IndexArray = Array<std::uint32_t>;
+  // Tangents are only ever computed here.
   using Vec4Array = std::vector<glm::vec4>;
-  using IndexArray = std::vector<std::uint32_t>;
 
   Geometry() = default;
   // Shares all arrays with the source.

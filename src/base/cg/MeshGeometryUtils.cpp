@@ -22,11 +22,11 @@ bool isOffUnit(const glm::vec3& n) {
 
 }  // namespace
 
-void MeshGeometryUtils::calculateTangents(const std::vector<glm::vec3>& positions,
-                                          const std::vector<glm::vec2>& texcoords, std::vector<glm::vec3>& normals,
+void MeshGeometryUtils::calculateTangents(std::span<const glm::vec3> positions,
+                                          std::span<const glm::vec2> texcoords, std::span<glm::vec3> normals,
                                           std::size_t vertexCount, std::size_t triangleCount,
                                           const std::function<std::size_t(std::size_t)>& cornerIndex,
-                                          std::vector<glm::vec4>& tangents) {
+                                          std::span<glm::vec4> tangents) {
   for (std::size_t t = 0; t < triangleCount; ++t) {
     const std::size_t i[3] = {cornerIndex(3 * t), cornerIndex(3 * t + 1), cornerIndex(3 * t + 2)};
     const auto anyAtLeast = [&](std::size_t limit) { return i[0] >= limit || i[1] >= limit || i[2] >= limit; };

@@ -12,8 +12,9 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "mesh data files are read in place");
 
-template <typename Element>
-std::shared_ptr<std::vector<Element>> readMeshData(const std::filesystem::path& path) {
+template <typename Array>
+std::shared_ptr<Array> readMeshData(const std::filesystem::path& path) {
+  using Element = typename Array::value_type;
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
   std::ifstream file(path, std::ios::binary);
@@ -41,7 +42,8 @@ std::shared_ptr<std::vector<Element>> readMeshData(const std::filesystem::path& 
                  << " bytes, not a multiple of the element size " << sizeof(Element) << ": " << path.string();
     return nullptr;
   }
-  auto array = std::make_shared<std::vector<Element>>(byteCount / sizeof(Element));
+  // Not zero-filled: the file's bytes overwrite it, or it is dropped.
+  auto array = std::make_shared<Array>(byteCount / sizeof(Element));
   if (byteCount > 0 && !file.read(reinterpret_cast<char*>(array->data()), byteCount)) {
     LOG(WARNING) << "[JsonSceneLoader] Could not read the " << byteCount << " bytes of mesh data file: "
                  << path.string();
@@ -54,16 +56,16 @@ std::shared_ptr<std::vector<Element>> readMeshData(const std::filesystem::path& 
 
 std::shared_ptr<quillo::cg::Geometry::Vec3Array> readVec3MeshData(const std::filesystem::path& path) {
   static_assert(sizeof(glm::vec3) == 12);
-  return readMeshData<glm::vec3>(path);
+  return readMeshData<quillo::cg::Geometry::Vec3Array>(path);
 }
 
 std::shared_ptr<quillo::cg::Geometry::Vec2Array> readVec2MeshData(const std::filesystem::path& path) {
   static_assert(sizeof(glm::vec2) == 8);
-  return readMeshData<glm::vec2>(path);
+  return readMeshData<quillo::cg::Geometry::Vec2Array>(path);
 }
 
 std::shared_ptr<quillo::cg::Geometry::IndexArray> readIndexMeshData(const std::filesystem::path& path) {
-  return readMeshData<std::uint32_t>(path);
+  return readMeshData<quillo::cg::Geometry::IndexArray>(path);
 }
 
 }  // namespace pryden::shared::detail

@@ -1,12 +1,10 @@
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
 #include <limits>
 #include <new>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
@@ -28,14 +26,6 @@ constexpr std::size_t kindOffset = 10;
 constexpr std::size_t payloadSizeOffset = 11;
 constexpr std::size_t submeshIdOffset = 15;
 
-// Payload bytes that come byte by byte, in pieces of partial elements or through receiveArea()
-// land in a window this large (a multiple of every element size) before they go into the array.
-constexpr std::size_t windowBytes = 96u << 10;
-static_assert(windowBytes % 12 == 0 && windowBytes % 8 == 0);
-// Bytes appended to a received array per step; a multiple of every element size.
-constexpr std::size_t appendBlockBytes = 2016;
-static_assert(appendBlockBytes % 12 == 0 && appendBlockBytes % 8 == 0);
-
 std::uint8_t kindOf(SerializationDataType dataType) {
   switch (dataType) {
     case SerializationDataType::Vertices: return 1;
@@ -55,12 +45,6 @@ SerializationDataType dataTypeOf(std::uint8_t kind) {
     default: return SerializationDataType::Undefined;
   }
 }
-
-// The C library's copy, called rather than expanded in line: for a bounded size the compiler
-// expands memcpy into a string move, which runs slowly from a source that is not word-aligned
-// (a payload starts 23 bytes into its body), while the library copies such blocks with vector
-// moves.
-void* (*const volatile copyBytes)(void*, const void*, std::size_t) = std::memcpy;
 
 template <typename A>
 std::span<const std::uint8_t> bytesOf(const std::shared_ptr<A>& array) {
@@ -137,148 +121,46 @@ MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::underflow() {
   return sendHeaderThenPayload(m_state, State::Payload, std::span<const std::uint8_t>(m_header), m_sendBytes);
 }
 
-bool MeshBinaryStreamBuffer::reserveReceived() {
+std::span<std::uint8_t> MeshBinaryStreamBuffer::createReceived() {
   const std::size_t elements = static_cast<std::size_t>(m_payloadSize / elementSize(m_dataType));
+  // The arrays leave what they grow by unset, so the body is the only write to this memory.
+  const auto create = [elements](auto& array) {
+    array = std::make_shared<typename std::remove_reference_t<decltype(array)>::element_type>(elements);
+    return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(array->data()),
+                                   array->size() * sizeof(array->front()));
+  };
   try {
     switch (m_dataType) {
       case SerializationDataType::Vertices:
-      case SerializationDataType::Normals:
-        m_arrays.vec3 = std::make_shared<Geometry::Vec3Array>();
-        m_arrays.vec3->reserve(elements);
-        break;
-      case SerializationDataType::Texcoords:
-        m_arrays.vec2 = std::make_shared<Geometry::Vec2Array>();
-        m_arrays.vec2->reserve(elements);
-        break;
-      case SerializationDataType::Indices:
-        m_arrays.indices = std::make_shared<Geometry::IndexArray>();
-        m_arrays.indices->reserve(elements);
-        break;
-      default:
-        throw std::logic_error("MeshBinaryStreamBuffer: no array for this data type");
+      case SerializationDataType::Normals: return create(m_arrays.vec3);
+      case SerializationDataType::Texcoords: return create(m_arrays.vec2);
+      case SerializationDataType::Indices: return create(m_arrays.indices);
+      default: throw std::logic_error("MeshBinaryStreamBuffer: no array for this data type");
     }
-    m_windowCapacity = static_cast<std::size_t>(std::min<std::uint64_t>(windowBytes, m_payloadSize));
-    m_window.reset(new std::uint8_t[m_windowCapacity]);
   } catch (const std::bad_alloc&) {
     LOG(WARNING) << "[MeshBinaryStreamBuffer] no memory for " << m_payloadSize << " payload bytes";
     m_arrays = {};
-    return false;
+    return {};
   }
-  return true;
-}
-
-void MeshBinaryStreamBuffer::appendBytes(const std::uint8_t* from, std::size_t bytes) {
-  // The packed bytes go through a small aligned block of elements, so both copies stay in the
-  // first cache level, and the array is only ever appended to (no zero-fill first). The reservation covers the payload, so the array
-  // never moves.
-  const auto append = [&](auto& array) {
-    using Element = typename std::remove_reference_t<decltype(*array)>::value_type;
-    Element block[appendBlockBytes / sizeof(Element)];
-    while (bytes > 0) {
-      const std::size_t step = std::min(bytes, appendBlockBytes);
-      copyBytes(block, from, step);
-      array->insert(array->end(), block, block + step / sizeof(Element));
-      from += step;
-      bytes -= step;
-      m_appendedBytes += step;
-    }
-  };
-  switch (m_dataType) {
-    case SerializationDataType::Vertices:
-    case SerializationDataType::Normals: append(m_arrays.vec3); break;
-    case SerializationDataType::Texcoords: append(m_arrays.vec2); break;
-    case SerializationDataType::Indices: append(m_arrays.indices); break;
-    default: break;
-  }
-}
-
-void MeshBinaryStreamBuffer::flushWindow() {
-  appendBytes(m_window.get(), static_cast<std::size_t>(pptr() - pbase()));
-  m_regionBytes = static_cast<std::size_t>(std::min<std::uint64_t>(m_windowCapacity, m_payloadSize - m_appendedBytes));
-  auto* window = reinterpret_cast<char*>(m_window.get());
-  setp(window, window + m_regionBytes);
-}
-
-std::streamsize MeshBinaryStreamBuffer::xsputn(const char* bytes, std::streamsize count) {
-  const auto* from = reinterpret_cast<const std::uint8_t*>(bytes);
-  std::streamsize done = 0;
-  while (done < count) {
-    if (isReceivingBody()) {
-      const std::size_t element = elementSize(m_dataType);
-      // First complete the element the window holds part of, so the window can be appended.
-      const auto filled = static_cast<std::size_t>(pptr() - pbase());
-      const std::size_t topUp = std::min<std::size_t>((element - filled % element) % element,
-                                                      static_cast<std::size_t>(epptr() - pptr()));
-      if (topUp > 0 && static_cast<std::size_t>(count - done) >= topUp) {
-        std::memcpy(pptr(), from + done, topUp);
-        commitReceived(topUp);
-        done += static_cast<std::streamsize>(topUp);
-      }
-      if ((pptr() - pbase()) % element == 0) {
-        if (pptr() != pbase()) {
-          flushWindow();
-        }
-        const std::uint64_t remaining = m_payloadSize - m_appendedBytes;
-        const std::size_t direct = static_cast<std::size_t>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(count - done), remaining) / element * element);
-        if (direct > 0) {
-          appendBytes(from + done, direct);
-          done += static_cast<std::streamsize>(direct);
-          flushWindow();
-          continue;
-        }
-      }
-      if (done == count) {
-        break;
-      }
-    }
-    // The header, a piece smaller than an element, or a byte beyond the payload: through the put
-    // area, whose overflow opens the next region or refuses the body.
-    const auto room = static_cast<std::streamsize>(epptr() - pptr());
-    if (room > 0) {
-      const auto step = std::min(room, count - done);
-      std::memcpy(pptr(), from + done, static_cast<std::size_t>(step));
-      commitReceived(static_cast<std::size_t>(step));
-      done += step;
-      continue;
-    }
-    if (traits_type::eq_int_type(overflow(traits_type::to_int_type(bytes[done])), traits_type::eof())) {
-      break;
-    }
-    ++done;
-  }
-  return done;
 }
 
 std::span<std::uint8_t> MeshBinaryStreamBuffer::nextBodyRegion() {
-  if (!m_window) {
-    if (m_payloadSize != 0 && !reserveReceived()) {
-      return {};
-    }
-  } else {
-    appendBytes(m_window.get(), m_regionBytes);
-  }
-  m_regionBytes = 0;
-  const std::uint64_t remaining = m_payloadSize - m_appendedBytes;
-  if (remaining == 0) {
+  if (m_hasReceivedArray || m_payloadSize == 0) {
     LOG(WARNING) << "[MeshBinaryStreamBuffer] body holds more than the " << m_payloadSize
                  << " payload bytes its header announced";
     return {};
   }
-  m_regionBytes = static_cast<std::size_t>(std::min<std::uint64_t>(m_windowCapacity, remaining));
-  return {m_window.get(), m_regionBytes};
+  m_hasReceivedArray = true;
+  return createReceived();
 }
 
 bool MeshBinaryStreamBuffer::endBody(std::size_t unfilled) {
-  const std::uint64_t received = m_appendedBytes + (m_regionBytes - unfilled);
+  const std::uint64_t received = m_hasReceivedArray ? m_payloadSize - unfilled : 0;
   if (received != m_payloadSize) {
     LOG(WARNING) << "[MeshBinaryStreamBuffer] body ends after " << received << " of " << m_payloadSize
                  << " payload bytes";
     return false;
   }
-  appendBytes(m_window.get(), m_regionBytes - unfilled);
-  m_regionBytes = 0;
-  m_window.reset();
   return true;
 }
 
@@ -299,11 +181,7 @@ void MeshBinaryStreamBuffer::handOver() {
   m_arrays = {};
 }
 
-void MeshBinaryStreamBuffer::discardReceived() {
-  m_arrays = {};
-  m_window.reset();
-  m_regionBytes = 0;
-}
+void MeshBinaryStreamBuffer::discardReceived() { m_arrays = {}; }
 
 bool MeshBinaryStreamBuffer::verifyHeader() {
   const detail::HeaderCheck check("[MeshBinaryStreamBuffer] Could not verify mesh data header: ");

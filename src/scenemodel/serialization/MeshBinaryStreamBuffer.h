@@ -18,14 +18,11 @@ namespace pryden::shared {
 // two f32, one u32).
 //
 // Sending reads the array in place from a handle taken at construction, so the geometry may
-// change meanwhile. Receiving fills an array of the stream's own, reserved once at the accepted
-// header's payload size when the first payload byte arrives and filled without zeroing first
-// (a standard array cannot expose memory it has not initialised, so it is only appended to):
-// whole elements written with sputn are appended from the writer's bytes through a small block in
-// the first cache level; what arrives byte by byte, in pieces of partial elements or through
-// receiveArea() passes through a window of the stream first. completeReceive()
-// then puts the array into the target geometry, which is left untouched by any body that is not
-// complete and well formed.
+// change meanwhile. Receiving writes the payload straight into an array of the stream's own,
+// sized once at the accepted header's payload size when the first payload byte arrives (not
+// zero-filled: the body overwrites it or the array is dropped). completeReceive() then puts the
+// array into the target geometry, which is left untouched by any body that is not complete and
+// well formed.
 class MeshBinaryStreamBuffer final : public detail::ReceivingStreambuffer {
 public:
   static constexpr std::uint32_t headerSize = 23;
@@ -64,7 +61,6 @@ public:
 
 protected:
   int_type underflow() override;
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
 
 private:
   enum class State { Idle, Header, Payload, Finished };
@@ -76,12 +72,9 @@ private:
 
   MeshBinaryStreamBuffer() : ReceivingStreambuffer("MeshBinaryStreamBuffer") {}
   [[nodiscard]] bool verifyHeader();
-  // Creates the received array with room for the whole payload; false when there is no memory.
-  [[nodiscard]] bool reserveReceived();
-  // Appends `bytes` bytes (whole elements, any alignment) to the received array.
-  void appendBytes(const std::uint8_t* from, std::size_t bytes);
-  // Appends the window's filled bytes (whole elements) and opens the window again for what remains.
-  void flushWindow();
+  // Creates the received array, sized for the whole payload; its bytes, or empty when there is no
+  // memory.
+  std::span<std::uint8_t> createReceived();
 
   bool isSending() const override { return m_isSending; }
   std::span<std::uint8_t> beginReceive() override { return m_header; }
@@ -100,10 +93,7 @@ private:
   std::shared_ptr<quillo::cg::Geometry> m_target;
   std::uint64_t m_maxPayloadSize = defaultMaxPayloadSize;
   std::uint64_t m_payloadSize = 0;                  // accepted header's payload size
-  std::uint64_t m_appendedBytes = 0;                // payload bytes already in the received array
-  std::unique_ptr<std::uint8_t[]> m_window;         // where payload bytes land before they are appended
-  std::size_t m_windowCapacity = 0;
-  std::size_t m_regionBytes = 0;                    // size of the window's current region
+  bool m_hasReceivedArray = false;                  // the payload's region was opened
   quillo::data::Identifier m_receivedSubmeshId;
 };
 

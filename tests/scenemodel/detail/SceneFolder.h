@@ -32,10 +32,10 @@ public:
   void writeMeshData(const std::filesystem::path& relative, std::uint32_t announced,
                      const std::vector<std::uint8_t>& bytes) const;
   // A well-formed mesh data file holding the elements of `values`.
-  template <typename T>
-  void writeMeshArray(const std::filesystem::path& relative, const std::vector<T>& values) const {
+  template <typename Array>
+  void writeMeshArray(const std::filesystem::path& relative, const Array& values) const {
     const auto* first = reinterpret_cast<const std::uint8_t*>(values.data());
-    const std::vector<std::uint8_t> bytes(first, first + values.size() * sizeof(T));
+    const std::vector<std::uint8_t> bytes(first, first + values.size() * sizeof(typename Array::value_type));
     writeMeshData(relative, static_cast<std::uint32_t>(bytes.size()), bytes);
   }
 

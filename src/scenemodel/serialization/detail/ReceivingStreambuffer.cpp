@@ -1,9 +1,11 @@
 #include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "logging/Log.h"
+#include "scenemodel/serialization/detail/ByteCopy.h"
 
 namespace pryden::shared::detail {
 
@@ -52,6 +54,25 @@ ReceivingStreambuffer::int_type ReceivingStreambuffer::overflow(int_type c) {
   *pptr() = traits_type::to_char_type(c);
   pbump(1);
   return c;
+}
+
+std::streamsize ReceivingStreambuffer::xsputn(const char* bytes, std::streamsize count) {
+  std::streamsize done = 0;
+  while (done < count) {
+    const auto room = static_cast<std::size_t>(epptr() - pptr());
+    if (room == 0) {
+      if (traits_type::eq_int_type(overflow(traits_type::to_int_type(bytes[done])), traits_type::eof())) {
+        break;
+      }
+      ++done;
+      continue;
+    }
+    const auto step = std::min(room, static_cast<std::size_t>(count - done));
+    copyBytes(pptr(), bytes + done, step);
+    commitReceived(step);
+    done += static_cast<std::streamsize>(step);
+  }
+  return done;
 }
 
 bool ReceivingStreambuffer::completeReceive() {

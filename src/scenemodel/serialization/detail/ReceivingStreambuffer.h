@@ -24,10 +24,11 @@ protected:
   explicit ReceivingStreambuffer(std::string_view name) : m_name(name) {}
 
   int_type overflow(int_type c) final;
+  // Copies what fits into the current region in one pass, opening the next region through
+  // overflow() when it is full.
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
 
   std::string_view streamName() const { return m_name; }
-  // Between the first body region and the end of the receive.
-  bool isReceivingBody() const { return m_phase == Phase::Body; }
 
 private:
   enum class Phase { Idle, Header, Body, Finished };
