@@ -14,7 +14,9 @@
 //   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
 //     unit 12) divided by "uNumShadowSamples";
 //   DIRECTIONAL_LIGHT_ONLY (the directional light shader): with the arrays, the cascaded lookup
-//     alone.
+//     alone;
+//   PLANAR_SHADOW_ONLY (the spot lights' variant) / PARABOLOID_SHADOW_ONLY (the dual-paraboloid
+//     variants): with the arrays, the planar or the paraboloid lookup alone.
 // Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
 // under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
 // compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
@@ -213,9 +215,12 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
   return cascadedShadow(light, lightIndex, P, viewDepth, bias);
 #elif defined(KALVO_SHADOW_ARRAY)
   GpuCascadeData first = cascades[8 * lightIndex];
+#if !defined(PLANAR_SHADOW_ONLY) && !defined(PARABOLOID_SHADOW_ONLY)
   if (light.type == LIGHT_DIRECTIONAL) {
     return cascadedShadow(light, lightIndex, P, viewDepth, bias);
   }
+#endif
+#if !defined(PLANAR_SHADOW_ONLY)
   if (light.isDualParaboloid != 0) {
     vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
     float dist = length(v);
@@ -230,6 +235,11 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
     float reference = (dist - light.shadowNear) / max(light.shadowFar - light.shadowNear, 1e-4);
     return filterShadow(uv, layer, reference - bias, light);
   }
+#endif
+#if defined(PARABOLOID_SHADOW_ONLY)
+  // A record without a paraboloid map has nothing to look up in this variant.
+  return 1.0;
+#else
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
   if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
     int face = virtualCubeFace(P - light.position);
@@ -237,6 +247,7 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, fl
   }
 #endif
   return projectedShadow(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias, light);
+#endif
 #else
   return 1.0;
 #endif
