@@ -5,11 +5,16 @@
 // out (it takes unit 12).
 // DIRECTIONAL_LIGHT_ONLY (the directional light shader) compiles the directional path alone: the
 // software rasteriser runs both sides of a branch under a mask, so the area and local-light code a
-// directional light never takes would otherwise cost as much as the shading itself.
+// directional light never takes would otherwise cost as much as the shading itself. For the same
+// reason POINT_OR_SPOT_LIGHT_ONLY (the point light shader, which draws point and spot lights) leaves
+// the area-light code out and AREA_LIGHT_ONLY (the area light shader) compiles the area path alone.
 
 #include "data/Include/brdf.glsl"
 #include "data/Include/lighting.glsl"
-#if !defined(FEATURE_USE_SHADOW_BUFFER) && !defined(DIRECTIONAL_LIGHT_ONLY)
+#if defined(AREA_LIGHT_ONLY) && defined(FEATURE_USE_SHADOW_BUFFER)
+#error "Area lights need the LTC table on the unit the shadow buffer takes"
+#endif
+#if !defined(FEATURE_USE_SHADOW_BUFFER) && !defined(DIRECTIONAL_LIGHT_ONLY) && !defined(POINT_OR_SPOT_LIGHT_ONLY)
 #define KALVO_AREA_LIGHTS 1
 #include "data/Include/ltc.glsl"
 #endif
@@ -58,31 +63,44 @@ LtcPolygon areaLightPolygon(GpuLightData light, vec3 P) {
   }
   return polygon;
 }
+
+// An area light through the LTC integral over its polygon; a one-sided light lights only the points
+// in front of it.
+LightSample sampleAreaLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular) {
+  LightSample result;
+  result.diffuse = vec3(0.0);
+  result.specular = vec3(0.0);
+  vec3 radiance = light.intensity * light.color;
+  vec3 toPoint = P - light.position;
+  result.L = normalize(-toPoint);
+  result.NoL = saturate(dot(N, result.L));
+  result.attenuation = distanceAttenuation(light, length(toPoint));
+  bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
+  if (light.oneSided == 0 || isInFront) {
+    LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
+    vec3 diffuseWeight = hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
+    result.diffuse = radiance * result.attenuation * ltc.diffuse * diffuseWeight;
+    result.specular = radiance * result.attenuation * ltc.specular;
+  }
+  return result;
+}
 #endif
 
 LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular,
                         int distributionFunction) {
+#if defined(AREA_LIGHT_ONLY)
+  return sampleAreaLight(light, P, N, V, f0, roughness, hasSpecular);
+#else
+#if defined(KALVO_AREA_LIGHTS)
+  if (light.type == LIGHT_AREA) {
+    return sampleAreaLight(light, P, N, V, f0, roughness, hasSpecular);
+  }
+#endif
   LightSample result;
   result.diffuse = vec3(0.0);
   result.specular = vec3(0.0);
   result.attenuation = 1.0;
   vec3 radiance = light.intensity * light.color;
-#if defined(KALVO_AREA_LIGHTS)
-  if (light.type == LIGHT_AREA) {
-    vec3 toPoint = P - light.position;
-    result.L = normalize(-toPoint);
-    result.NoL = saturate(dot(N, result.L));
-    result.attenuation = distanceAttenuation(light, length(toPoint));
-    bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
-    if (light.oneSided == 0 || isInFront) {
-      LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
-      vec3 diffuseWeight = hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
-      result.diffuse = radiance * result.attenuation * ltc.diffuse * diffuseWeight;
-      result.specular = radiance * result.attenuation * ltc.specular;
-    }
-    return result;
-  }
-#endif
 #if defined(DIRECTIONAL_LIGHT_ONLY)
   result.L = -normalize(light.direction);
 #else
@@ -103,4 +121,5 @@ LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, flo
   result.diffuse = scaled * (hasSpecular ? brdf.diffuseWeight : vec3(1.0));
   result.specular = hasSpecular ? scaled * PI * brdf.specular : vec3(0.0);
   return result;
+#endif
 }

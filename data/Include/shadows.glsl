@@ -14,7 +14,9 @@
 //   FEATURE_USE_SHADOW_BUFFER: a screen-space sum of per-sample visibilities ("uShadowBuffer",
 //     unit 12) divided by "uNumShadowSamples";
 //   DIRECTIONAL_LIGHT_ONLY (the directional light shader): with the arrays, the cascaded lookup
-//     alone.
+//     alone;
+//   PLANAR_SHADOW_ONLY (the spot lights' variant) / PARABOLOID_SHADOW_ONLY (the dual-paraboloid
+//     variants): with the arrays, the planar or the paraboloid lookup alone.
 // Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
 // under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
 // compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
@@ -218,9 +220,12 @@ ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, vec
 
 ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 P, float bias, float viewDepth) {
   GpuCascadeData first = cascades[8 * lightIndex];
+#if !defined(PLANAR_SHADOW_ONLY) && !defined(PARABOLOID_SHADOW_ONLY)
   if (light.type == LIGHT_DIRECTIONAL) {
     return cascadeShadowCoordinate(light, lightIndex, P, bias, viewDepth);
   }
+#endif
+#if !defined(PLANAR_SHADOW_ONLY)
   if (light.isDualParaboloid != 0) {
     vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
     float dist = length(v);
@@ -234,6 +239,13 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 
     c.isLit = isSingle && u.z > 0.0;
     return c;
   }
+#endif
+#if defined(PARABOLOID_SHADOW_ONLY)
+  // A record without a paraboloid map has nothing to look up in this variant.
+  ShadowCoordinate unshadowed = shadowCoordinate(vec2(0.0), 0.0, 0.0);
+  unshadowed.isLit = true;
+  return unshadowed;
+#else
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
   if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
     int face = virtualCubeFace(P - light.position);
@@ -241,6 +253,7 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 
   }
 #endif
   return projectedShadowCoordinate(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias);
+#endif
 }
 #endif
 

@@ -1,8 +1,9 @@
 // Direct light of one light (the record at "uLightIndex") on the G-buffer, for every light type:
-// point, spot and area lights through the point-light variants, directional lights through the
-// directional ones (built with DIRECTIONAL_LIGHT_ONLY, see data/Include/lightsample.glsl). Units,
-// attenuation and the meaning of the five outputs are those of data/Include/lighting.glsl; the
-// shading itself is data/Include/directlight.glsl.
+// point and spot lights through the point-light variants (POINT_OR_SPOT_LIGHT_ONLY), area lights
+// through the area-light ones (AREA_LIGHT_ONLY), directional lights through the directional ones
+// (DIRECTIONAL_LIGHT_ONLY); see data/Include/lightsample.glsl and data/Include/shadows.glsl for
+// what each leaves out. Units, attenuation and the meaning of the five outputs are those of
+// data/Include/lighting.glsl; the shading itself is data/Include/directlight.glsl.
 
 #include "data/Include/directlight.glsl"
 

@@ -22,6 +22,10 @@ constexpr const char* kGBufferControl = "data/PolygonObject/gbuffer.cs";
 constexpr const char* kGBufferEvaluation = "data/PolygonObject/gbuffer.es";
 constexpr const char* kShadowmapFragment = "data/shadowmap.fs";
 constexpr const char* kDirectionalOnly = "DIRECTIONAL_LIGHT_ONLY";
+constexpr const char* kPointOrSpotOnly = "POINT_OR_SPOT_LIGHT_ONLY";
+constexpr const char* kAreaOnly = "AREA_LIGHT_ONLY";
+constexpr const char* kPlanarShadowOnly = "PLANAR_SHADOW_ONLY";
+constexpr const char* kParaboloidShadowOnly = "PARABOLOID_SHADOW_ONLY";
 
 void compile(Shader* shader) { (void)Shader::loadAndCompile(shader, false); }
 
@@ -60,23 +64,34 @@ void LightShaderLibrary::loadShaders() {
   m_directionalFeatured.reset();
   m_pointFeatured.reset();
 
-  makeLightShader("Area Light Shader", {}, m_areaShader, m_areaFeatured);
-  m_areaFeatured->featureMacros("NoShadows");
-
-  // Only directional records reach it: the area and local-light code stays out of its programs.
-  makeLightShader("Directional Light Shader", {{kDirectionalOnly, "1"}}, m_directionalShader, m_directionalFeatured);
+  // Each kind's programs hold its own path alone: the software rasteriser runs every branch under a
+  // mask, so another kind's code (or another map kind's lookup) would cost as much as its own.
   const std::vector<std::string> planarArrayDepth =
       featureList({UseShadowMapPlanar, UseShadowMapArray, BindDepthShadowMap});
+  const std::vector<std::string> virtualCube = featureList({UseShadowMapPlanar, UseShadowMapArray});
+
+  // Area lights: the LTC path alone, with their two map kinds.
+  makeLightShader("Area Light Shader", {{kAreaOnly, "1"}}, m_areaShader, m_areaFeatured);
+  m_areaFeatured->featureMacros("NoShadows");
+  m_areaFeatured->addFeatureMacros("VirtualCubeShadows", virtualCube);
+  m_areaFeatured->addFeatureMacros("DualParaboloidShadows", planarArrayDepth);
+  m_areaFeatured->featureMacro("DualParaboloidShadows", kParaboloidShadowOnly) = "1";
+
+  makeLightShader("Directional Light Shader", {{kDirectionalOnly, "1"}}, m_directionalShader, m_directionalFeatured);
   m_directionalFeatured->featureMacros("NoShadows");
   m_directionalFeatured->addFeatureMacros("PlanarShadows", planarArrayDepth);
   m_directionalFeatured->addFeatureMacros("Cascades", planarArrayDepth);
 
-  makeLightShader("Point Light Shader", {}, m_pointShader, m_pointFeatured);
+  // Point and spot lights: no area-light code; spots' planar maps and points' paraboloid maps each
+  // get a lookup of their own.
+  makeLightShader("Point Light Shader", {{kPointOrSpotOnly, "1"}}, m_pointShader, m_pointFeatured);
   m_pointFeatured->featureMacros("NoShadows");
   m_pointFeatured->addFeatureMacros("UseShadowBuffer", featureList({UseShadowBuffer}));
   m_pointFeatured->addFeatureMacros("PlanarShadows", planarArrayDepth);
-  m_pointFeatured->addFeatureMacros("VirtualCubeShadows", featureList({UseShadowMapPlanar, UseShadowMapArray}));
+  m_pointFeatured->featureMacro("PlanarShadows", kPlanarShadowOnly) = "1";
+  m_pointFeatured->addFeatureMacros("VirtualCubeShadows", virtualCube);
   m_pointFeatured->addFeatureMacros("DualParaboloidShadows", planarArrayDepth);
+  m_pointFeatured->featureMacro("DualParaboloidShadows", kParaboloidShadowOnly) = "1";
   m_pointFeatured->addFeatureMacros("CubicShadows", featureList({UseShadowMapCubic}));
 
   m_depthShader = Shader::createFromFiles("Depth Only Shadowmap Shader (base)", kGBufferVertex, kShadowmapFragment,
@@ -168,6 +183,10 @@ Shader* LightShaderLibrary::getDirectionalShaderVariant(const std::string& varia
 
 Shader* LightShaderLibrary::getLightShaderVariant(const std::string& variant) {
   return m_pointFeatured != nullptr ? m_pointFeatured->getShader(variant) : nullptr;
+}
+
+Shader* LightShaderLibrary::getAreaLightShaderVariant(const std::string& variant) {
+  return m_areaFeatured != nullptr ? m_areaFeatured->getShader(variant) : nullptr;
 }
 
 Shader* LightShaderLibrary::getShadowDepthShader(bool isTessellated) {

@@ -48,8 +48,11 @@ public:
   quillo::gl::FeaturedShader* getPointLightShader() { return m_pointFeatured.get(); }
   quillo::gl::FeaturedShader* getAreaLightShader() { return m_areaFeatured.get(); }
   // The compiled variant; null without the featured shader or when the variant does not build.
+  // Each draws its own kind only: directional records, point and spot records ("Point Light
+  // Shader"), area records.
   quillo::gl::Shader* getDirectionalShaderVariant(const std::string& variant);
   quillo::gl::Shader* getLightShaderVariant(const std::string& variant);
+  quillo::gl::Shader* getAreaLightShaderVariant(const std::string& variant);
   quillo::gl::Shader* getShadowDepthShader(bool isTessellated);
   quillo::gl::Shader* getParaboloidShadowShader() { return m_paraboloidShader.get(); }
   quillo::gl::Shader* getPointLightShadowOnlyShader() { return m_pointShadowOnlyShader.get(); }

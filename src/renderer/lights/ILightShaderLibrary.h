@@ -14,9 +14,11 @@ namespace pryden {
 class ILightShaderLibrary {
 public:
   virtual ~ILightShaderLibrary() = default;
-  // A "Point Light Shader" variant: "NoShadows", "UseShadowBuffer", "PlanarShadows",
-  // "VirtualCubeShadows", "DualParaboloidShadows", "CubicShadows".
+  // A "Point Light Shader" variant, for point and spot lights only: "NoShadows", "UseShadowBuffer",
+  // "PlanarShadows", "VirtualCubeShadows", "DualParaboloidShadows", "CubicShadows".
   virtual quillo::gl::Shader* getLightShaderVariant(const std::string& variant) = 0;
+  // An "Area Light Shader" variant: "NoShadows", "VirtualCubeShadows", "DualParaboloidShadows".
+  virtual quillo::gl::Shader* getAreaLightShaderVariant(const std::string& variant) = 0;
   // A "Directional Light Shader" variant: "NoShadows", "PlanarShadows", "Cascades".
   virtual quillo::gl::Shader* getDirectionalShaderVariant(const std::string& variant) = 0;
   // "Depth Only Shadowmap Shader (base)" or "(tess)".

@@ -8,6 +8,10 @@ quillo::gl::Shader* LightShaderLibraryAdapter::getLightShaderVariant(const std::
   return m_library.getLightShaderVariant(variant);
 }
 
+quillo::gl::Shader* LightShaderLibraryAdapter::getAreaLightShaderVariant(const std::string& variant) {
+  return m_library.getAreaLightShaderVariant(variant);
+}
+
 quillo::gl::Shader* LightShaderLibraryAdapter::getDirectionalShaderVariant(const std::string& variant) {
   return m_library.getDirectionalShaderVariant(variant);
 }

@@ -15,6 +15,7 @@ public:
   explicit LightShaderLibraryAdapter(LightShaderLibrary& library) : m_library(library) {}
 
   quillo::gl::Shader* getLightShaderVariant(const std::string& variant) override;
+  quillo::gl::Shader* getAreaLightShaderVariant(const std::string& variant) override;
   quillo::gl::Shader* getDirectionalShaderVariant(const std::string& variant) override;
   quillo::gl::Shader* getShadowDepthShader(bool isTessellated) override;
   quillo::gl::Shader* getParaboloidShadowShader() override;

@@ -70,8 +70,12 @@ void PointBasedLight::renderPointBased(const LightingArguments& arguments, ILigh
   const detail::ScissorScope scissor(bounds);
   IShadowmap* map = component.getShadowMap();
   const std::string variant = chooseLightingVariant(light.type, light.shadow.type, map);
-  quillo::gl::Shader* shader =
-      arguments.shaderOverride != nullptr ? arguments.shaderOverride : arguments.shaders.getLightShaderVariant(variant);
+  quillo::gl::Shader* shader = arguments.shaderOverride;
+  if (shader == nullptr) {
+    // Area lights have programs of their own: the point light shader's hold no area-light code.
+    shader = light.type == shared::Light::typeArea ? arguments.shaders.getAreaLightShaderVariant(variant)
+                                                   : arguments.shaders.getLightShaderVariant(variant);
+  }
   if (variant == "NoShadows") {
     renderWithoutShadows(arguments, component, shader);
   } else {

@@ -49,6 +49,13 @@ LightRecord makeLight(int type, float intensity, glm::vec3 colour) {
   return light;
 }
 
+// A two-sided 1 x 1 square area light at the position, facing -z.
+LightRecord makeAreaLight(glm::vec3 position) {
+  LightRecord light = makeLight(3, 1.0f, glm::vec3(1.0f));
+  light.vec3(32, position).vec3(64, glm::vec3(0, 0, -1)).vec3(288, glm::vec3(1, 1, 1)).put(300, 1).put(204, 0);
+  return light;
+}
+
 glm::vec3 pixelPosition(int x, int y) {
   return {((x + 0.5f) / kSize * 2.0f - 1.0f) * kExtent, ((y + 0.5f) / kSize * 2.0f - 1.0f) * kExtent, 0.0f};
 }
@@ -322,7 +329,7 @@ TEST_F(LightLuminanceGLTest, RectangleAreaLightGivesItsFormFactor) {
   LightRecord record = makeLight(3, 1.5f, glm::vec3(1.0f));
   record.vec3(32, glm::vec3(0, 0, 1)).vec3(64, glm::vec3(0, 0, -1)).vec3(288, glm::vec3(2, 2, 2)).put(300, 1);
   record.put(204, 1);
-  const std::vector<float> diffuse = light(m_library.getLightShaderVariant("NoShadows"), record);
+  const std::vector<float> diffuse = light(m_library.getAreaLightShaderVariant("NoShadows"), record);
   ASSERT_FALSE(diffuse.empty());
   const std::vector<glm::vec3> quad = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
   EXPECT_NEAR(formFactor(glm::vec3(0), quad), 0.55413f, 1e-5f);
@@ -337,10 +344,10 @@ TEST_F(LightLuminanceGLTest, RectangleAreaLightGivesItsFormFactor) {
   const float atCentre = 1.5f * formFactor(pixelPosition(centre, centre), quad);
   // Turned to face away from the plane: dark when one-sided, the same light when two-sided.
   record.vec3(64, glm::vec3(0, 0, 1));
-  const std::vector<float> behind = light(m_library.getLightShaderVariant("NoShadows"), record);
+  const std::vector<float> behind = light(m_library.getAreaLightShaderVariant("NoShadows"), record);
   EXPECT_EQ(behind[(centre * kSize + centre) * 4], 0.0f);
   record.put(204, 0);
-  const std::vector<float> twoSided = light(m_library.getLightShaderVariant("NoShadows"), record);
+  const std::vector<float> twoSided = light(m_library.getAreaLightShaderVariant("NoShadows"), record);
   EXPECT_NEAR(twoSided[(centre * kSize + centre) * 4], atCentre, 3e-3f * atCentre);
 }
 
@@ -388,7 +395,7 @@ TEST_F(LightLuminanceGLTest, AreaLightSpecularStopsAtTheHorizon) {
     LightRecord record = makeLight(3, 1.0f, glm::vec3(1.0f));
     record.vec3(32, l.position).vec3(64, l.direction).vec3(80, l.up).vec3(96, l.right);
     record.vec3(288, glm::vec3(l.size, 1.0f)).put(300, 1).put(204, 0);
-    light(m_library.getLightShaderVariant("NoShadows"), record);
+    light(m_library.getAreaLightShaderVariant("NoShadows"), record);
     ASSERT_EQ(m_specular.size(), static_cast<std::size_t>(kSize * kSize * 4));
     const glm::dvec3 halfRight = 0.5 * double(l.size.x) * glm::dvec3(l.right);
     const glm::dvec3 halfUp = 0.5 * double(l.size.y) * glm::dvec3(l.up);
@@ -552,19 +559,24 @@ TEST_F(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
   quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
   const glm::vec3 targets[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
-  LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
-  record.vec3(32, position).put(308, 1).put(320, 1);
-  const std::vector<float> diffuse =
-      light(m_library.getLightShaderVariant("VirtualCubeShadows"), record, [&](quillo::gl::Shader& shader) {
-        bindShadowArray(shader, *shadowMap, compare, depth);
-        for (int face = 0; face < 6; ++face) {
-          shader.setUniform("lightViewMat[" + std::to_string(face) + "]",
-                            glm::lookAt(position, position + targets[face], ups[face]));
-          shader.setUniform("lightProjMat[" + std::to_string(face) + "]",
-                            glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f));
-        }
-      });
-  expectShadowedLeftHalf(diffuse, true);
+  // Point and area lights share the lookup; each kind draws with its own shader's variant.
+  for (const bool isArea : {false, true}) {
+    SCOPED_TRACE(isArea ? "area light" : "point light");
+    LightRecord record = isArea ? makeAreaLight(position) : makeLight(0, 1.0f, glm::vec3(1.0f));
+    record.vec3(32, position).put(308, 1).put(320, 1);
+    quillo::gl::Shader* variant = isArea ? m_library.getAreaLightShaderVariant("VirtualCubeShadows")
+                                         : m_library.getLightShaderVariant("VirtualCubeShadows");
+    const std::vector<float> diffuse = light(variant, record, [&](quillo::gl::Shader& shader) {
+      bindShadowArray(shader, *shadowMap, compare, depth);
+      for (int face = 0; face < 6; ++face) {
+        shader.setUniform("lightViewMat[" + std::to_string(face) + "]",
+                          glm::lookAt(position, position + targets[face], ups[face]));
+        shader.setUniform("lightProjMat[" + std::to_string(face) + "]",
+                          glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f));
+      }
+    });
+    expectShadowedLeftHalf(diffuse, true);
+  }
 }
 
 // The paraboloid shadow shader renders an occluder above a point light's lower hemisphere into
@@ -606,13 +618,18 @@ TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
 
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
   quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
-  LightRecord record = makeLight(0, 1.0f, glm::vec3(1.0f));
-  record.vec3(32, position).vec3(64, glm::vec3(0, 0, -1));
-  record.put(308, 0).put(312, 1.0f).put(316, 10.0f).put(320, 1).put(324, 1);  // slot, near, far, type, paraboloid
-  const std::vector<float> diffuse =
-      light(m_library.getLightShaderVariant("DualParaboloidShadows"), record,
-            [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
-  expectShadowedLeftHalf(diffuse);
+  // A two-sided area light reads the same hemispheres through the area shader's variant.
+  for (const bool isArea : {false, true}) {
+    SCOPED_TRACE(isArea ? "area light" : "point light");
+    LightRecord record = isArea ? makeAreaLight(position) : makeLight(0, 1.0f, glm::vec3(1.0f));
+    record.vec3(32, position).vec3(64, glm::vec3(0, 0, -1));
+    record.put(308, 0).put(312, 1.0f).put(316, 10.0f).put(320, 1).put(324, 1);  // slot, near, far, type, paraboloid
+    quillo::gl::Shader* variant = isArea ? m_library.getAreaLightShaderVariant("DualParaboloidShadows")
+                                         : m_library.getLightShaderVariant("DualParaboloidShadows");
+    const std::vector<float> diffuse =
+        light(variant, record, [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
+    expectShadowedLeftHalf(diffuse);
+  }
 }
 
 }  // namespace

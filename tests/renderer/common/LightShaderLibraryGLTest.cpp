@@ -103,28 +103,60 @@ TEST_F(LightShaderLibraryGLTest, VariantsCarryTheirFeatureMacros) {
   EXPECT_NE(m_library->getAreaLightShader()->getShader("NoShadows"), nullptr);
 }
 
-// Only directional records reach the directional shader, so its programs leave out the area-light
-// code: a software rasteriser would run that branch under a mask for every pixel.
-TEST_F(LightShaderLibraryGLTest, DirectionalProgramsCarryNoAreaLightCode) {
+// Each light kind draws with programs that hold its own path alone: a software rasteriser runs every
+// branch under a mask, so another kind's code would cost every pixel as much as its own. For each
+// kind and shadow-map kind (the variant the light models ask for): the shader it comes from, the
+// definitions that leave the other paths out, the LTC table only where area lights are drawn and
+// the scene's view (which only the cascade lookup reads) only in the directional light's maps.
+TEST_F(LightShaderLibraryGLTest, EachLightKindGetsAProgramWithItsOwnPathAlone) {
   m_library->loadShaders();
+  enum Source { Directional, PointOrSpot, Area };
+  const MacroDefinitions directional = {{"DIRECTIONAL_LIGHT_ONLY", "1"}};
+  const MacroDefinitions pointOrSpot = {{"POINT_OR_SPOT_LIGHT_ONLY", "1"}};
+  const MacroDefinitions area = {{"AREA_LIGHT_ONLY", "1"}};
+  const auto with = [](MacroDefinitions definitions, const char* macro) {
+    definitions[macro] = "1";
+    return definitions;
+  };
   const struct {
-    bool isDirectional;
+    const char* kind;
+    Source source;
     const char* variant;
-  } cases[] = {{true, "NoShadows"},  {true, "PlanarShadows"},  {true, "Cascades"},
-               {false, "NoShadows"}, {false, "PlanarShadows"}, {false, "DualParaboloidShadows"}};
+    MacroDefinitions definitions;
+  } cases[] = {
+      {"directional", Directional, "NoShadows", directional},
+      {"directional", Directional, "Cascades", directional},
+      {"point or spot", PointOrSpot, "NoShadows", pointOrSpot},
+      {"spot", PointOrSpot, "PlanarShadows", with(pointOrSpot, "PLANAR_SHADOW_ONLY")},
+      {"point", PointOrSpot, "VirtualCubeShadows", pointOrSpot},
+      {"point", PointOrSpot, "DualParaboloidShadows", with(pointOrSpot, "PARABOLOID_SHADOW_ONLY")},
+      {"area", Area, "NoShadows", area},
+      {"area", Area, "VirtualCubeShadows", area},
+      {"area", Area, "DualParaboloidShadows", with(area, "PARABOLOID_SHADOW_ONLY")},
+  };
+  const char* onlyMacros[] = {"DIRECTIONAL_LIGHT_ONLY", "POINT_OR_SPOT_LIGHT_ONLY", "AREA_LIGHT_ONLY",
+                              "PLANAR_SHADOW_ONLY", "PARABOLOID_SHADOW_ONLY"};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.isDirectional ? "directional " : "point ") + c.variant);
-    Shader* variant = c.isDirectional ? m_library->getDirectionalShaderVariant(c.variant)
-                                      : m_library->getLightShaderVariant(c.variant);
+    SCOPED_TRACE(std::string(c.kind) + " " + c.variant);
+    Shader* variant = c.source == Directional   ? m_library->getDirectionalShaderVariant(c.variant)
+                      : c.source == PointOrSpot ? m_library->getLightShaderVariant(c.variant)
+                                                : m_library->getAreaLightShaderVariant(c.variant);
     ASSERT_NE(variant, nullptr);
     ASSERT_TRUE(variant->isReady());
-    EXPECT_EQ(valueOf(variant->getMacroDefinitions(), "DIRECTIONAL_LIGHT_ONLY"), c.isDirectional ? "1" : "<absent>");
-    EXPECT_EQ(glGetUniformLocation(variant->getProgram(), "uLTC_Data") >= 0, !c.isDirectional);
+    const MacroDefinitions definitions = variant->getMacroDefinitions();
+    for (const char* macro : onlyMacros) {
+      const auto expected = c.definitions.find(macro);
+      EXPECT_EQ(valueOf(definitions, macro), expected != c.definitions.end() ? expected->second : "<absent>") << macro;
+    }
+    EXPECT_EQ(glGetUniformLocation(variant->getProgram(), "uLTC_Data") >= 0, c.source == Area);
+    EXPECT_EQ(glGetUniformLocation(variant->getProgram(), "uSceneViewMatrix") >= 0,
+              c.source == Directional && std::string(c.variant) == "Cascades");
   }
-  // A reload keeps the definition beside the switched ones.
+  // A reload keeps the definitions beside the switched ones.
   m_library->reloadShaders(true, true);
   EXPECT_EQ(valueOf(m_library->getDirectionalBaseShader()->getMacroDefinitions(), "DIRECTIONAL_LIGHT_ONLY"), "1");
-  EXPECT_EQ(valueOf(m_library->getPointBaseShader()->getMacroDefinitions(), "DIRECTIONAL_LIGHT_ONLY"), "<absent>");
+  EXPECT_EQ(valueOf(m_library->getPointBaseShader()->getMacroDefinitions(), "POINT_OR_SPOT_LIGHT_ONLY"), "1");
+  EXPECT_EQ(valueOf(m_library->getAreaBaseShader()->getMacroDefinitions(), "AREA_LIGHT_ONLY"), "1");
 }
 
 TEST_F(LightShaderLibraryGLTest, ReloadRebuildsVariantsWithTheNewSwitches) {

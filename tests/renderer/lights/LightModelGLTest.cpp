@@ -110,12 +110,17 @@ public:
     pointVariants += variant + " ";
     return isMissing ? nullptr : lighting.get();
   }
+  quillo::gl::Shader* getAreaLightShaderVariant(const std::string& variant) override {
+    areaVariants += variant + " ";
+    return isMissing ? nullptr : lighting.get();
+  }
   quillo::gl::Shader* getDirectionalShaderVariant(const std::string& variant) override {
     directionalVariants += variant + " ";
     return isMissing ? nullptr : lighting.get();
   }
   std::unique_ptr<quillo::gl::Shader> lighting;
   std::string pointVariants;
+  std::string areaVariants;
   std::string directionalVariants;
   bool isMissing = false;
 };
@@ -263,7 +268,8 @@ TEST_F(LightModelGLTest, OverrideMissingShaderAndAreaAndDirectionalVariants) {
   area.shadowMap = std::make_unique<DualParaboloidShadowmap>();
   area.shadowMap->allocateBuffers(area);
   AreaLight().renderLighting(arguments(), area);
-  EXPECT_EQ(m_library->pointVariants, "DualParaboloidShadows ") << "the point-light shader's variants";
+  EXPECT_EQ(m_library->areaVariants, "DualParaboloidShadows ") << "the area-light shader's variants";
+  EXPECT_EQ(m_library->pointVariants, "") << "the point-light shader's programs hold no area-light code";
 
   // A missing variant draws nothing.
   m_library->isMissing = true;

@@ -28,6 +28,7 @@ public:
 class NoShaders : public ILightShaderLibrary {
 public:
   quillo::gl::Shader* getLightShaderVariant(const std::string&) override { return nullptr; }
+  quillo::gl::Shader* getAreaLightShaderVariant(const std::string&) override { return nullptr; }
   quillo::gl::Shader* getDirectionalShaderVariant(const std::string&) override { return nullptr; }
   quillo::gl::Shader* getShadowDepthShader(bool) override { return nullptr; }
   quillo::gl::Shader* getParaboloidShadowShader() override { return nullptr; }

@@ -71,56 +71,75 @@ ProgramExpectation withArea(ProgramExpectation e) {
   return e;
 }
 
-// The directional shader's programs carry neither the area-light nor the dual-paraboloid path.
-ShaderVariantRow planarVariant(const std::string& name, bool isDirectionalOnly = false) {
-  ProgramExpectation e = isDirectionalOnly ? shadowArrays(true) : withArea(shadowArrays(true));
-  if (!isDirectionalOnly) {
+// The shadow-array variants: only the area shader's programs carry the area-light code and only the
+// paraboloid lookups read the record's paraboloid flag. `only` names the one lookup a variant keeps;
+// the others hold the cascaded one, which alone reads the scene's view.
+ShaderVariantRow planarVariant(const std::string& name, bool hasArea, bool hasParaboloid, const char* only = nullptr) {
+  ProgramExpectation e = hasArea ? withArea(shadowArrays(true)) : shadowArrays(true);
+  if (hasParaboloid) {
     e.bufferOffsets.emplace_back("lights[0].isDualParaboloid", 324);
   }
-  e.bufferOffsets.emplace_back("lights[0].cascadeFarSplits[0]", 368);
-  e.bufferOffsets.emplace_back("lights[0].cascadeCount", 364);
+  if (only == nullptr) {
+    e.bufferOffsets.emplace_back("lights[0].cascadeFarSplits[0]", 368);
+    e.bufferOffsets.emplace_back("lights[0].cascadeCount", 364);
+    e.uniforms = {"uSceneViewMatrix"};
+  }
   e.bufferOffsets.emplace_back("lights[0].shadowNear", 312);
   e.bufferOffsets.emplace_back("lights[0].shadowFar", 316);
-  e.uniforms = {"uSceneViewMatrix"};
-  return {name,
-          {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""}, {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
-           {"FEATURE_BIND_DEPTH_SHADOW_MAP", ""}},
-          e};
+  MacroDefinitions macros = {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
+                             {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
+                             {"FEATURE_BIND_DEPTH_SHADOW_MAP", ""}};
+  if (only != nullptr) {
+    macros[only] = "1";
+  }
+  return {name, macros, e};
 }
 
-ShaderVariantRow noShadows(bool isDirectionalOnly = false) {
-  return {"NoShadows", {}, isDirectionalOnly ? ProgramExpectation{} : withArea({})};
+ShaderVariantRow virtualCubeVariant(bool hasArea) {
+  ProgramExpectation cube = hasArea ? withArea(shadowArrays(false)) : shadowArrays(false);
+  cube.uniforms = {"lightViewMat[0]", "lightProjMat[0]"};
+  return {"VirtualCubeShadows", {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""}, {"FEATURE_USE_SHADOW_MAP_ARRAY", ""}}, cube};
 }
+
+ShaderVariantRow noShadows(bool hasArea) { return {"NoShadows", {}, hasArea ? withArea({}) : ProgramExpectation{}}; }
 
 ShaderRow lightRow(const std::string& id, const std::string& name, std::vector<ShaderVariantRow> variants,
-                   MacroDefinitions definitions = {}) {
-  return {id,   name, vertexFragment(kFullscreen, kLightLuminance), std::move(definitions), true, lightLuminanceBase(),
+                   MacroDefinitions definitions, ProgramExpectation base = lightLuminanceBase()) {
+  return {id, name, vertexFragment(kFullscreen, kLightLuminance), std::move(definitions), true, std::move(base),
           std::move(variants)};
 }
 
 std::vector<ShaderRow> makeRows() {
   std::vector<ShaderRow> rows;
 
-  rows.push_back(lightRow("AreaLight", "Area Light Shader", {noShadows()}));
+  {
+    // The LTC fit stands for the one microfacet distribution: area programs take no choice of it.
+    ProgramExpectation base = lightLuminanceBase();
+    std::erase(base.uniforms, "uDistributionFunction");
+    rows.push_back(lightRow("AreaLight", "Area Light Shader",
+                            {noShadows(true), virtualCubeVariant(true),
+                             planarVariant("DualParaboloidShadows", true, true, "PARABOLOID_SHADOW_ONLY")},
+                            {{"AREA_LIGHT_ONLY", "1"}}, base));
+  }
   rows.push_back(lightRow("DirectionalLight", "Directional Light Shader",
-                          {noShadows(true), planarVariant("PlanarShadows", true), planarVariant("Cascades", true)},
+                          {noShadows(false), planarVariant("PlanarShadows", false, false),
+                           planarVariant("Cascades", false, false)},
                           {{"DIRECTIONAL_LIGHT_ONLY", "1"}}));
   {
-    ProgramExpectation cube = withArea(shadowArrays(false));
-    cube.uniforms = {"lightViewMat[0]", "lightProjMat[0]"};
     ProgramExpectation buffer;
     buffer.samplers = {{"uShadowBuffer", 12}};
     buffer.uniforms = {"uNumShadowSamples"};
-    ProgramExpectation cubic = withArea({});
+    ProgramExpectation cubic;
     cubic.samplers.emplace_back("uShadowCubeMap", 13);
     rows.push_back(lightRow(
         "PointLight", "Point Light Shader",
-        {noShadows(),
+        {noShadows(false),
          {"UseShadowBuffer", {{"FEATURE_USE_SHADOW_BUFFER", ""}}, buffer},
-         planarVariant("PlanarShadows"),
-         {"VirtualCubeShadows", {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""}, {"FEATURE_USE_SHADOW_MAP_ARRAY", ""}}, cube},
-         planarVariant("DualParaboloidShadows"),
-         {"CubicShadows", {{"FEATURE_USE_SHADOW_MAP_CUBIC", ""}}, cubic}}));
+         planarVariant("PlanarShadows", false, false, "PLANAR_SHADOW_ONLY"),
+         virtualCubeVariant(false),
+         planarVariant("DualParaboloidShadows", false, true, "PARABOLOID_SHADOW_ONLY"),
+         {"CubicShadows", {{"FEATURE_USE_SHADOW_MAP_CUBIC", ""}}, cubic}},
+        {{"POINT_OR_SPOT_LIGHT_ONLY", "1"}}));
   }
 
   {

@@ -19,6 +19,7 @@ class StubShaderLibrary : public ILightShaderLibrary {
 public:
   StubShaderLibrary();
   quillo::gl::Shader* getLightShaderVariant(const std::string& variant) override;
+  quillo::gl::Shader* getAreaLightShaderVariant(const std::string& variant) override;
   quillo::gl::Shader* getDirectionalShaderVariant(const std::string& variant) override;
   quillo::gl::Shader* getShadowDepthShader(bool isTessellated) override {
     return isTessellated ? tessellated.get() : depth.get();
@@ -29,6 +30,7 @@ public:
   std::unique_ptr<quillo::gl::Shader> tessellated;
   std::unique_ptr<quillo::gl::Shader> paraboloid;
   std::string lastVariant;
+  std::string lastAreaVariant;
   std::string lastDirectionalVariant;
 };
 
@@ -81,6 +83,11 @@ inline StubShaderLibrary::StubShaderLibrary()
 
 inline quillo::gl::Shader* StubShaderLibrary::getLightShaderVariant(const std::string& variant) {
   lastVariant = variant;
+  return nullptr;
+}
+
+inline quillo::gl::Shader* StubShaderLibrary::getAreaLightShaderVariant(const std::string& variant) {
+  lastAreaVariant = variant;
   return nullptr;
 }
 
