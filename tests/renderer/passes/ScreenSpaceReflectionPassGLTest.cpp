@@ -96,6 +96,22 @@ protected:
     }
   }
 
+  // Makes the pass anew at that size, observes its chain through `pong` and composes the
+  // reflections of `lit` once (no pyramid, no BRDF table, nothing reflecting in the G-buffer).
+  void composeChainOf(int width, int height, const std::shared_ptr<RenderBufferHandle>& lit,
+                      test::OutputConsumer& observer, ColorConsumerHandle& pong) {
+    m_pass.reset();
+    makePass(width, height);
+    build(false, false);
+    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
+    test::uploadInputs(*m_gbuffer, {});
+    auto output = test::makeInputTarget("IndirectLight", m_pool, width, height, 2, false);
+    const ScreenSpaceScene scene{&m_settings, nullptr};
+    Camera camera(glm::mat4(1.0f));
+    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+  }
+
   shared::RenderSettings m_settings{quillo::data::Identifier()};
   int m_width = 0;
   int m_height = 0;
@@ -183,22 +199,16 @@ std::vector<glm::vec4> referenceBlur(const std::vector<glm::vec4>& source, int s
 TEST_F(ScreenSpaceReflectionPassGLTest, FirstChainLevelIsTheSeparableGaussianOfTheLitImage) {
   for (const auto& [width, height] : {std::pair{16, 12}, std::pair{15, 11}, std::pair{37, 9}}) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
-    m_pass.reset();
-    makePass(width, height);
-    build(false, false);
     test::OutputConsumer observer;
     ColorConsumerHandle pong;
-    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
-    test::uploadInputs(*m_gbuffer, {});
-    auto output = test::makeInputTarget("IndirectLight", m_pool, width, height, 2, false);
     const auto lit = wrap(makeInput(width, height, [](int x, int y) {
       const float ramp = 0.02f * static_cast<float>(x) + 0.06f * static_cast<float>(y);
       return x == 5 && y == 4 ? glm::vec4(4.0f, 0.0f, ramp, 1.0f) : glm::vec4(ramp, 0.25f, ramp, 1.0f);
     }));
-    const ScreenSpaceScene scene{&m_settings, nullptr};
-    Camera camera(glm::mat4(1.0f));
-    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
-    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+    composeChainOf(width, height, lit, observer, pong);
+    if (HasFatalFailure()) {
+      return;
+    }
 
     ASSERT_NE(pong.getTexture(0), nullptr);
     const Texture& chain = *pong.getTexture(0);
@@ -279,21 +289,15 @@ TEST_F(ScreenSpaceReflectionPassGLTest, ChainLevelZeroHoldsTheLitImageTexelForTe
 TEST_F(ScreenSpaceReflectionPassGLTest, ConvolutionDrawsEachLevelAtItsSizeAndKeepsTheMean) {
   for (const auto& [width, height] : {std::pair{37, 23}, std::pair{2, 2}, std::pair{1, 1}}) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
-    m_pass.reset();
-    makePass(width, height);
-    build(false, false);
     test::OutputConsumer observer;
     ColorConsumerHandle pong;
-    ASSERT_TRUE(m_pass->getPongTarget().registerColorConsumer(observer, pong, {0}));
-    test::uploadInputs(*m_gbuffer, {});
-    auto output = test::makeInputTarget("IndirectLight", m_pool, width, height, 2, false);
     const auto lit = wrap(makeInput(width, height, [](int x, int y) {
       return (x + y) % 2 == 0 ? glm::vec4(1.0f, 0.5f, 0.0f, 1.0f) : glm::vec4(0.0f, 0.5f, 1.0f, 1.0f);
     }));
-    const ScreenSpaceScene scene{&m_settings, nullptr};
-    Camera camera(glm::mat4(1.0f));
-    camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
-    m_pass->composeReflections(*output, lit, nullptr, camera, nullptr, scene);
+    composeChainOf(width, height, lit, observer, pong);
+    if (HasFatalFailure()) {
+      return;
+    }
 
     const std::vector<std::pair<int, int>> sizes = ScreenSpaceReflectionPass::convolutionLevelSizes(width, height);
     std::vector<std::pair<int, int>> expectedViewports;

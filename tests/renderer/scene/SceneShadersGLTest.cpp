@@ -9,6 +9,18 @@
 namespace pryden {
 namespace {
 
+// A quad over the whole view (z = 0, facing +z, texture coordinates over [0, 1]) drawn with material 1.
+shared::Submesh screenQuadOfMaterialOne() {
+  shared::Submesh mesh;
+  mesh.id = 4;
+  mesh.Material.MaterialId = 1;
+  mesh.geometry.resizeVertices(4) = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
 // Every shader of the scene objects in every variant the renderer builds compiles and links on
 // llvmpipe, and reads the polygon-object attributes at their fixed locations.
 class SceneShadersGLTest : public test::ShaderFixture {};
@@ -149,14 +161,7 @@ TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
   }
   ASSERT_TRUE(ImageResourceManager::getInstance().addImage(image));
   const auto shader = buildPrimitiveGbuffer();
-  shared::Submesh mesh;
-  mesh.id = 4;
-  mesh.Material.MaterialId = 1;
-  mesh.geometry.resizeVertices(4) = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
-  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
-  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  PolygonObject object(screenQuadOfMaterialOne(), {shared::InstanceSettings(1)});
   const AlbedoTarget target;
   useWithIdentityCamera(*shader);
   const struct {
@@ -196,14 +201,7 @@ TEST_F(SceneShadersGLTest, AProgramForTheMaterialsTexturesDrawsWhatTheFullProgra
   auto image = test::makeImage("shader://stripes", 1, 4, 0x20, 2, 1);
   image->data()[0] = 0xff;  // the left texel red
   ASSERT_TRUE(ImageResourceManager::getInstance().addImage(image));
-  shared::Submesh mesh;
-  mesh.id = 4;
-  mesh.Material.MaterialId = 1;
-  mesh.geometry.resizeVertices(4) = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
-  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
-  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  PolygonObject object(screenQuadOfMaterialOne(), {shared::InstanceSettings(1)});
   const AlbedoTarget target;
   quillo::gl::ShaderFiles files;
   files.vertexFile = "data/PolygonObject/gbuffer.vs";
