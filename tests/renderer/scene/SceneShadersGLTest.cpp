@@ -21,6 +21,17 @@ shared::Submesh screenQuadOfMaterialOne() {
   return mesh;
 }
 
+// Unbinds the first texture units and drops the test's image and the materials' samplers.
+void releaseMaterialTextures(std::shared_ptr<quillo::cg::Image>& image) {
+  for (int unit = 0; unit < 4; ++unit) {
+    glBindTextureUnit(static_cast<GLuint>(unit), 0);
+    glBindSampler(static_cast<GLuint>(unit), 0);
+  }
+  image.reset();
+  ImageResourceManager::getInstance().clear();
+  Material::releaseSharedSamplers();
+}
+
 // Every shader of the scene objects in every variant the renderer builds compiles and links on
 // llvmpipe, and reads the polygon-object attributes at their fixed locations.
 class SceneShadersGLTest : public test::ShaderFixture {};
@@ -184,13 +195,7 @@ TEST_F(SceneShadersGLTest, AMaskCanSelectTheAlphaChannel) {
     const glm::vec4 centre = target.texel(4, 4);
     EXPECT_EQ(centre.a, c.alpha);
   }
-  for (int unit = 0; unit < 4; ++unit) {
-    glBindTextureUnit(static_cast<GLuint>(unit), 0);
-    glBindSampler(static_cast<GLuint>(unit), 0);
-  }
-  image.reset();
-  ImageResourceManager::getInstance().clear();
-  Material::releaseSharedSamplers();
+  releaseMaterialTextures(image);
 }
 
 // A program built for the material's own textures draws what the program with every texture
@@ -243,13 +248,7 @@ TEST_F(SceneShadersGLTest, AProgramForTheMaterialsTexturesDrawsWhatTheFullProgra
   const std::vector<glm::vec4> withTexture = draw(*full, texturedMaterial);
   EXPECT_GT(withTexture[0].r, withTexture[1].r);
   EXPECT_NE(draw(*none, texturedMaterial), withTexture);
-  for (int unit = 0; unit < 4; ++unit) {
-    glBindTextureUnit(static_cast<GLuint>(unit), 0);
-    glBindSampler(static_cast<GLuint>(unit), 0);
-  }
-  image.reset();
-  ImageResourceManager::getInstance().clear();
-  Material::releaseSharedSamplers();
+  releaseMaterialTextures(image);
 }
 
 }  // namespace
