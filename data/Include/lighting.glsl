@@ -196,6 +196,16 @@ float attenuationRange(GpuLightData light, float threshold) {
   return range;
 }
 
+// True where a local light's distance attenuation is exactly 0 at P: beyond its reach, or it has
+// none. A directional light reaches everywhere.
+bool isBeyondReach(GpuLightData light, vec3 P) {
+  if (light.type == LIGHT_DIRECTIONAL) {
+    return false;
+  }
+  float reach = attenuationRange(light, 0.0);
+  return reach < 0.0 || distance(P, light.position) > reach;
+}
+
 float spotConeFactor(GpuLightData light, vec3 towardsLight) {
   if (light.isSpot == 0) {
     return 1.0;

@@ -25,12 +25,8 @@ void main() {
   }
 #if !defined(DIRECTIONAL_LIGHT_ONLY)
   // Beyond a local light's reach its attenuation is exactly 0: skip the shading and shadow taps.
-  GpuLightData record = lights[uLightIndex];
-  if (record.type != LIGHT_DIRECTIONAL) {
-    float reach = attenuationRange(record, 0.0);
-    if (reach < 0.0 || distance(surface.position, record.position) > reach) {
-      discard;
-    }
+  if (isBeyondReach(lights[uLightIndex], surface.position)) {
+    discard;
   }
 #endif
   DirectLight light = shadeLight(surface, uLightIndex, pixel);

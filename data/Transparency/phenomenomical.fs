@@ -177,8 +177,7 @@ bool canLight(GpuLightData light, vec3 P, vec3 N) {
   if (light.type == LIGHT_DIRECTIONAL) {
     return dot(N, -normalize(light.direction)) > 0.0;
   }
-  float reach = attenuationRange(light, 0.0);
-  if (reach < 0.0 || distance(P, light.position) > reach) {
+  if (isBeyondReach(light, P)) {
     return false;
   }
   if (light.type == LIGHT_AREA) {
