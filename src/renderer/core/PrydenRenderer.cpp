@@ -352,9 +352,7 @@ void PrydenRenderer::createPasses() {
     (void)m_transparency->renderTransparentGBufferStep(
         sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
         [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample(),
-        [&](const std::string& name, const std::function<void()>& body) {
-          runTimedPass(sample.frameInfo, name, body);
-        });
+        timedSteps(sample.frameInfo));
     if (m_transparencyVolumetrics) {
       m_transparencyVolumetrics->setOperation(nullptr);
     }
@@ -362,10 +360,8 @@ void PrydenRenderer::createPasses() {
   };
   m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
     const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
-    auto resolved = m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer,
-                                                 [&](const std::string& name, const std::function<void()>& body) {
-                                                   runTimedPass(sample.frameInfo, name, body);
-                                                 });
+    auto resolved =
+        m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer, timedSteps(sample.frameInfo));
     glViewport(0, 0, m_width, m_height);
     return resolved ? resolved : current;
   };
@@ -394,9 +390,7 @@ void PrydenRenderer::installScreenSpaceSlots() {
       return;
     }
     const ScreenSpaceScene scene = sceneOf(sample);
-    const TimedStepRunner runStep = [this, &sample](const std::string& name, const std::function<void()>& body) {
-      runTimedPass(sample.frameInfo, name, body);
-    };
+    const TimedStepRunner runStep = timedSteps(sample.frameInfo);
     runStep("ssr ray march", [&]() {
       m_reflections->renderReflectionTexture(scene, sample.renderCamera, m_hiz ? m_hiz->getTexture() : nullptr);
     });
@@ -804,6 +798,12 @@ void PrydenRenderer::withReverseZ(const quillo::cg::Camera& camera, const std::f
 
 void PrydenRenderer::runTimedPass(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
   m_steps.run(frameInfo, name, body);
+}
+
+TimedStepRunner PrydenRenderer::timedSteps(FrameInfo& frameInfo) {
+  return [this, &frameInfo](const std::string& name, const std::function<void()>& body) {
+    runTimedPass(frameInfo, name, body);
+  };
 }
 
 void PrydenRenderer::reportUnavailable(const std::string& step) {

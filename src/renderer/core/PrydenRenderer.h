@@ -22,6 +22,7 @@
 #include "renderer/common/BrdfLut.h"
 #include "renderer/common/RenderToTextureDisplay.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/TimedStepRunner.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/TextureContainer.h"
 #include "renderer/core/TimedPassScopes.h"
@@ -155,6 +156,8 @@ public:
 
   // Runs one step inside its timed scope (debug group, trace event, GPU timer while timing is on).
   void runTimedPass(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body);
+  // Runs named sub-steps of a step as timed passes of the sample's frame.
+  TimedStepRunner timedSteps(FrameInfo& frameInfo);
   TimedPassScopes& getTimedPasses() { return m_steps; }
   // The seam of the steps other libraries provide.
   FrameStepSlots& getStepSlots() { return m_slots; }

@@ -103,15 +103,6 @@ std::unique_ptr<Shader> createPolygonShader(const char* fragment, bool tessellat
   return Shader::createFromFiles(kShaderName, kVertex, fragment, {{"DISABLE_TESSELLATION", "1"}}, {});
 }
 
-void runSubStep(const PhenomenologicalTransparency::SubStep& subStep, const char* name,
-                const std::function<void()>& body) {
-  if (subStep) {
-    subStep(name, body);
-  } else {
-    body();
-  }
-}
-
 bool buildShader(Shader* shader) {
   if (shader == nullptr || !rebuildShader(shader)) {
     LOG(WARNING) << "[" << kTag << "] shader \"" << (shader != nullptr ? shader->getName() : std::string("null"))
@@ -265,13 +256,13 @@ std::array<float, 4> PhenomenologicalTransparency::getAttachmentClearValue(int a
 bool PhenomenologicalTransparency::renderTransparentGBufferStep(
     PrydenScene& scene, const quillo::cg::Camera& camera, quillo::gl::Framebuffer& transparentGBuffer,
     const LightingInputs& inputs, const std::function<void(const std::function<void()>&)>& withDepthConvention,
-    bool isFirstSample, const SubStep& subStep) {
+    bool isFirstSample, const TimedStepRunner& subStep) {
   if (!scene.hasTransparentMaterials()) {
     return false;
   }
   if (isFirstSample && scene.isMotionBlurActive()) {
     const auto prepass = [&] { renderDepthPrepass(scene, camera); };
-    runSubStep(subStep, "transparency-depth-prepass", [&] {
+    runTimedStep(subStep, "transparency-depth-prepass", [&] {
       if (withDepthConvention) {
         withDepthConvention(prepass);
       } else {
@@ -281,7 +272,7 @@ bool PhenomenologicalTransparency::renderTransparentGBufferStep(
   }
   const auto accumulate = [&] { render(scene, camera, transparentGBuffer, inputs); };
   // The depth test compares with the opaque depth, so the accumulation draws in its convention.
-  runSubStep(subStep, "transparency-accumulation", [&] {
+  runTimedStep(subStep, "transparency-accumulation", [&] {
     if (withDepthConvention && inputs.opaqueDepth != nullptr) {
       withDepthConvention(accumulate);
     } else {
@@ -574,7 +565,7 @@ void PhenomenologicalTransparency::setViewUniforms(Shader& shader, const PrydenS
 
 std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
     const quillo::cg::Camera& camera, const quillo::gl::Texture* opaqueComposition,
-    const IRenderResourceView& transparentGBuffer, const SubStep& subStep) {
+    const IRenderResourceView& transparentGBuffer, const TimedStepRunner& subStep) {
   if (opaqueComposition == nullptr) {
     LOG(WARNING) << "Transparency Resolve: OpaqueComposition empty!";
     return {};
@@ -582,7 +573,7 @@ std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
   quillo::gl::DebugGroup group("Transparency Resolve");
   std::shared_ptr<RenderBufferHandle> background;
   quillo::gl::Texture* backgroundTexture = nullptr;
-  runSubStep(subStep, "transparency-background-mips", [&] {
+  runTimedStep(subStep, "transparency-background-mips", [&] {
     m_background.bind();
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -600,7 +591,7 @@ std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
   });
 
   std::shared_ptr<RenderBufferHandle> result;
-  runSubStep(subStep, "transparency-resolve", [&] {
+  runTimedStep(subStep, "transparency-resolve", [&] {
     m_result.bind();
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -9,6 +9,7 @@
 
 #include "gl/FeaturedShader.h"
 #include "gl/TextureFormat.h"
+#include "renderer/common/TimedStepRunner.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/IRenderBufferConsumer.h"
@@ -83,9 +84,6 @@ public:
   // The motion blur's front-depth input.
   void addFrontfaceDepthConsumer(const IRenderBufferConsumer& consumer, DepthConsumerHandle& handle);
 
-  // Runs a part of a step as a timed sub-step of the renderer's frame (the body alone when empty).
-  using SubStep = std::function<void(const std::string& name, const std::function<void()>& body)>;
-
   // The renderer's "transparent-gbuffer" step: nothing without a transparent material; with motion
   // blur active the depth pre-passes first (through `withDepthConvention`, the renderer's reverse-Z
   // wrapper; called directly when empty), then the accumulation (through the wrapper as well when
@@ -96,7 +94,7 @@ public:
   bool renderTransparentGBufferStep(PrydenScene& scene, const quillo::cg::Camera& camera,
                                     quillo::gl::Framebuffer& transparentGBuffer, const LightingInputs& inputs,
                                     const std::function<void(const std::function<void()>&)>& withDepthConvention,
-                                    bool isFirstSample = true, const SubStep& subStep = {});
+                                    bool isFirstSample = true, const TimedStepRunner& subStep = {});
   // Back- and front-face depth of the transparent draw list.
   void renderDepthPrepass(PrydenScene& scene, const quillo::cg::Camera& camera);
   // The accumulation into the bound-by-this-call transparent G-buffer. The opaque depth of the
@@ -109,7 +107,7 @@ public:
   [[nodiscard]] std::shared_ptr<RenderBufferHandle> resolveScene(const quillo::cg::Camera& camera,
                                                                  const quillo::gl::Texture* opaqueComposition,
                                                                  const IRenderResourceView& transparentGBuffer,
-                                                                 const SubStep& subStep = {});
+                                                                 const TimedStepRunner& subStep = {});
 
   // False at the first target that refuses the size (the later ones keep theirs).
   [[nodiscard]] bool resize(int width, int height);

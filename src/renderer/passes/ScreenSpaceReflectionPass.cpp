@@ -326,19 +326,12 @@ void ScreenSpaceReflectionPass::composeReflections(quillo::gl::Framebuffer& outp
                                                    const Texture* visibility, const quillo::cg::Camera& camera,
                                                    const Texture* brdfLut, const ScreenSpaceScene& scene,
                                                    const TimedStepRunner& runStep) {
-  const auto run = [&runStep](const std::string& name, const std::function<void()>& body) {
-    if (runStep) {
-      runStep(name, body);
-    } else {
-      body();
-    }
-  };
   if (litImage && litImage->getTexture() != nullptr) {
-    run("ssr convolution", [&]() { convolve(*litImage->getTexture()); });
+    runTimedStep(runStep, "ssr convolution", [&]() { convolve(*litImage->getTexture()); });
   } else {
     LOG(WARNING) << "[" << kTag << "] no lit image to reflect; the convolution is skipped";
   }
-  run("ssr compose", [&]() { compose(output, visibility, camera, brdfLut, scene); });
+  runTimedStep(runStep, "ssr compose", [&]() { compose(output, visibility, camera, brdfLut, scene); });
 }
 
 void ScreenSpaceReflectionPass::compose(quillo::gl::Framebuffer& output, const Texture* visibility,
