@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SceneDrawable.h"
 #include "renderer/common/ShapeMesh.h"
+#include "support/GlTextures.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -205,6 +207,66 @@ TEST_F(SharedGeometryGLTest, RenderTextureWithoutTextureDrawsNothing) {
   GLint program = -1;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   EXPECT_EQ(program, 0);
+  quad.cleanup();
+}
+
+// The blit copies at the texture's own size texel for texel (a spike beside zeros leaks nothing),
+// averages every covered texel into a smaller target (a one-texel stripe of period 4 becomes its
+// mean, where one filtered read per pixel would see 0 or 1) and interpolates into a larger one.
+TEST_F(SharedGeometryGLTest, RenderTextureCopiesExactlyAndFiltersBySize) {
+  glDisable(GL_RASTERIZER_DISCARD);
+  FullscreenQuad& quad = FullscreenQuad::instance();
+  quad.initialize();
+  kalvo::test::waitUntilReady(quad.getBlitShader());
+  struct Case {
+    const char* name;
+    int sourceWidth, sourceHeight, targetWidth, targetHeight;
+    float (*source)(int, int);
+    float (*expected)(int, int);
+    float tolerance;
+  } cases[] = {
+      {"same size", 16, 8, 16, 8, [](int x, int y) { return x == 5 && y == 3 ? 1.0e4f : 0.001f * x; },
+       [](int x, int y) { return x == 5 && y == 3 ? 1.0e4f : 0.001f * x; }, 0.0f},
+      {"a quarter wide", 16, 8, 4, 8, [](int x, int) { return x % 4 == 1 ? 1.0f : 0.0f; },
+       [](int, int) { return 0.25f; }, 1e-5f},
+      {"half in both axes", 16, 8, 8, 4, [](int x, int y) { return static_cast<float>((x + y) % 2); },
+       [](int, int) { return 0.5f; }, 1e-5f},
+      {"twice as large", 4, 4, 8, 8, [](int x, int) { return static_cast<float>(x); },
+       // Bilinear between texel centres, clamped at the edges.
+       [](int x, int) { return std::clamp((static_cast<float>(x) + 0.5f) * 0.5f - 0.5f, 0.0f, 3.0f); }, 1e-3f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quillo::gl::TextureFormat rgba32f;
+    rgba32f.generateMipmaps = false;
+    rgba32f.internalFormat = GL_RGBA32F;
+    rgba32f.pixelFormat = GL_RGBA;
+    rgba32f.dataType = GL_FLOAT;
+    const auto value = c.source;
+    const auto source = kalvo::test::makeRgbaTexture(c.sourceWidth, c.sourceHeight, rgba32f, [value](int x, int y) {
+      return glm::vec4(value(x, y), 1.0f, 0.0f, 1.0f);
+    });
+    GLuint target = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &target);
+    glTextureStorage2D(target, 1, GL_RGBA32F, c.targetWidth, c.targetHeight);
+    GLuint framebuffer = 0;
+    glCreateFramebuffers(1, &framebuffer);
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, c.targetWidth, c.targetHeight);
+    quad.renderTexture(source.get());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<float> read(static_cast<std::size_t>(4 * c.targetWidth * c.targetHeight));
+    glGetTextureImage(target, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(read.size() * 4), read.data());
+    for (int y = 0; y < c.targetHeight; ++y) {
+      for (int x = 0; x < c.targetWidth; ++x) {
+        const float red = read[static_cast<std::size_t>(4 * (y * c.targetWidth + x))];
+        EXPECT_NEAR(red, c.expected(x, y), c.tolerance) << x << ", " << y;
+      }
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &target);
+  }
   quad.cleanup();
 }
 
