@@ -2,14 +2,17 @@
 // evaluation stage having skipped the projection) the edges, and lines of "uNormalLength" along
 // the vertex normals, tangents, bitangents and the face normal, each switched on by its uniform.
 // Back-facing triangles are left out when "uCullBackfaces" is set; "uDrawOffset" lifts every line
-// along its triangle's face normal so that it does not fight with the surface below.
+// along its triangle's face normal so that it does not fight with the surface below. Each vertex
+// carries the kind of its line and where it lies along it (0 at the base, 1 at the tip); the
+// fragment stage (data/normalDebug.fs) colours them.
 #include "data/Include/polygon.glsl"
 
 layout(triangles) in;
 layout(line_strip, max_vertices = 32) out;
 
 in VertexData { KALVO_VERTEX_DATA_MEMBERS } gsIn[];
-out vec4 gColor;
+flat out int gKind;
+out float gAlong;
 
 uniform int uShowWireframe;
 uniform int uShowVertexNormals;
@@ -21,21 +24,23 @@ uniform int uCullBackfaces;
 uniform float uDrawOffset;
 uniform vec3 uEyePositionWorld;
 
-const vec4 WIREFRAME_COLOR = vec4(0.8, 0.8, 0.8, 1.0);
-const vec4 NORMAL_COLOR = vec4(1.0, 1.0, 0.0, 1.0);
-const vec4 TANGENT_COLOR = vec4(1.0, 0.0, 0.0, 1.0);
-const vec4 BITANGENT_COLOR = vec4(0.0, 1.0, 0.0, 1.0);
-const vec4 FACE_NORMAL_COLOR = vec4(0.0, 1.0, 1.0, 1.0);
+// The kinds of line, as data/normalDebug.fs colours them.
+const int WIREFRAME = 0;
+const int VERTEX_NORMAL = 1;
+const int TANGENT = 2;
+const int BITANGENT = 3;
+const int FACE_NORMAL = 4;
 
-void emitPoint(vec3 world, vec4 color) {
-  gColor = color;
+void emitPoint(vec3 world, int kind, float along) {
+  gKind = kind;
+  gAlong = along;
   gl_Position = uProjectionMatrix * uViewMatrix * vec4(world, 1.0);
   EmitVertex();
 }
 
-void emitLine(vec3 from, vec3 direction, vec4 color) {
-  emitPoint(from, color);
-  emitPoint(from + direction * uNormalLength, color);
+void emitLine(vec3 from, vec3 direction, int kind) {
+  emitPoint(from, kind, 0.0);
+  emitPoint(from + direction * uNormalLength, kind, 1.0);
   EndPrimitive();
 }
 
@@ -52,7 +57,7 @@ void main() {
   vec3 points[3] = vec3[](p0 + lift, p1 + lift, p2 + lift);
   if (uShowWireframe != 0) {
     for (int i = 0; i < 4; ++i) {
-      emitPoint(points[i % 3], WIREFRAME_COLOR);
+      emitPoint(points[i % 3], WIREFRAME, 0.0);
     }
     EndPrimitive();
   }
@@ -60,17 +65,17 @@ void main() {
     vec3 normal = normalize(gsIn[i].worldNormal);
     vec3 tangent = gsIn[i].worldTangent.xyz;
     if (uShowVertexNormals != 0) {
-      emitLine(points[i], normal, NORMAL_COLOR);
+      emitLine(points[i], normal, VERTEX_NORMAL);
     }
     if (uShowTangent != 0 && dot(tangent, tangent) > 0.0) {
-      emitLine(points[i], normalize(tangent), TANGENT_COLOR);
+      emitLine(points[i], normalize(tangent), TANGENT);
     }
     if (uShowBitangent != 0 && dot(tangent, tangent) > 0.0) {
       vec3 bitangent = cross(normal, normalize(tangent)) * (gsIn[i].worldTangent.w < 0.0 ? -1.0 : 1.0);
-      emitLine(points[i], bitangent, BITANGENT_COLOR);
+      emitLine(points[i], bitangent, BITANGENT);
     }
   }
   if (uShowFaceNormals != 0) {
-    emitLine(centre + lift, faceNormal, FACE_NORMAL_COLOR);
+    emitLine(centre + lift, faceNormal, FACE_NORMAL);
   }
 }

@@ -251,5 +251,60 @@ TEST_F(SceneShadersGLTest, AProgramForTheMaterialsTexturesDrawsWhatTheFullProgra
   releaseMaterialTextures(image);
 }
 
+// The normals view seen edge-on: a floor quad at y = -0.5 whose vertex normals (+y, one unit long)
+// rise as vertical lines. They are yellow, and brighten from their base to their tip so that the
+// direction shows; with the normals switched off nothing is drawn.
+TEST_F(SceneShadersGLTest, NormalLinesAreYellowAndBrightenTowardsTheirTip) {
+  auto shader = quillo::gl::Shader::create(
+      "NormalDebugShader",
+      quillo::gl::ShaderFiles{"data/PolygonObject/gbuffer.vs", "data/normalDebug.fs", "data/normalDebug.gs",
+                              "data/PolygonObject/gbuffer.cs", "data/PolygonObject/gbuffer.es", ""},
+      {{"OPTION_SKIP_VIEW_PROJ", "1"}}, {});
+  ASSERT_TRUE(quillo::gl::Shader::loadAndCompile(shader.get(), true));
+  shared::Submesh mesh;
+  mesh.id = 4;
+  mesh.Material.MaterialId = 1;
+  // x at +-0.375 puts the lines on the centres of columns 2 and 5 of the 8 x 8 target.
+  mesh.geometry.resizeVertices(4) = {{-0.375f, -0.5f, -0.25f}, {0.375f, -0.5f, -0.25f}, {0.375f, -0.5f, 0.25f},
+                                     {-0.375f, -0.5f, 0.25f}};
+  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 1, 0));
+  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh.geometry.resizeIndices(6) = {0, 2, 1, 0, 3, 2};
+  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  const AlbedoTarget target;
+  useWithIdentityCamera(*shader);
+  shader->setUniform("uNormalLength", 1.0f);
+  shader->setUniform("uCullBackfaces", GLint{0});
+  shader->setUniform("uDrawOffset", 0.0f);
+  shader->setUniform("uEyePositionWorld", glm::vec3(0.0f, 0.0f, 5.0f));
+  for (const char* name : {"uShowWireframe", "uShowTangent", "uShowBitangent", "uShowFaceNormals"}) {
+    shader->setUniform(name, GLint{0});
+  }
+  shader->setUniform("uShowVertexNormals", GLint{0});
+  target.clear();
+  object.draw(*shader);
+  EXPECT_EQ(target.texel(2, 4), glm::vec4(0.0f));
+
+  shader->setUniform("uShowVertexNormals", GLint{1});
+  target.clear();
+  object.draw(*shader);
+  // The line runs from y = -0.5 (row 2) to y = 0.5 (row 6).
+  float previous = 0.0f;
+  for (int row = 2; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    const glm::vec4 texel = target.texel(2, row);
+    EXPECT_GT(texel.r, 0.0f);
+    EXPECT_NEAR(texel.g, texel.r, 1e-3f);
+    EXPECT_EQ(texel.b, 0.0f);
+    EXPECT_EQ(texel.a, 1.0f);
+    EXPECT_GT(texel.r, previous);
+    EXPECT_GE(texel.r, 0.4f - 1e-3f);
+    EXPECT_LE(texel.r, 1.0f + 1e-3f);
+    previous = texel.r;
+  }
+  EXPECT_EQ(target.texel(5, 3).a, 1.0f);
+  EXPECT_EQ(target.texel(3, 3), glm::vec4(0.0f));
+}
+
 }  // namespace
 }  // namespace pryden
