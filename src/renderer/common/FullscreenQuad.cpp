@@ -1,6 +1,8 @@
 #include "renderer/common/FullscreenQuad.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "gl/Helper.h"
 #include "gl/SamplerState.h"
@@ -43,6 +45,20 @@ void deleteChecked(GLuint& name, Delete deleteName, const char* what) {
 }
 
 }  // namespace
+
+glm::ivec2 FullscreenQuad::blitTaps(glm::ivec2 textureSize, glm::ivec2 viewportSize) {
+  if (textureSize == viewportSize) {
+    return {0, 0};
+  }
+  glm::ivec2 taps{1, 1};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (viewportSize[axis] > 0 && textureSize[axis] > viewportSize[axis]) {
+      const float texelsPerPixel = static_cast<float>(textureSize[axis]) / static_cast<float>(viewportSize[axis]);
+      taps[axis] = std::clamp(static_cast<int>(std::ceil(texelsPerPixel - 1e-3f)), 1, kMaxBlitTaps);
+    }
+  }
+  return taps;
+}
 
 FullscreenQuad& FullscreenQuad::instance() {
   static FullscreenQuad quad;
@@ -111,6 +127,10 @@ void FullscreenQuad::renderTexture(const quillo::gl::Texture* texture) const {
   m_blitShader->use();
   m_blitShader->setTexture("uDiffuseTexture", texture->getTextureId(), texture->getFormat().target, 0,
                            m_blitSampler.get());
+  std::array<GLint, 4> viewport{};
+  glGetIntegerv(GL_VIEWPORT, viewport.data());
+  const glm::ivec2 taps = blitTaps({texture->getWidth(), texture->getHeight()}, {viewport[2], viewport[3]});
+  glUniform2i(m_blitShader->getUniformLocation("uTaps"), taps.x, taps.y);
   render();
 }
 

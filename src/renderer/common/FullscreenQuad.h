@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <glm/vec2.hpp>
+
 #include "gl/GL.h"
 
 namespace quillo::gl {
@@ -32,9 +34,14 @@ public:
   void render() const;
   // The strip, with the caller's program.
   void renderNdc() const;
-  // Draws the texture through the blit shader ("uDiffuseTexture", unit 0, its own target); nothing
-  // at all for null.
+  // Draws the texture through the blit shader ("uDiffuseTexture", unit 0, its own target) into the
+  // current viewport; nothing at all for null.
   void renderTexture(const quillo::gl::Texture* texture) const;
+  // The blit's reads per pixel along each axis for a texture drawn into a viewport: (0, 0) for a
+  // texel-for-texel copy at the same size, otherwise one per texel a pixel covers (at least one,
+  // at most kMaxBlitTaps).
+  static glm::ivec2 blitTaps(glm::ivec2 textureSize, glm::ivec2 viewportSize);
+  static constexpr int kMaxBlitTaps = 8;
   // Deletes the buffers (logging a GL error found after each deletion), the blit shader and sampler.
   void cleanup();
 
