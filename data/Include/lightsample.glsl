@@ -8,13 +8,16 @@
 // directional light never takes would otherwise cost as much as the shading itself. For the same
 // reason POINT_OR_SPOT_LIGHT_ONLY (the point light shader, which draws point and spot lights) leaves
 // the area-light code out and AREA_LIGHT_ONLY (the area light shader) compiles the area path alone.
+// NO_AREA_LIGHTS leaves it out of a shader that handles every kind, for a scene without area
+// lights.
 
 #include "data/Include/brdf.glsl"
 #include "data/Include/lighting.glsl"
 #if defined(AREA_LIGHT_ONLY) && defined(FEATURE_USE_SHADOW_BUFFER)
 #error "Area lights need the LTC table on the unit the shadow buffer takes"
 #endif
-#if !defined(FEATURE_USE_SHADOW_BUFFER) && !defined(DIRECTIONAL_LIGHT_ONLY) && !defined(POINT_OR_SPOT_LIGHT_ONLY)
+#if !defined(FEATURE_USE_SHADOW_BUFFER) && !defined(DIRECTIONAL_LIGHT_ONLY) && !defined(POINT_OR_SPOT_LIGHT_ONLY) && \
+    !defined(NO_AREA_LIGHTS)
 #define KALVO_AREA_LIGHTS 1
 #include "data/Include/ltc.glsl"
 #endif

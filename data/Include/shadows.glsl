@@ -16,7 +16,9 @@
 //   DIRECTIONAL_LIGHT_ONLY (the directional light shader): with the arrays, the cascaded lookup
 //     alone;
 //   PLANAR_SHADOW_ONLY (the spot lights' variant) / PARABOLOID_SHADOW_ONLY (the dual-paraboloid
-//     variants): with the arrays, the planar or the paraboloid lookup alone.
+//     variants): with the arrays, the planar or the paraboloid lookup alone;
+//   NO_PARABOLOID_SHADOWS / NO_VIRTUAL_CUBE_SHADOWS: a shader for every kind of light without the
+//     paraboloid or the virtual-cube lookup, for a scene whose lights have none.
 // Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
 // under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
 // compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
@@ -225,7 +227,7 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 
     return cascadeShadowCoordinate(light, lightIndex, P, bias, viewDepth);
   }
 #endif
-#if !defined(PLANAR_SHADOW_ONLY)
+#if !defined(PLANAR_SHADOW_ONLY) && !defined(NO_PARABOLOID_SHADOWS)
   if (light.isDualParaboloid != 0) {
     vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
     float dist = length(v);
@@ -246,7 +248,7 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 
   unshadowed.isLit = true;
   return unshadowed;
 #else
-#if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
+#if defined(FEATURE_BIND_ALL_SHADOW_MAPS) && !defined(NO_VIRTUAL_CUBE_SHADOWS)
   if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
     int face = virtualCubeFace(P - light.position);
     return virtualCubeCoordinate(light, P, bias, first.shadowProjection * virtualCubeFaceView(light.position, face), face);

@@ -83,6 +83,32 @@ bool PrydenLightBuffer::isCollected(const ILightComponent& component) {
   return light.enabled && component.isVisible() && hasLight && component.getLightModel() != nullptr;
 }
 
+std::uint32_t PrydenLightBuffer::shadingPathsOf(const GpuLightData& record) {
+  constexpr std::int32_t kPoint = 0;
+  constexpr std::int32_t kArea = 3;
+  std::uint32_t paths = 0;
+  if (record.type == kArea) {
+    paths |= kAreaLightPath;
+  }
+  if (record.isDualParaboloid != 0) {
+    paths |= kParaboloidShadowPath;
+  } else if (record.type == kPoint || record.type == kArea) {
+    paths |= kVirtualCubeShadowPath;
+  }
+  return paths;
+}
+
+std::uint32_t PrydenLightBuffer::getShadingPaths() const {
+  if (!m_isBuilt) {
+    return kAllShadingPaths;
+  }
+  std::uint32_t paths = 0;
+  for (const std::uint32_t recordPaths : m_recordPaths) {
+    paths |= recordPaths;
+  }
+  return paths;
+}
+
 GpuLightData PrydenLightBuffer::buildLightRecord(const ILightComponent& component) {
   const shared::Light& light = component.getLight();
   const glm::mat4& world = component.getWorldMatrix();
@@ -203,6 +229,7 @@ void PrydenLightBuffer::update(ILightBufferScene& scene, const quillo::cg::Camer
 
   std::vector<GpuLightData> lightRecords;
   std::vector<GpuCascadeData> cascadeRecords;
+  m_recordPaths.clear();
   lightRecords.reserve(m_lights.size());
   cascadeRecords.reserve(m_lights.size() * kCascadesPerLight);
   for (ILightComponent* component : m_lights) {
@@ -211,6 +238,7 @@ void PrydenLightBuffer::update(ILightBufferScene& scene, const quillo::cg::Camer
     const auto cascades = buildCascadeRecords(*component);
     cascadeRecords.insert(cascadeRecords.end(), cascades.begin(), cascades.end());
     lightRecords.push_back(buildLightRecord(*component));
+    m_recordPaths.push_back(shadingPathsOf(lightRecords.back()));
   }
   static_cast<void>(m_lightBuffer.create(lightRecords.size() * sizeof(GpuLightData), lightRecords.data(),
                                          kStorageFlags, "Light records"));
@@ -234,6 +262,7 @@ void PrydenLightBuffer::updateLight(ILightBufferScene& scene, const quillo::cg::
     return;
   }
   const GpuLightData record = buildLightRecord(*component);
+  m_recordPaths[static_cast<std::size_t>(index)] = shadingPathsOf(record);
   uploadRecords(m_lightBuffer.getId(), static_cast<std::uint64_t>(index) * sizeof(GpuLightData), sizeof(record),
                 &record, "Cannot update light");
   const auto cascades = buildCascadeRecords(*component);

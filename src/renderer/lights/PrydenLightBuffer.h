@@ -54,6 +54,19 @@ public:
   std::uint64_t getStateHash() const { return m_stateHash; }
   std::uint64_t getBoundsHash() const { return m_boundsHash; }
 
+  // The shading paths that the shaders handling every kind of light take for some record: each a
+  // bit, so such a shader can be built without the paths no light of the scene takes.
+  enum ShadingPath : std::uint32_t {
+    kAreaLightPath = 1u << 0,        // an area light's polygon integral
+    kParaboloidShadowPath = 1u << 1,  // a dual-paraboloid shadow map
+    kVirtualCubeShadowPath = 1u << 2,  // a point or area light's six faces in the shadow array
+  };
+  static constexpr std::uint32_t kAllShadingPaths = kAreaLightPath | kParaboloidShadowPath | kVirtualCubeShadowPath;
+  // The paths one record may take (a shadowless record counts for the shadow paths too).
+  static std::uint32_t shadingPathsOf(const GpuLightData& record);
+  // The paths of the records the buffers hold now; all of them before the first update.
+  std::uint32_t getShadingPaths() const;
+
   // The records of one light as the buffers hold them.
   static GpuLightData buildLightRecord(const ILightComponent& component);
   static std::array<GpuCascadeData, kCascadesPerLight> buildCascadeRecords(const ILightComponent& component);
@@ -67,6 +80,8 @@ private:
   std::uint64_t m_boundsHash = 0;
   bool m_isBuilt = false;
   std::vector<ILightComponent*> m_lights;
+  // shadingPathsOf of each record, by light-buffer index.
+  std::vector<std::uint32_t> m_recordPaths;
 };
 
 }  // namespace pryden

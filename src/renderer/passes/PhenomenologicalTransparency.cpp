@@ -319,9 +319,29 @@ void PhenomenologicalTransparency::renderDepthPass(PrydenScene& scene, const qui
 }
 
 ShaderVariantPair PhenomenologicalTransparency::selectVariantShaders(const quillo::cg::Camera& camera,
-                                                                     bool hasVolumetrics, bool isExtinctionOnly) {
-  const std::string name = selectTransparencyVariant(isOrthographic(camera), hasVolumetrics, isExtinctionOnly);
-  return ShaderVariantPair{m_plainFeatured.getShader(name), m_tessFeatured.getShader(name)};
+                                                                     bool hasVolumetrics, bool isExtinctionOnly,
+                                                                     std::uint32_t shadingPaths) {
+  return variantShaders(selectTransparencyVariant(isOrthographic(camera), hasVolumetrics, isExtinctionOnly),
+                        shadingPaths);
+}
+
+ShaderVariantPair PhenomenologicalTransparency::variantShaders(const std::string& variant,
+                                                               std::uint32_t shadingPaths) {
+  const std::string feature = transparencyFeatureName(variant, shadingPaths);
+  if (feature != variant) {
+    const auto& table = transparencyVariants();
+    const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return variant == r.name; });
+    for (quillo::gl::FeaturedShader* featured : {&m_plainFeatured, &m_tessFeatured}) {
+      quillo::gl::MacroDefinitions& definitions = featured->featureMacros(feature);
+      if (definitions.empty() && row != table.end()) {
+        definitions.insert(row->definitions.begin(), row->definitions.end());
+        for (const auto& exclusion : lightPathExclusions(shadingPaths)) {
+          definitions.insert(exclusion);
+        }
+      }
+    }
+  }
+  return ShaderVariantPair{m_plainFeatured.getShader(feature), m_tessFeatured.getShader(feature)};
 }
 
 void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::Camera& camera,
@@ -339,12 +359,13 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
   const bool depthTested = attachOpaqueDepth(transparentGBuffer, inputs.opaqueDepth, camera);
 
   const bool isClustered = inputs.clusteredLights != nullptr && inputs.clusteredLights->isEnabled();
+  const std::uint32_t shadingPaths = scene.getLightBuffer().getShadingPaths();
   bool hasVolumetrics = inputs.volumetrics != nullptr && inputs.volumetrics->isEnabled(scene);
   ShaderVariantPair shaders;
   LightCallback setLights;
   if (isClustered) {
     m_lastVariantName = selectTransparencyVariant(isOrthographic(camera), hasVolumetrics, false);
-    shaders = selectVariantShaders(camera, hasVolumetrics, false);
+    shaders = variantShaders(m_lastVariantName, shadingPaths);
     setLights = [&](Shader& shader) {
       setClusterUniforms(shader, scene, camera, inputs, hasVolumetrics);
       shader.setShaderStorageBuffer(scene.getLightRecordBuffer(), 0);
@@ -353,7 +374,7 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
     };
   } else {
     m_lastVariantName = "No Clustering";
-    shaders = ShaderVariantPair{m_plainFeatured.getShader("No Clustering"), m_tessFeatured.getShader("No Clustering")};
+    shaders = variantShaders(m_lastVariantName, shadingPaths);
     hasVolumetrics = false;
     setLights = [&](Shader& shader) {
       shader.setUniform("uLightCount", static_cast<GLint>(scene.getLightBuffer().getLights().size()));
@@ -498,7 +519,8 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
       glBlendFuncSeparatei(i, GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
       glBlendEquationi(i, GL_FUNC_ADD);
     }
-    Shader* extinction = selectVariantShaders(camera, true, true).select(settings, material);
+    Shader* extinction =
+        selectVariantShaders(camera, true, true, scene.getLightBuffer().getShadingPaths()).select(settings, material);
     if (extinction != nullptr && !extinction->hasFailed()) {
       extinction->use();
       unit = 0;

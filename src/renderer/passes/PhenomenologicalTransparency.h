@@ -115,8 +115,12 @@ public:
   bool reloadShaders();
   void releaseInputs();
 
-  // The variant pair of the clustered path.
-  ShaderVariantPair selectVariantShaders(const quillo::cg::Camera& camera, bool hasVolumetrics, bool isExtinctionOnly);
+  // The variant pair of the clustered path, built without the light and shadow paths that no light
+  // of the scene takes (PrydenLightBuffer::getShadingPaths).
+  ShaderVariantPair selectVariantShaders(const quillo::cg::Camera& camera, bool hasVolumetrics, bool isExtinctionOnly,
+                                         std::uint32_t shadingPaths);
+  // The pair of one variant of the table, built without the paths the scene does not take.
+  ShaderVariantPair variantShaders(const std::string& variant, std::uint32_t shadingPaths);
 
   const std::array<quillo::gl::TextureFormat, kAttachmentCount>& getAttachmentFormats() const { return m_formats; }
   BufferedRenderTarget& getBackfaceDepthTarget() { return m_backfaceDepth; }

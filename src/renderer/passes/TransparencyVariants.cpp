@@ -1,6 +1,9 @@
 #include "renderer/passes/TransparencyVariants.h"
 
+#include <array>
 #include <cmath>
+
+#include "renderer/lights/PrydenLightBuffer.h"
 
 namespace pryden {
 
@@ -51,6 +54,44 @@ std::string selectTransparencyVariant(bool isOrthographic, bool hasVolumetrics, 
     return "Perspective Clustering";
   }
   return isExtinctionOnly ? "Perspective Volumetrics Only Extinction" : "Perspective Volumetrics";
+}
+
+namespace {
+
+struct PathExclusion {
+  std::uint32_t path;
+  const char* definition;
+  const char* label;
+};
+constexpr std::array<PathExclusion, 3> kPathExclusions{{
+    {PrydenLightBuffer::kAreaLightPath, "NO_AREA_LIGHTS", "area lights"},
+    {PrydenLightBuffer::kParaboloidShadowPath, "NO_PARABOLOID_SHADOWS", "paraboloid shadows"},
+    {PrydenLightBuffer::kVirtualCubeShadowPath, "NO_VIRTUAL_CUBE_SHADOWS", "virtual-cube shadows"},
+}};
+
+}  // namespace
+
+Definitions lightPathExclusions(std::uint32_t shadingPaths) {
+  Definitions definitions;
+  for (const auto& exclusion : kPathExclusions) {
+    if ((shadingPaths & exclusion.path) == 0) {
+      definitions.emplace_back(exclusion.definition, "");
+    }
+  }
+  return definitions;
+}
+
+std::string transparencyFeatureName(const std::string& variant, std::uint32_t shadingPaths) {
+  std::string name = variant;
+  const char* separator = " without ";
+  for (const auto& exclusion : kPathExclusions) {
+    if ((shadingPaths & exclusion.path) == 0) {
+      name += separator;
+      name += exclusion.label;
+      separator = ", ";
+    }
+  }
+  return name;
 }
 
 DebugColorSequence& DebugColorSequence::instance() {

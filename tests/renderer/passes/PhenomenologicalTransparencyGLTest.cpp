@@ -596,6 +596,39 @@ TEST_F(PhenomenologicalTransparencyGLTest, EveryLightThatReachesTheSurfaceIsShad
   }
 }
 
+// The accumulation is built without the paths no light of the scene takes: a scene of directional
+// lights gets the variant without area lights, and a scene with one gets the area path back. A
+// one-sided area light then lights the glass in front of it and leaves it to the ambient light when
+// turned away (the point-light path, which the area code replaces, would light it either way).
+TEST_F(PhenomenologicalTransparencyGLTest, AccumulationLeavesOutOnlyTheLightPathsTheSceneLacks) {
+  using shared::Light;
+  const TransparentLayer layer{0.5f, glm::vec3(0.0f), glm::vec3(0.2f, 0.4f, 0.6f)};
+  const glm::vec3 front(0.0f, 0.0f, -1.0f);
+  const auto sceneWith = [&](const std::function<void(test::SceneBuilder&)>& add) {
+    return buildScene({layer}, {100}, {}, add);
+  };
+  const auto ambientOnly = renderAndResolve(*sceneWith({}));
+  const std::string withoutEveryPath = m_pass->getLastVariantName() + " without area lights, paraboloid shadows, " +
+                                       "virtual-cube shadows";
+  EXPECT_EQ(m_pass->getFeaturedShader(false).featureMacros(withoutEveryPath).count("NO_AREA_LIGHTS"), 1u);
+  const auto areaFacing = [&](glm::vec3 direction) {
+    auto scene = sceneWith([&](test::SceneBuilder& builder) {
+      Light area = test::makeLight(300, Light::typeArea, 2.0f, glm::vec3(1.0f), glm::vec3(0.0f, 0.0f, 1.0f), direction);
+      area.area.shape = 1;
+      area.area.size = glm::vec3(2.0f, 2.0f, 1.0f);
+      area.source.oneSided = true;
+      builder.light(area);
+    });
+    auto texels = renderAndResolve(*scene);
+    EXPECT_NE(scene->getLightBuffer().getShadingPaths() & PrydenLightBuffer::kAreaLightPath, 0u);
+    return texels;
+  };
+  const auto lit = areaFacing(front);
+  const auto turnedAway = areaFacing(-front);
+  EXPECT_GT(coveredDifference(lit, ambientOnly), 0.05f);
+  EXPECT_LE(coveredDifference(turnedAway, ambientOnly), 4e-3f);
+}
+
 // Clear glass (full coverage, full transmission) shows the background unchanged at an index of 1;
 // at 1.5 it shows it displaced away from the centre, where the view ray meets the quad head on.
 TEST_F(PhenomenologicalTransparencyGLTest, ClearGlassRefractsTheBackgroundByItsIndex) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/lights/GpuLightData.h"
+#include "renderer/lights/PrydenLightBuffer.h"
+
 namespace pryden {
 namespace {
 
@@ -45,6 +48,51 @@ TEST(TransparencyVariantsTest, TableHoldsTheSevenVariantsWithTheirDefinitions) {
       EXPECT_EQ(value, name == "NUM_EXTINCTION_MAP_SLOTS" ? "1" : "") << name;
     }
     EXPECT_EQ(actualNames, names);
+  }
+}
+
+// The paths a light record takes in a shader for every kind of light, and what a variant leaves out
+// for a scene that lacks them.
+TEST(TransparencyVariantsTest, VariantsLeaveOutTheLightPathsNoRecordTakes) {
+  using Buffer = PrydenLightBuffer;
+  const struct {
+    std::int32_t type, isDualParaboloid;
+    std::uint32_t paths;
+  } records[] = {
+      {0, 0, Buffer::kVirtualCubeShadowPath},
+      {0, 1, Buffer::kParaboloidShadowPath},
+      {1, 0, 0},
+      {2, 0, 0},
+      {3, 0, Buffer::kAreaLightPath | Buffer::kVirtualCubeShadowPath},
+      {3, 1, Buffer::kAreaLightPath | Buffer::kParaboloidShadowPath},
+  };
+  for (const auto& r : records) {
+    GpuLightData record;
+    record.type = r.type;
+    record.isDualParaboloid = r.isDualParaboloid;
+    EXPECT_EQ(Buffer::shadingPathsOf(record), r.paths) << r.type << " " << r.isDualParaboloid;
+  }
+  const struct {
+    std::uint32_t paths;
+    std::set<std::string> left;
+    const char* name;
+  } cases[] = {
+      {Buffer::kAllShadingPaths, {}, "Perspective Clustering"},
+      {Buffer::kVirtualCubeShadowPath, {"NO_AREA_LIGHTS", "NO_PARABOLOID_SHADOWS"},
+       "Perspective Clustering without area lights, paraboloid shadows"},
+      {Buffer::kAreaLightPath | Buffer::kParaboloidShadowPath, {"NO_VIRTUAL_CUBE_SHADOWS"},
+       "Perspective Clustering without virtual-cube shadows"},
+      {0, {"NO_AREA_LIGHTS", "NO_PARABOLOID_SHADOWS", "NO_VIRTUAL_CUBE_SHADOWS"},
+       "Perspective Clustering without area lights, paraboloid shadows, virtual-cube shadows"},
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> left;
+    for (const auto& [name, value] : lightPathExclusions(c.paths)) {
+      left.insert(name);
+      EXPECT_EQ(value, "");
+    }
+    EXPECT_EQ(left, c.left) << c.paths;
+    EXPECT_EQ(transparencyFeatureName("Perspective Clustering", c.paths), c.name);
   }
 }
 
