@@ -18,7 +18,10 @@
 //   PLANAR_SHADOW_ONLY (the spot lights' variant) / PARABOLOID_SHADOW_ONLY (the dual-paraboloid
 //     variants): with the arrays, the planar or the paraboloid lookup alone;
 //   NO_PARABOLOID_SHADOWS / NO_VIRTUAL_CUBE_SHADOWS: a shader for every kind of light without the
-//     paraboloid or the virtual-cube lookup, for a scene whose lights have none.
+//     paraboloid or the virtual-cube lookup, for a scene whose lights have none;
+//   KALVO_SHADOW_SLOTS / KALVO_DEFAULT_SHADOW_SLOT: with every slot bound, the mask of the slots
+//     the scene's shadowed lights use and the one read for any other index (all seven and 0 when
+//     not given): the lookups read only those.
 // Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
 // under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
 // compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
@@ -63,6 +66,13 @@ float slopeScaledBias(GpuLightData light, float NoL) {
   return light.absoluteBias + clamp(light.slopeBias * tanTheta, 0.0, 10.0 * max(light.slopeBias, 1e-6)) + 1e-5;
 }
 
+#if !defined(KALVO_SHADOW_SLOTS)
+#define KALVO_SHADOW_SLOTS 127
+#define KALVO_DEFAULT_SHADOW_SLOT 0
+#endif
+// Whether a lookup has its own case for the slot (the default slot has none).
+#define KALVO_SHADOW_CASE(i) (((KALVO_SHADOW_SLOTS >> (i)) & 1) != 0 && (i) != KALVO_DEFAULT_SHADOW_SLOT)
+
 #if defined(KALVO_SHADOW_ARRAY)
 // The light's own array: element 0, which the light model rebinds to it; with
 // FEATURE_BIND_ALL_SHADOW_MAPS (the clustered shader, which lights many lights in one draw) every
@@ -71,13 +81,28 @@ float slopeScaledBias(GpuLightData light, float NoL) {
 float shadowCompareTap(GpuLightData light, vec4 coordinate) {
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
   switch (light.shadowSamplerIndex) {
+#if KALVO_SHADOW_CASE(1)
     case 1: return texture(uShadowMap[1], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(2)
     case 2: return texture(uShadowMap[2], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(3)
     case 3: return texture(uShadowMap[3], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(4)
     case 4: return texture(uShadowMap[4], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(5)
     case 5: return texture(uShadowMap[5], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(6)
     case 6: return texture(uShadowMap[6], coordinate);
-    default: return texture(uShadowMap[0], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(0)
+    case 0: return texture(uShadowMap[0], coordinate);
+#endif
+    default: return texture(uShadowMap[KALVO_DEFAULT_SHADOW_SLOT], coordinate);
   }
 #else
   return texture(uShadowMap[0], coordinate);
@@ -87,13 +112,28 @@ float shadowCompareTap(GpuLightData light, vec4 coordinate) {
 vec2 shadowTexelSize(GpuLightData light) {
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
   switch (light.shadowSamplerIndex) {
+#if KALVO_SHADOW_CASE(1)
     case 1: return 1.0 / vec2(textureSize(uShadowMap[1], 0).xy);
+#endif
+#if KALVO_SHADOW_CASE(2)
     case 2: return 1.0 / vec2(textureSize(uShadowMap[2], 0).xy);
+#endif
+#if KALVO_SHADOW_CASE(3)
     case 3: return 1.0 / vec2(textureSize(uShadowMap[3], 0).xy);
+#endif
+#if KALVO_SHADOW_CASE(4)
     case 4: return 1.0 / vec2(textureSize(uShadowMap[4], 0).xy);
+#endif
+#if KALVO_SHADOW_CASE(5)
     case 5: return 1.0 / vec2(textureSize(uShadowMap[5], 0).xy);
+#endif
+#if KALVO_SHADOW_CASE(6)
     case 6: return 1.0 / vec2(textureSize(uShadowMap[6], 0).xy);
-    default: return 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+#endif
+#if KALVO_SHADOW_CASE(0)
+    case 0: return 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
+#endif
+    default: return 1.0 / vec2(textureSize(uShadowMap[KALVO_DEFAULT_SHADOW_SLOT], 0).xy);
   }
 #else
   return 1.0 / vec2(textureSize(uShadowMap[0], 0).xy);
@@ -106,13 +146,28 @@ vec2 shadowTexelSize(GpuLightData light) {
 vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS)
   switch (light.shadowSamplerIndex) {
+#if KALVO_SHADOW_CASE(1)
     case 1: return textureGather(uShadowMapDepth[1], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(2)
     case 2: return textureGather(uShadowMapDepth[2], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(3)
     case 3: return textureGather(uShadowMapDepth[3], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(4)
     case 4: return textureGather(uShadowMapDepth[4], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(5)
     case 5: return textureGather(uShadowMapDepth[5], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(6)
     case 6: return textureGather(uShadowMapDepth[6], coordinate);
-    default: return textureGather(uShadowMapDepth[0], coordinate);
+#endif
+#if KALVO_SHADOW_CASE(0)
+    case 0: return textureGather(uShadowMapDepth[0], coordinate);
+#endif
+    default: return textureGather(uShadowMapDepth[KALVO_DEFAULT_SHADOW_SLOT], coordinate);
   }
 #else
   return textureGather(uShadowMapDepth[0], coordinate);

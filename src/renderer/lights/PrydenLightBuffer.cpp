@@ -95,6 +95,12 @@ std::uint32_t PrydenLightBuffer::shadingPathsOf(const GpuLightData& record) {
   } else if (record.type == kPoint || record.type == kArea) {
     paths |= kVirtualCubeShadowPath;
   }
+  if (record.shadowType != 0) {
+    const bool isInRange = record.shadowSamplerIndex >= 0 &&
+                           static_cast<std::uint32_t>(record.shadowSamplerIndex) < kShadowSlotCount;
+    const std::uint32_t slot = isInRange ? static_cast<std::uint32_t>(record.shadowSamplerIndex) : 0u;
+    paths |= 1u << (kFirstShadowSlotBit + slot);
+  }
   return paths;
 }
 

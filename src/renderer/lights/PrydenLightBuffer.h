@@ -61,8 +61,15 @@ public:
     kParaboloidShadowPath = 1u << 1,  // a dual-paraboloid shadow map
     kVirtualCubeShadowPath = 1u << 2,  // a point or area light's six faces in the shadow array
   };
-  static constexpr std::uint32_t kAllShadingPaths = kAreaLightPath | kParaboloidShadowPath | kVirtualCubeShadowPath;
-  // The paths one record may take (a shadowless record counts for the shadow paths too).
+  // A shadowed record's map in sampler slot i (kShadowSlotCount of them) is bit kFirstShadowSlotBit + i;
+  // the shaders read a slot outside that range as slot 0.
+  static constexpr std::uint32_t kShadowSlotCount = 7;
+  static constexpr std::uint32_t kFirstShadowSlotBit = 8;
+  static constexpr std::uint32_t kAllShadowSlots = ((1u << kShadowSlotCount) - 1u) << kFirstShadowSlotBit;
+  static constexpr std::uint32_t kAllShadingPaths =
+      kAreaLightPath | kParaboloidShadowPath | kVirtualCubeShadowPath | kAllShadowSlots;
+  // The paths one record may take (a shadowless record counts for the shadow paths too, but for
+  // the slot, which a shadowless record never reads).
   static std::uint32_t shadingPathsOf(const GpuLightData& record);
   // The paths of the records the buffers hold now; all of them before the first update.
   std::uint32_t getShadingPaths() const;

@@ -69,6 +69,25 @@ constexpr std::array<PathExclusion, 3> kPathExclusions{{
     {PrydenLightBuffer::kVirtualCubeShadowPath, "NO_VIRTUAL_CUBE_SHADOWS", "virtual-cube shadows"},
 }};
 
+// The sampler slots the shadowed lights read, as a mask from bit 0; the lowest (0 without any) is
+// the one the lookups read for any other index.
+std::uint32_t shadowSlotsOf(std::uint32_t shadingPaths) {
+  return (shadingPaths & PrydenLightBuffer::kAllShadowSlots) >> PrydenLightBuffer::kFirstShadowSlotBit;
+}
+
+std::uint32_t defaultShadowSlot(std::uint32_t slots) {
+  for (std::uint32_t slot = 0; slot < PrydenLightBuffer::kShadowSlotCount; ++slot) {
+    if ((slots & (1u << slot)) != 0) {
+      return slot;
+    }
+  }
+  return 0;
+}
+
+bool readsEverySlot(std::uint32_t shadingPaths) {
+  return (shadingPaths & PrydenLightBuffer::kAllShadowSlots) == PrydenLightBuffer::kAllShadowSlots;
+}
+
 }  // namespace
 
 Definitions lightPathExclusions(std::uint32_t shadingPaths) {
@@ -77,6 +96,11 @@ Definitions lightPathExclusions(std::uint32_t shadingPaths) {
     if ((shadingPaths & exclusion.path) == 0) {
       definitions.emplace_back(exclusion.definition, "");
     }
+  }
+  if (!readsEverySlot(shadingPaths)) {
+    const std::uint32_t slots = shadowSlotsOf(shadingPaths);
+    definitions.emplace_back("KALVO_SHADOW_SLOTS", std::to_string(slots));
+    definitions.emplace_back("KALVO_DEFAULT_SHADOW_SLOT", std::to_string(defaultShadowSlot(slots)));
   }
   return definitions;
 }
@@ -90,6 +114,18 @@ std::string transparencyFeatureName(const std::string& variant, std::uint32_t sh
       name += exclusion.label;
       separator = ", ";
     }
+  }
+  if (!readsEverySlot(shadingPaths)) {
+    const std::uint32_t slots = shadowSlotsOf(shadingPaths);
+    name += slots == 0 ? " (no shadow slot" : " (shadow slots";
+    separator = " ";
+    for (std::uint32_t slot = 0; slot < PrydenLightBuffer::kShadowSlotCount; ++slot) {
+      if ((slots & (1u << slot)) != 0) {
+        name += separator + std::to_string(slot);
+        separator = ", ";
+      }
+    }
+    name += ")";
   }
   return name;
 }

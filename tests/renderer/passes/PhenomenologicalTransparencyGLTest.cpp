@@ -609,7 +609,7 @@ TEST_F(PhenomenologicalTransparencyGLTest, AccumulationLeavesOutOnlyTheLightPath
   };
   const auto ambientOnly = renderAndResolve(*sceneWith({}));
   const std::string withoutEveryPath = m_pass->getLastVariantName() + " without area lights, paraboloid shadows, " +
-                                       "virtual-cube shadows";
+                                       "virtual-cube shadows (no shadow slot)";
   EXPECT_EQ(m_pass->getFeaturedShader(false).featureMacros(withoutEveryPath).count("NO_AREA_LIGHTS"), 1u);
   const auto areaFacing = [&](glm::vec3 direction) {
     auto scene = sceneWith([&](test::SceneBuilder& builder) {

@@ -72,25 +72,44 @@ TEST(TransparencyVariantsTest, VariantsLeaveOutTheLightPathsNoRecordTakes) {
     record.isDualParaboloid = r.isDualParaboloid;
     EXPECT_EQ(Buffer::shadingPathsOf(record), r.paths) << r.type << " " << r.isDualParaboloid;
   }
+  // A shadowed record adds its sampler slot; one out of range reads slot 0.
+  const auto slot = [](std::uint32_t i) { return 1u << (Buffer::kFirstShadowSlotBit + i); };
+  for (const auto& [index, bit] : {std::pair{0, slot(0)}, std::pair{3, slot(3)}, std::pair{6, slot(6)},
+                                   std::pair{7, slot(0)}, std::pair{-1, slot(0)}}) {
+    GpuLightData record;
+    record.type = 1;
+    record.shadowType = 7;
+    record.shadowSamplerIndex = index;
+    EXPECT_EQ(Buffer::shadingPathsOf(record), bit) << index;
+  }
+  const std::uint32_t everySlot = Buffer::kAllShadowSlots;
   const struct {
     std::uint32_t paths;
-    std::set<std::string> left;
+    std::map<std::string, std::string> left;
     const char* name;
   } cases[] = {
       {Buffer::kAllShadingPaths, {}, "Perspective Clustering"},
-      {Buffer::kVirtualCubeShadowPath, {"NO_AREA_LIGHTS", "NO_PARABOLOID_SHADOWS"},
+      {Buffer::kVirtualCubeShadowPath | everySlot,
+       {{"NO_AREA_LIGHTS", ""}, {"NO_PARABOLOID_SHADOWS", ""}},
        "Perspective Clustering without area lights, paraboloid shadows"},
-      {Buffer::kAreaLightPath | Buffer::kParaboloidShadowPath, {"NO_VIRTUAL_CUBE_SHADOWS"},
+      {Buffer::kAreaLightPath | Buffer::kParaboloidShadowPath | everySlot,
+       {{"NO_VIRTUAL_CUBE_SHADOWS", ""}},
        "Perspective Clustering without virtual-cube shadows"},
-      {0, {"NO_AREA_LIGHTS", "NO_PARABOLOID_SHADOWS", "NO_VIRTUAL_CUBE_SHADOWS"},
-       "Perspective Clustering without area lights, paraboloid shadows, virtual-cube shadows"},
+      // The slots a scene's shadows use, and the lowest of them read for any other index.
+      {Buffer::kAreaLightPath | Buffer::kParaboloidShadowPath | Buffer::kVirtualCubeShadowPath | slot(2) | slot(5),
+       {{"KALVO_SHADOW_SLOTS", "36"}, {"KALVO_DEFAULT_SHADOW_SLOT", "2"}},
+       "Perspective Clustering (shadow slots 2, 5)"},
+      {0,
+       {{"NO_AREA_LIGHTS", ""},
+        {"NO_PARABOLOID_SHADOWS", ""},
+        {"NO_VIRTUAL_CUBE_SHADOWS", ""},
+        {"KALVO_SHADOW_SLOTS", "0"},
+        {"KALVO_DEFAULT_SHADOW_SLOT", "0"}},
+       "Perspective Clustering without area lights, paraboloid shadows, virtual-cube shadows (no shadow slot)"},
   };
   for (const auto& c : cases) {
-    std::set<std::string> left;
-    for (const auto& [name, value] : lightPathExclusions(c.paths)) {
-      left.insert(name);
-      EXPECT_EQ(value, "");
-    }
+    const auto exclusions = lightPathExclusions(c.paths);
+    const std::map<std::string, std::string> left(exclusions.begin(), exclusions.end());
     EXPECT_EQ(left, c.left) << c.paths;
     EXPECT_EQ(transparencyFeatureName("Perspective Clustering", c.paths), c.name);
   }
