@@ -60,6 +60,19 @@ glm::ivec2 FullscreenQuad::blitTaps(glm::ivec2 textureSize, glm::ivec2 viewportS
   return taps;
 }
 
+bool FullscreenQuad::copyTexels(const quillo::gl::Texture& source, const quillo::gl::Texture& destination) {
+  const bool isCopyable = source.getFormat().target == GL_TEXTURE_2D &&
+                          destination.getFormat().target == GL_TEXTURE_2D &&
+                          source.getFormat().internalFormat == destination.getFormat().internalFormat &&
+                          source.getWidth() == destination.getWidth() && source.getHeight() == destination.getHeight();
+  if (!isCopyable) {
+    return false;
+  }
+  glCopyImageSubData(source.getTextureId(), GL_TEXTURE_2D, 0, 0, 0, 0, destination.getTextureId(), GL_TEXTURE_2D, 0,
+                     0, 0, 0, source.getWidth(), source.getHeight(), 1);
+  return true;
+}
+
 FullscreenQuad& FullscreenQuad::instance() {
   static FullscreenQuad quad;
   return quad;

@@ -37,6 +37,10 @@ public:
   // Draws the texture through the blit shader ("uDiffuseTexture", unit 0, its own target) into the
   // current viewport; nothing at all for null.
   void renderTexture(const quillo::gl::Texture* texture) const;
+  // Copies level 0 of source into level 0 of destination texel for texel, without a draw, where
+  // both are plain 2D textures of one internal format and one size; false, copying nothing, where
+  // they are not (a blit must then draw it).
+  static bool copyTexels(const quillo::gl::Texture& source, const quillo::gl::Texture& destination);
   // The blit's reads per pixel along each axis for a texture drawn into a viewport: (0, 0) for a
   // texel-for-texel copy at the same size, otherwise one per texel a pixel covers (at least one,
   // at most kMaxBlitTaps).

@@ -597,16 +597,19 @@ std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
   quillo::gl::Texture* backgroundTexture = nullptr;
   runTimedStep(subStep, "transparency-background-mips", [&] {
     m_background.bind();
-    glUseProgram(0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, opaqueComposition->getWidth(), opaqueComposition->getHeight());
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    FullscreenQuad::instance().renderTexture(opaqueComposition);
     background = m_background.getColorBuffer(0);
-    m_background.unbind();
     backgroundTexture = background ? background->getTexture() : nullptr;
+    // Level 0 takes the opaque image texel for texel: copied where it can be, else drawn.
+    if (backgroundTexture == nullptr || !FullscreenQuad::copyTexels(*opaqueComposition, *backgroundTexture)) {
+      glUseProgram(0);
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glViewport(0, 0, opaqueComposition->getWidth(), opaqueComposition->getHeight());
+      glDisable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      FullscreenQuad::instance().renderTexture(opaqueComposition);
+    }
+    m_background.unbind();
     if (backgroundTexture != nullptr) {
       glGenerateTextureMipmap(backgroundTexture->getTextureId());
     }

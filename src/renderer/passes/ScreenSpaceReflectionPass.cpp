@@ -76,14 +76,6 @@ std::pair<int, int> attachedSize(const quillo::gl::Framebuffer& framebuffer) {
   return {width, height};
 }
 
-// Level 0 of the chain takes the lit image texel for texel: a copy does it without a draw where both
-// are plain 2D textures of one format.
-bool isTexelCopyable(const Texture& source, const Texture* destination) {
-  return destination != nullptr && source.getFormat().target == GL_TEXTURE_2D &&
-         destination->getFormat().target == GL_TEXTURE_2D &&
-         source.getFormat().internalFormat == destination->getFormat().internalFormat;
-}
-
 }  // namespace
 
 int ScreenSpaceReflectionPass::convolutionLevelCount(int width, int height) {
@@ -266,11 +258,8 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
   m_pong.bind();
   const Texture* pong = m_pong.getColorBuffer(0) ? m_pong.getColorBuffer(0)->getTexture() : nullptr;
   attachLevel(m_pong, pong, 0);
-  if (isTexelCopyable(litImage, pong)) {
-    // The draw would put each lit texel on the pixel it covers: the same texels, copied.
-    glCopyImageSubData(litImage.getTextureId(), GL_TEXTURE_2D, 0, 0, 0, 0, pong->getTextureId(), GL_TEXTURE_2D, 0, 0, 0,
-                       0, std::min(width, pong->getWidth()), std::min(height, pong->getHeight()), 1);
-  } else {
+  // Level 0 of the chain takes the lit image texel for texel.
+  if (pong == nullptr || !FullscreenQuad::copyTexels(litImage, *pong)) {
     glViewport(0, 0, width, height);
     FullscreenQuad::instance().renderTexture(&litImage);
   }

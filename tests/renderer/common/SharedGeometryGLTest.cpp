@@ -270,6 +270,46 @@ TEST_F(SharedGeometryGLTest, RenderTextureCopiesExactlyAndFiltersBySize) {
   quad.cleanup();
 }
 
+// A copy without a draw happens only between 2D textures of one format and one size; anything else
+// is refused and leaves the destination as it was, for the caller to draw.
+TEST_F(SharedGeometryGLTest, TexelCopyOnlyBetweenTexturesOfOneFormatAndSize) {
+  const auto format = [](GLenum internalFormat) {
+    quillo::gl::TextureFormat f;
+    f.generateMipmaps = false;
+    f.internalFormat = internalFormat;
+    f.pixelFormat = GL_RGBA;
+    f.dataType = GL_FLOAT;
+    return f;
+  };
+  const auto source = kalvo::test::makeRgbaTexture(8, 4, format(GL_RGBA32F), [](int x, int y) {
+    return glm::vec4(1.0e4f * static_cast<float>(x == 3 && y == 1), 0.001f * static_cast<float>(x), 0.0f, 1.0f);
+  });
+  const struct {
+    const char* name;
+    int width, height;
+    GLenum internalFormat;
+    bool copies;
+  } cases[] = {
+      {"same format and size", 8, 4, GL_RGBA32F, true},
+      {"wider", 16, 4, GL_RGBA32F, false},
+      {"another format", 8, 4, GL_RGBA16F, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto destination = kalvo::test::makeRgbaTexture(c.width, c.height, format(c.internalFormat),
+                                                          [](int, int) { return glm::vec4(0.5f); });
+    EXPECT_EQ(FullscreenQuad::copyTexels(*source, *destination), c.copies);
+    const auto copied = kalvo::test::readRgbaTexels(*destination);
+    const auto original = kalvo::test::readRgbaTexels(*source);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const glm::vec4 want = c.copies ? original[static_cast<std::size_t>(y * 8 + x)] : glm::vec4(0.5f);
+        EXPECT_EQ(copied[static_cast<std::size_t>(y * c.width + x)], want) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST_F(SharedGeometryGLTest, ErrorPendingBeforeCleanupIsReportedOnTheFirstDeletion) {
   FullscreenQuad& quad = FullscreenQuad::instance();
   quad.initialize();
