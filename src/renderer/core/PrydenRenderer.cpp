@@ -680,7 +680,9 @@ void PrydenRenderer::cleanup() {
 }
 
 void PrydenRenderer::connectAmbientOcclusionOutput(IAmbientOcclusionPass& pass) {
-  pass.registerOutputConsumer(*this, m_aoHandle);
+  if (!pass.registerOutputConsumer(*this, m_aoHandle)) {
+    LOG(WARNING) << "[" << kTag << "] the ambient-occlusion output could not be registered";
+  }
 }
 
 void PrydenRenderer::registerDebugBuffers() {

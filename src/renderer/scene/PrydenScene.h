@@ -46,7 +46,7 @@ struct ShaderVariantPair {
   quillo::gl::Shader* alternateShader = nullptr;
   // Optional: the program to draw the material with in place of the selected shader (a variant of
   // it built for the material); null keeps the selected shader.
-  std::function<quillo::gl::Shader*(quillo::gl::Shader& selected, const Material& material)> specialise;
+  std::function<quillo::gl::Shader*(quillo::gl::Shader& selected, const Material& material)> specialise{};
 
   quillo::gl::Shader* select(const shared::RenderSettings* renderSettings, const Material& material) const;
 };

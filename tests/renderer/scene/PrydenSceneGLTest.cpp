@@ -477,8 +477,8 @@ TEST_F(PrydenSceneGLTest, BackgroundAndEnvironmentReloadWhenTheirImageIsUploaded
   EXPECT_EQ(scene->getBackgroundHandle()->getImageHash(), 1u);
   ASSERT_NE(scene->getPrefilteredEnvironment(), nullptr);
 
-  images.removeImage("shader://background");
-  images.removeImage("shader://environment");
+  ASSERT_TRUE(images.removeImage("shader://background"));
+  ASSERT_TRUE(images.removeImage("shader://environment"));
   background = test::makeImage("shader://background", 2, 4, 0x20);
   environment = test::makeFloatImage("shader://environment", 64, 32, [](int, int) { return glm::vec3(2.0f); });
   environment->modificationHash = 7;
@@ -490,8 +490,8 @@ TEST_F(PrydenSceneGLTest, BackgroundAndEnvironmentReloadWhenTheirImageIsUploaded
   EXPECT_EQ(scene->getBackgroundHandle()->getImageHash(), 2u);
   EXPECT_EQ(scene->getEnvironmentHandle()->getImageHash(), 7u);
 
-  images.removeImage("shader://background");
-  images.removeImage("shader://environment");
+  EXPECT_TRUE(images.removeImage("shader://background"));
+  EXPECT_TRUE(images.removeImage("shader://environment"));
 }
 
 TEST_F(PrydenSceneGLTest, ContentListsAndSelections) {
