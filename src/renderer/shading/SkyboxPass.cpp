@@ -168,10 +168,16 @@ std::shared_ptr<RenderBufferHandle> SkyboxPass::composite(const quillo::gl::Text
   }
   target.bind();
   glViewport(0, 0, target.getWidth(), target.getHeight());
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  FullscreenQuad::instance().renderTexture(skybox ? skybox->getTexture() : nullptr);
+  // The sky goes under the opaque image texel for texel: copied where it can be, else drawn.
+  const auto output = target.getColorBuffer(0);
+  const quillo::gl::Texture* sky = skybox ? skybox->getTexture() : nullptr;
+  const quillo::gl::Texture* outputTexture = output ? output->getTexture() : nullptr;
+  if (sky == nullptr || outputTexture == nullptr || !FullscreenQuad::copyTexels(*sky, *outputTexture)) {
+    glUseProgram(0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    FullscreenQuad::instance().renderTexture(sky);
+  }
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   if (m_copyShader) {
