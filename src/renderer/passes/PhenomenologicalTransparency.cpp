@@ -327,13 +327,13 @@ ShaderVariantPair PhenomenologicalTransparency::selectVariantShaders(const quill
 
 ShaderVariantPair PhenomenologicalTransparency::variantShaders(const std::string& variant,
                                                                std::uint32_t shadingPaths) {
-  const std::string feature = transparencyFeatureName(variant, shadingPaths);
+  const auto& table = transparencyVariants();
+  const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return variant == r.name; });
+  const std::string feature = row != table.end() ? transparencyFeatureName(variant, shadingPaths) : variant;
   if (feature != variant) {
-    const auto& table = transparencyVariants();
-    const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return variant == r.name; });
     for (quillo::gl::FeaturedShader* featured : {&m_plainFeatured, &m_tessFeatured}) {
       quillo::gl::MacroDefinitions& definitions = featured->featureMacros(feature);
-      if (definitions.empty() && row != table.end()) {
+      if (definitions.empty()) {
         definitions.insert(row->definitions.begin(), row->definitions.end());
         for (const auto& exclusion : lightPathExclusions(shadingPaths)) {
           definitions.insert(exclusion);
