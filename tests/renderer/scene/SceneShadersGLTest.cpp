@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "detail/ShaderFixture.h"
@@ -249,6 +251,45 @@ TEST_F(SceneShadersGLTest, AProgramForTheMaterialsTexturesDrawsWhatTheFullProgra
   EXPECT_GT(withTexture[0].r, withTexture[1].r);
   EXPECT_NE(draw(*none, texturedMaterial), withTexture);
   releaseMaterialTextures(image);
+}
+
+// The flat colour of the debug shapes and light surfaces over the whole of a half-float target:
+// an ordinary colour as given; a light surface brighter than a half float holds at the largest
+// finite half instead of infinity (Mesa's software rasteriser saturates the conversion by itself,
+// a GPU rounds to infinity, so only the shader's clamp makes this hold everywhere); NaN and
+// negative components as 0, the alpha as a coverage.
+TEST_F(SceneShadersGLTest, BasicColourIsStoredAsAFiniteRadianceOfTheHalfFloatTarget) {
+  auto shader = quillo::gl::Shader::createFromFiles("BasicColorShader", "data/basicColor.vs", "data/basicColor.fs", {}, {});
+  ASSERT_TRUE(quillo::gl::Shader::loadAndCompile(shader.get(), true));
+  shared::Submesh mesh;
+  mesh.id = 5;
+  mesh.Material.MaterialId = 1;
+  mesh.geometry.resizeVertices(4) = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
+  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
+  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  const AlbedoTarget target;
+  useWithIdentityCamera(*shader);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    glm::vec4 color;
+    glm::vec4 stored;
+  } cases[] = {
+      {"a debug colour", {0.25f, 0.5f, 1.0f, 1.0f}, {0.25f, 0.5f, 1.0f, 1.0f}},
+      {"a light surface past the half range", {1.0e6f, 3.0f, 0.0f, 1.0f}, {65504.0f, 3.0f, 0.0f, 1.0f}},
+      {"NaN, negative and an alpha above one", {nan, -2.0f, 1.0f, 2.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shader->setUniform("uColor", c.color);
+    target.clear();
+    object.draw(*shader);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{4, 3}, std::pair{7, 7}}) {
+      EXPECT_EQ(target.texel(x, y), c.stored) << x << ", " << y;
+    }
+  }
 }
 
 // The normals view seen edge-on: a floor quad at y = -0.5 whose vertex normals (+y, one unit long)
