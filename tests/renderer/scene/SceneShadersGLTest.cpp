@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "detail/ShaderFixture.h"
@@ -261,14 +265,7 @@ TEST_F(SceneShadersGLTest, AProgramForTheMaterialsTexturesDrawsWhatTheFullProgra
 TEST_F(SceneShadersGLTest, BasicColourIsStoredAsAFiniteRadianceOfTheHalfFloatTarget) {
   auto shader = quillo::gl::Shader::createFromFiles("BasicColorShader", "data/basicColor.vs", "data/basicColor.fs", {}, {});
   ASSERT_TRUE(quillo::gl::Shader::loadAndCompile(shader.get(), true));
-  shared::Submesh mesh;
-  mesh.id = 5;
-  mesh.Material.MaterialId = 1;
-  mesh.geometry.resizeVertices(4) = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
-  mesh.geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
-  mesh.geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  mesh.geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
-  PolygonObject object(mesh, {shared::InstanceSettings(1)});
+  PolygonObject object(screenQuadOfMaterialOne(), {shared::InstanceSettings(1)});
   const AlbedoTarget target;
   useWithIdentityCamera(*shader);
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -290,6 +287,123 @@ TEST_F(SceneShadersGLTest, BasicColourIsStoredAsAFiniteRadianceOfTheHalfFloatTar
       EXPECT_EQ(target.texel(x, y), c.stored) << x << ", " << y;
     }
   }
+}
+
+// The omnidirectional shadow pass into an 8 x 8 cube map, the light 2 above the view quad (which
+// faces it, in the -Z face) and the far plane at 10: the quad's texels hold their distance to the
+// light over the far plane, the rasterised depth of no face; the faces that do not see the quad
+// keep their clear value. A mask that cuts the quad's right half (+x) leaves those texels at the
+// clear value too, while the left half keeps its distances.
+TEST_F(SceneShadersGLTest, CubeShadowFacesHoldTheDistanceToTheLightWhereTheMaskKeepsTheSurface) {
+  Material::createSharedSamplers();
+  ImageResourceManager::getInstance().clear();
+  // Left two texels white, right two black, read at their centres.
+  auto image = test::makeImage("shader://halfmask", 1, 4, 0xff, 4, 1);
+  std::fill(image->data() + 8, image->data() + 16, std::uint8_t{0});
+  ASSERT_TRUE(ImageResourceManager::getInstance().addImage(image));
+  auto shader = quillo::gl::Shader::create(
+      "Cubemap shadows",
+      quillo::gl::ShaderFiles{"data/Shadows/cubemapShadows.vs", "data/Shadows/cubemapShadows.fs",
+                              "data/Shadows/cubemapShadows.gs", "", "", ""},
+      {}, {});
+  ASSERT_TRUE(quillo::gl::Shader::loadAndCompile(shader.get(), true));
+  GLuint cube = 0;
+  glCreateTextures(GL_TEXTURE_CUBE_MAP, 1, &cube);
+  glTextureStorage2D(cube, 1, GL_DEPTH_COMPONENT32F, 8, 8);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_DEPTH_ATTACHMENT, cube, 0);
+  glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
+  ASSERT_EQ(glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, 8, 8);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+
+  const glm::vec3 light(0.0f, 0.0f, 2.0f);
+  const float farPlane = 10.0f;
+  const glm::mat4 projection = glm::perspective(glm::half_pi<float>(), 1.0f, 0.1f, farPlane);
+  const std::array<std::pair<glm::vec3, glm::vec3>, 6> faces{{{{1, 0, 0}, {0, -1, 0}},
+                                                               {{-1, 0, 0}, {0, -1, 0}},
+                                                               {{0, 1, 0}, {0, 0, 1}},
+                                                               {{0, -1, 0}, {0, 0, -1}},
+                                                               {{0, 0, 1}, {0, -1, 0}},
+                                                               {{0, 0, -1}, {0, -1, 0}}}};
+  std::array<glm::mat4, 6> matrices{};
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    matrices[face] = projection * glm::lookAt(light, light + faces[face].first, faces[face].second);
+  }
+  PolygonObject object(screenQuadOfMaterialOne(), {shared::InstanceSettings(1)});
+  const auto render = [&](bool isMasked) {
+    const float one = 1.0f;
+    glClearNamedFramebufferfv(framebuffer, GL_DEPTH, 0, &one);
+    shader->use();
+    glUniformMatrix4fv(shader->getUniformLocation("uShadowMatrices[0]"), 6, GL_FALSE, &matrices[0][0][0]);
+    shader->setUniform("uModelMatrix", glm::mat4(1.0f));
+    shader->setUniform("uLightPosition", light);
+    shader->setUniform("uFarPlane", farPlane);
+    shared::MaterialSettings settings(1);
+    settings.Mask.Enabled = isMasked;
+    settings.Mask.Threshold = 1.0f;
+    settings.Mask.ChannelSelection = 1;
+    settings.Mask.Texture.Href = "shader://halfmask";
+    const Material material(settings);
+    std::int32_t unit = 0;
+    material.setUniforms(*shader, unit, nullptr);
+    object.draw(*shader);
+    std::vector<float> depths(6 * 64, -1.0f);
+    glGetTextureSubImage(cube, 0, 0, 0, 0, 8, 8, 6, GL_DEPTH_COMPONENT, GL_FLOAT,
+                         static_cast<GLsizei>(depths.size() * sizeof(float)), depths.data());
+    return depths;
+  };
+  // The -Z face's texel centres lie at +-0.125 and +-0.375 of its half width: on the quad 2 away
+  // at +-0.25 and +-0.75, at a distance 2 sqrt(1 + u^2 + v^2).
+  const auto distanceAt = [](int column, int row) {
+    const float u = (static_cast<float>(column) + 0.5f) / 4.0f - 1.0f;
+    const float v = (static_cast<float>(row) + 0.5f) / 4.0f - 1.0f;
+    return 2.0f * std::sqrt(1.0f + u * u + v * v);
+  };
+  const auto isOnQuad = [](int i) { return i >= 2 && i <= 5; };
+  std::vector<float> masked;
+  for (const bool isMasked : {false, true}) {
+    SCOPED_TRACE(isMasked ? "masked" : "whole");
+    const std::vector<float> depths = render(isMasked);
+    if (isMasked) {
+      masked = depths;
+    }
+    for (int face = 0; face < 5; ++face) {
+      EXPECT_EQ(*std::min_element(depths.begin() + face * 64, depths.begin() + (face + 1) * 64), 1.0f) << face;
+    }
+    int kept = 0;
+    for (int row = 0; row < 8; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        const float stored = depths[static_cast<std::size_t>(5 * 64 + row * 8 + column)];
+        if (!isOnQuad(row) || !isOnQuad(column)) {
+          EXPECT_EQ(stored, 1.0f) << column << ", " << row;
+          continue;
+        }
+        if (stored < 1.0f) {
+          ++kept;
+          EXPECT_NEAR(stored, distanceAt(column, row) / farPlane, 1e-5f) << column << ", " << row;
+        }
+      }
+    }
+    EXPECT_EQ(kept, isMasked ? 8 : 16);
+  }
+  // The masked pass kept one half of the quad's columns, the same half in every row.
+  const auto isKept = [&](int column, int row) { return masked[static_cast<std::size_t>(5 * 64 + row * 8 + column)] < 1.0f; };
+  for (int row = 2; row <= 5; ++row) {
+    for (int column = 2; column <= 5; ++column) {
+      EXPECT_EQ(isKept(column, row), isKept(column < 4 ? 2 : 4, 2)) << column << ", " << row;
+    }
+  }
+  EXPECT_NE(isKept(2, 2), isKept(4, 2));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &cube);
+  releaseMaterialTextures(image);
 }
 
 // The normals view seen edge-on: a floor quad at y = -0.5 whose vertex normals (+y, one unit long)
