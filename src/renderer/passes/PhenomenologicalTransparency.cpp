@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
@@ -471,6 +472,9 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
   m_extinctionDrawCount = 0;
   const shared::RenderSettings* settings = scene.getRenderSettings();
   const DisplacementSettings displacement = DisplacementSettings::fromRenderSettings(settings);
+  // The extra extinction passes' variants depend on the camera and the scene's lights alone: chosen
+  // once, when the first object needs them.
+  std::optional<ShaderVariantPair> extinctionShaders;
   for (const auto& [id, object] : scene.getPolygonObjects()) {
     if (!object || !object->isEnabled()) {
       continue;
@@ -519,8 +523,10 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
       glBlendFuncSeparatei(i, GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
       glBlendEquationi(i, GL_FUNC_ADD);
     }
-    Shader* extinction =
-        selectVariantShaders(camera, true, true, scene.getLightBuffer().getShadingPaths()).select(settings, material);
+    if (!extinctionShaders) {
+      extinctionShaders = selectVariantShaders(camera, true, true, scene.getLightBuffer().getShadingPaths());
+    }
+    Shader* extinction = extinctionShaders->select(settings, material);
     if (extinction != nullptr && !extinction->hasFailed()) {
       extinction->use();
       unit = 0;
