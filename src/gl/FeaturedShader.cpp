@@ -38,6 +38,15 @@ void FeaturedShader::addFeatureMacros(const std::string& feature, const std::vec
   }
 }
 
+Shader* FeaturedShader::getShader(const std::string& feature,
+                                  const std::function<MacroDefinitions()>& makeDefinitions) {
+  MacroDefinitions& definitions = m_features[feature];
+  if (definitions.empty() && makeDefinitions) {
+    definitions = makeDefinitions();
+  }
+  return getShader(feature);
+}
+
 MacroDefinitions FeaturedShader::expectedDefinitions(const std::string& feature) {
   MacroDefinitions expected = m_features[feature];
   if (m_baseShader != nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ public:
   // the variant does not build; a failed build is not retried until its inputs change or the
   // variants are cleared. The variant stays owned by this object.
   Shader* getShader(const std::string& feature);
+  // The same, the feature first defined by `makeDefinitions` when it has no definitions yet (one
+  // that has some keeps them, and the maker is not called).
+  Shader* getShader(const std::string& feature, const std::function<MacroDefinitions()>& makeDefinitions);
 
 private:
   MacroDefinitions expectedDefinitions(const std::string& feature);

@@ -72,6 +72,27 @@ TEST_F(FeaturedShaderGLTest, UndeclaredFeatureUsesTheBaseDefinitions) {
   EXPECT_TRUE(m_featured.featureMacros("Plain").empty()) << "the feature now exists, without definitions";
 }
 
+// A feature defined on first use: the maker's definitions build the variant; a feature that has
+// definitions keeps them and the maker is not asked.
+TEST_F(FeaturedShaderGLTest, FeatureWithoutDefinitionsIsDefinedByTheMaker) {
+  int calls = 0;
+  const auto makeTwo = [&calls] {
+    ++calls;
+    return MacroDefinitions{{"VALUE", "2"}};
+  };
+  Shader* made = m_featured.getShader("Made", makeTwo);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(compiledWithTwo(made));
+  EXPECT_EQ(m_featured.getShader("Made", makeTwo), made);
+  EXPECT_EQ(calls, 1);
+
+  m_featured.setFeature("Declared", {{"VALUE", "3"}});
+  Shader* declared = m_featured.getShader("Declared", makeTwo);
+  ASSERT_NE(declared, nullptr);
+  EXPECT_FALSE(compiledWithTwo(declared));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(FeaturedShaderGLTest, FeatureValueWinsAndChangesRebuildOnlyThatFeature) {
   m_featured.setFeature("Two", {{"VALUE", "2"}});
   Shader* two = m_featured.getShader("Two");

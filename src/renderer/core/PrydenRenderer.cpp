@@ -461,14 +461,10 @@ quillo::gl::Shader* PrydenRenderer::getGBufferProgram(quillo::gl::Shader& select
     variants->setBaseShader(&selected);
   }
   const std::uint32_t textures = material.getSurfaceTextures();
-  const std::string name = Material::surfaceTextureName(textures);
-  quillo::gl::MacroDefinitions& definitions = variants->featureMacros(name);
-  if (definitions.empty()) {
-    for (const auto& [macro, value] : Material::surfaceTextureDefinitions(textures)) {
-      definitions[macro] = value;
-    }
-  }
-  return variants->getShader(name);
+  return variants->getShader(Material::surfaceTextureName(textures), [textures] {
+    const auto definitions = Material::surfaceTextureDefinitions(textures);
+    return quillo::gl::MacroDefinitions(definitions.begin(), definitions.end());
+  });
 }
 
 void PrydenRenderer::reloadShaders() {

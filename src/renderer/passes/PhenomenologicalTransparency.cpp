@@ -330,19 +330,18 @@ ShaderVariantPair PhenomenologicalTransparency::variantShaders(const std::string
                                                                std::uint32_t shadingPaths) {
   const auto& table = transparencyVariants();
   const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return variant == r.name; });
-  const std::string feature = row != table.end() ? transparencyFeatureName(variant, shadingPaths) : variant;
-  if (feature != variant) {
-    for (quillo::gl::FeaturedShader* featured : {&m_plainFeatured, &m_tessFeatured}) {
-      quillo::gl::MacroDefinitions& definitions = featured->featureMacros(feature);
-      if (definitions.empty()) {
-        definitions.insert(row->definitions.begin(), row->definitions.end());
-        for (const auto& exclusion : lightPathExclusions(shadingPaths)) {
-          definitions.insert(exclusion);
-        }
-      }
-    }
+  if (row == table.end()) {
+    return ShaderVariantPair{m_plainFeatured.getShader(variant), m_tessFeatured.getShader(variant)};
   }
-  return ShaderVariantPair{m_plainFeatured.getShader(feature), m_tessFeatured.getShader(feature)};
+  const std::string feature = transparencyFeatureName(variant, shadingPaths);
+  const auto definitions = [&] {
+    quillo::gl::MacroDefinitions all(row->definitions.begin(), row->definitions.end());
+    for (const auto& exclusion : lightPathExclusions(shadingPaths)) {
+      all.insert(exclusion);
+    }
+    return all;
+  };
+  return ShaderVariantPair{m_plainFeatured.getShader(feature, definitions), m_tessFeatured.getShader(feature, definitions)};
 }
 
 void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::Camera& camera,
