@@ -125,6 +125,24 @@ protected:
     const std::vector<std::byte> cascades(8 * 272);
     glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
   }
+  // A depth array of the view's size whose layers are empty (1) but one, which holds the occluder's
+  // depth over its left half or over all of it.
+  static std::unique_ptr<Texture> occludedShadowMap(int layerCount, int occludedLayer, float occluderDepth,
+                                                    bool isLeftHalfOnly = true) {
+    std::vector<float> depths;
+    for (int layer = 0; layer < layerCount; ++layer) {
+      for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+          const bool isCovered = layer == occludedLayer && (!isLeftHalfOnly || x < kSize / 2);
+          depths.push_back(isCovered ? occluderDepth : 1.0f);
+        }
+      }
+    }
+    return Texture::create2dArray(
+        kSize, kSize, layerCount,
+        TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
+        depths.data());
+  }
   void TearDown() override {
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteBuffers(1, &m_lightBuffer);
@@ -443,18 +461,7 @@ TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
   const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f);
   setCascadeRecord(view, projection);
 
-  std::vector<float> depths;
-  for (int layer = 0; layer < 2; ++layer) {
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        depths.push_back(layer == 1 && x < kSize / 2 ? 0.2f : 1.0f);
-      }
-    }
-  }
-  auto shadowMap = Texture::create2dArray(
-      kSize, kSize, 2,
-      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
-      depths.data());
+  auto shadowMap = occludedShadowMap(2, 1, 0.2f);
   ASSERT_NE(shadowMap, nullptr);
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
   quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
@@ -479,14 +486,7 @@ TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
   m_sceneView = glm::mat4(1.0f);
   m_sceneView[0][2] = -1.0f;
   m_sceneView[3][2] = -2.0f;
-  std::vector<float> depths;
-  for (int layer = 0; layer < 3; ++layer) {
-    depths.insert(depths.end(), kSize * kSize, layer == 1 ? 0.0f : 1.0f);
-  }
-  auto shadowMap = Texture::create2dArray(
-      kSize, kSize, 3,
-      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
-      depths.data());
+  auto shadowMap = occludedShadowMap(3, 1, 0.0f, false);
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::directionalShadowmapCompareSampler()));
   quillo::gl::SamplerState depth(samplers::nearestForm(samplers::directionalShadowmapDepthSampler()));
   LightRecord record = makeLight(2, 1.0f, glm::vec3(1.0f));
@@ -504,18 +504,7 @@ TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
 TEST_F(LightLuminanceGLTest, SoftCascadeShadowHasAPenumbraBetweenUmbraAndFullLight) {
   const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
   setCascadeRecord(view, glm::ortho(-3.0f, 3.0f, -3.0f, 3.0f, 1.0f, 6.0f), 1);
-  std::vector<float> depths;
-  for (int layer = 0; layer < 2; ++layer) {
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        depths.push_back(layer == 1 && x < kSize / 2 ? 0.1f : 1.0f);
-      }
-    }
-  }
-  auto shadowMap = Texture::create2dArray(
-      kSize, kSize, 2,
-      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
-      depths.data());
+  auto shadowMap = occludedShadowMap(2, 1, 0.1f);
   ASSERT_NE(shadowMap, nullptr);
   quillo::gl::SamplerState compare(samplers::directionalShadowmapCompareSampler());
   quillo::gl::SamplerState depth(samplers::directionalShadowmapDepthSampler());
@@ -543,18 +532,7 @@ TEST_F(LightLuminanceGLTest, SoftCascadeShadowHasAPenumbraBetweenUmbraAndFullLig
 // (0, -1, 0), so world +x is the map's left half, filled with an occluder here.
 TEST_F(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
   const glm::vec3 position(0, 0, 4);
-  std::vector<float> depths;
-  for (int layer = 0; layer < 7; ++layer) {
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        depths.push_back(layer == 6 && x < kSize / 2 ? 0.0f : 1.0f);
-      }
-    }
-  }
-  auto shadowMap = Texture::create2dArray(
-      kSize, kSize, 7,
-      TextureFormat{GL_TEXTURE_2D_ARRAY, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false},
-      depths.data());
+  auto shadowMap = occludedShadowMap(7, 6, 0.0f);
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
   quillo::gl::SamplerState depth(samplers::nearestForm(samplers::pointBasedShadowmapDepthSampler()));
   const glm::vec3 targets[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
