@@ -6,6 +6,12 @@ namespace pryden::shared {
 
 using quillo::data::Identifier;
 
+Manifest::Manifest(const std::vector<ManifestEntry>& entries) {
+  for (const ManifestEntry& entry : entries) {
+    m_entries.insert_or_assign(entry.id, entry);
+  }
+}
+
 bool Manifest::has(const Identifier& id) const {
   return m_entries.contains(id);
 }
@@ -13,7 +19,7 @@ bool Manifest::has(const Identifier& id) const {
 ManifestEntry& Manifest::getOrCreateEntry(const Identifier& id) {
   auto [it, inserted] = m_entries.try_emplace(id, ManifestEntry{id, quillo::data::invalidIdentifier, 0});
   if (inserted) {
-    m_states[id] = ManifestState::New;
+    m_flags[id] = Flags{ManifestState::New, false};
   }
   return it->second;
 }
@@ -25,36 +31,72 @@ const ManifestEntry& Manifest::getEntry(const Identifier& id) const {
 }
 
 std::uint64_t Manifest::getState(const Identifier& id) const {
-  auto it = m_states.find(id);
-  return it != m_states.end() ? it->second : 0;
+  auto it = m_flags.find(id);
+  return it != m_flags.end() ? it->second.state : 0;
 }
 
 void Manifest::setStateBits(const Identifier& id, std::uint64_t bits) {
   if (has(id)) {
-    m_states[id] |= bits;
+    m_flags[id].state |= bits;
   }
 }
 
 bool Manifest::setEntry(const Identifier& id, std::uint64_t hash) {
   ManifestEntry& entry = getOrCreateEntry(id);
-  std::uint64_t& state = m_states[id];
+  Flags& flags = m_flags[id];
   const bool unchanged = entry.id.value == 0 || (entry.id == id && entry.hash == hash);
-  state &= ~ManifestState::Removed;
+  flags.state &= ~ManifestState::Removed;
+  flags.isChanged = !unchanged;
   if (unchanged) {
     return false;
   }
   entry.hash = hash;
-  if ((state & ManifestState::New) == 0) {
-    state |= ManifestState::Changed;
+  if ((flags.state & ManifestState::New) == 0) {
+    flags.state |= ManifestState::Changed;
   }
   return true;
+}
+
+bool Manifest::keepEntry(const Identifier& id) {
+  if (!has(id)) {
+    return false;
+  }
+  Flags& flags = m_flags[id];
+  flags.state &= ~ManifestState::Removed;
+  flags.isChanged = false;
+  return true;
+}
+
+bool Manifest::isChanged(const Identifier& id) const {
+  auto it = m_flags.find(id);
+  return it != m_flags.end() && it->second.isChanged;
+}
+
+bool Manifest::isMarkedRemove(const Identifier& id) const {
+  return (getState(id) & ManifestState::Removed) != 0;
+}
+
+void Manifest::markAllRemoved() {
+  for (const auto& [id, entry] : m_entries) {
+    m_flags[id].state |= ManifestState::Removed;
+  }
+}
+
+std::vector<ManifestEntry> Manifest::getChangedIds() const {
+  std::vector<ManifestEntry> changed;
+  for (const auto& [id, entry] : m_entries) {
+    if (isChanged(id)) {
+      changed.push_back(entry);
+    }
+  }
+  return changed;
 }
 
 bool Manifest::recordUpsert(const Identifier& id, std::uint64_t hash, std::uint64_t bits) {
   if (!setEntry(id, hash)) {
     return false;
   }
-  std::uint64_t& state = m_states[id];
+  std::uint64_t& state = m_flags[id].state;
   state |= bits;
   if ((state & ManifestState::New) != 0 && (bits & ManifestState::Changed) != 0) {
     state &= ~ManifestState::New;
@@ -67,7 +109,7 @@ bool Manifest::markRemoved(const Identifier& id) {
   if (!entry.id.isValid()) {
     return false;
   }
-  m_states[id] = ManifestState::Removed;
+  m_flags[id].state = ManifestState::Removed;
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "scenemodel/SceneManifest.h"
 
+#include <utility>
+
 namespace pryden::shared {
 
 Manifest& SceneManifest::list(std::unique_ptr<Manifest>& slot) {
@@ -34,6 +36,22 @@ Manifest* SceneManifest::manifestForKind(RecordKind kind) {
       break;
   }
   return nullptr;
+}
+
+void SceneManifest::prepareForParse(std::uint32_t parseFlags) {
+  const std::pair<std::uint32_t, std::unique_ptr<Manifest>*> lists[] = {
+      {ParseFlag::Camera, &m_camera},       {ParseFlag::Light, &m_light},
+      {ParseFlag::Volume, &m_volume},       {ParseFlag::Material, &m_material},
+      {ParseFlag::Mesh, &m_mesh},           {ParseFlag::Mesh, &m_materialAssignment},
+      {ParseFlag::Vertices, &m_vertex},     {ParseFlag::Normals, &m_normal},
+      {ParseFlag::Texcoords, &m_texcoord},  {ParseFlag::Indices, &m_index},
+      {ParseFlag::Instance, &m_instance},
+  };
+  for (const auto& [bit, slot] : lists) {
+    if ((parseFlags & bit) != 0 && *slot) {
+      (*slot)->markAllRemoved();
+    }
+  }
 }
 
 }  // namespace pryden::shared

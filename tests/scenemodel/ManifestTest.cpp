@@ -125,5 +125,107 @@ TEST(ManifestTest, EntryListIsOrderedByUnsignedId) {
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{2, 30, 0x8000000000000000ull, ~0ull}));
 }
 
+
+// The plug-in's side: a parse records each record it finds against the renderer's list (entries
+// without state) or against entries it creates itself (New).
+enum class ParseOp { SetEntry, Keep, MarkAll };
+
+struct ParseStep {
+  ParseOp op;
+  std::uint64_t hash;  // SetEntry only
+  bool result;         // ignored for MarkAll
+  std::uint64_t state;
+  bool isChanged;
+  bool isMarkedRemove;
+};
+
+TEST(ManifestTest, ParseRecordingRules) {
+  const struct {
+    const char* name;
+    std::uint64_t id;
+    bool isOnRenderer;  // the renderer's list holds the id with hash 5
+    std::vector<ParseStep> steps;
+  } cases[] = {
+      {"renderer's record found unchanged", 42, true,
+       {{ParseOp::MarkAll, 0, true, 2, false, true}, {ParseOp::SetEntry, 5, false, 0, false, false}}},
+      {"renderer's record found changed is an Update", 42, true,
+       {{ParseOp::MarkAll, 0, true, 2, false, true},
+        {ParseOp::SetEntry, 6, true, 1, true, false},
+        {ParseOp::Keep, 0, true, 1, false, false}}},
+      {"renderer's record not found stays marked", 42, true, {{ParseOp::MarkAll, 0, true, 2, false, true}}},
+      {"a record the renderer lacks is an Add", 42, false, {{ParseOp::SetEntry, 7, true, 512, true, false}}},
+      {"a new record of hash 0 is unchanged", 42, false, {{ParseOp::SetEntry, 0, false, 512, false, false}}},
+      {"id 0 is never changed", 0, false,
+       {{ParseOp::SetEntry, 9, false, 512, false, false}, {ParseOp::SetEntry, 10, false, 512, false, false}}},
+      {"every setEntry clears the changed flag first", 42, true,
+       {{ParseOp::SetEntry, 6, true, 1, true, false}, {ParseOp::SetEntry, 6, false, 1, false, false}}},
+      {"a marked Add found again keeps Add", 42, false,
+       {{ParseOp::SetEntry, 7, true, 512, true, false},
+        {ParseOp::MarkAll, 0, true, 514, true, true},
+        {ParseOp::SetEntry, 7, false, 512, false, false}}},
+      {"keeping an unknown id changes nothing", 42, false, {{ParseOp::Keep, 0, false, 0, false, false}}},
+      {"keeping a marked record clears the mark", 42, true,
+       {{ParseOp::MarkAll, 0, true, 2, false, true}, {ParseOp::Keep, 0, true, 0, false, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Identifier id{c.id};
+    Manifest manifest(c.isOnRenderer ? std::vector<ManifestEntry>{{id, 3, 5}} : std::vector<ManifestEntry>{});
+    for (const ParseStep& step : c.steps) {
+      SCOPED_TRACE(static_cast<int>(step.op));
+      bool result = true;
+      switch (step.op) {
+        case ParseOp::SetEntry:
+          result = manifest.setEntry(id, step.hash);
+          break;
+        case ParseOp::Keep:
+          result = manifest.keepEntry(id);
+          break;
+        case ParseOp::MarkAll:
+          manifest.markAllRemoved();
+          break;
+      }
+      EXPECT_EQ(result, step.result);
+      EXPECT_EQ(manifest.getState(id), step.state);
+      EXPECT_EQ(manifest.isChanged(id), step.isChanged);
+      EXPECT_EQ(manifest.isMarkedRemove(id), step.isMarkedRemove);
+    }
+    EXPECT_EQ(manifest.has(id), c.isOnRenderer || c.steps.front().op == ParseOp::SetEntry);
+  }
+}
+
+TEST(ManifestTest, ReceivedEntriesAreHeldAsReadWithoutState) {
+  const Manifest manifest(std::vector<ManifestEntry>{{9, 4, 90}, {2, invalidIdentifier, 20}, {9, 5, 91}});
+  EXPECT_EQ(manifest.entryList(), (std::vector<ManifestEntry>{{2, invalidIdentifier, 20}, {9, 5, 91}}));
+  EXPECT_EQ(manifest.getState(9), 0u);
+  EXPECT_EQ(manifest.getState(2), 0u);
+  EXPECT_FALSE(manifest.isChanged(9));
+  EXPECT_FALSE(manifest.isMarkedRemove(9));
+}
+
+TEST(ManifestTest, ChangedIdsInIdOrderWithHashAndRelatedId) {
+  Manifest manifest(std::vector<ManifestEntry>{{30, 1, 300}, {2, 1, 20}, {7, 1, 70}});
+  manifest.getOrCreateEntry(0x8000000000000000ull).parentId = Identifier{6};
+  ASSERT_TRUE(manifest.setEntry(0x8000000000000000ull, 8));
+  ASSERT_TRUE(manifest.setEntry(30, 301));
+  ASSERT_TRUE(manifest.setEntry(2, 21));
+  ASSERT_FALSE(manifest.setEntry(7, 70));
+  EXPECT_EQ(manifest.getChangedIds(),
+            (std::vector<ManifestEntry>{{2, 1, 21}, {30, 1, 301}, {0x8000000000000000ull, 6, 8}}));
+  ASSERT_TRUE(manifest.keepEntry(30));
+  EXPECT_EQ(manifest.getChangedIds(), (std::vector<ManifestEntry>{{2, 1, 21}, {0x8000000000000000ull, 6, 8}}));
+}
+
+TEST(ManifestTest, FlagQueriesOfUnknownIdsInsertNothing) {
+  Manifest manifest;
+  EXPECT_FALSE(manifest.isMarkedRemove(5));
+  EXPECT_FALSE(manifest.isChanged(5));
+  EXPECT_FALSE(manifest.keepEntry(5));
+  manifest.markAllRemoved();
+  EXPECT_EQ(manifest.getState(5), 0u);
+  EXPECT_FALSE(manifest.has(5));
+  EXPECT_TRUE(manifest.getChangedIds().empty());
+}
+
 }  // namespace
 }  // namespace pryden::shared
