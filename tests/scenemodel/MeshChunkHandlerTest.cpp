@@ -1,5 +1,6 @@
 #include "scenemodel/serialization/MeshChunkHandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 
 #include "detail/MeshFixtures.h"
 #include "detail/StreamBytes.h"
+#include "scenemodel/SceneDescription.h"
+#include "scenemodel/SceneManifest.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/SubmeshJson.h"
 #include "scenemodel/serialization/ChunkStream.h"
@@ -290,6 +293,34 @@ TEST(MeshChunkHandlerTest, DescribesItsEntries) {
   EXPECT_EQ(handler.getEntrySize(), 3960u);
   EXPECT_EQ(handler.getEntryCount(), 2u);
   EXPECT_EQ(handler.newEntry(), MeshSettingsEntry::makeDefault());
+}
+
+
+TEST(MeshChunkHandlerTest, BatchSelectionFollowsTheChangedFlags) {
+  SceneDescription scene(quillo::data::randomUuid());
+  for (std::uint64_t id : {12, 9, 4}) {
+    scene.upsertMesh(test::fixtureSubmesh(id));
+  }
+  auto idsOf = [](const std::vector<std::shared_ptr<const Submesh>>& batch) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& mesh : batch) ids.push_back(mesh->id.value);
+    return ids;
+  };
+
+  SceneManifest manifest;
+  ASSERT_TRUE(manifest.meshManifest().setEntry(9, 1));
+  ASSERT_TRUE(manifest.materialAssignmentManifest().setEntry(9, 2));
+  ASSERT_TRUE(manifest.materialAssignmentManifest().setEntry(4, 3));
+  ASSERT_TRUE(manifest.meshManifest().setEntry(77, 4));  // not in the scene
+  ASSERT_TRUE(manifest.meshManifest().setEntry(12, 5));
+  ASSERT_TRUE(manifest.meshManifest().keepEntry(12));  // seen again unchanged
+  ASSERT_TRUE(manifest.vertexManifest().setEntry(12, 6));  // geometry travels apart from the batch
+  EXPECT_EQ(idsOf(MeshChunkHandler::selectBatch(scene, &manifest)), (std::vector<std::uint64_t>{4, 9}));
+
+  EXPECT_TRUE(MeshChunkHandler::selectBatch(scene, std::make_unique<SceneManifest>().get()).empty());
+  auto all = idsOf(MeshChunkHandler::selectBatch(scene, nullptr));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::uint64_t>{4, 9, 12}));
 }
 
 }  // namespace

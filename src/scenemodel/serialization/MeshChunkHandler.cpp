@@ -1,6 +1,10 @@
 #include "scenemodel/serialization/MeshChunkHandler.h"
 
+#include <set>
+
 #include "logging/Log.h"
+#include "scenemodel/SceneDescription.h"
+#include "scenemodel/SceneManifest.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/MeshSettingsEntry.h"
 
@@ -19,6 +23,29 @@ MeshChunkHandler::MeshChunkHandler(SceneRepository* repository) {
 
 MeshChunkHandler::MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes)
     : RecordChunkHandler(std::move(submeshes)) {}
+
+std::vector<std::shared_ptr<const Submesh>> MeshChunkHandler::selectBatch(const SceneDescription& scene,
+                                                                          const SceneManifest* manifest) {
+  std::vector<std::shared_ptr<const Submesh>> batch;
+  if (!manifest) {
+    for (const auto& [id, mesh] : scene.getMeshes()) {
+      batch.push_back(mesh);
+    }
+    return batch;
+  }
+  std::set<quillo::data::Identifier> ids;
+  for (const Manifest* list : {&manifest->meshManifest(), &manifest->materialAssignmentManifest()}) {
+    for (const ManifestEntry& entry : list->getChangedIds()) {
+      ids.insert(entry.id);
+    }
+  }
+  for (const auto& id : ids) {
+    if (auto mesh = scene.findMesh(id)) {
+      batch.push_back(std::move(mesh));
+    }
+  }
+  return batch;
+}
 
 ChunkEntry MeshChunkHandler::takeEntry() {
   if (m_next >= m_records.size()) {

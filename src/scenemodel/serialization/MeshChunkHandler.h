@@ -11,6 +11,8 @@
 
 namespace pryden::shared {
 
+class SceneDescription;
+class SceneManifest;
 class SceneRepository;
 
 // Turns the settings of submeshes (no geometry) into "HSEM" chunk entries (MeshSettingsEntry)
@@ -38,6 +40,12 @@ public:
   // A sending handler over `submeshes`, in this order. They must not change until the stream has
   // been read.
   explicit MeshChunkHandler(std::vector<std::shared_ptr<const Submesh>> submeshes);
+
+  // The batch a sender puts into one "HSEM" chunk: with a manifest the meshes whose ids carry the
+  // changed flag in its mesh-settings or material-assignment list, each id once, in ascending id
+  // order, skipping ids the scene lacks; without one every mesh of the scene in the map's order.
+  static std::vector<std::shared_ptr<const Submesh>> selectBatch(const SceneDescription& scene,
+                                                                 const SceneManifest* manifest);
 
   // Receiving: an entry whose id is stored updates a copy of the stored submesh (which keeps its
   // id, MeshId and geometry) instead of starting from a new one.
