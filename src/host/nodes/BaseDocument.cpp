@@ -1,0 +1,297 @@
+#include "host/nodes/BaseDocument.h"
+
+#include <set>
+
+#include "host/HostState.h"
+#include "host/nodes/AtomArray.h"
+#include "host/nodes/BaseMaterial.h"
+#include "host/nodes/BaseObject.h"
+#include "host/nodes/BaseSceneHook.h"
+#include "host/nodes/BaseTag.h"
+#include "host/nodes/LayerObject.h"
+#include "host/nodes/NodeFactory.h"
+#include "host/nodes/RenderData.h"
+#include "host/nodes/TextureTag.h"
+#include "logging/Log.h"
+
+namespace kvhost {
+namespace {
+
+// Calls `visit` for every object of a tree in document order (depth first, parents before their
+// children), caches left out.
+template <typename Visit>
+void forEachObject(BaseObject* first, Visit&& visit) {
+  std::vector<BaseObject*> pending;
+  for (BaseObject* o = first; o != nullptr; o = o->GetNext()) {
+    pending.push_back(o);
+  }
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    BaseObject* object = pending.back();
+    pending.pop_back();
+    visit(object);
+    std::vector<BaseObject*> children;
+    for (BaseObject* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
+      children.push_back(child);
+    }
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+}
+
+}  // namespace
+
+BaseDocument* BaseDocument::Alloc() {
+  return static_cast<BaseDocument*>(NodeFactory::create(NodeTypes::find(kTypeDocument)));
+}
+
+void BaseDocument::Free(BaseDocument*& document) {
+  delete document;
+  document = nullptr;
+}
+
+BaseDocument::~BaseDocument() {
+  setCountingChanges(false);
+  HostState::instance().forgetDocument(this);
+  m_sceneHooks.FlushAll();
+  m_objects.FlushAll();
+  m_materials.FlushAll();
+  m_renderData.FlushAll();
+  m_layers.FlushAll();
+}
+
+C4DAtom* BaseDocument::cloneAtom(Int32 flags) const {
+  LOG(WARNING) << "[Host] GetClone(" << flags << "): documents are not copied by this host yet";
+  return nullptr;
+}
+
+BaseObject* BaseDocument::GetFirstObject() const { return static_cast<BaseObject*>(m_objects.GetFirst()); }
+
+Bool BaseDocument::InsertObject(BaseObject* object, BaseObject* parent, BaseObject* pred) {
+  if (object == nullptr) {
+    return false;
+  }
+  if (parent != nullptr && (parent->GetListHead() != &m_objects)) {
+    LOG(WARNING) << "[Host] InsertObject: the parent is not in this document's object tree";
+    return false;
+  }
+  if (pred != nullptr) {
+    if (pred->GetListHead() != &m_objects || pred->GetUp() != parent) {
+      LOG(WARNING) << "[Host] InsertObject: the predecessor is not a child of the parent";
+      return false;
+    }
+    return object->InsertAfter(pred);
+  }
+  return parent ? object->InsertUnder(parent) : m_objects.InsertFirst(object);
+}
+
+BaseMaterial* BaseDocument::GetFirstMaterial() const {
+  return static_cast<BaseMaterial*>(m_materials.GetFirst());
+}
+
+Bool BaseDocument::InsertMaterial(BaseMaterial* material, BaseMaterial* pred, Bool checkNames) {
+  if (material == nullptr) {
+    return false;
+  }
+  if (pred != nullptr && pred->GetListHead() != &m_materials) {
+    LOG(WARNING) << "[Host] InsertMaterial: the predecessor is not a material of this document";
+    return false;
+  }
+  if (material->isInserted()) {
+    LOG(WARNING) << "[Host] InsertMaterial: the material is already inserted";
+    return false;
+  }
+  if (checkNames) {
+    std::set<String> names;
+    for (BaseMaterial* other = GetFirstMaterial(); other != nullptr; other = other->GetNext()) {
+      names.insert(other->GetName());
+    }
+    if (names.count(material->GetName()) != 0) {
+      for (Int64 n = 1;; ++n) {
+        const String candidate = material->GetName() + "." + String::IntToString(n);
+        if (names.count(candidate) == 0) {
+          material->SetName(candidate);
+          break;
+        }
+      }
+    }
+  }
+  return pred ? material->InsertAfter(pred) : m_materials.InsertFirst(material);
+}
+
+RenderData* BaseDocument::GetFirstRenderData() const {
+  return static_cast<RenderData*>(m_renderData.GetFirst());
+}
+
+Bool BaseDocument::InsertRenderData(RenderData* renderData, RenderData* parent, RenderData* pred) {
+  if (renderData == nullptr) {
+    return false;
+  }
+  if ((parent && parent->GetListHead() != &m_renderData) ||
+      (pred && (pred->GetListHead() != &m_renderData || pred->GetUp() != parent))) {
+    LOG(WARNING) << "[Host] InsertRenderData: the parent or predecessor is not in this document";
+    return false;
+  }
+  if (pred) {
+    return renderData->InsertAfter(pred);
+  }
+  return parent ? renderData->InsertUnder(parent) : m_renderData.InsertFirst(renderData);
+}
+
+RenderData* BaseDocument::GetActiveRenderData() const {
+  return static_cast<RenderData*>(m_activeRenderData.GetLink(this, kTypeRenderData));
+}
+
+void BaseDocument::SetActiveRenderData(RenderData* renderData) {
+  m_activeRenderData.SetLink(renderData);
+  markChanged(kDirtyData);
+}
+
+void BaseDocument::select(BaseLink& slot, BaseList2D* node, Int32 mode, const std::function<void()>& deselectAll) {
+  switch (mode) {
+    case kSelectionNew:
+      deselectAll();
+      if (node) {
+        node->setSelected(true);
+      }
+      slot.SetLink(node);
+      break;
+    case kSelectionAdd:
+      if (node) {
+        node->setSelected(true);
+        slot.SetLink(node);
+      }
+      break;
+    case kSelectionRemove:
+      if (node) {
+        node->setSelected(false);
+        if (slot.target() == node) {
+          slot.SetLink(nullptr);
+        }
+      }
+      break;
+    default:
+      LOG(WARNING) << "[Host] selection mode " << mode << " is unknown";
+      return;
+  }
+  markChanged(kDirtySelect);
+}
+
+BaseObject* BaseDocument::GetActiveObject() const {
+  return static_cast<BaseObject*>(m_activeObject.GetLink(this, kObjectBase));
+}
+
+void BaseDocument::SetActiveObject(BaseObject* object, Int32 mode) {
+  if (object && object->GetDocument() != this) {
+    LOG(WARNING) << "[Host] SetActiveObject: the object is not in this document";
+    return;
+  }
+  select(m_activeObject, object, mode, [&] {
+    forEachObject(GetFirstObject(), [](BaseObject* o) { o->setSelected(false); });
+  });
+}
+
+BaseTag* BaseDocument::GetActiveTag() const {
+  auto* node = m_activeTag.GetLink(this);
+  return node && node->typeInfo().kind == NodeKind::Tag ? static_cast<BaseTag*>(node) : nullptr;
+}
+
+void BaseDocument::SetActiveTag(BaseTag* tag, Int32 mode) {
+  if (tag && tag->GetDocument() != this) {
+    LOG(WARNING) << "[Host] SetActiveTag: the tag is not in this document";
+    return;
+  }
+  select(m_activeTag, tag, mode, [&] {
+    forEachObject(GetFirstObject(), [](BaseObject* o) {
+      for (BaseTag* t = o->GetFirstTag(); t != nullptr; t = t->GetNext()) {
+        t->setSelected(false);
+      }
+    });
+  });
+}
+
+BaseMaterial* BaseDocument::GetActiveMaterial() const {
+  auto* node = m_activeMaterial.GetLink(this);
+  return node && node->typeInfo().kind == NodeKind::Material ? static_cast<BaseMaterial*>(node) : nullptr;
+}
+
+void BaseDocument::SetActiveMaterial(BaseMaterial* material, Int32 mode) {
+  if (material && material->GetDocument() != this) {
+    LOG(WARNING) << "[Host] SetActiveMaterial: the material is not in this document";
+    return;
+  }
+  select(m_activeMaterial, material, mode, [&] {
+    for (BaseMaterial* m = GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
+      m->setSelected(false);
+    }
+  });
+}
+
+void BaseDocument::GetActiveObjects(AtomArray& objects, Int32 flags) const {
+  objects.Flush();
+  forEachObject(GetFirstObject(), [&](BaseObject* o) {
+    if (!o->isSelected()) {
+      return;
+    }
+    if (!(flags & kActiveObjectsChildren)) {
+      for (BaseObject* above = o->GetUp(); above != nullptr; above = above->GetUp()) {
+        if (above->isSelected()) {
+          return;
+        }
+      }
+    }
+    objects.Append(o);
+  });
+}
+
+void BaseDocument::GetActiveMaterials(AtomArray& materials) const {
+  materials.Flush();
+  for (BaseMaterial* m = GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
+    if (m->isSelected()) {
+      materials.Append(m);
+    }
+  }
+}
+
+void BaseDocument::SetDocumentPath(const Filename& path) {
+  m_path = path;
+  markChanged(kDirtyData);
+}
+
+BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) const {
+  for (auto* hook = static_cast<BaseSceneHook*>(m_sceneHooks.GetFirst()); hook != nullptr; hook = hook->GetNext()) {
+    if (hook->GetType() == id) {
+      return hook;
+    }
+  }
+  return nullptr;
+}
+
+Bool BaseDocument::attachSceneHook(BaseSceneHook* hook) {
+  if (hook == nullptr || FindSceneHook(hook->GetType()) != nullptr) {
+    LOG(WARNING) << "[Host] attachSceneHook: no hook, or the document has one of that id";
+    return false;
+  }
+  return m_sceneHooks.InsertLast(hook);
+}
+
+std::vector<TextureTag*> BaseMaterial::GetTextureTags() const {
+  std::vector<TextureTag*> tags;
+  const BaseDocument* document = GetDocument();
+  if (document == nullptr) {
+    return tags;
+  }
+  forEachObject(document->GetFirstObject(), [&](BaseObject* o) {
+    for (BaseTag* t = o->GetFirstTag(); t != nullptr; t = t->GetNext()) {
+      if (t->GetType() == kTagTexture && static_cast<TextureTag*>(t)->GetMaterial() == this) {
+        tags.push_back(static_cast<TextureTag*>(t));
+      }
+    }
+  });
+  return tags;
+}
+
+BaseDocument* GetActiveDocument() { return HostState::instance().activeDocument(); }
+
+void SetActiveDocument(BaseDocument* document) { HostState::instance().setActiveDocument(document); }
+
+}  // namespace kvhost

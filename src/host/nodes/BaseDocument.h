@@ -1,0 +1,133 @@
+#pragma once
+
+#include "host/nodes/BaseList2D.h"
+#include "host/nodes/UndoLog.h"
+#include "host/values/Filename.h"
+
+namespace kvhost {
+
+class AtomArray;
+class BaseDraw;
+class BaseMaterial;
+class BaseObject;
+class BaseSceneHook;
+class BaseTag;
+class LayerObject;
+class RenderData;
+
+// Document parameter ids the Parts read (the host's numbers).
+inline constexpr Int32 kDocumentEditMode = 1019;  // 7: polygons
+inline constexpr Int32 kEditModePolygons = 7;
+inline constexpr Int32 kDocumentLinearWorkflow = 2101;
+inline constexpr Int32 kDocumentColorProfileSwitch = 2102;
+inline constexpr Int32 kDocumentNearClip = 2115;
+inline constexpr Int32 kDocumentFarClip = 2116;
+
+// Selection modes of SetActiveObject, SetActiveTag and SetActiveMaterial (ours, but 0 is the host's
+// "new selection").
+inline constexpr Int32 kSelectionNew = 0;     // this node alone is selected and active
+inline constexpr Int32 kSelectionAdd = 1;     // added to the selection and made active
+inline constexpr Int32 kSelectionRemove = 2;  // taken out of the selection (no longer active)
+
+// GetActiveObjects flag (ours): also list selected objects that lie below another selected one.
+inline constexpr Int32 kActiveObjectsChildren = 1;
+
+// The host's document: the object tree, the material list, the layer root, the render-data list
+// with its active entry, the scene hooks, the selection, the data container, the name and path,
+// the two view slots and the undo steps. It owns everything in its lists and frees it with itself.
+// A new document is empty: no objects, materials, layers or render data.
+class BaseDocument : public BaseList2D {
+public:
+  static BaseDocument* Alloc();
+  static void Free(BaseDocument*& document);
+  ~BaseDocument() override;
+
+  BaseObject* GetFirstObject() const;
+  // Inserts under `parent` (top level when none) after `pred` (first when none). False when the
+  // parent or predecessor is not in this document's object tree, or the predecessor is not a child
+  // of the parent.
+  Bool InsertObject(BaseObject* object, BaseObject* parent, BaseObject* pred);
+
+  BaseMaterial* GetFirstMaterial() const;
+  // Inserts after `pred` (first when none). With `checkNames` a name another material already has
+  // gets "." and the lowest number that makes it unique.
+  Bool InsertMaterial(BaseMaterial* material, BaseMaterial* pred = nullptr, Bool checkNames = false);
+
+  // The head of the layer tree.
+  GeListHead* GetLayerObjectRoot() { return &m_layers; }
+  const GeListHead* GetLayerObjectRoot() const { return &m_layers; }
+
+  RenderData* GetFirstRenderData() const;
+  Bool InsertRenderData(RenderData* renderData, RenderData* parent = nullptr, RenderData* pred = nullptr);
+  // The active render data: the one set, while it is in this document; none otherwise.
+  RenderData* GetActiveRenderData() const;
+  void SetActiveRenderData(RenderData* renderData);
+
+  BaseObject* GetActiveObject() const;
+  void SetActiveObject(BaseObject* object, Int32 mode = kSelectionNew);
+  BaseTag* GetActiveTag() const;
+  void SetActiveTag(BaseTag* tag, Int32 mode = kSelectionNew);
+  BaseMaterial* GetActiveMaterial() const;
+  void SetActiveMaterial(BaseMaterial* material, Int32 mode = kSelectionNew);
+  // The selected objects in document order (caches not included); without kActiveObjectsChildren an
+  // object below another selected one is left out. The array is flushed first.
+  void GetActiveObjects(AtomArray& objects, Int32 flags) const;
+  void GetActiveMaterials(AtomArray& materials) const;
+
+  Filename GetDocumentName() const { return Filename(GetName()); }
+  void SetDocumentName(const Filename& name) { SetName(name.GetString()); }
+  const Filename& GetDocumentPath() const { return m_path; }
+  void SetDocumentPath(const Filename& path);
+
+  // The views (not owned); none until a later layer or a fixture sets them.
+  BaseDraw* GetActiveBaseDraw() const { return m_activeView; }
+  BaseDraw* GetRenderBaseDraw() const { return m_renderView; }
+
+  // The scene hook with that plug-in id; none when the document has none.
+  BaseSceneHook* FindSceneHook(Int32 id) const;
+
+  Bool StartUndo() { return m_undo.start(); }
+  Bool AddUndo(Int32 type, BaseList2D* node) { return m_undo.add(type, node); }
+  Bool EndUndo() { return m_undo.end(); }
+  Bool DoUndo() { return m_undo.undo(); }
+
+  // Ours.
+  void setActiveBaseDraw(BaseDraw* view) { m_activeView = view; }
+  void setRenderBaseDraw(BaseDraw* view) { m_renderView = view; }
+  // Hands a scene hook over to the document; false when one with that id is there already.
+  Bool attachSceneHook(BaseSceneHook* hook);
+  const UndoLog& undoLog() const { return m_undo; }
+  GeListHead& objectList() { return m_objects; }
+  GeListHead& materialList() { return m_materials; }
+  GeListHead& renderDataList() { return m_renderData; }
+
+protected:
+  friend class NodeFactory;
+  using BaseList2D::BaseList2D;
+  C4DAtom* cloneAtom(Int32 flags) const override;
+
+private:
+  // Changes the selection of `node` by `mode` and the active slot with it; `deselectAll` takes
+  // every other node of the kind out of the selection for a new selection.
+  void select(BaseLink& slot, BaseList2D* node, Int32 mode, const std::function<void()>& deselectAll);
+
+  GeListHead m_objects{this, NodeKind::Object};
+  GeListHead m_materials{this, NodeKind::Material};
+  GeListHead m_layers{this, NodeKind::Layer};
+  GeListHead m_renderData{this, NodeKind::RenderData};
+  GeListHead m_sceneHooks{this, NodeKind::SceneHook};
+  BaseLink m_activeRenderData;
+  BaseLink m_activeObject;
+  BaseLink m_activeTag;
+  BaseLink m_activeMaterial;
+  Filename m_path;
+  BaseDraw* m_activeView = nullptr;
+  BaseDraw* m_renderView = nullptr;
+  UndoLog m_undo;
+};
+
+// The process-wide active document (HostState's); none when there is none.
+BaseDocument* GetActiveDocument();
+void SetActiveDocument(BaseDocument* document);
+
+}  // namespace kvhost

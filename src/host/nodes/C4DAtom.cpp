@@ -1,0 +1,97 @@
+#include "host/nodes/C4DAtom.h"
+
+#include <algorithm>
+
+namespace kvhost {
+
+C4DAtom::C4DAtom(std::shared_ptr<const NodeTypeInfo> type) : m_type(std::move(type)) {}
+
+C4DAtom::~C4DAtom() = default;
+
+Bool C4DAtom::GetParameter(const DescID& id, GeData& data, Int32 /*flags*/) const {
+  // The one place parameters are read: the plug-in interface lets a node's plug-in data answer here
+  // before the node's own storage.
+  data.Free();
+  return readParameter(id, data);
+}
+
+Bool C4DAtom::SetParameter(const DescID& id, const GeData& data, Int32 /*flags*/) {
+  // As for reads, plug-in data get the write first once the plug-in interface is there.
+  return writeParameter(id, data);
+}
+
+Bool C4DAtom::readParameter(const DescID& /*id*/, GeData& /*data*/) const { return false; }
+
+Bool C4DAtom::writeParameter(const DescID& /*id*/, const GeData& /*data*/) { return false; }
+
+Bool C4DAtom::Message(Int32 id, void* data) {
+  m_messages.push_back({id, data});
+  return true;
+}
+
+C4DAtom* C4DAtom::GetClone(Int32 flags) const { return cloneAtom(flags); }
+
+C4DAtom* C4DAtom::cloneAtom(Int32 /*flags*/) const { return nullptr; }
+
+UInt32 C4DAtom::GetDirty(Int32 mask) const {
+  UInt32 sum = 0;
+  for (int i = 0; i < kKinds; ++i) {
+    if (mask & (1 << i)) {
+      sum += m_dirty[static_cast<std::size_t>(i)];
+    }
+  }
+  return sum;
+}
+
+Bool C4DAtom::IsDirty(Int32 mask) const {
+  for (int i = 0; i < kKinds; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if ((mask & (1 << i)) && m_dirty[k] != m_dirtyAtClear[k]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+UInt32 C4DAtom::GetHierarchyDirty(Int32 mask) const {
+  UInt32 sum = 0;
+  for (int i = 0; i < kKinds; ++i) {
+    if (mask & (1 << i)) {
+      sum += m_hierarchyDirty[static_cast<std::size_t>(i)];
+    }
+  }
+  return sum;
+}
+
+void C4DAtom::clearDirtyFlags(Int32 mask) {
+  for (int i = 0; i < kKinds; ++i) {
+    if (mask & (1 << i)) {
+      m_dirtyAtClear[static_cast<std::size_t>(i)] = m_dirty[static_cast<std::size_t>(i)];
+    }
+  }
+}
+
+void C4DAtom::markChanged(Int32 kinds) {
+  if (!m_countingChanges) {
+    return;
+  }
+  for (int i = 0; i < kKinds; ++i) {
+    if (kinds & (1 << i)) {
+      const auto k = static_cast<std::size_t>(i);
+      ++m_dirty[k];
+      ++m_hierarchyDirty[k];
+      for (C4DAtom* above = dirtyParent(); above != nullptr; above = above->dirtyParent()) {
+        ++above->m_hierarchyDirty[k];
+      }
+    }
+  }
+}
+
+void C4DAtom::raiseDirtyCountsAbove(const C4DAtom& previous) {
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    m_dirty[k] = std::max(m_dirty[k], previous.m_dirty[k] + 1);
+    m_hierarchyDirty[k] = std::max(m_hierarchyDirty[k], previous.m_hierarchyDirty[k] + 1);
+  }
+}
+
+}  // namespace kvhost

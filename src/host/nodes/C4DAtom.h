@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "host/nodes/NodeTypes.h"
+#include "host/values/DescID.h"
+#include "host/values/GeData.h"
+
+namespace kvhost {
+
+// A message a node received, as recorded for tests.
+struct MessageRecord {
+  Int32 id = 0;
+  void* data = nullptr;
+};
+
+// The host's atom: the base of every node. It knows its exact type and the types it is an instance
+// of, reads and writes parameters, receives messages, clones itself, and counts its changes.
+//
+// Dirty counters: each change made through this layer raises the counter of its kind by one
+// (matrix 2, data 4, selection 8, cache 16, children 32, description 64; a mask of several kinds
+// adds their counters, -1 all of them). The dirty flags are derived from the same counters: a kind
+// is dirty when its counter moved since the flags were last cleared (clearDirtyFlags). The second,
+// hierarchical count (GetHierarchyDirty) adds the changes of everything below the node: its
+// children, its tags and its caches, and theirs, by kind. Counters never go down.
+class C4DAtom {
+public:
+  virtual ~C4DAtom();
+  C4DAtom(const C4DAtom&) = delete;
+  C4DAtom& operator=(const C4DAtom&) = delete;
+
+  Int32 GetType() const { return m_type->id; }
+  Bool IsInstanceOf(Int32 type) const { return m_type->isInstanceOf(type); }
+
+  // Reads a parameter. It is readable when the node stores it (in its container, for a one-level id
+  // whose first id names the entry); a parameter that cannot be read leaves `data` empty and answers
+  // false. The flags are the host's; this layer reads none of them.
+  Bool GetParameter(const DescID& id, GeData& data, Int32 flags = 0) const;
+  // Writes a parameter (into the container for a one-level id); false for an id it cannot take.
+  Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = 0);
+
+  // Delivers a message to the node; it is recorded and answered true.
+  Bool Message(Int32 id, void* data = nullptr);
+
+  // A copy of the node (the caller owns it) with what the copy flags (kCopy...) keep; none for a node
+  // that cannot be copied here (a document).
+  C4DAtom* GetClone(Int32 flags) const;
+
+  UInt32 GetDirty(Int32 mask) const;
+  Bool IsDirty(Int32 mask) const;
+  UInt32 GetHierarchyDirty(Int32 mask) const;
+
+  // Ours.
+  const NodeTypeInfo& typeInfo() const { return *m_type; }
+  const std::shared_ptr<const NodeTypeInfo>& typeInfoPointer() const { return m_type; }
+  void clearDirtyFlags(Int32 mask = kDirtyAll);
+  const std::vector<MessageRecord>& receivedMessages() const { return m_messages; }
+  void clearReceivedMessages() { m_messages.clear(); }
+  // Counts one change of these kinds on this node and in the hierarchical count of everything above
+  // it. Every change of this layer comes through here; a fixture may call it to stand for a change
+  // the host made.
+  void markChanged(Int32 kinds);
+  // Makes every counter of this node one higher than `previous`'s (a rebuilt cache's new nodes).
+  void raiseDirtyCountsAbove(const C4DAtom& previous);
+
+protected:
+  explicit C4DAtom(std::shared_ptr<const NodeTypeInfo> type);
+
+  virtual Bool readParameter(const DescID& id, GeData& data) const;
+  virtual Bool writeParameter(const DescID& id, const GeData& data);
+  virtual C4DAtom* cloneAtom(Int32 flags) const;
+  // The node whose hierarchical count this node's changes reach next (parent, list owner, cache
+  // owner), none at the top.
+  virtual C4DAtom* dirtyParent() const { return nullptr; }
+  // While set, changes are not counted (a node being torn down or filled by a copy).
+  void setCountingChanges(bool counting) { m_countingChanges = counting; }
+  bool isCountingChanges() const { return m_countingChanges; }
+
+private:
+  static constexpr int kKinds = 7;  // the mask bits 1 to 64
+
+  std::shared_ptr<const NodeTypeInfo> m_type;
+  std::array<UInt32, kKinds> m_dirty{};
+  std::array<UInt32, kKinds> m_dirtyAtClear{};
+  std::array<UInt32, kKinds> m_hierarchyDirty{};
+  std::vector<MessageRecord> m_messages;
+  bool m_countingChanges = true;
+};
+
+}  // namespace kvhost

@@ -1,0 +1,120 @@
+#include "host/nodes/BaseMaterial.h"
+#include "host/nodes/BaseShader.h"
+#include "host/nodes/LayerObject.h"
+#include "host/nodes/NodeFactory.h"
+#include "host/nodes/RenderData.h"
+#include "logging/Log.h"
+
+namespace kvhost {
+namespace {
+
+template <typename Node>
+Node* allocRegistered(Int32 type, NodeKind kind, const char* operation) {
+  const auto info = NodeTypes::find(type);
+  if (!info || info->kind != kind) {
+    LOG(WARNING) << "[Host] " << operation << ": " << type << " is no known type of this kind";
+    return nullptr;
+  }
+  return static_cast<Node*>(NodeFactory::create(info));
+}
+
+template <typename Node>
+void freeNode(Node*& node) {
+  delete node;
+  node = nullptr;
+}
+
+}  // namespace
+
+BaseMaterial* BaseMaterial::Alloc(Int32 type) {
+  return allocRegistered<BaseMaterial>(type, NodeKind::Material, "BaseMaterial::Alloc");
+}
+
+void BaseMaterial::Free(BaseMaterial*& material) { freeNode(material); }
+
+BaseShader* BaseShader::Alloc(Int32 type) {
+  return allocRegistered<BaseShader>(type, NodeKind::Shader, "BaseShader::Alloc");
+}
+
+void BaseShader::Free(BaseShader*& shader) { freeNode(shader); }
+
+LayerObject* LayerObject::Alloc() { return allocRegistered<LayerObject>(kTypeLayer, NodeKind::Layer, "LayerObject::Alloc"); }
+
+void LayerObject::Free(LayerObject*& layer) { freeNode(layer); }
+
+void LayerObject::SetLayerData(const LayerData& data) {
+  m_layerData = data;
+  markChanged(kDirtyData);
+}
+
+void LayerObject::copyOwnStateTo(BaseList2D& copy, Int32 flags) const {
+  BaseList2D::copyOwnStateTo(copy, flags);
+  static_cast<LayerObject&>(copy).m_layerData = m_layerData;
+}
+
+RenderData* RenderData::Alloc() {
+  return allocRegistered<RenderData>(kTypeRenderData, NodeKind::RenderData, "RenderData::Alloc");
+}
+
+void RenderData::Free(RenderData*& renderData) { freeNode(renderData); }
+
+RenderData::~RenderData() {
+  setCountingChanges(false);
+  m_videoPosts.FlushAll();
+  m_multipasses.FlushAll();
+}
+
+BaseVideoPost* RenderData::GetFirstVideoPost() const { return static_cast<BaseVideoPost*>(m_videoPosts.GetFirst()); }
+
+Bool RenderData::InsertVideoPost(BaseVideoPost* videoPost, BaseVideoPost* pred) {
+  if (pred == nullptr) {
+    return m_videoPosts.InsertFirst(videoPost);
+  }
+  if (videoPost == nullptr || pred->GetListHead() != &m_videoPosts) {
+    LOG(WARNING) << "[Host] InsertVideoPost: the predecessor is no video post of this render data";
+    return false;
+  }
+  return videoPost->InsertAfter(pred);
+}
+
+MultipassObject* RenderData::GetFirstMultipass() const {
+  return static_cast<MultipassObject*>(m_multipasses.GetFirst());
+}
+
+Bool RenderData::InsertMultipass(MultipassObject* multipass, MultipassObject* pred) {
+  if (pred == nullptr) {
+    return m_multipasses.InsertFirst(multipass);
+  }
+  if (multipass == nullptr || pred->GetListHead() != &m_multipasses) {
+    LOG(WARNING) << "[Host] InsertMultipass: the predecessor is no multipass of this render data";
+    return false;
+  }
+  return multipass->InsertAfter(pred);
+}
+
+void RenderData::copyStructureTo(BaseList2D& copy, CloneContext& context) const {
+  BaseList2D::copyStructureTo(copy, context);
+  auto& renderData = static_cast<RenderData&>(copy);
+  for (auto [from, to] : {std::pair{&m_videoPosts, &renderData.m_videoPosts},
+                          std::pair{&m_multipasses, &renderData.m_multipasses}}) {
+    for (auto* node = static_cast<BaseList2D*>(from->GetFirst()); node != nullptr; node = node->GetNext()) {
+      if (BaseList2D* nodeCopy = cloneWith(*node, context)) {
+        to->InsertLast(nodeCopy);
+      }
+    }
+  }
+}
+
+BaseVideoPost* BaseVideoPost::Alloc(Int32 type) {
+  return allocRegistered<BaseVideoPost>(type, NodeKind::VideoPost, "BaseVideoPost::Alloc");
+}
+
+void BaseVideoPost::Free(BaseVideoPost*& videoPost) { freeNode(videoPost); }
+
+MultipassObject* MultipassObject::Alloc() {
+  return allocRegistered<MultipassObject>(kMultipass, NodeKind::Multipass, "MultipassObject::Alloc");
+}
+
+void MultipassObject::Free(MultipassObject*& multipass) { freeNode(multipass); }
+
+}  // namespace kvhost

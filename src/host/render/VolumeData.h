@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "host/values/BaseLink.h"
+#include "host/values/Matrix.h"
+
+namespace kvhost {
+
+class BaseObject;
+
+// One object of a frame as the host's renderer holds it (name ours): the object it was made from,
+// the instance object that produced it when it is an instance's copy, and its motion matrix. The
+// objects are held by link, so an entry whose object was freed answers none.
+class FrameObject {
+public:
+  FrameObject() = default;
+  FrameObject(BaseObject* source, BaseObject* instance, const Matrix& motionMatrix);
+
+  BaseObject* GetSourceObject() const;
+  // The instance object that produced this one; none when it was not made by an instance.
+  BaseObject* GetInstanceObject() const;
+  const Matrix& GetMotionMatrix() const { return m_motionMatrix; }
+
+private:
+  BaseLink m_source;
+  BaseLink m_instance;
+  Matrix m_motionMatrix;
+};
+
+// The host's render data of a frame being rendered: here, the frame's objects. The final-render
+// driver around it is a later layer's; fixtures fill the objects.
+class VolumeData {
+public:
+  Int32 GetObjCount() const { return static_cast<Int32>(m_objects.size()); }
+  // Object `index`; none outside the frame.
+  const FrameObject* GetObj(Int32 index) const;
+
+  // Ours.
+  void addObject(const FrameObject& object) { m_objects.push_back(object); }
+  void clearObjects() { m_objects.clear(); }
+
+private:
+  std::vector<FrameObject> m_objects;
+};
+
+}  // namespace kvhost

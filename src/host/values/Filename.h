@@ -1,0 +1,40 @@
+#pragma once
+
+#include "host/values/String.h"
+
+namespace kvhost {
+
+// The host's file name: a text whose components are separated by '/'. Backslashes are kept as
+// given and are no separators (texture names written on Windows keep theirs).
+class Filename {
+public:
+  Filename() = default;
+  Filename(const String& text) : m_text(text) {}  // NOLINT
+  Filename(const char* text) : m_text(text) {}    // NOLINT
+
+  const String& GetString() const { return m_text; }
+  void SetString(const String& text) { m_text = text; }
+  Bool IsPopulated() const { return m_text.IsPopulated(); }
+  Bool IsEmpty() const { return m_text.IsEmpty(); }
+
+  // The text after the last '.' of the file part; empty when the file part has no '.' (a leading
+  // '.' as in ".profile" does not start a suffix).
+  String GetSuffix() const;
+  // Replaces the suffix, or appends "." and the suffix; an empty suffix removes it.
+  void SetSuffix(const String& suffix);
+  // Everything before the last '/'; "/" for a file directly under the root; empty without a '/'.
+  Filename GetDirectory() const;
+  // Everything after the last '/' (the whole text without a '/'; empty after a trailing '/').
+  Filename GetFile() const;
+
+  // Appends a component: joined with one '/' unless this name is empty or already ends in '/'.
+  Filename operator+(const Filename& component) const;
+  Filename& operator+=(const Filename& component);
+
+  bool operator==(const Filename& other) const { return m_text == other.m_text; }
+
+private:
+  String m_text;
+};
+
+}  // namespace kvhost
