@@ -58,13 +58,12 @@ BaseList2D* GeListNode::treeOwner() const {
 }
 
 BaseDocument* GeListNode::GetDocument() const {
-  const GeListNode* node = this;
-  // A document owns its own trees; climbing owners ends at it.
-  for (int guard = 0; node != nullptr && guard < 1000000; ++guard) {
+  // Climbing the owners of the trees ends at a document (which owns its own trees) or at a node that
+  // lies in none; insertion never lets a node own the tree it lies in, so the climb ends.
+  for (const GeListNode* node = this; node != nullptr; node = node->treeOwner()) {
     if (node->typeInfo().kind == NodeKind::Document) {
       return static_cast<BaseDocument*>(static_cast<BaseList2D*>(const_cast<GeListNode*>(node)));
     }
-    node = node->treeOwner();
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "host/values/HostTypes.h"
@@ -24,9 +25,9 @@ protected:
 };
 
 // Shared between a node and every link to it; the node clears it when it is freed, so a link to a
-// freed node resolves to none.
+// freed node resolves to none (also on a thread that reads a link while the node goes).
 struct LinkAnchor {
-  ILinkTarget* target = nullptr;
+  std::atomic<ILinkTarget*> target{nullptr};
 };
 
 // The host's link to a node. It resolves only to a node of the document it is asked with (a null
@@ -45,7 +46,7 @@ public:
   bool operator==(const BaseLink& other) const { return m_anchor == other.m_anchor; }
 
   // Ours: the target wherever it lies (none once freed), for the host's own copies and for writers.
-  ILinkTarget* target() const { return m_anchor ? m_anchor->target : nullptr; }
+  ILinkTarget* target() const { return m_anchor ? m_anchor->target.load() : nullptr; }
   const std::shared_ptr<LinkAnchor>& anchor() const { return m_anchor; }
 
 private:
