@@ -22,6 +22,32 @@ TEST(TextTest, Utf8Utf16RoundTrips) {
   EXPECT_EQ(stringToWString("\xf0\x9f\x98\x80").size(), 2u);  // one surrogate pair
 }
 
+TEST(TextTest, Utf8SequenceLengths) {
+  struct Case {
+    const char* text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"a", 1},
+      {"\xc3\xa9", 2},
+      {"\xe6\xbc\xa2", 3},
+      {"\xf0\x9f\x8e\xa8", 4},
+      {"\x80", 0},              // a stray continuation byte
+      {"\xc3", 0},              // cut short
+      {"\xc3" "a", 0},          // no continuation
+      {"\xc0\xaf", 0},          // overlong
+      {"\xe0\x80\xaf", 0},      // overlong
+      {"\xed\xa0\x80", 0},      // a surrogate
+      {"\xf4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\xff", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(utf8SequenceLength(c.text, 0), c.length);
+  }
+  EXPECT_EQ(utf8SequenceLength("ab\xc3\xa9", 2), 2u);
+}
+
 TEST(TextTest, InvalidInputIsABadConversion) {
   const std::string badUtf8[] = {"\x80", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff"};
   for (const auto& text : badUtf8) {

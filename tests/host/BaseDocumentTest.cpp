@@ -122,7 +122,7 @@ TEST_F(BaseDocumentTest, ActiveAndSelectedNodes) {
   DocumentBuilder other;
   kalvo::test::LogCapture log;
   document->SetActiveObject(other.addObject(5118, "Foreign"));
-  EXPECT_TRUE(log.contains("[Host] SetActiveObject: the object is not in this document"));
+  EXPECT_TRUE(log.contains("[Host] a Generator 5118 of another document cannot be selected here"));
 }
 
 TEST_F(BaseDocumentTest, ContainerNamePathRenderDataAndHooks) {

@@ -147,6 +147,10 @@ void BaseDocument::SetActiveRenderData(RenderData* renderData) {
 }
 
 void BaseDocument::select(BaseLink& slot, BaseList2D* node, Int32 mode, const std::function<void()>& deselectAll) {
+  if (node && node->GetDocument() != this) {
+    LOG(WARNING) << "[Host] a " << node->GetTypeName().utf8() << " of another document cannot be selected here";
+    return;
+  }
   switch (mode) {
     case kSelectionNew:
       deselectAll();
@@ -181,10 +185,6 @@ BaseObject* BaseDocument::GetActiveObject() const {
 }
 
 void BaseDocument::SetActiveObject(BaseObject* object, Int32 mode) {
-  if (object && object->GetDocument() != this) {
-    LOG(WARNING) << "[Host] SetActiveObject: the object is not in this document";
-    return;
-  }
   select(m_activeObject, object, mode, [&] {
     forEachObject(GetFirstObject(), [](BaseObject* o) { o->setSelected(false); });
   });
@@ -196,10 +196,6 @@ BaseTag* BaseDocument::GetActiveTag() const {
 }
 
 void BaseDocument::SetActiveTag(BaseTag* tag, Int32 mode) {
-  if (tag && tag->GetDocument() != this) {
-    LOG(WARNING) << "[Host] SetActiveTag: the tag is not in this document";
-    return;
-  }
   select(m_activeTag, tag, mode, [&] {
     forEachObject(GetFirstObject(), [](BaseObject* o) {
       for (BaseTag* t = o->GetFirstTag(); t != nullptr; t = t->GetNext()) {
@@ -215,10 +211,6 @@ BaseMaterial* BaseDocument::GetActiveMaterial() const {
 }
 
 void BaseDocument::SetActiveMaterial(BaseMaterial* material, Int32 mode) {
-  if (material && material->GetDocument() != this) {
-    LOG(WARNING) << "[Host] SetActiveMaterial: the material is not in this document";
-    return;
-  }
   select(m_activeMaterial, material, mode, [&] {
     for (BaseMaterial* m = GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
       m->setSelected(false);

@@ -13,7 +13,7 @@ namespace kvhost {
 BaseList2D::BaseList2D(std::shared_ptr<const NodeTypeInfo> type)
     : GeListNode(std::move(type)), m_guid(HostState::instance().nextGuid()), m_anchor(std::make_shared<LinkAnchor>()) {
   m_anchor->target = this;
-  m_data.setObserver(this, kDirtyData);
+  m_data.setObserver(&m_changes, kDirtyData);
 }
 
 BaseList2D::~BaseList2D() {

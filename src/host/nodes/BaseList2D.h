@@ -11,7 +11,6 @@
 #include "host/values/BaseContainer.h"
 #include "host/values/BaseLink.h"
 #include "host/values/GeMarker.h"
-#include "host/values/IChangeObserver.h"
 
 namespace kvhost {
 
@@ -30,7 +29,7 @@ struct CloneContext;
 // - Every node has a 64-bit GUID, distinct in the process, that fixtures may set, and a marker that
 //   is unset until a fixture sets it.
 // - A node may lie on a layer (a link to a layer object of its document).
-class BaseList2D : public GeListNode, public ILinkTarget, private IChangeObserver {
+class BaseList2D : public GeListNode, public ILinkTarget {
 public:
   ~BaseList2D() override;
 
@@ -130,8 +129,7 @@ protected:
   void releaseShaders();
 
 private:
-  void observedChange(Int32 dirtyKind) override { markChanged(dirtyKind); }
-
+  ChangeForwarder m_changes{*this};
   String m_name;
   BaseContainer m_data;
   UInt32 m_bits = 0;

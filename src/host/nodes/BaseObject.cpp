@@ -78,25 +78,19 @@ BaseList2D* BaseObject::treeOwner() const {
   return top->m_cacheOwner ? top->m_cacheOwner : GeListNode::treeOwner();
 }
 
-Bool BaseObject::SetRenderMode(Int32 mode) {
+Bool BaseObject::setMode(Int32& slot, Int32 mode, const char* operation) {
   if (mode < kModeOn || mode > kModeUndefined) {
-    LOG(WARNING) << "[Host] SetRenderMode: " << mode << " is no render mode";
+    LOG(WARNING) << "[Host] " << operation << ": " << mode << " is no mode";
     return false;
   }
-  m_renderMode = mode;
+  slot = mode;
   markChanged(kDirtyData);
   return true;
 }
 
-Bool BaseObject::SetEditorMode(Int32 mode) {
-  if (mode < kModeOn || mode > kModeUndefined) {
-    LOG(WARNING) << "[Host] SetEditorMode: " << mode << " is no editor mode";
-    return false;
-  }
-  m_editorMode = mode;
-  markChanged(kDirtyData);
-  return true;
-}
+Bool BaseObject::SetRenderMode(Int32 mode) { return setMode(m_renderMode, mode, "SetRenderMode"); }
+
+Bool BaseObject::SetEditorMode(Int32 mode) { return setMode(m_editorMode, mode, "SetEditorMode"); }
 
 void BaseObject::SetDeformMode(Bool enabled) {
   m_enabled = enabled;

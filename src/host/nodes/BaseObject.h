@@ -105,6 +105,7 @@ protected:
 
 private:
   Bool installCache(BaseObject*& slot, BaseObject* root, const char* operation);
+  Bool setMode(Int32& slot, Int32 mode, const char* operation);
 
   Matrix m_local;
   Int32 m_renderMode = kModeUndefined;

@@ -7,6 +7,7 @@
 #include "host/nodes/NodeTypes.h"
 #include "host/values/DescID.h"
 #include "host/values/GeData.h"
+#include "host/values/IChangeObserver.h"
 
 namespace kvhost {
 
@@ -87,6 +88,16 @@ private:
   std::array<UInt32, kKinds> m_hierarchyDirty{};
   std::vector<MessageRecord> m_messages;
   bool m_countingChanges = true;
+};
+
+// Forwards the changes of a value a node holds (its container, a selection) to the node.
+class ChangeForwarder : public IChangeObserver {
+public:
+  explicit ChangeForwarder(C4DAtom& node) : m_node(node) {}
+  void observedChange(Int32 dirtyKind) override { m_node.markChanged(dirtyKind); }
+
+private:
+  C4DAtom& m_node;
 };
 
 }  // namespace kvhost

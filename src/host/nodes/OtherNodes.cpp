@@ -24,6 +24,18 @@ void freeNode(Node*& node) {
   node = nullptr;
 }
 
+// Inserts after `pred`, first when there is none; `pred` must lie in the list.
+Bool insertInList(GeListHead& list, GeListNode* node, GeListNode* pred, const char* operation) {
+  if (pred == nullptr) {
+    return list.InsertFirst(node);
+  }
+  if (node == nullptr || pred->GetListHead() != &list || pred->GetUp() != nullptr) {
+    LOG(WARNING) << "[Host] " << operation << ": the predecessor is not in this list";
+    return false;
+  }
+  return node->InsertAfter(pred);
+}
+
 }  // namespace
 
 BaseMaterial* BaseMaterial::Alloc(Int32 type) {
@@ -67,14 +79,7 @@ RenderData::~RenderData() {
 BaseVideoPost* RenderData::GetFirstVideoPost() const { return static_cast<BaseVideoPost*>(m_videoPosts.GetFirst()); }
 
 Bool RenderData::InsertVideoPost(BaseVideoPost* videoPost, BaseVideoPost* pred) {
-  if (pred == nullptr) {
-    return m_videoPosts.InsertFirst(videoPost);
-  }
-  if (videoPost == nullptr || pred->GetListHead() != &m_videoPosts) {
-    LOG(WARNING) << "[Host] InsertVideoPost: the predecessor is no video post of this render data";
-    return false;
-  }
-  return videoPost->InsertAfter(pred);
+  return insertInList(m_videoPosts, videoPost, pred, "InsertVideoPost");
 }
 
 MultipassObject* RenderData::GetFirstMultipass() const {
@@ -82,14 +87,7 @@ MultipassObject* RenderData::GetFirstMultipass() const {
 }
 
 Bool RenderData::InsertMultipass(MultipassObject* multipass, MultipassObject* pred) {
-  if (pred == nullptr) {
-    return m_multipasses.InsertFirst(multipass);
-  }
-  if (multipass == nullptr || pred->GetListHead() != &m_multipasses) {
-    LOG(WARNING) << "[Host] InsertMultipass: the predecessor is no multipass of this render data";
-    return false;
-  }
-  return multipass->InsertAfter(pred);
+  return insertInList(m_multipasses, multipass, pred, "InsertMultipass");
 }
 
 void RenderData::copyStructureTo(BaseList2D& copy, CloneContext& context) const {

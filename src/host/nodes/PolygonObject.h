@@ -64,13 +64,7 @@ private:
   VariableTag* polygonTag() const;
   VariableTag* ensureDataTag(Int32 type);
 
-  struct Observer : kvhost::IChangeObserver {
-    explicit Observer(PolygonObject& object) : owner(object) {}
-    void observedChange(Int32 kind) override { owner.markChanged(kind); }
-    PolygonObject& owner;
-  };
-
-  Observer m_observer{*this};
+  ChangeForwarder m_observer{*this};
   BaseSelect m_polygonSelection;
   std::optional<BaseSelect> m_phongBreak;
   std::vector<Vector32> m_phongNormals;

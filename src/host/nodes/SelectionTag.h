@@ -20,14 +20,7 @@ protected:
   void copyOwnStateTo(BaseList2D& copy, Int32 flags) const override;
 
 private:
-  // Tells this tag of changes made to the selection.
-  struct Observer : kvhost::IChangeObserver {
-    explicit Observer(SelectionTag& tag) : owner(tag) {}
-    void observedChange(Int32 kind) override { owner.markChanged(kind); }
-    SelectionTag& owner;
-  };
-
-  Observer m_observer{*this};
+  ChangeForwarder m_observer{*this};
   BaseSelect m_selection;
 };
 

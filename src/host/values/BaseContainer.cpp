@@ -84,6 +84,12 @@ const GeData* BaseContainer::valueOf(Int32 id) const {
   return entry && entry->value ? &*entry->value : nullptr;
 }
 
+const GeData* BaseContainer::numberOf(Int32 id) const {
+  const GeData* v = valueOf(id);
+  const Int32 type = v ? v->GetType() : kDataNone;
+  return type == kDataInt32 || type == kDataInt64 || type == kDataFloat ? v : nullptr;
+}
+
 Int32 BaseContainer::GetType(Int32 id) const {
   const GeData* value = valueOf(id);
   return value ? value->GetType() : kDataNone;
@@ -143,32 +149,32 @@ void BaseContainer::SetLink(Int32 id, ILinkTarget* node) {
 }
 
 Int32 BaseContainer::GetInt32(Int32 id, Int32 preset) const {
-  const GeData* v = valueOf(id);
-  if (!v || (v->GetType() != kDataInt32 && v->GetType() != kDataInt64 && v->GetType() != kDataFloat)) {
+  const GeData* v = numberOf(id);
+  if (!v) {
     return preset;
   }
   return v->GetInt32();
 }
 
 Int64 BaseContainer::GetInt64(Int32 id, Int64 preset) const {
-  const GeData* v = valueOf(id);
-  if (!v || (v->GetType() != kDataInt32 && v->GetType() != kDataInt64 && v->GetType() != kDataFloat)) {
+  const GeData* v = numberOf(id);
+  if (!v) {
     return preset;
   }
   return v->GetInt64();
 }
 
 Float BaseContainer::GetFloat(Int32 id, Float preset) const {
-  const GeData* v = valueOf(id);
-  if (!v || (v->GetType() != kDataInt32 && v->GetType() != kDataInt64 && v->GetType() != kDataFloat)) {
+  const GeData* v = numberOf(id);
+  if (!v) {
     return preset;
   }
   return v->GetFloat();
 }
 
 Bool BaseContainer::GetBool(Int32 id, Bool preset) const {
-  const GeData* v = valueOf(id);
-  if (!v || (v->GetType() != kDataInt32 && v->GetType() != kDataInt64 && v->GetType() != kDataFloat)) {
+  const GeData* v = numberOf(id);
+  if (!v) {
     return preset;
   }
   return v->GetBool();

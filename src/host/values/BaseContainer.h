@@ -112,6 +112,8 @@ private:
   Entry* findEntry(Int32 id);
   const Entry* findEntry(Int32 id) const;
   const GeData* valueOf(Int32 id) const;
+  // The value when it is a number (32- or 64-bit integer, floating point); none otherwise.
+  const GeData* numberOf(Int32 id) const;
   // Points the sub-containers held directly here back at this container.
   void adoptChildren();
   void adopt(Entry& entry);

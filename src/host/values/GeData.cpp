@@ -139,56 +139,25 @@ void GeData::Free() {
   m_payload = std::monostate{};
 }
 
-void GeData::SetInt32(Int32 value) {
-  m_type = kDataInt32;
-  m_payload = value;
-}
+void GeData::SetInt32(Int32 value) { store(kDataInt32, value); }
 
-void GeData::SetInt64(Int64 value) {
-  m_type = kDataInt64;
-  m_payload = value;
-}
+void GeData::SetInt64(Int64 value) { store(kDataInt64, value); }
 
-void GeData::SetFloat(Float value) {
-  m_type = kDataFloat;
-  m_payload = value;
-}
+void GeData::SetFloat(Float value) { store(kDataFloat, value); }
 
-void GeData::SetTime(const BaseTime& value) {
-  m_type = kDataTime;
-  m_payload = value;
-}
+void GeData::SetTime(const BaseTime& value) { store(kDataTime, value); }
 
-void GeData::SetVector(const Vector& value) {
-  m_type = kDataVector;
-  m_payload = value;
-}
+void GeData::SetVector(const Vector& value) { store(kDataVector, value); }
 
-void GeData::SetMatrix(const Matrix& value) {
-  m_type = kDataMatrix;
-  m_payload = value;
-}
+void GeData::SetMatrix(const Matrix& value) { store(kDataMatrix, value); }
 
-void GeData::SetString(const String& value) {
-  m_type = kDataString;
-  m_payload = value;
-}
+void GeData::SetString(const String& value) { store(kDataString, value); }
 
-void GeData::SetFilename(const Filename& value) {
-  m_type = kDataFilename;
-  m_payload = value;
-}
+void GeData::SetFilename(const Filename& value) { store(kDataFilename, value); }
 
-void GeData::SetContainer(const BaseContainer& value) {
-  auto copy = std::make_unique<BaseContainer>(value);
-  m_type = kDataContainer;
-  m_payload = std::move(copy);
-}
+void GeData::SetContainer(const BaseContainer& value) { store(kDataContainer, std::make_unique<BaseContainer>(value)); }
 
-void GeData::SetBaseLink(const BaseLink& value) {
-  m_type = kDataLink;
-  m_payload = value;
-}
+void GeData::SetBaseLink(const BaseLink& value) { store(kDataLink, value); }
 
 void GeData::SetLink(ILinkTarget* node) {
   BaseLink link;
@@ -196,38 +165,21 @@ void GeData::SetLink(ILinkTarget* node) {
   SetBaseLink(link);
 }
 
-void GeData::SetVoid(void* value) {
-  m_type = kDataVoid;
-  m_payload = value;
-}
+void GeData::SetVoid(void* value) { store(kDataVoid, value); }
 
-void GeData::SetByteArray(std::vector<UChar> bytes) {
-  m_type = kDataByteArray;
-  m_payload = std::move(bytes);
-}
+void GeData::SetByteArray(std::vector<UChar> bytes) { store(kDataByteArray, std::move(bytes)); }
 
-void GeData::SetMarker(const GeMarker& value) {
-  m_type = kDataMarker;
-  m_payload = value;
-}
+void GeData::SetMarker(const GeMarker& value) { store(kDataMarker, value); }
 
-void GeData::SetUuid(const Uuid& value) {
-  m_type = kDataUuid;
-  m_payload = value;
-}
+void GeData::SetUuid(const Uuid& value) { store(kDataUuid, value); }
 
-void GeData::SetCustomDataType(const CustomDataType& value) {
-  auto copy = value.clone();
-  m_type = value.GetTypeId();
-  m_payload = std::move(copy);
-}
+void GeData::SetCustomDataType(const CustomDataType& value) { store(value.GetTypeId(), value.clone()); }
 
 Bool GeData::SetRaw(Int32 type, std::vector<UChar> bytes) {
   if (hasOwnPayload(type)) {
     return false;
   }
-  m_type = type;
-  m_payload = Raw{std::move(bytes)};
+  store(type, Raw{std::move(bytes)});
   return true;
 }
 

@@ -126,6 +126,11 @@ private:
                                BaseLink, GeMarker, Uuid, std::unique_ptr<CustomDataType>, Raw>;
 
   static Payload copyPayload(const Payload& payload);
+  template <typename T>
+  void store(Int32 type, T&& value) {
+    m_payload = std::forward<T>(value);
+    m_type = type;
+  }
 
   Int32 m_type = kDataNone;
   Payload m_payload;
