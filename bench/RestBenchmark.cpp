@@ -15,11 +15,17 @@
 #include <cpprest/http_msg.h>
 
 #include "detail/RawHttp.h"
+#include "base/cg/Geometry.h"
+#include "base/data/Uuid.h"
+#include "rest/ApplicationRepositoryGate.h"
 #include "rest/PrydenRestListener.h"
+#include "rest/RecordRoutes.h"
 #include "rest/RestRouter.h"
 #include "rest/UploadHandlerInterface.h"
 #include "rest/UploadRestEndpoint.h"
 #include "scenemodel/ApplicationRepository.h"
+#include "scenemodel/SceneRepository.h"
+#include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 
 #include "rest/HttpLibraryThreads.h"
 
@@ -80,7 +86,7 @@ std::string putHead(std::uint16_t port, quillo::data::Identifier id, std::size_t
 // the same bytes cost without an HTTP library in between.
 class RawSink {
 public:
-  RawSink() : m_buffer(bodySize) {
+  explicit RawSink(std::size_t capacity = bodySize) : m_buffer(capacity) {
     m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -266,5 +272,121 @@ void BM_SmallGets(benchmark::State& state) {
   state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
 }
 BENCHMARK(BM_SmallGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The record routes and the upload route as the program registers them, over a repository
+// holding one scene.
+struct MeshServer {
+  quillo::data::Uuid sceneId = quillo::data::uuidFromString("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+  ApplicationRepository repository;
+  std::shared_ptr<ApplicationRepositoryGate> gate =
+      std::make_shared<ApplicationRepositoryGate>([this] { return &repository; });
+  std::uint16_t port = kalvo::test::findFreePort();
+  PrydenRestListener listener{"http://localhost:" + std::to_string(port) + "/pryden/v1/"};
+
+  MeshServer() {
+    (void)repository.getOrCreateScene(sceneId);
+    auto router = std::make_unique<RestRouter>();
+    addRecordRoutes(*router, gate, [] { return std::u16string(u"/pryden/v1/"); });
+    router->addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
+                     std::make_unique<UploadRestEndpoint>([this] { return &repository; }));
+    listener.setRouter(std::move(router));
+    if (!listener.startListen()) {
+      std::abort();
+    }
+  }
+  ~MeshServer() { (void)listener.tearDown(); }
+
+  std::string meshPath(std::uint64_t submeshId) const {
+    return "/pryden/v1/scenes/" + quillo::data::uuidToString(sceneId) + "/meshes/1/vertices?submeshId=" +
+           std::to_string(submeshId);
+  }
+  void forget(std::uint64_t submeshId) {
+    const auto locked = gate->lock();
+    if (const auto scene = locked.findScene(sceneId)) {
+      (void)scene->deleteMesh(quillo::data::Identifier{submeshId});
+    }
+  }
+};
+
+constexpr std::size_t arrayBytes = std::size_t{48} << 20;
+
+// The "MESH" body of a vertex array of arrayBytes whose first vertex tells the iterations apart.
+std::string meshBody(std::uint64_t submeshId, float mark) {
+  quillo::cg::Geometry geometry;
+  auto& vertices = geometry.resizeVertices(arrayBytes / 12);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    vertices[i] = glm::vec3(static_cast<float>(i % 1000), mark, 1.0f);
+  }
+  auto stream = MeshBinaryStreamBuffer::forSending(geometry, quillo::data::Identifier{submeshId},
+                                                   SerializationDataType::Vertices);
+  std::string body(MeshBinaryStreamBuffer::headerSize + arrayBytes, '\0');
+  const auto got = stream->sgetn(body.data(), static_cast<std::streamsize>(body.size()));
+  body.resize(static_cast<std::size_t>(got));
+  return body;
+}
+
+std::string rawHead(std::uint16_t port, std::size_t size) {
+  return "PUT /raw HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Length: " +
+         std::to_string(size) + "\r\n\r\n";
+}
+
+// A 48 MiB vertex array into a scene through the mesh route, the way a client sends it: direct
+// (one PUT of the "MESH" body) or resumable (the opening PUT, then the array in one piece to the
+// upload route, handed over into the scene), timed from the first request byte to the last
+// answer. Each iteration alternates with the same bytes over a raw loopback socket pair into a
+// reused buffer. Counters: MB/s of each and listener / raw.
+void BM_MeshArray48MiB(benchmark::State& state) {
+  const bool isResumable = state.range(0) != 0;
+  MeshServer server;
+  RawSink raw(MeshBinaryStreamBuffer::headerSize + arrayBytes);
+  double listenerSeconds = 0;
+  double rawSeconds = 0;
+  std::uint64_t submeshId = 1;
+  for (auto _ : state) {
+    ++submeshId;
+    const std::string body = meshBody(submeshId, static_cast<float>(submeshId));
+    const std::string_view payload = std::string_view(body).substr(MeshBinaryStreamBuffer::headerSize);
+    double seconds = 0;
+    if (!isResumable) {
+      const std::string head = "PUT " + server.meshPath(submeshId) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                               std::to_string(server.port) +
+                               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n";
+      seconds = sendBody(server.port, head, body, 201);
+    } else {
+      const auto start = Clock::now();
+      kalvo::test::HttpConnection connection(server.port);
+      const std::string open = "PUT " + server.meshPath(submeshId) + "&uploadType=resumable HTTP/1.1\r\nHost: 127.0.0.1:" +
+                               std::to_string(server.port) + "\r\nX-Upload-Content-Length: " +
+                               std::to_string(payload.size()) + "\r\nContent-Length: 0\r\n\r\n";
+      if (!connection.send(open)) {
+        std::abort();
+      }
+      const auto opened = connection.read();
+      if (opened.status != 200 || opened.header("Location").empty()) {
+        std::abort();
+      }
+      const std::string put = "PUT " + opened.header("Location") + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(server.port) +
+                              "\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes 0-" +
+                              std::to_string(payload.size() - 1) + "/" + std::to_string(payload.size()) +
+                              "\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n";
+      if (!connection.send(put) || !connection.send(payload) || connection.read().status != 201) {
+        std::abort();
+      }
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    listenerSeconds += seconds;
+    rawSeconds += sendBody(raw.port(), rawHead(raw.port(), body.size()), body, 201);
+    state.SetIterationTime(seconds);
+    server.forget(submeshId);
+  }
+  const double megabytes = static_cast<double>(arrayBytes) * static_cast<double>(state.iterations()) / 1e6;
+  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
+  state.counters["raw_MB/s"] = megabytes / rawSeconds;
+  state.counters["ratio"] = rawSeconds / listenerSeconds;
+  state.SetLabel(isResumable ? "resumable" : "direct");
+}
+BENCHMARK(BM_MeshArray48MiB)->Arg(0)->Arg(1)->ArgName("resumable")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
