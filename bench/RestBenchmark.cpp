@@ -27,18 +27,7 @@
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 
-#include "rest/HttpLibraryThreads.h"
-
 namespace {
-
-// KALVO_BENCH_POOL_THREADS sets the HTTP library's thread pool size (default 40), to see what it
-// changes: 4 receives large bodies about twice as fast.
-const bool poolSized = [] {
-  if (const char* threads = std::getenv("KALVO_BENCH_POOL_THREADS")) {
-    return pryden::shared::configureHttpLibraryThreads(static_cast<std::size_t>(std::atoi(threads)));
-  }
-  return true;
-}();
 
 using namespace pryden::shared;
 using Clock = std::chrono::steady_clock;
@@ -194,8 +183,6 @@ public:
         if (n == 0) break;
         got += n;
       }
-    } else if (m_mode == 2) {
-      (void)request.extract_vector().get();
     }
     return web::http::http_response(201);
   }
@@ -225,8 +212,8 @@ void BM_Put50MBReadingModes(benchmark::State& state) {
   state.counters["MB/s"] = static_cast<double>(bodySize) * static_cast<double>(state.iterations()) / 1e6 / seconds;
   (void)listener.tearDown();
 }
-// 0: not read by the endpoint; 1: getn into the final buffer; 2: extract_vector.
-BENCHMARK(BM_Put50MBReadingModes)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: not read by the endpoint; 1: getn into the final buffer.
+BENCHMARK(BM_Put50MBReadingModes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 small GETs (an upload's progress) from 64 keep-alive connections at once.
 void BM_SmallGets(benchmark::State& state) {

@@ -17,16 +17,25 @@ namespace pryden::shared {
 // offers each request to every matching route in registration order; the first answer other than
 // 404 is sent, and when every endpoint declines the client gets a bare 404.
 //
-// What it trusts: it listens on 127.0.0.1 only, whatever host the URI names, and refuses with 403 a request whose Host is not a
-// loopback name with this port (DNS rebinding), one with a foreign Origin, and one marked by the
-// browser as sent from another site. Any process of any local user can still reach the port.
+// What it trusts: it listens on the loopback addresses only (127.0.0.1, and ::1 where the system
+// has it), whatever host the URI names, and refuses with 403 a request whose Host (or absolute
+// target) is not a loopback name with this port (DNS rebinding), one with a foreign Origin, and one
+// marked by the browser as sent from another site. Any process of any local user can still reach
+// the port. Bodies are bounded while they arrive: one over its cap is refused from its
+// Content-Length before a byte of it is read (see RestListenerOptions for every limit).
+//
+// The HTTP transport is our own (detail::HttpTransport): cpprestsdk's listener holds every body
+// whole before its handler runs and serves all connections from one fixed pool of threads. The
+// endpoints still receive cpprestsdk requests and return cpprestsdk responses; a request's body
+// stream reads straight from its connection.
 //
 // startListen, tearDown, setUri and setRouter belong to the application's thread. Endpoints run
-// several at once: for requests with a body on the listener's own dispatch threads (a body read
-// must not wait on the threads the HTTP library receives with), for the others on the library's.
+// several at once, each request on its connection's own thread.
 namespace detail {
-class DispatchPool;
-}
+class HttpTransport;
+struct IncomingRequest;
+struct RequestAnswer;
+}  // namespace detail
 
 class PrydenRestListener : public INetworkListener {
 public:
@@ -44,27 +53,30 @@ public:
   // False without router; false with "Could not start HTTP REST listener: " logged when the port
   // cannot be bound (taken by another process, for example).
   [[nodiscard]] bool startListen() override;
+  // Stops accepting and ends every open connection: a body being received is dropped (an upload
+  // keeps what it held before that piece), and requests already in an endpoint finish first.
   [[nodiscard]] bool tearDown() override;
 
   bool isListening() const { return m_listening; }
   std::uint16_t port() const { return m_port; }
   UploadManager& uploads() { return m_uploads; }
 
-private:
-  struct HttpListeners;
+  const RestListenerOptions& options() const { return m_options; }
 
-  // Hands a request with a body to a dispatch thread. type 0: a method no endpoint serves.
-  void accept(int type, web::http::http_request& request);
-  void dispatch(int type, web::http::http_request& request);
+private:
+  // The peer checks, the method and body rules, then the routes. Connection threads.
+  detail::RequestAnswer answer(detail::IncomingRequest& incoming);
 
   bool m_listening = false;
   RestListenerOptions m_options;
   std::uint16_t m_port = 0;
-  // Outlives the HTTP listeners, which post to it; stopped before the router and uploads go.
-  std::unique_ptr<detail::DispatchPool> m_dispatchPool;
-  std::unique_ptr<HttpListeners> m_httpListeners;
+  // The base path of the URI, which the requests' relative URIs start after.
+  std::string m_path;
   std::unique_ptr<RestRouter> m_router;
   UploadManager m_uploads;
+  // Made by startListen and gone after tearDown; declared last, so it stops before the uploads
+  // and the router its connections use go.
+  std::unique_ptr<detail::HttpTransport> m_transport;
 };
 
 }  // namespace pryden::shared

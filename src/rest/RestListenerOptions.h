@@ -17,12 +17,32 @@ struct UploadLimits {
   std::chrono::steady_clock::duration idleExpiry = std::chrono::minutes(10);
 };
 
+// What one connection may ask of the HTTP transport. A request past a limit is answered at once
+// with the status named and its connection closed; nothing of a refused body is kept.
+struct HttpLimits {
+  // Request line and header fields together: 431.
+  std::size_t maxHeaderBytes = std::size_t{64} << 10;
+  // Header fields of one request: 431.
+  std::size_t maxHeaderFields = 100;
+  // From the first byte of a request to the end of its header (also from the connection's
+  // opening to its first request): 408.
+  std::chrono::milliseconds headerTimeout{10000};
+  // The longest pause while a body arrives: 408.
+  std::chrono::milliseconds bodyTimeout{30000};
+  // A kept-alive connection that sends no new request for this long is closed.
+  std::chrono::milliseconds idleTimeout{60000};
+  // A client that takes none of its answer for this long is dropped.
+  std::chrono::milliseconds sendTimeout{30000};
+  // Open connections at once; one more is answered 503 and closed. Each has a thread of its own,
+  // so a slow client holds up nobody but itself.
+  std::size_t maxConnections = 256;
+};
+
 struct RestListenerOptions {
-  // Threads that run the endpoints of requests with a body; requests beyond them wait their turn.
-  std::size_t dispatchThreads = 16;
   // Largest JSON request body; larger ones are answered 413 before an endpoint sees them.
   std::uint64_t maxJsonBodyBytes = std::uint64_t{64} << 20;
   UploadLimits uploads;
+  HttpLimits http;
 };
 
 }  // namespace pryden::shared

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "detail/RestFixtures.h"
-#include "rest/HttpLibraryThreads.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
@@ -36,13 +35,6 @@ TEST(PrydenRestListenerTest, StartsOnlyWithARouter) {
   EXPECT_TRUE(listener.tearDown());
   EXPECT_FALSE(listener.isListening());
   EXPECT_EQ(kalvo::test::sendRequest(listener.port(), {"GET", "/pryden/v1/ping"}).status, 0);
-}
-
-TEST(PrydenRestListenerTest, TheLibraryThreadsCannotBeResizedOnceRunning) {
-  { ListenerFixture server([](RestRouter&) {}); }
-  kalvo::test::LogCapture log;
-  EXPECT_FALSE(configureHttpLibraryThreads(4));
-  EXPECT_TRUE(log.contains(Level::Warning, "[REST] the HTTP library's threads are already running"));
 }
 
 TEST(PrydenRestListenerTest, PortInUseIsReportedAndNotRetried) {
@@ -78,9 +70,11 @@ TEST(PrydenRestListenerTest, AnOversizedBodyIsRefusedAndTheListenerServesOn) {
   kalvo::test::HttpConnection connection(server.port());
   RequestSpec spec{"PUT", "/pryden/v1/ping", {}, {{"Content-Type", "application/json"}, {"Content-Length", "8388608"}}};
   ASSERT_TRUE(connection.send(kalvo::test::requestText(spec, server.port())));
-  // The HTTP library answers only once it has the whole body.
-  ASSERT_TRUE(connection.send(std::string(8388608, '{')));
-  EXPECT_EQ(connection.read().status, 413);
+  // Answered from the head, before a byte of the body was sent; then the connection ends.
+  const HttpReply reply = connection.read();
+  EXPECT_EQ(reply.status, 413);
+  EXPECT_EQ(reply.header("connection"), "close");
+  EXPECT_EQ(connection.read().status, 0);
   EXPECT_EQ(*calls, 0);
   EXPECT_EQ(server.send({"GET", "/pryden/v1/ping"}).body, "pong");
 }
@@ -89,21 +83,20 @@ TEST(PrydenRestListenerTest, ListensOnLoopbackWhateverTheUriNames) {
   const std::uint16_t port = kalvo::test::findFreePort();
   kalvo::test::LogCapture log;
   PrydenRestListener listener("http://0.0.0.0:" + std::to_string(port) + "/pryden/v1/");
-  EXPECT_TRUE(log.contains(Level::Warning, "listens on 127.0.0.1 only, not on 0.0.0.0"));
+  EXPECT_TRUE(log.contains(Level::Warning, "listens on the loopback addresses only, not on 0.0.0.0"));
   listener.setRouter(oneRoute());
   ASSERT_TRUE(listener.startListen());
   EXPECT_EQ(kalvo::test::sendRequest(port, {"GET", "/pryden/v1/ping"}).status, 200);
 }
 
-TEST(PrydenRestListenerTest, ListensOnTheIpv4LoopbackAddressOnly) {
+TEST(PrydenRestListenerTest, ListensOnBothLoopbackAddresses) {
   ListenerFixture server([](RestRouter& router) {
     router.addRoute(RestRoute(u"/pryden/v1/ping"), std::make_unique<ScriptedEndpoint>(answerWith(200, "pong")));
   });
   EXPECT_EQ(server.send({"GET", "/pryden/v1/ping"}).status, 200);
   if (kalvo::test::hasIpv6Loopback()) {
-    EXPECT_EQ(kalvo::test::sendRequest(server.port(), {"GET", "/pryden/v1/ping"}, kalvo::test::HttpConnection::Family::IPv6)
-                  .status,
-              0);
+    const RequestSpec spec{"GET", "/pryden/v1/ping", "[::1]:" + std::to_string(server.port())};
+    EXPECT_EQ(kalvo::test::sendRequest(server.port(), spec, kalvo::test::HttpConnection::Family::IPv6).body, "pong");
   }
 }
 

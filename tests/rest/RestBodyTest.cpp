@@ -35,8 +35,9 @@ TEST(RestBodyTest, ReadsBoundedJsonAndRefusesTheRest) {
       {"malformed", {{"Content-Type", json}}, "{\"a\": ", 400},
       {"empty", {{"Content-Type", json}}, "", 400},
       {"too long", {{"Content-Type", json}}, "[" + std::string(100, ' ') + "]", 413},
-      {"too long without length", {{"Content-Type", json}, {"Transfer-Encoding", "chunked"}},
-       "66\r\n[" + std::string(100, ' ') + "]\r\n0\r\n\r\n", 413},
+      // The transport refuses a body that does not say how long it is before reading any of it.
+      {"without length", {{"Content-Type", json}, {"Transfer-Encoding", "chunked"}},
+       "66\r\n[" + std::string(100, ' ') + "]\r\n0\r\n\r\n", 411},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

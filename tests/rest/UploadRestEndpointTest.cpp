@@ -103,10 +103,10 @@ TEST(UploadRestEndpointTest, RefusedPiecesLeaveTheUploadAsItWas) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), patternBytes(0, 250));
 }
 
-TEST(UploadRestEndpointTest, AnOverlongChunkedBodyIsRefused) {
+TEST(UploadRestEndpointTest, AChunkedBodyIsRefusedBeforeItIsRead) {
   UploadFixture server;
   const Identifier id = server.open(10);
-  // No Content-Length: the body's end is only known once it has been read.
+  // No Content-Length: the body's end would only be known once it has been read.
   const std::string chunked = "14\r\n" + patternBytes(0, 20) + "\r\n0\r\n\r\n";
   kalvo::test::LogCapture log;
   const HttpReply reply = server.send({"PUT", server.path(id), {},
@@ -114,8 +114,8 @@ TEST(UploadRestEndpointTest, AnOverlongChunkedBodyIsRefused) {
                                         {"Content-Range", range(0, 9, 10)},
                                         {"Transfer-Encoding", "chunked"}},
                                        chunked});
-  EXPECT_EQ(reply.status, 413);
-  EXPECT_TRUE(log.contains(Level::Warning, "body is longer than the 10 bytes still missing")) << log.text();
+  EXPECT_EQ(reply.status, 411);
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] refused request body without a Content-Length")) << log.text();
   EXPECT_EQ(server.get(id).header("Content-Range"), "bytes 0-0/10");
 }
 

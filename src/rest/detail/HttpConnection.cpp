@@ -1,0 +1,292 @@
+#include "rest/detail/HttpConnection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include "logging/Log.h"
+#include "rest/detail/RequestBody.h"
+#include "rest/detail/ResponseWriter.h"
+#include "rest/detail/StopSignal.h"
+
+namespace pryden::shared::detail {
+
+namespace http = boost::beast::http;
+using Clock = ConnectionSocket::Clock;
+
+namespace {
+
+// What one receive asks for while a head arrives; the input buffer holds the header limit and one
+// such piece.
+constexpr std::size_t receivePieceBytes = std::size_t{16} << 10;
+// The rest of a body no endpoint read is received and dropped up to this size, so the connection
+// can serve the next request; a longer rest ends the connection instead.
+constexpr std::uint64_t drainableBodyBytes = std::uint64_t{64} << 10;
+// How long a closing connection waits for its client to stop sending.
+constexpr std::chrono::milliseconds lingerTime{2000};
+// Client texts quoted in the log are cut to this length.
+constexpr std::size_t quotedBytes = 200;
+
+std::string quoted(std::string_view text) {
+  std::string out(text.substr(0, quotedBytes));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      c = '?';
+    }
+  }
+  return text.size() > quotedBytes ? out + "..." : out;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && startsWithIgnoringCase(a, b);
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(int descriptor, const HttpLimits& limits, const StopSignal& stop,
+                               const RequestHandler& handler, const std::string& listenerPath)
+    : m_socket(descriptor, stop),
+      m_limits(limits),
+      m_stop(stop),
+      m_handler(handler),
+      m_listenerPath(listenerPath),
+      m_input(limits.maxHeaderBytes + receivePieceBytes) {}
+
+void HttpConnection::run() {
+  // A client that connects and sends nothing is held to the header time-out, not the idle one.
+  Clock::time_point firstByteDeadline = Clock::now() + m_limits.headerTimeout;
+  while (!m_stop.isRaised()) {
+    if (!serveOne(firstByteDeadline)) {
+      return;
+    }
+    firstByteDeadline = Clock::now() + m_limits.idleTimeout;
+  }
+}
+
+ConnectionSocket::Status HttpConnection::receiveInput(Clock::time_point deadline) {
+  if (m_end == m_input.size() && m_begin > 0) {
+    std::memmove(m_input.data(), m_input.data() + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+  }
+  if (m_end == m_input.size()) {
+    // Only a head past the header limit fills the buffer; the parser refuses it before.
+    return ConnectionSocket::Status::Failed;
+  }
+  const auto got = m_socket.readSome(m_input.data() + m_end, m_input.size() - m_end, deadline);
+  m_end += got.bytes;
+  return got.status;
+}
+
+void HttpConnection::refuse(int status, unsigned httpVersion, bool isBodyComing) {
+  ResponseFraming framing;
+  framing.httpVersion = httpVersion;
+  framing.isClosing = true;
+  framing.sendTimeout = m_limits.sendTimeout;
+  if (writeStatus(m_socket, status, framing)) {
+    const bool isInputLeft = isBodyComing || m_begin != m_end || m_socket.hasUnreadInput();
+    m_socket.finish(isInputLeft ? lingerTime : std::chrono::milliseconds(0));
+  }
+}
+
+bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
+  if (m_begin == m_end) {
+    m_begin = m_end = 0;
+    const auto status = receiveInput(firstByteDeadline);
+    if (status != ConnectionSocket::Status::Done) {
+      // An idle connection, or one the client ended between requests: closed without a word.
+      return false;
+    }
+  }
+  const Clock::time_point headDeadline = Clock::now() + m_limits.headerTimeout;
+
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(m_limits.maxHeaderBytes, UINT32_MAX)));
+  parser.eager(false);
+  // The body is not the parser's: the listener's caps bound it, checked against its length.
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  for (;;) {
+    boost::beast::error_code error;
+    const std::size_t used = parser.put(boost::asio::buffer(m_input.data() + m_begin, m_end - m_begin), error);
+    m_begin += used;
+    if (!error && parser.is_header_done()) {
+      break;
+    }
+    if (error == http::error::header_limit) {
+      LOG(WARNING) << "[REST] refused request whose header is longer than " << m_limits.maxHeaderBytes << " bytes";
+      refuse(431, 11, true);
+      return false;
+    }
+    if (error && error != http::error::need_more) {
+      LOG(WARNING) << "[REST] refused malformed request: " << error.message();
+      refuse(400, 11);
+      return false;
+    }
+    const auto status = receiveInput(headDeadline);
+    if (status == ConnectionSocket::Status::TimedOut) {
+      LOG(WARNING) << "[REST] request header not complete within " << m_limits.headerTimeout.count()
+                   << " ms; answered 408";
+      refuse(408, 11);
+      return false;
+    }
+    if (status == ConnectionSocket::Status::Failed && m_end == m_input.size()) {
+      LOG(WARNING) << "[REST] refused request whose header is longer than " << m_limits.maxHeaderBytes << " bytes";
+      refuse(431, 11, true);
+      return false;
+    }
+    if (status != ConnectionSocket::Status::Done) {
+      return false;
+    }
+  }
+
+  const auto& head = parser.get();
+  const unsigned version = head.version() == 10 ? 10 : 11;
+  const std::size_t fieldCount = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
+  if (fieldCount > m_limits.maxHeaderFields) {
+    LOG(WARNING) << "[REST] refused request with " << fieldCount << " header fields, more than the "
+                 << m_limits.maxHeaderFields << " allowed";
+    refuse(431, version, true);
+    return false;
+  }
+  const std::string_view method(head.method_string().data(), head.method_string().size());
+  const auto declaredLength = parser.content_length();
+  // Every body must say how long it is: only then is a body over its cap refused before it
+  // arrives, and the binary streams' announced sizes checked before anything is allocated.
+  if (parser.chunked() || head.count(http::field::transfer_encoding) > 0) {
+    LOG(WARNING) << "[REST] refused request body without a Content-Length (Transfer-Encoding '"
+                 << quoted(std::string_view(head[http::field::transfer_encoding].data(),
+                                            head[http::field::transfer_encoding].size()))
+                 << "')";
+    refuse(411, version, true);
+    return false;
+  }
+  if (!declaredLength && (method == "PUT" || method == "POST")) {
+    LOG(WARNING) << "[REST] refused " << method << " request without a Content-Length";
+    refuse(411, version);
+    return false;
+  }
+  const std::uint64_t length = declaredLength.value_or(0);
+  const std::string_view expect(head[http::field::expect].data(), head[http::field::expect].size());
+  const bool expectsContinue = equalsIgnoringCase(expect, "100-continue");
+  if (!expect.empty() && !expectsContinue) {
+    LOG(WARNING) << "[REST] refused request expecting '" << quoted(expect) << "'";
+    refuse(417, version, length > 0);
+    return false;
+  }
+
+  // The target: a path ("/pryden/v1/...") or the absolute form a proxy would send, whose host the
+  // peer checks see as they see the Host header.
+  const std::string_view target(head.target().data(), head.target().size());
+  IncomingRequest incoming{web::http::http_request(web::http::method(std::string(method))), {}, false, length};
+  std::string_view path = target;
+  if (!target.empty() && target.front() != '/') {
+    if (!startsWithIgnoringCase(target, "http://")) {
+      LOG(WARNING) << "[REST] refused request target '" << quoted(target) << "'";
+      refuse(400, version, length > 0);
+      return false;
+    }
+    const std::string_view rest = target.substr(7);
+    const auto pathStart = rest.find_first_of("/?");
+    incoming.targetAuthority = std::string(rest.substr(0, pathStart));
+    incoming.hasAbsoluteTarget = true;
+    path = pathStart == std::string_view::npos ? std::string_view("/") : rest.substr(pathStart);
+  }
+  auto& request = incoming.request;
+  try {
+    request.set_request_uri(web::uri(std::string(path.front() == '?' ? "/" + std::string(path) : std::string(path))));
+  } catch (const std::exception&) {
+    LOG(WARNING) << "[REST] refused request target '" << quoted(target) << "'";
+    refuse(400, version, length > 0);
+    return false;
+  }
+  for (const auto& field : head) {
+    request.headers().add(std::string(field.name_string()), std::string(field.value()));
+  }
+  request._get_impl()->_set_listener_path(m_listenerPath);
+
+  const std::size_t earlyCount =
+      static_cast<std::size_t>(std::min<std::uint64_t>(m_end - m_begin, length));
+  bool hasSentContinue = false;
+  auto body = std::make_shared<RequestBody>(
+      m_socket, std::span<const char>(m_input.data() + m_begin, earlyCount), length, m_limits.bodyTimeout,
+      [this, expectsContinue, version, &hasSentContinue]() {
+        if (!expectsContinue || version == 10) {
+          return true;
+        }
+        hasSentContinue = true;
+        static constexpr std::string_view go = "HTTP/1.1 100 Continue\r\n\r\n";
+        return m_socket.writeAll(go.data(), go.size(), m_limits.sendTimeout).status ==
+               ConnectionSocket::Status::Done;
+      });
+  m_begin += earlyCount;
+  request._get_impl()->set_instream(RequestBody::openStream(body));
+  // The library's extract_json() and kin wait for a body it received itself, which would be
+  // forever: they fail at once instead, and endpoints read through body().
+  request._get_impl()->_complete(
+      0, std::make_exception_ptr(std::logic_error("a request body is read through request.body()")));
+
+  RequestAnswer answer = m_handler(incoming);
+
+  switch (body->state()) {
+    case RequestBody::State::TimedOut:
+      LOG(WARNING) << "[REST] the body of " << quoted(request.request_uri().path()) << " stalled for more than "
+                   << m_limits.bodyTimeout.count() << " ms after " << (length - body->remaining()) << " of " << length
+                   << " bytes; answered 408";
+      body->detach();
+      refuse(408, version);
+      return false;
+    case RequestBody::State::Broken:
+      LOG(WARNING) << "[REST] the client of " << quoted(request.request_uri().path())
+                   << " went away inside the body, after " << (length - body->remaining()) << " of " << length
+                   << " bytes";
+      body->detach();
+      return false;
+    case RequestBody::State::Stopped: body->detach(); return false;
+    default: break;
+  }
+
+  // The client may hold back its body until told to go on; a body never asked for is never
+  // waited for either.
+  const bool isBodyWithheld = expectsContinue && !hasSentContinue && body->remaining() > 0;
+  const bool keepsAlive = head.keep_alive() && !answer.isRefusal && !isBodyWithheld &&
+                          body->remaining() <= drainableBodyBytes && !m_stop.isRaised();
+  ResponseFraming framing;
+  framing.httpVersion = version;
+  framing.isClosing = !keepsAlive;
+  framing.sendTimeout = m_limits.sendTimeout;
+  bool mustClose = false;
+  const bool isSent = writeResponse(m_socket, answer.response, framing, mustClose);
+  if (isSent && answer.data) {
+    answer.data->resetPayload();
+  }
+  answer.data.reset();
+  if (!isSent) {
+    body->detach();
+    return false;
+  }
+  if (mustClose) {
+    const bool isInputLeft = body->remaining() > 0 || m_begin != m_end || m_socket.hasUnreadInput();
+    body->detach();
+    m_socket.finish(isInputLeft ? lingerTime : std::chrono::milliseconds(0));
+    return false;
+  }
+  const bool isDrained = body->discardRest(drainableBodyBytes);
+  body->detach();
+  return isDrained;
+}
+
+}  // namespace pryden::shared::detail

@@ -1,0 +1,251 @@
+#include "rest/detail/RequestBody.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <cpprest/astreambuf.h>
+
+#include "rest/detail/ConnectionSocket.h"
+
+namespace pryden::shared::detail {
+
+namespace {
+
+// Reads at least this large go straight into the reader's memory; smaller ones through the buffer.
+constexpr std::size_t directReadBytes = std::size_t{64} << 10;
+constexpr std::size_t bufferBytes = std::size_t{256} << 10;
+
+using ByteBuffer = concurrency::streams::details::streambuf_state_manager<std::uint8_t>;
+
+// The cpprest face of a request body: what an endpoint reads through `request.body()`.
+class RequestBodyBuffer final : public ByteBuffer {
+public:
+  explicit RequestBodyBuffer(std::shared_ptr<RequestBody> body) : ByteBuffer(std::ios_base::in), m_body(std::move(body)) {}
+  ~RequestBodyBuffer() override { this->_close_read(); }
+
+  bool can_seek() const override { return false; }
+  bool has_size() const override { return true; }
+  utility::size64_t size() const override { return m_body->length(); }
+  size_t in_avail() const override { return m_body->buffered().size(); }
+  size_t buffer_size(std::ios_base::openmode) const override { return 0; }
+  void set_buffer_size(size_t, std::ios_base::openmode) override {}
+  pos_type getpos(std::ios_base::openmode) const override { return static_cast<pos_type>(traits::eof()); }
+  pos_type seekpos(pos_type, std::ios_base::openmode) override { return static_cast<pos_type>(traits::eof()); }
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
+    return static_cast<pos_type>(traits::eof());
+  }
+  // The bytes already received, in place; true with none at the end of the body.
+  bool acquire(std::uint8_t*& ptr, size_t& count) override {
+    const auto held = m_body->buffered();
+    if (!held.empty()) {
+      ptr = const_cast<std::uint8_t*>(held.data());
+      count = held.size();
+      return true;
+    }
+    ptr = nullptr;
+    count = 0;
+    return m_body->remaining() == 0;
+  }
+  void release(std::uint8_t*, size_t count) override { m_body->consume(count); }
+
+private:
+  pplx::task<bool> _sync() override { return pplx::task_from_result(true); }
+  pplx::task<int_type> _putc(std::uint8_t) override { return pplx::task_from_result<int_type>(traits::eof()); }
+  pplx::task<size_t> _putn(const std::uint8_t*, size_t) override { return pplx::task_from_result<size_t>(0); }
+  std::uint8_t* _alloc(size_t) override { return nullptr; }
+  void _commit(size_t) override {}
+
+  pplx::task<size_t> _getn(std::uint8_t* ptr, size_t count) override {
+    try {
+      return pplx::task_from_result(m_body->read(ptr, count));
+    } catch (const std::exception&) {
+      return pplx::task_from_exception<size_t>(std::current_exception());
+    }
+  }
+  // One byte, read through the buffer (so a stream that steps byte by byte does not cost a
+  // receive per byte).
+  pplx::task<int_type> _bumpc() override {
+    try {
+      return pplx::task_from_result<int_type>(bump());
+    } catch (const std::exception&) {
+      return pplx::task_from_exception<int_type>(std::current_exception());
+    }
+  }
+  int_type _sbumpc() override {
+    const auto held = m_body->buffered();
+    if (held.empty()) {
+      return m_body->remaining() == 0 ? traits::eof() : traits::requires_async();
+    }
+    m_body->consume(1);
+    return static_cast<int_type>(held[0]);
+  }
+  pplx::task<int_type> _getc() override {
+    try {
+      return pplx::task_from_result<int_type>(peek());
+    } catch (const std::exception&) {
+      return pplx::task_from_exception<int_type>(std::current_exception());
+    }
+  }
+  int_type _sgetc() override {
+    const auto held = m_body->buffered();
+    if (held.empty()) {
+      return m_body->remaining() == 0 ? traits::eof() : traits::requires_async();
+    }
+    return static_cast<int_type>(held[0]);
+  }
+  pplx::task<int_type> _nextc() override {
+    try {
+      (void)bump();
+      return pplx::task_from_result<int_type>(peek());
+    } catch (const std::exception&) {
+      return pplx::task_from_exception<int_type>(std::current_exception());
+    }
+  }
+  pplx::task<int_type> _ungetc() override { return pplx::task_from_result<int_type>(traits::eof()); }
+  size_t _scopy(std::uint8_t*, size_t) override { return 0; }
+
+  int_type bump() {
+    if (!m_body->fill()) {
+      return traits::eof();
+    }
+    const std::uint8_t byte = m_body->buffered()[0];
+    m_body->consume(1);
+    return static_cast<int_type>(byte);
+  }
+  int_type peek() { return m_body->fill() ? static_cast<int_type>(m_body->buffered()[0]) : traits::eof(); }
+
+  std::shared_ptr<RequestBody> m_body;
+};
+
+}  // namespace
+
+RequestBody::RequestBody(ConnectionSocket& socket, std::span<const char> early, std::uint64_t length,
+                         std::chrono::milliseconds stallTimeout, std::function<bool()> beforeFirstWait)
+    : m_socket(&socket), m_length(length), m_stallTimeout(stallTimeout), m_beforeFirstWait(std::move(beforeFirstWait)) {
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(early.size(), length));
+  if (count > 0) {
+    m_buffer.assign(early.begin(), early.begin() + static_cast<std::ptrdiff_t>(count));
+    m_bufferEnd = count;
+  }
+  if (m_length == 0) {
+    m_state = State::Complete;
+  }
+}
+
+std::span<const std::uint8_t> RequestBody::buffered() const {
+  return {m_buffer.data() + m_bufferBegin, m_bufferEnd - m_bufferBegin};
+}
+
+void RequestBody::consume(std::size_t count) {
+  count = std::min(count, m_bufferEnd - m_bufferBegin);
+  m_bufferBegin += count;
+  m_consumed += count;
+  if (m_consumed == m_length) {
+    m_state = State::Complete;
+  }
+}
+
+std::size_t RequestBody::receive(std::uint8_t* to, std::size_t count) {
+  if (m_socket == nullptr) {
+    throw std::runtime_error("the request is over");
+  }
+  switch (m_state) {
+    case State::TimedOut: throw std::runtime_error("the body stalled");
+    case State::Broken: throw std::runtime_error("the connection ended inside the body");
+    case State::Stopped: throw std::runtime_error("the server is stopping");
+    default: break;
+  }
+  if (m_beforeFirstWait) {
+    const auto before = std::move(m_beforeFirstWait);
+    m_beforeFirstWait = nullptr;
+    if (!before()) {
+      m_state = State::Broken;
+      throw std::runtime_error("the connection ended inside the body");
+    }
+  }
+  const auto got = m_socket->readSome(to, count, ConnectionSocket::Clock::now() + m_stallTimeout);
+  switch (got.status) {
+    case ConnectionSocket::Status::Done: return got.bytes;
+    case ConnectionSocket::Status::TimedOut:
+      m_state = State::TimedOut;
+      throw std::runtime_error("the body stalled for more than " + std::to_string(m_stallTimeout.count()) + " ms");
+    case ConnectionSocket::Status::Stopped:
+      m_state = State::Stopped;
+      throw std::runtime_error("the server is stopping");
+    case ConnectionSocket::Status::Closed:
+    case ConnectionSocket::Status::Failed:
+      m_state = State::Broken;
+      throw std::runtime_error("the connection ended after " + std::to_string(m_consumed) + " of " +
+                               std::to_string(m_length) + " body bytes");
+  }
+  return 0;
+}
+
+bool RequestBody::fill() {
+  if (m_bufferBegin != m_bufferEnd) {
+    return true;
+  }
+  return remaining() > 0 && refill();
+}
+
+bool RequestBody::refill() {
+  if (m_buffer.size() < bufferBytes) {
+    m_buffer.resize(bufferBytes);
+  }
+  m_bufferBegin = 0;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining(), m_buffer.size()));
+  m_bufferEnd = receive(m_buffer.data(), wanted);
+  return m_bufferEnd > 0;
+}
+
+std::size_t RequestBody::read(std::uint8_t* to, std::size_t count) {
+  if (m_socket == nullptr) {
+    throw std::runtime_error("the request is over");
+  }
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, remaining()));
+  if (count == 0) {
+    return 0;
+  }
+  if (m_bufferBegin == m_bufferEnd) {
+    if (count >= directReadBytes) {
+      const std::size_t got = receive(to, count);
+      m_consumed += got;
+      if (m_consumed == m_length) {
+        m_state = State::Complete;
+      }
+      return got;
+    }
+    if (!refill()) {
+      return 0;
+    }
+  }
+  const auto held = buffered();
+  const std::size_t step = std::min(count, held.size());
+  std::memcpy(to, held.data(), step);
+  consume(step);
+  return step;
+}
+
+bool RequestBody::discardRest(std::uint64_t maxBytes) {
+  if (remaining() > maxBytes) {
+    return false;
+  }
+  try {
+    std::uint8_t scrap[16 * 1024];
+    while (remaining() > 0) {
+      (void)read(scrap, sizeof scrap);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+concurrency::streams::istream RequestBody::openStream(std::shared_ptr<RequestBody> body) {
+  const concurrency::streams::streambuf<std::uint8_t> buffer(std::make_shared<RequestBodyBuffer>(std::move(body)));
+  return concurrency::streams::istream(buffer);
+}
+
+}  // namespace pryden::shared::detail
