@@ -30,6 +30,30 @@ constexpr const char* basePath = "/pryden/v1/";
 
 bool isValidPort(std::int32_t port) { return port >= 1 && port <= 65535; }
 
+// A positive setting in its unit, or the default (a refused value logged).
+std::int64_t positiveSetting(const EngineSettings* settings, const char* key, std::int64_t defaultValue) {
+  if (settings == nullptr) {
+    return defaultValue;
+  }
+  const std::int32_t value = settings->applicationSettings.getInt(key, static_cast<std::int32_t>(defaultValue));
+  if (value <= 0) {
+    LOG(WARNING) << "[Network] ignored \"" << key << "\" " << value << ": it must be positive; using "
+                 << defaultValue;
+    return defaultValue;
+  }
+  return value;
+}
+
+template <typename Duration>
+Duration durationSetting(const EngineSettings* settings, const char* key, Duration defaultValue) {
+  return Duration(positiveSetting(settings, key, defaultValue.count()));
+}
+
+std::uint64_t byteSetting(const EngineSettings* settings, const char* key, std::uint64_t defaultBytes, int unitShift) {
+  return static_cast<std::uint64_t>(positiveSetting(settings, key, static_cast<std::int64_t>(defaultBytes >> unitShift)))
+         << unitShift;
+}
+
 }  // namespace
 
 StandaloneNetworkListener::StandaloneNetworkListener(EngineSettings* settings) : m_settings(settings) {}
@@ -60,7 +84,7 @@ std::unique_ptr<PrydenRestListener> StandaloneNetworkListener::startHttpListener
   options.gate = m_gate;
   auto router = buildRouteTable(api, options);
   const std::string uri = buildBaseUri();
-  auto listener = std::make_unique<PrydenRestListener>(uri);
+  auto listener = std::make_unique<PrydenRestListener>(uri, listenerOptions());
   if (api != nullptr) {
     api->setServerAddress(quillo::data::stringToWString(uri));
   }
@@ -141,6 +165,28 @@ NetworkRouteOptions StandaloneNetworkListener::routeOptions() const {
       LOG(WARNING) << "[Network] ignored \"" << snapshotWaitKey << "\" " << wait << ": the wait must be positive";
     }
   }
+  options.maxJsonBodyBytes = listenerOptions().maxJsonBodyBytes;
+  return options;
+}
+
+shared::RestListenerOptions StandaloneNetworkListener::listenerOptions() const {
+  shared::RestListenerOptions options;
+  const EngineSettings* settings = m_settings;
+  options.maxJsonBodyBytes = byteSetting(settings, maxJsonBodyKey, options.maxJsonBodyBytes, 20);
+  options.uploads.maxUploadBytes = byteSetting(settings, maxUploadKey, options.uploads.maxUploadBytes, 20);
+  options.uploads.maxOpenUploadBytes = byteSetting(settings, maxOpenUploadsKey, options.uploads.maxOpenUploadBytes, 20);
+  options.uploads.idleExpiry = durationSetting(
+      settings, uploadIdleKey, std::chrono::duration_cast<std::chrono::minutes>(options.uploads.idleExpiry));
+  auto& http = options.http;
+  http.maxHeaderBytes = static_cast<std::size_t>(byteSetting(settings, maxHeaderKey, http.maxHeaderBytes, 10));
+  http.maxHeaderFields = static_cast<std::size_t>(positiveSetting(
+      settings, maxHeaderFieldsKey, static_cast<std::int64_t>(http.maxHeaderFields)));
+  http.headerTimeout = durationSetting(settings, headerTimeoutKey, http.headerTimeout);
+  http.bodyTimeout = durationSetting(settings, bodyTimeoutKey, http.bodyTimeout);
+  http.idleTimeout = durationSetting(settings, idleTimeoutKey, http.idleTimeout);
+  http.sendTimeout = durationSetting(settings, sendTimeoutKey, http.sendTimeout);
+  http.maxConnections = static_cast<std::size_t>(positiveSetting(
+      settings, maxConnectionsKey, static_cast<std::int64_t>(http.maxConnections)));
   return options;
 }
 
@@ -153,15 +199,17 @@ std::unique_ptr<RestRouter> StandaloneNetworkListener::buildRouteTable(PrydenApi
   auto router = std::make_unique<RestRouter>();
 
   router->addRoute(StatusRestEndpoint::route(), std::make_unique<StatusRestEndpoint>(api));
-  router->addRouteFactory(SceneRestEndpoint::routes(), [api, gate, snapshot]() {
-    auto endpoint = std::make_unique<SceneRestEndpoint>(api, gate);
+  const std::uint64_t maxJson = options.maxJsonBodyBytes;
+  router->addRouteFactory(SceneRestEndpoint::routes(), [api, gate, snapshot, maxJson]() {
+    auto endpoint = std::make_unique<SceneRestEndpoint>(api, gate, maxJson);
     (void)registerSnapshotCommand(*endpoint, snapshot);
     return endpoint;
   });
   router->addRoute(ManifestRestEndpoint::route(), std::make_unique<ManifestRestEndpoint>(api, gate));
-  addRecordRoutes(*router, gate, [api]() { return api != nullptr ? api->getBaseUrl() : std::u16string(); });
-  router->addRouteFactory(ImageRestEndpoint::routes(), [api, gate, images = options.images]() {
-    return std::make_unique<ImageRestEndpoint>(api, gate, images);
+  addRecordRoutes(
+      *router, gate, [api]() { return api != nullptr ? api->getBaseUrl() : std::u16string(); }, maxJson);
+  router->addRouteFactory(ImageRestEndpoint::routes(), [api, gate, images = options.images, maxJson]() {
+    return std::make_unique<ImageRestEndpoint>(api, gate, images, maxJson);
   });
   router->addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
                    std::make_unique<UploadRestEndpoint>(

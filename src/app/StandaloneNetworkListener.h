@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "rest/RestListenerOptions.h"
 #include "rest/SnapshotCommand.h"
 
 namespace pryden::shared {
@@ -32,6 +33,8 @@ struct NetworkRouteOptions {
   ImageResourceManager* images = nullptr;
   // The gate every endpoint reaches the facade's repository through; null: one made for the table.
   std::shared_ptr<shared::ApplicationRepositoryGate> gate;
+  // The endpoints read JSON bodies up to this (the listener's own cap).
+  std::uint64_t maxJsonBodyBytes = shared::RestListenerOptions{}.maxJsonBodyBytes;
 };
 
 class StandaloneNetworkListener {
@@ -44,6 +47,19 @@ public:
   static constexpr const char* listeningPortKey = "NetworkListeningPort";
   // Application settings: how long a snapshot may wait for its render, in milliseconds.
   static constexpr const char* snapshotWaitKey = "SnapshotMaxWaitMilliseconds";
+  // Application settings: the limits of the REST interface (each a positive integer; any other
+  // value is refused with a warning and the default used). Sizes in the unit their name gives.
+  static constexpr const char* maxJsonBodyKey = "RestMaxJsonBodyMiB";
+  static constexpr const char* maxUploadKey = "RestMaxUploadMiB";
+  static constexpr const char* maxOpenUploadsKey = "RestMaxOpenUploadsMiB";
+  static constexpr const char* uploadIdleKey = "RestUploadIdleMinutes";
+  static constexpr const char* maxHeaderKey = "RestMaxHeaderKiB";
+  static constexpr const char* maxHeaderFieldsKey = "RestMaxHeaderFields";
+  static constexpr const char* headerTimeoutKey = "RestHeaderTimeoutMilliseconds";
+  static constexpr const char* bodyTimeoutKey = "RestBodyTimeoutMilliseconds";
+  static constexpr const char* idleTimeoutKey = "RestIdleTimeoutMilliseconds";
+  static constexpr const char* sendTimeoutKey = "RestSendTimeoutMilliseconds";
+  static constexpr const char* maxConnectionsKey = "RestMaxConnections";
 
   // The settings are not owned and must outlive this object; null: nothing is ever started and
   // the port is the default.
@@ -81,8 +97,11 @@ public:
   // route has its own endpoint object. Endpoints other than the debug one get the facade.
   static std::unique_ptr<shared::RestRouter> buildRouteTable(shared::PrydenApi* api,
                                                              const NetworkRouteOptions& options);
-  // The options the program runs with: the registry's "EnableDebugUi" and the snapshot wait bound.
+  // The options the program runs with: the registry's "EnableDebugUi", the snapshot wait bound and
+  // the JSON body cap.
   NetworkRouteOptions routeOptions() const;
+  // The listener's limits from the application settings (the defaults without settings).
+  shared::RestListenerOptions listenerOptions() const;
 
   // Null before start.
   shared::PrydenRestListener* getListener() const { return m_listener.get(); }

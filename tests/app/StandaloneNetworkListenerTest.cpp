@@ -163,8 +163,10 @@ protected:
 
 TEST_F(StandaloneNetworkListenerTest, StartListensOnTheConfiguredPortAndServesTheRoutes) {
   kalvo::test::LogCapture log;
+  settings.applicationSettings.setInt(StandaloneNetworkListener::maxConnectionsKey, 9);
   StandaloneNetworkListener network(&settings);
   ASSERT_TRUE(network.start(&facade.api));
+  EXPECT_EQ(network.getListener()->options().http.maxConnections, 9u) << "the listener runs with the settings' limits";
   ASSERT_NE(network.getListener(), nullptr);
   EXPECT_TRUE(network.getListener()->isListening());
   EXPECT_TRUE(log.contains(Level::Info, "Kalvo is listening on port " + std::to_string(port))) << log.text();
@@ -317,6 +319,59 @@ TEST(StandaloneNetworkListenerDefaultsTest, TheSnapshotWaitBoundIsASetting) {
   EXPECT_EQ(network.routeOptions().snapshot.maxWait, std::chrono::milliseconds(250));
   settings.applicationSettings.setInt(StandaloneNetworkListener::snapshotWaitKey, 0);
   EXPECT_EQ(network.routeOptions().snapshot.maxWait, std::chrono::milliseconds(60000));
+}
+
+TEST(StandaloneNetworkListenerDefaultsTest, TheRestLimitsAreSettings) {
+  EngineSettings settings;
+  const StandaloneNetworkListener network(&settings);
+  const shared::RestListenerOptions defaults;
+  const auto initial = network.listenerOptions();
+  EXPECT_EQ(initial.maxJsonBodyBytes, defaults.maxJsonBodyBytes);
+  EXPECT_EQ(initial.uploads.maxUploadBytes, defaults.uploads.maxUploadBytes);
+  EXPECT_EQ(initial.uploads.maxOpenUploadBytes, defaults.uploads.maxOpenUploadBytes);
+  EXPECT_EQ(initial.uploads.idleExpiry, defaults.uploads.idleExpiry);
+  EXPECT_EQ(initial.http.maxHeaderBytes, defaults.http.maxHeaderBytes);
+  EXPECT_EQ(initial.http.maxHeaderFields, defaults.http.maxHeaderFields);
+  EXPECT_EQ(initial.http.headerTimeout, defaults.http.headerTimeout);
+  EXPECT_EQ(initial.http.bodyTimeout, defaults.http.bodyTimeout);
+  EXPECT_EQ(initial.http.idleTimeout, defaults.http.idleTimeout);
+  EXPECT_EQ(initial.http.sendTimeout, defaults.http.sendTimeout);
+  EXPECT_EQ(initial.http.maxConnections, defaults.http.maxConnections);
+
+  auto& store = settings.applicationSettings;
+  store.setInt(StandaloneNetworkListener::maxJsonBodyKey, 2);
+  store.setInt(StandaloneNetworkListener::maxUploadKey, 100);
+  store.setInt(StandaloneNetworkListener::maxOpenUploadsKey, 300);
+  store.setInt(StandaloneNetworkListener::uploadIdleKey, 3);
+  store.setInt(StandaloneNetworkListener::maxHeaderKey, 8);
+  store.setInt(StandaloneNetworkListener::maxHeaderFieldsKey, 20);
+  store.setInt(StandaloneNetworkListener::headerTimeoutKey, 1500);
+  store.setInt(StandaloneNetworkListener::bodyTimeoutKey, 2500);
+  store.setInt(StandaloneNetworkListener::idleTimeoutKey, 3500);
+  store.setInt(StandaloneNetworkListener::sendTimeoutKey, 4500);
+  store.setInt(StandaloneNetworkListener::maxConnectionsKey, 7);
+  const auto set = network.listenerOptions();
+  EXPECT_EQ(set.maxJsonBodyBytes, std::uint64_t{2} << 20);
+  EXPECT_EQ(network.routeOptions().maxJsonBodyBytes, std::uint64_t{2} << 20);
+  EXPECT_EQ(set.uploads.maxUploadBytes, std::uint64_t{100} << 20);
+  EXPECT_EQ(set.uploads.maxOpenUploadBytes, std::uint64_t{300} << 20);
+  EXPECT_EQ(set.uploads.idleExpiry, std::chrono::minutes(3));
+  EXPECT_EQ(set.http.maxHeaderBytes, 8u << 10);
+  EXPECT_EQ(set.http.maxHeaderFields, 20u);
+  EXPECT_EQ(set.http.headerTimeout, std::chrono::milliseconds(1500));
+  EXPECT_EQ(set.http.bodyTimeout, std::chrono::milliseconds(2500));
+  EXPECT_EQ(set.http.idleTimeout, std::chrono::milliseconds(3500));
+  EXPECT_EQ(set.http.sendTimeout, std::chrono::milliseconds(4500));
+  EXPECT_EQ(set.http.maxConnections, 7u);
+
+  kalvo::test::LogCapture log;
+  store.setInt(StandaloneNetworkListener::bodyTimeoutKey, 0);
+  store.setInt(StandaloneNetworkListener::maxUploadKey, -5);
+  const auto refused = network.listenerOptions();
+  EXPECT_EQ(refused.http.bodyTimeout, defaults.http.bodyTimeout);
+  EXPECT_EQ(refused.uploads.maxUploadBytes, defaults.uploads.maxUploadBytes);
+  EXPECT_TRUE(log.contains(Level::Warning, "ignored \"RestBodyTimeoutMilliseconds\" 0: it must be positive"));
+  EXPECT_TRUE(log.contains(Level::Warning, "ignored \"RestMaxUploadMiB\" -5: it must be positive"));
 }
 
 }  // namespace

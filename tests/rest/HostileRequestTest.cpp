@@ -123,9 +123,44 @@ TEST_F(HostileRequestTest, EachIsRefusedAndNothingStoredChanges) {
     const HttpReply progress = server.send({"GET", uploadPath()});
     EXPECT_EQ(progress.header("Content-Range"), "bytes 0-60/120");
   }
+
+  // Heads a well-behaved client never sends, byte for byte.
+  const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+  const std::string upload = "PUT " + uploadPath() + " HTTP/1.1\r\n" + host +
+                             "Content-Type: application/octet-stream\r\nContent-Range: " + piece + "\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int status;
+  } raw[] = {
+      {"negative length", upload + "Content-Length: -1\r\n\r\n", 400},
+      {"two different lengths", upload + "Content-Length: 60\r\nContent-Length: 61\r\n\r\n" + std::string(61, 'x'), 400},
+      {"length and chunks", upload + "Content-Length: 60\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+      {"chunked body", upload + "Transfer-Encoding: chunked\r\n\r\n3c\r\n" + std::string(60, 'x') + "\r\n0\r\n\r\n", 411},
+      {"no length", upload + "\r\n" + std::string(60, 'x'), 411},
+      {"absolute target of a foreign host",
+       "PUT http://evil.example" + uploadPath() + " HTTP/1.1\r\n" + host +
+           "Content-Type: application/octet-stream\r\nContent-Range: " + piece + "\r\nContent-Length: 60\r\n\r\n" +
+           std::string(60, 'x'),
+       403},
+      {"absolute target of another port",
+       "GET http://localhost:1" + uploadPath() + " HTTP/1.1\r\n" + host + "\r\n", 403},
+      {"authority target", "CONNECT 127.0.0.1:" + port + " HTTP/1.1\r\n" + host + "\r\n", 400},
+  };
+  for (const auto& c : raw) {
+    SCOPED_TRACE(c.name);
+    kalvo::test::LogCapture log;
+    kalvo::test::HttpConnection connection(server.port());
+    (void)connection.send(c.text);
+    EXPECT_EQ(connection.read().status, c.status);
+    EXPECT_FALSE(log.messages().empty()) << "refused without a logged reason";
+    EXPECT_EQ(server.send({"GET", uploadPath()}).header("Content-Range"), "bytes 0-60/120");
+  }
   EXPECT_TRUE(sink->delivered.empty());
   // Only the requests that got past the peer checks reached the record route.
   EXPECT_EQ(*recordCalls, 7);
+  // An absolute target naming this very listener is served like a path.
+  EXPECT_EQ(server.send({"GET", "http://localhost:" + port + uploadPath()}).header("Content-Range"), "bytes 0-60/120");
 
   // The interface still works for a well-formed client.
   EXPECT_EQ(server.send({"POST", meshPath, "localhost:" + port, {{"X-Upload-Content-Length", "120"}}}).status, 201);

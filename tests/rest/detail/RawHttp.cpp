@@ -4,9 +4,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 
@@ -119,6 +121,24 @@ HttpReply HttpConnection::read() {
   m_pending.erase(0, length);
   reply.status = status;
   return reply;
+}
+
+bool HttpConnection::waitClosed(int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  char buffer[65536];
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd entry{m_socket, POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(std::max<long>(left, 1))) <= 0) {
+      continue;
+    }
+    const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string requestText(const RequestSpec& spec, std::uint16_t port) {

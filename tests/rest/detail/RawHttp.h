@@ -32,6 +32,8 @@ public:
   bool send(std::string_view bytes);
   // Status 0 when the connection ended or timed out before a whole response arrived.
   HttpReply read();
+  // Whether the server ends the connection within the time (bytes still arriving are dropped).
+  bool waitClosed(int milliseconds);
 
 private:
   int m_socket = -1;
