@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <optional>
 #include <sstream>
 
 #include <sys/socket.h>
@@ -17,12 +18,40 @@ namespace {
 const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
     default: return "Status";
+  }
+}
+
+// The decoded body once `data` holds the whole chunked body (up to the empty last chunk); none
+// while it is still incomplete.
+std::optional<std::string> decodeChunked(const std::string& data, std::size_t begin) {
+  std::string body;
+  std::size_t at = begin;
+  for (;;) {
+    const auto lineEnd = data.find("\r\n", at);
+    if (lineEnd == std::string::npos) {
+      return std::nullopt;
+    }
+    const std::size_t size = std::stoul(data.substr(at, lineEnd - at), nullptr, 16);
+    at = lineEnd + 2;
+    if (size == 0) {
+      return body;
+    }
+    if (data.size() < at + size + 2) {
+      return std::nullopt;
+    }
+    body.append(data, at, size);
+    at += size + 2;
   }
 }
 
@@ -55,6 +84,16 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
   return m_requests;
 }
 
+int LoopbackHttpServer::repliesSent() const {
+  std::lock_guard lock(m_mutex);
+  return m_repliesSent;
+}
+
+bool LoopbackHttpServer::pause(int milliseconds) {
+  std::unique_lock lock(m_mutex);
+  return !m_stopped.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping.load(); });
+}
+
 void LoopbackHttpServer::serve() {
   while (!m_stopping) {
     if (!waitReadable(m_listener, 20)) {
@@ -73,6 +112,7 @@ void LoopbackHttpServer::handle(int connection) {
   char buffer[4096];
   std::size_t headerEnd = std::string::npos;
   std::size_t contentLength = 0;
+  bool isChunked = false;
   Request request;
   while (!m_stopping && waitReadable(connection, 500)) {
     const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
@@ -99,24 +139,60 @@ void LoopbackHttpServer::handle(int connection) {
       if (const auto it = request.headers.find("content-length"); it != request.headers.end()) {
         contentLength = std::stoul(it->second);
       }
-    }
-    if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) {
-      request.body = data.substr(headerEnd + 4, contentLength);
-      const auto response = m_handler(request);
-      {
-        std::unique_lock lock(m_mutex);
-        m_requests.push_back(request);
-        if (response.delayMs > 0) {
-          m_stopped.wait_for(lock, std::chrono::milliseconds(response.delayMs), [this] { return m_stopping.load(); });
-        }
+      if (const auto it = request.headers.find("transfer-encoding"); it != request.headers.end()) {
+        isChunked = it->second.find("chunked") != std::string::npos;
       }
-      const std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
-                                "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
-      send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    if (headerEnd == std::string::npos) {
+      continue;
+    }
+    if (isChunked) {
+      auto body = decodeChunked(data, headerEnd + 4);
+      if (!body) {
+        continue;
+      }
+      request.body = std::move(*body);
+    } else if (data.size() >= headerEnd + 4 + contentLength) {
+      request.body = data.substr(headerEnd + 4, contentLength);
+    } else {
+      continue;
+    }
+    const auto response = m_handler(request);
+    {
+      std::lock_guard lock(m_mutex);
+      m_requests.push_back(request);
+    }
+    if (response.delayMs > 0) {
+      pause(response.delayMs);
+    }
+    reply(connection, response);
+    return;
+  }
+}
+
+void LoopbackHttpServer::reply(int connection, const Response& response) {
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
+  if (!response.contentType.empty()) {
+    head += "Content-Type: " + response.contentType + "\r\n";
+  }
+  for (const auto& [name, value] : response.headers) {
+    head += name + ": " + value + "\r\n";
+  }
+  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+  const bool inPieces = response.pieceBytes > 0 && response.pieceDelayMs > 0;
+  if (!inPieces) {
+    head += response.body;
+  }
+  send(connection, head.data(), head.size(), MSG_NOSIGNAL);
+  for (std::size_t at = 0; inPieces && at < response.body.size(); at += response.pieceBytes) {
+    if (!pause(response.pieceDelayMs)) {
       return;
     }
+    const std::size_t size = std::min(response.pieceBytes, response.body.size() - at);
+    send(connection, response.body.data() + at, size, MSG_NOSIGNAL);
   }
+  std::lock_guard lock(m_mutex);
+  ++m_repliesSent;
 }
 
 }  // namespace kalvo::test
