@@ -17,38 +17,29 @@ namespace {
 
 using web::json::value;
 
-// The member, or nothing when absent or null.
-const value* presentMember(const value& object, const char* key) {
+// The member when present and of the expected type; nothing when absent or null, and nothing with a
+// warning when of another type.
+const value* typedMember(const value& object, const char* key, bool (value::*isType)() const,
+                         std::string_view expected) {
   const value* member = memberOf(object, key);
-  return member != nullptr && !member->is_null() ? member : nullptr;
-}
-
-void warnWrongType(const char* key, std::string_view expected) {
-  LOG(WARNING) << "[SystemInformation] \"" << key << "\" is not " << expected << "; left out";
+  if (member == nullptr || member->is_null()) {
+    return nullptr;
+  }
+  if (!(member->*isType)()) {
+    LOG(WARNING) << "[SystemInformation] \"" << key << "\" is not " << expected << "; left out";
+    return nullptr;
+  }
+  return member;
 }
 
 std::optional<std::string> textMember(const value& object, const char* key) {
-  const value* member = presentMember(object, key);
-  if (member == nullptr) {
-    return std::nullopt;
-  }
-  if (!member->is_string()) {
-    warnWrongType(key, "a text");
-    return std::nullopt;
-  }
-  return member->as_string();
+  const value* member = typedMember(object, key, &value::is_string, "a text");
+  return member ? std::optional<std::string>(member->as_string()) : std::nullopt;
 }
 
 std::optional<std::int32_t> integerMember(const value& object, const char* key) {
-  const value* member = presentMember(object, key);
-  if (member == nullptr) {
-    return std::nullopt;
-  }
-  if (!member->is_number()) {
-    warnWrongType(key, "a number");
-    return std::nullopt;
-  }
-  return parseInt(*member);
+  const value* member = typedMember(object, key, &value::is_number, "a number");
+  return member ? std::optional<std::int32_t>(parseInt(*member)) : std::nullopt;
 }
 
 void appendBlock(std::string& report, const char* title, const std::string& line) {
@@ -68,12 +59,8 @@ void appendIntegerBlock(std::string& report, const value& object, const char* ke
 }
 
 void appendVideoMemory(std::string& report, const value& object) {
-  const value* member = presentMember(object, "vram");
+  const value* member = typedMember(object, "vram", &value::is_number, "a number");
   if (member == nullptr) {
-    return;
-  }
-  if (!member->is_number()) {
-    warnWrongType("vram", "a number");
     return;
   }
   // A negative count reads as all ones, the render API's "unknown".
@@ -86,12 +73,8 @@ void appendVideoMemory(std::string& report, const value& object) {
 }
 
 void appendList(std::string& report, const value& object, const char* key, const char* title) {
-  const value* member = presentMember(object, key);
+  const value* member = typedMember(object, key, &value::is_array, "a list");
   if (member == nullptr) {
-    return;
-  }
-  if (!member->is_array()) {
-    warnWrongType(key, "a list");
     return;
   }
   report.append(title).append(": \n");
@@ -99,7 +82,7 @@ void appendList(std::string& report, const value& object, const char* key, const
     if (element.is_string()) {
       report.append("\t").append(element.as_string()).append("\n");
     } else {
-      warnWrongType(key, "a list of texts");
+      LOG(WARNING) << "[SystemInformation] \"" << key << "\" is not a list of texts; other elements left out";
     }
   }
   report.append("\n");

@@ -18,31 +18,37 @@ void TrackingSceneDescription::reset() {
   m_manifest = nullptr;
 }
 
-// Recording a hash without forwarding its record would make the record look sent: without a
-// description nothing is recorded either.
+namespace {
 
-void TrackingSceneDescription::setInstance(std::shared_ptr<const InstanceSettings> instance) {
-  if (!instance || !m_description) {
+// Forwards the record when no manifest is bound or its kind's list records a new hash for it.
+// Recording a hash without forwarding the record would make it look sent: without a description
+// nothing is recorded either.
+template <typename Record, typename Forward>
+void track(SceneDescription* description, SceneManifest* manifest, Manifest& (SceneManifest::*list)(),
+           std::shared_ptr<const Record> record, std::uint64_t Record::*hash, Forward forward) {
+  if (!record || !description) {
     return;
   }
-  if (m_manifest) {
-    Manifest& list = m_manifest->instanceManifest();
-    list.getOrCreateEntry(instance->id).parentId = instance->modelId;
-    if (!list.setEntry(instance->id, instance->hash)) {
-      return;
-    }
+  if (manifest && !(manifest->*list)().setEntry(record->id, (*record).*hash)) {
+    return;
   }
-  m_description->upsertInstance(std::move(instance));
+  forward(*description, std::move(record));
+}
+
+}  // namespace
+
+void TrackingSceneDescription::setInstance(std::shared_ptr<const InstanceSettings> instance) {
+  // The related id is stored before the hash decides, so an unchanged instance records it too.
+  if (instance && m_description && m_manifest) {
+    m_manifest->instanceManifest().getOrCreateEntry(instance->id).parentId = instance->modelId;
+  }
+  track(m_description, m_manifest, &SceneManifest::instanceManifest, std::move(instance), &InstanceSettings::hash,
+        [](SceneDescription& d, auto record) { d.upsertInstance(std::move(record)); });
 }
 
 void TrackingSceneDescription::setLight(std::shared_ptr<const Light> light) {
-  if (!light || !m_description) {
-    return;
-  }
-  if (m_manifest && !m_manifest->lightManifest().setEntry(light->id, light->hash)) {
-    return;
-  }
-  m_description->upsertLight(std::move(light));
+  track(m_description, m_manifest, &SceneManifest::lightManifest, std::move(light), &Light::hash,
+        [](SceneDescription& d, auto record) { d.upsertLight(std::move(record)); });
 }
 
 void TrackingSceneDescription::setMaterial(std::shared_ptr<const MaterialSettings> material) {
@@ -56,13 +62,8 @@ void TrackingSceneDescription::setMaterial(std::shared_ptr<const MaterialSetting
 }
 
 void TrackingSceneDescription::setVolume(std::shared_ptr<const VolumeObject> volume) {
-  if (!volume || !m_description) {
-    return;
-  }
-  if (m_manifest && !m_manifest->volumeManifest().setEntry(volume->id, volume->Hash)) {
-    return;
-  }
-  m_description->upsertVolume(std::move(volume));
+  track(m_description, m_manifest, &SceneManifest::volumeManifest, std::move(volume), &VolumeObject::Hash,
+        [](SceneDescription& d, auto record) { d.upsertVolume(std::move(record)); });
 }
 
 void TrackingSceneDescription::setMesh(std::shared_ptr<const Submesh> mesh) {
@@ -90,29 +91,17 @@ void TrackingSceneDescription::setMesh(std::shared_ptr<const Submesh> mesh) {
 }
 
 void TrackingSceneDescription::setCamera(std::shared_ptr<const CameraSettings> camera) {
-  if (!camera || !m_description) {
-    return;
-  }
-  if (m_manifest) {
-    LOG_IF(WARNING, !camera->id.isValid()) << "[TrackingSceneDescription] tracking invalid camera id";
-    if (!m_manifest->cameraManifest().setEntry(camera->id, camera->hash)) {
-      return;
-    }
-  }
-  m_description->setCamera(std::move(camera));
+  LOG_IF(WARNING, camera && m_description && m_manifest && !camera->id.isValid())
+      << "[TrackingSceneDescription] tracking invalid camera id";
+  track(m_description, m_manifest, &SceneManifest::cameraManifest, std::move(camera), &CameraSettings::hash,
+        [](SceneDescription& d, auto record) { d.setCamera(std::move(record)); });
 }
 
 void TrackingSceneDescription::setRenderSettings(std::shared_ptr<const RenderSettings> settings) {
-  if (!settings || !m_description) {
-    return;
-  }
-  if (m_manifest) {
-    LOG_IF(WARNING, !settings->id.isValid()) << "[TrackingSceneDescription] tracking invalid rendersettings id";
-    if (!m_manifest->renderSettingsManifest().setEntry(settings->id, settings->hash)) {
-      return;
-    }
-  }
-  m_description->setRenderSettings(std::move(settings));
+  LOG_IF(WARNING, settings && m_description && m_manifest && !settings->id.isValid())
+      << "[TrackingSceneDescription] tracking invalid rendersettings id";
+  track(m_description, m_manifest, &SceneManifest::renderSettingsManifest, std::move(settings),
+        &RenderSettings::hash, [](SceneDescription& d, auto record) { d.setRenderSettings(std::move(record)); });
 }
 
 void TrackingSceneDescription::setPluginVersion(const VersionInformation& version) {

@@ -71,76 +71,61 @@ struct KindAccess {
   std::function<const void*(const SceneDescription&, Identifier)> described;
 };
 
+// `fill` gives a new record its hash and, for instances, its model id.
 template <typename T>
-std::shared_ptr<const T> as(std::shared_ptr<const void> record) {
-  return std::static_pointer_cast<const T>(std::move(record));
+KindAccess accessOf(void (TrackingSceneDescription::*setter)(std::shared_ptr<const T>),
+                    Manifest& (SceneManifest::*list)(), void (*fill)(T&, std::uint64_t hash, Identifier modelId),
+                    const void* (*described)(const SceneDescription&, Identifier)) {
+  return {[fill](Identifier id, std::uint64_t hash, Identifier modelId) -> std::shared_ptr<const void> {
+            auto record = std::make_shared<T>(id);
+            fill(*record, hash, modelId);
+            return record;
+          },
+          [setter](TrackingSceneDescription& tracking, std::shared_ptr<const void> record) {
+            (tracking.*setter)(std::static_pointer_cast<const T>(std::move(record)));
+          },
+          [list](SceneManifest& manifest) -> Manifest& { return (manifest.*list)(); }, described};
 }
 
 KindAccess accessFor(Kind kind) {
+  using T = TrackingSceneDescription;
+  using M = SceneManifest;
+  using D = const SceneDescription&;
   switch (kind) {
     case Kind::Instance:
-      return {[](Identifier id, std::uint64_t hash, Identifier modelId) {
-                auto r = std::make_shared<InstanceSettings>(id);
-                r->hash = hash;
-                r->modelId = modelId;
-                return std::shared_ptr<const void>(r);
-              },
-              [](TrackingSceneDescription& t, std::shared_ptr<const void> r) { t.setInstance(as<InstanceSettings>(r)); },
-              [](SceneManifest& m) -> Manifest& { return m.instanceManifest(); },
-              [](const SceneDescription& d, Identifier id) -> const void* { return d.findInstance(id).get(); }};
+      return accessOf<InstanceSettings>(
+          &T::setInstance, &M::instanceManifest,
+          [](InstanceSettings& r, std::uint64_t hash, Identifier modelId) {
+            r.hash = hash;
+            r.modelId = modelId;
+          },
+          [](D d, Identifier id) -> const void* { return d.findInstance(id).get(); });
     case Kind::Light:
-      return {[](Identifier id, std::uint64_t hash, Identifier) {
-                auto r = std::make_shared<Light>(id);
-                r->hash = hash;
-                return std::shared_ptr<const void>(r);
-              },
-              [](TrackingSceneDescription& t, std::shared_ptr<const void> r) { t.setLight(as<Light>(r)); },
-              [](SceneManifest& m) -> Manifest& { return m.lightManifest(); },
-              [](const SceneDescription& d, Identifier id) -> const void* { return d.findLight(id).get(); }};
+      return accessOf<Light>(
+          &T::setLight, &M::lightManifest, [](Light& r, std::uint64_t hash, Identifier) { r.hash = hash; },
+          [](D d, Identifier id) -> const void* { return d.findLight(id).get(); });
     case Kind::Material:
-      return {[](Identifier id, std::uint64_t hash, Identifier) {
-                auto r = std::make_shared<MaterialSettings>(id);
-                r->setHash(hash);
-                return std::shared_ptr<const void>(r);
-              },
-              [](TrackingSceneDescription& t, std::shared_ptr<const void> r) { t.setMaterial(as<MaterialSettings>(r)); },
-              [](SceneManifest& m) -> Manifest& { return m.materialManifest(); },
-              [](const SceneDescription& d, Identifier id) -> const void* { return d.findMaterial(id).get(); }};
+      return accessOf<MaterialSettings>(
+          &T::setMaterial, &M::materialManifest,
+          [](MaterialSettings& r, std::uint64_t hash, Identifier) { r.setHash(hash); },
+          [](D d, Identifier id) -> const void* { return d.findMaterial(id).get(); });
     case Kind::Volume:
-      return {[](Identifier id, std::uint64_t hash, Identifier) {
-                auto r = std::make_shared<VolumeObject>(id);
-                r->Hash = hash;
-                return std::shared_ptr<const void>(r);
-              },
-              [](TrackingSceneDescription& t, std::shared_ptr<const void> r) { t.setVolume(as<VolumeObject>(r)); },
-              [](SceneManifest& m) -> Manifest& { return m.volumeManifest(); },
-              [](const SceneDescription& d, Identifier id) -> const void* { return d.findVolume(id).get(); }};
+      return accessOf<VolumeObject>(
+          &T::setVolume, &M::volumeManifest, [](VolumeObject& r, std::uint64_t hash, Identifier) { r.Hash = hash; },
+          [](D d, Identifier id) -> const void* { return d.findVolume(id).get(); });
     case Kind::Camera:
-      return {[](Identifier id, std::uint64_t hash, Identifier) {
-                auto r = std::make_shared<CameraSettings>(id);
-                r->hash = hash;
-                return std::shared_ptr<const void>(r);
-              },
-              [](TrackingSceneDescription& t, std::shared_ptr<const void> r) { t.setCamera(as<CameraSettings>(r)); },
-              [](SceneManifest& m) -> Manifest& { return m.cameraManifest(); },
-              [](const SceneDescription& d, Identifier id) -> const void* {
-                const auto& camera = d.getCamera();
-                return camera && camera->id == id ? camera.get() : nullptr;
-              }};
+      return accessOf<CameraSettings>(
+          &T::setCamera, &M::cameraManifest, [](CameraSettings& r, std::uint64_t hash, Identifier) { r.hash = hash; },
+          [](D d, Identifier id) -> const void* {
+            return d.getCamera() && d.getCamera()->id == id ? d.getCamera().get() : nullptr;
+          });
     case Kind::RenderSettings:
-      return {[](Identifier id, std::uint64_t hash, Identifier) {
-                auto r = std::make_shared<RenderSettings>(id);
-                r->hash = hash;
-                return std::shared_ptr<const void>(r);
-              },
-              [](TrackingSceneDescription& t, std::shared_ptr<const void> r) {
-                t.setRenderSettings(as<RenderSettings>(r));
-              },
-              [](SceneManifest& m) -> Manifest& { return m.renderSettingsManifest(); },
-              [](const SceneDescription& d, Identifier id) -> const void* {
-                const auto& settings = d.getRenderSettings();
-                return settings && settings->id == id ? settings.get() : nullptr;
-              }};
+      return accessOf<RenderSettings>(
+          &T::setRenderSettings, &M::renderSettingsManifest,
+          [](RenderSettings& r, std::uint64_t hash, Identifier) { r.hash = hash; },
+          [](D d, Identifier id) -> const void* {
+            return d.getRenderSettings() && d.getRenderSettings()->id == id ? d.getRenderSettings().get() : nullptr;
+          });
   }
   return {};
 }
@@ -267,10 +252,9 @@ TEST(TrackingSceneDescriptionTest, InvalidCameraAndRenderSettingsIdsAreTrackedWi
 using MeshHashes = std::array<std::uint64_t, 6>;
 using MeshLists = std::array<Recorded, 6>;
 
-Manifest* const* meshListsOf(SceneManifest& m, std::array<Manifest*, 6>& lists) {
-  lists = {&m.meshManifest(),     &m.vertexManifest(), &m.normalManifest(),
-           &m.texcoordManifest(), &m.indexManifest(),  &m.materialAssignmentManifest()};
-  return lists.data();
+std::array<Manifest*, 6> meshListsOf(SceneManifest& m) {
+  return {&m.meshManifest(),     &m.vertexManifest(), &m.normalManifest(),
+          &m.texcoordManifest(), &m.indexManifest(),  &m.materialAssignmentManifest()};
 }
 
 std::shared_ptr<const Submesh> meshWith(std::uint64_t id, const MeshHashes& h) {
@@ -286,6 +270,16 @@ std::shared_ptr<const Submesh> meshWith(std::uint64_t id, const MeshHashes& h) {
 }
 
 constexpr MeshHashes onRenderer{1, 2, 3, 4, 5, 6};
+
+// The renderer's lists: those held give id 3 its hash of onRenderer, all marked before the parse.
+void holdOnRenderer(const std::array<Manifest*, 6>& lists, const std::array<bool, 6>& held) {
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (held[i]) {
+      *lists[i] = Manifest(std::vector<ManifestEntry>{{3, 0, onRenderer[i]}});
+      lists[i]->markAllRemoved();
+    }
+  }
+}
 
 struct MeshStep {
   bool isEmpty;
@@ -342,13 +336,9 @@ TEST(TrackingSceneDescriptionTest, MeshesFollowGeometryPresenceAndMaterialAssign
     SCOPED_TRACE(c.name);
     SceneDescription description(quillo::data::randomUuid());
     SceneManifest manifest;
-    std::array<Manifest*, 6> lists;
-    meshListsOf(manifest, lists);
+    const auto lists = meshListsOf(manifest);
     if (c.isOnRenderer) {
-      for (std::size_t i = 0; i < 6; ++i) {
-        *lists[i] = Manifest(std::vector<ManifestEntry>{{3, 0, onRenderer[i]}});
-        lists[i]->markAllRemoved();
-      }
+      holdOnRenderer(lists, {true, true, true, true, true, true});
     }
     TrackingSceneDescription tracking(&description, c.hasManifest ? &manifest : nullptr);
     std::vector<std::shared_ptr<const Submesh>> given;
@@ -405,15 +395,9 @@ TEST(TrackingSceneDescriptionTest, IsMeshUnchanged) {
     SCOPED_TRACE(c.name);
     SceneDescription description(quillo::data::randomUuid());
     SceneManifest manifest;
-    std::array<Manifest*, 6> lists;
-    meshListsOf(manifest, lists);
+    const auto lists = meshListsOf(manifest);
     if (c.hasManifest) {
-      for (std::size_t i = 0; i < 6; ++i) {
-        if (c.held[i]) {
-          *lists[i] = Manifest(std::vector<ManifestEntry>{{3, 0, onRenderer[i]}});
-          lists[i]->markAllRemoved();
-        }
-      }
+      holdOnRenderer(lists, c.held);
     } else if (c.held[0]) {
       description.upsertMesh(meshWith(3, onRenderer));
     }
