@@ -46,6 +46,10 @@ TEST_F(PolygonObjectTest, PointsPolygonsAndTheirRawBytes) {
   EXPECT_EQ(cube->GetPointCount(), 2);
   EXPECT_EQ(cube->GetPointR()[1], Vector(1, -1, -1));
   EXPECT_FALSE(cube->ResizeObject(-1, 1));
+  // A size beyond what the host holds is refused, not thrown: about 206 GB of UVW entries.
+  EXPECT_EQ(UVWTag::Alloc(0x7FFFFFFF), nullptr);
+  EXPECT_FALSE(cube->ResizeObject(2, 0x7FFFFFFF) && cube->GetPolygonCount() == 0x7FFFFFFF);
+  EXPECT_EQ(cube->GetPointCount(), 2);
 }
 
 TEST_F(PolygonObjectTest, NoDataDiffersFromEmptyData) {

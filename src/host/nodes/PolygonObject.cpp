@@ -27,8 +27,12 @@ PolygonObject* PolygonObject::Alloc(Int32 pointCount, Int32 polygonCount) {
   }
   auto* object = static_cast<PolygonObject*>(NodeFactory::create(NodeTypes::find(kObjectPolygon)));
   object->setCountingChanges(false);
-  object->ResizeObject(pointCount, polygonCount);
+  const bool sized = object->ResizeObject(pointCount, polygonCount);
   object->setCountingChanges(true);
+  if (!sized) {
+    delete object;
+    return nullptr;
+  }
   return object;
 }
 
@@ -41,7 +45,10 @@ VariableTag* PolygonObject::ensureDataTag(Int32 type) {
     return tag;
   }
   VariableTag* tag = VariableTag::Alloc(type, 0);
-  InsertTag(tag, GetLastTag());
+  if (tag != nullptr && !InsertTag(tag, GetLastTag())) {
+    delete tag;
+    tag = nullptr;
+  }
   return tag;
 }
 
@@ -79,9 +86,9 @@ Bool PolygonObject::ResizeObject(Int32 pointCount, Int32 polygonCount) {
   if (pointCount < 0 || polygonCount < 0) {
     return false;
   }
-  ensureDataTag(kTagPoint)->Resize(pointCount);
-  ensureDataTag(kTagPolygon)->Resize(polygonCount);
-  return true;
+  VariableTag* points = ensureDataTag(kTagPoint);
+  VariableTag* polygons = ensureDataTag(kTagPolygon);
+  return points && polygons && points->Resize(pointCount) && polygons->Resize(polygonCount);
 }
 
 std::unique_ptr<Vector32[]> PolygonObject::CreatePhongNormals() const {

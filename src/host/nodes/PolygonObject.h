@@ -17,7 +17,8 @@ namespace kvhost {
 // only when a fixture gave them (four per polygon); otherwise the host has none to hand out.
 class PolygonObject : public BaseObject {
 public:
-  // A polygon object with point and polygon data of these sizes (zeroed); none for negative sizes.
+  // A polygon object with point and polygon data of these sizes (zeroed); none for negative sizes or
+  // sizes the memory cannot hold.
   static PolygonObject* Alloc(Int32 pointCount, Int32 polygonCount);
 
   ~PolygonObject() override;
@@ -30,7 +31,8 @@ public:
   const CPolygon* GetPolygonR() const;
   CPolygon* GetPolygonW();
   Int32 GetPolygonCount() const;
-  // Sets both sizes, making the data tags that are missing; keeps the first elements.
+  // Sets both sizes, making the data tags that are missing; keeps the first elements. False for a
+  // size that is negative or that the memory cannot hold (the other size may have changed).
   Bool ResizeObject(Int32 pointCount, Int32 polygonCount);
   Bool HasPointData() const { return pointTag() != nullptr; }
   Bool HasPolygonData() const { return polygonTag() != nullptr; }

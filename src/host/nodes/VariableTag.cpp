@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/NodeFactory.h"
@@ -29,8 +30,12 @@ VariableTag* VariableTag::Alloc(Int32 type, Int32 count) {
   }
   auto* tag = static_cast<VariableTag*>(NodeFactory::create(NodeTypes::find(type)));
   tag->setCountingChanges(false);
-  tag->Resize(count);
+  const bool sized = tag->Resize(count);
   tag->setCountingChanges(true);
+  if (!sized) {
+    delete tag;
+    return nullptr;
+  }
   return tag;
 }
 
@@ -55,7 +60,16 @@ Bool VariableTag::Resize(Int32 count) {
     return false;
   }
   const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(m_elementSize);
-  m_storage.resize((bytes + sizeof(double) - 1) / sizeof(double), 0.0);
+  if (bytes > kMaxDataBytes) {
+    LOG(WARNING) << "[Host] " << GetTypeName().utf8() << " data: " << count << " elements are more than this host holds";
+    return false;
+  }
+  try {
+    m_storage.resize((bytes + sizeof(double) - 1) / sizeof(double), 0.0);
+  } catch (const std::bad_alloc&) {
+    LOG(WARNING) << "[Host] " << GetTypeName().utf8() << " data: no memory for " << count << " elements";
+    return false;
+  }
   if (count > m_count) {
     const std::size_t kept = static_cast<std::size_t>(m_count) * static_cast<std::size_t>(m_elementSize);
     std::memset(reinterpret_cast<char*>(m_storage.data()) + kept, 0, bytes - kept);

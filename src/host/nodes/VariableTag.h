@@ -46,8 +46,8 @@ struct NormalStruct {
 // 48 bytes). The raw view is the elements' bytes in order.
 class VariableTag : public BaseTag {
 public:
-  // A tag of one of the four types with `count` zeroed elements; none for another type or a negative
-  // count.
+  // A tag of one of the four types with `count` zeroed elements; none for another type, a negative
+  // count or one the memory cannot hold.
   static VariableTag* Alloc(Int32 type, Int32 count);
 
   Int32 GetDataCount() const { return m_count; }
@@ -57,7 +57,9 @@ public:
   // Write access; counts as a data change (of the object itself for point and polygon data, which
   // are the object's own data; of the tag for the others).
   void* GetDataAddressW();
-  // Keeps the first elements, zeroes new ones; false for a negative count.
+  // Keeps the first elements, zeroes new ones; false (nothing changed, logged) for a negative count
+  // or one the memory cannot hold. This host holds at most kMaxDataBytes per tag.
+  static constexpr std::size_t kMaxDataBytes = std::size_t{4} << 30;
   Bool Resize(Int32 count);
 
   // Bytes per element of a variable tag type, 0 for any other type.

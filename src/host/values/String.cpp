@@ -130,6 +130,7 @@ String String::FloatToString(Float value, Int32 digitsBefore, Int32 digitsAfter)
   }
   dropSignOfZero(text);
   if (digitsBefore > 0) {
+    digitsBefore = std::min(digitsBefore, 400);  // more than any double has
     const bool negative = text[0] == '-';
     const std::size_t start = negative ? 1 : 0;
     const std::size_t point = std::min(text.find('.'), text.size());

@@ -54,7 +54,7 @@ public:
   //   digitsAfter < -1: at most -digitsAfter digits after the point, trailing zeros and a trailing
   //                     point left out (the form the host's value dumps use with -3: 0.12345 gives
   //                     "0.123", 2.5 gives "2.5", 2.0 gives "2").
-  // digitsBefore > 0 pads the integer part with zeros to that many digits. Not-a-number gives "nan",
+  // digitsBefore > 0 pads the integer part with zeros to that many digits (at most 400). Not-a-number gives "nan",
   // the infinities "inf" and "-inf"; a negative value that rounds to zero is written without sign.
   static String FloatToString(Float value, Int32 digitsBefore = -1, Int32 digitsAfter = -3);
   // "(x; y; z)" with each component as FloatToString with the same digits.
