@@ -15,7 +15,7 @@ class BaseTag;
 class LayerObject;
 class RenderData;
 
-// Document parameter ids the Parts read (the host's numbers).
+// Document parameter ids the plug-in reads (the host's numbers).
 inline constexpr Int32 kDocumentEditMode = 1019;  // 7: polygons
 inline constexpr Int32 kEditModePolygons = 7;
 inline constexpr Int32 kDocumentLinearWorkflow = 2101;

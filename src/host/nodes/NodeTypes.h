@@ -31,7 +31,8 @@ inline constexpr Int32 kTagNormal = 5711;
 inline constexpr Int32 kMaterialStandard = 5703;
 inline constexpr Int32 kMultipass = 300001048;
 
-// Type ids of the nodes the Parts give no number for (ours).
+// Type ids of the document, render data and layer nodes (ours: the plug-in never asks for them by
+// number).
 inline constexpr Int32 kTypeDocument = 1900001;
 inline constexpr Int32 kTypeRenderData = 1900002;
 inline constexpr Int32 kTypeLayer = 1900003;

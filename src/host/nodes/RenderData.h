@@ -7,7 +7,7 @@ namespace kvhost {
 class BaseVideoPost;
 class MultipassObject;
 
-// Render-data parameter ids the Parts read (the host's numbers).
+// Render-data parameter ids the plug-in reads (the host's numbers).
 inline constexpr Int32 kRenderDataXResolution = 5008;
 inline constexpr Int32 kRenderDataYResolution = 5009;
 inline constexpr Int32 kRenderDataFrameRate = 5020;
