@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace pryden::shared {
+struct Light;
 struct RenderSettings;
 }
 namespace quillo::gl {
@@ -20,9 +21,15 @@ class PrydenScene;
 // The render scene of a JSON scene folder (an absolute path), built as the scene API builds a new
 // scene; null when the folder does not load (logged). For the benchmark, the golden-image test and
 // tools that render a scene without the engine. Render thread, context current.
-// The edit, when given, changes the folder's render settings before the scene is built.
+// The edits, when given, change the folder's render settings and each of its lights before the
+// scene is built.
 std::shared_ptr<PrydenScene> loadRenderScene(const std::string& folder,
-                                             const std::function<void(shared::RenderSettings&)>& edit = {});
+                                             const std::function<void(shared::RenderSettings&)>& edit = {},
+                                             const std::function<void(shared::Light&)>& lightEdit = {});
+
+// Level 0 of a 2D texture as RGBA floats, bottom row first. Empty for a null texture.
+std::vector<float> readTextureRgbaFloat(const quillo::gl::Texture* texture, int* width = nullptr,
+                                        int* height = nullptr);
 
 // Level 0 of a 2D texture as 8-bit RGBA, bottom row first; linear values are clamped to [0, 1] and
 // encoded with the sRGB curve when asked (a picture to look at). Empty for a null texture.

@@ -1,0 +1,89 @@
+#include "engine/OfflineFrame.h"
+
+#include "base/cg/Camera.h"
+#include "engine/ShadingSteps.h"
+#include "engine/settings/FrameInfo.h"
+#include "logging/Log.h"
+#include "renderer/core/PrydenRenderer.h"
+#include "renderer/core/RenderSceneLoading.h"
+#include "renderer/output/RenderOperationContext.h"
+#include "renderer/scene/PrydenScene.h"
+#include "renderer/targets/RenderBufferHandle.h"
+#include "renderer/targets/RenderBufferPool.h"
+#include "scenemodel/RenderSettings.h"
+
+namespace pryden {
+
+namespace {
+
+constexpr const char* kTag = "OfflineFrame";
+
+}  // namespace
+
+std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& request) {
+  if (request.width <= 0 || request.height <= 0 || request.frames <= 0) {
+    LOG(WARNING) << "[" << kTag << "] refused a frame of " << request.width << " x " << request.height << " in "
+                 << request.frames << " frames";
+    return std::nullopt;
+  }
+  RenderBufferPool pool;
+  PrydenRenderer renderer(&pool);
+  renderer.setReverseZ(request.isReverseDepth);
+  if (!renderer.initialize(request.width, request.height)) {
+    LOG(WARNING) << "[" << kTag << "] the renderer could not be set up at " << request.width << " x "
+                 << request.height;
+    return std::nullopt;
+  }
+  ShadingSteps shading;
+  shading.install(renderer);
+  std::optional<OfflineFrame> frame;
+  {
+    auto scene = loadRenderScene(
+        request.sceneFolder,
+        [&](shared::RenderSettings& settings) {
+          if (request.samples) {
+            settings.superSamplingEnabled = *request.samples > 1;
+            settings.superSamplingPasses = *request.samples;
+          }
+          if (request.isLinear) {
+            settings.tonemappingEnabled = false;
+          }
+          if (request.editSettings) {
+            request.editSettings(settings);
+          }
+        },
+        request.editLight);
+    if (scene) {
+      quillo::cg::Camera camera{"CameraEntity"};
+      scene->updateCamera(camera, true);
+      FrameInfo frameInfo;
+      RenderOperationContext operation;
+      operation.kind = 1;
+      operation.camera = &camera;
+      operation.viewCamera = &camera;
+      operation.frameInfo = &frameInfo;
+      operation.renderWidth = request.width;
+      operation.renderHeight = request.height;
+      renderer.updateAmbientOcclusionPass(scene.get());
+      for (int i = 0; i < request.frames; ++i) {
+        renderer.prepareScene(*scene, camera);
+        renderer.renderFrame(operation, scene.get(), camera);
+        renderer.updateDepthPeel();
+      }
+      const auto output = renderer.getOutput();
+      OfflineFrame result;
+      result.rgba = readTextureRgbaFloat(output ? output->getTexture() : nullptr, &result.width, &result.height);
+      result.unavailableSteps = renderer.getUnavailableSteps();
+      if (result.rgba.empty()) {
+        LOG(WARNING) << "[" << kTag << "] the frame of " << request.sceneFolder << " has no output";
+      } else {
+        frame = std::move(result);
+      }
+    }
+  }
+  shading.release();
+  renderer.cleanup();
+  return frame;
+}
+
+}  // namespace pryden

@@ -1,0 +1,48 @@
+#pragma once
+
+// One frame of a JSON scene folder rendered by the renderer's own frame (its default reverse depth,
+// shadow memory, light buffers and every shading step), without a window or the engine loop: for
+// the tools and tests that measure the example scene's pixels. The caller has an OpenGL 4.5 core
+// context current, the data root set and the settings registry holding the engine defaults.
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pryden::shared {
+struct Light;
+struct RenderSettings;
+}  // namespace pryden::shared
+
+namespace pryden {
+
+struct OfflineFrameRequest {
+  std::string sceneFolder;  // an absolute path
+  int width = 0;
+  int height = 0;
+  // Super-samples per frame; none keeps the scene's own.
+  std::optional<int> samples;
+  // Tone mapping off: the output holds the linear scene-referred radiance.
+  bool isLinear = true;
+  bool isReverseDepth = true;
+  // Frames rendered; the last is returned (the temporal filters need a history, as in the window).
+  int frames = 2;
+  // Applied to the folder's render settings (after `samples` and `isLinear`) and to each light.
+  std::function<void(shared::RenderSettings&)> editSettings;
+  std::function<void(shared::Light&)> editLight;
+};
+
+struct OfflineFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<float> rgba;  // bottom row first
+  std::set<std::string> unavailableSteps;
+};
+
+// No value (logged) when the renderer cannot be set up, the folder does not load or the frame has
+// no output.
+std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& request);
+
+}  // namespace pryden

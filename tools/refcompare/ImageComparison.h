@@ -1,0 +1,63 @@
+#pragma once
+
+// Linear RGB images compared with a reference: read from EXR, HDR or PNG through OpenImageIO,
+// box-downsampled by a whole factor, and summed up as mean absolute error, root mean square error
+// and mean bias per channel and over all three. Used by the refcompare tool and by the test that
+// measures the example scene against its path-traced reference.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvo::refcompare {
+
+// Three floats per pixel, top row first. 8-bit files are decoded from sRGB, float files taken as
+// they are (scene-referred linear values).
+struct LinearImage {
+  int width = 0;
+  int height = 0;
+  std::vector<float> rgb;
+
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  float at(int x, int y, int channel) const {
+    return rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 +
+               static_cast<std::size_t>(channel)];
+  }
+};
+
+// Figures of an image against a reference of the same size. Channel 3 of each array is the
+// figure over all three channels. The bias is relative: (mean of the image - mean of the
+// reference) / mean of the reference (0 when the reference's mean is 0).
+struct ComparisonFigures {
+  std::array<double, 4> meanAbsoluteError{};
+  std::array<double, 4> rootMeanSquareError{};
+  std::array<double, 4> meanBias{};
+  std::array<double, 4> imageMean{};
+  std::array<double, 4> referenceMean{};
+  std::size_t pixelCount = 0;
+};
+
+// The image's pixels as linear RGB (alpha dropped, grey repeated). Empty with `error` set when the
+// file cannot be read.
+LinearImage readLinearImage(const std::string& path, std::string* error = nullptr);
+
+// Writes linear RGB values (EXR keeps them as half floats, signed; 8-bit formats get the sRGB
+// curve over [0, 1]). False with `error` set on failure.
+bool writeLinearImage(const std::string& path, const LinearImage& image, std::string* error = nullptr);
+
+// The mean of each factor x factor block; the image's size must be a whole multiple of the new
+// one. Empty when it is not.
+LinearImage boxDownsample(const LinearImage& image, int width, int height);
+
+// Non-finite values count as 0, in the image and in the reference alike. No value when the sizes
+// differ or an image is empty.
+std::optional<ComparisonFigures> compareImages(const LinearImage& image, const LinearImage& reference);
+
+// image - reference per channel; empty when the sizes differ.
+LinearImage signedDifference(const LinearImage& image, const LinearImage& reference);
+
+// One line per figure, as the tool prints them.
+std::string formatFigures(const ComparisonFigures& figures);
+
+}  // namespace kalvo::refcompare

@@ -1,0 +1,109 @@
+// Measures an image against a reference: linear mean absolute error, root mean square error and
+// mean bias per channel and over RGB, optionally after box-downsampling the larger image to the
+// size of the smaller; writes the signed difference (image - reference) when asked, and the
+// downsampled copy of the larger image.
+//
+//   refcompare <image> <reference> [--difference diff.exr] [--downsample] [--write-downsampled out.exr]
+//              [--preview image.png]
+//
+// Exit status 0 when the figures were printed, 1 when an image could not be read or written, 2
+// for a wrong command line or sizes that do not match.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ImageComparison.h"
+
+namespace {
+
+using namespace kalvo::refcompare;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: refcompare <image> <reference> [--downsample] [--difference <file>] "
+               "[--write-downsampled <file>] [--preview <file.png>]\n"
+               "  --downsample          box-downsample the larger image to the size of the smaller\n"
+               "                        (its size must be a whole multiple of the smaller's)\n"
+               "  --difference <file>   write image - reference (EXR keeps the sign)\n"
+               "  --write-downsampled <file>  write the downsampled copy of the larger image\n"
+               "  --preview <file.png>  write the image (after downsampling) clipped to [0, 1], sRGB-encoded\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string imagePath;
+  std::string referencePath;
+  std::string differencePath;
+  std::string downsampledPath;
+  std::string previewPath;
+  bool downsample = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--downsample") {
+      downsample = true;
+    } else if (argument == "--difference" && i + 1 < argc) {
+      differencePath = argv[++i];
+    } else if (argument == "--preview" && i + 1 < argc) {
+      previewPath = argv[++i];
+    } else if (argument == "--write-downsampled" && i + 1 < argc) {
+      downsampledPath = argv[++i];
+    } else if (!argument.empty() && argument[0] == '-') {
+      return usage();
+    } else if (imagePath.empty()) {
+      imagePath = argument;
+    } else if (referencePath.empty()) {
+      referencePath = argument;
+    } else {
+      return usage();
+    }
+  }
+  if (imagePath.empty() || referencePath.empty()) {
+    return usage();
+  }
+  std::string error;
+  LinearImage image = readLinearImage(imagePath, &error);
+  if (image.isEmpty()) {
+    std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+    return 1;
+  }
+  LinearImage reference = readLinearImage(referencePath, &error);
+  if (reference.isEmpty()) {
+    std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+    return 1;
+  }
+  if (downsample && (image.width != reference.width || image.height != reference.height)) {
+    const bool isImageLarger = image.width > reference.width;
+    LinearImage& larger = isImageLarger ? image : reference;
+    const LinearImage& smaller = isImageLarger ? reference : image;
+    LinearImage reduced = boxDownsample(larger, smaller.width, smaller.height);
+    if (reduced.isEmpty()) {
+      std::fprintf(stderr, "refcompare: %d x %d is not a whole multiple of %d x %d\n", larger.width, larger.height,
+                   smaller.width, smaller.height);
+      return 2;
+    }
+    larger = std::move(reduced);
+    if (!downsampledPath.empty() && !writeLinearImage(downsampledPath, larger, &error)) {
+      std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  const auto figures = compareImages(image, reference);
+  if (!figures) {
+    std::fprintf(stderr, "refcompare: the image is %d x %d, the reference %d x %d (--downsample reduces the larger)\n",
+                 image.width, image.height, reference.width, reference.height);
+    return 2;
+  }
+  std::printf("%s", formatFigures(*figures).c_str());
+  if (!previewPath.empty() && !writeLinearImage(previewPath, image, &error)) {
+    std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+    return 1;
+  }
+  if (!differencePath.empty() && !writeLinearImage(differencePath, signedDifference(image, reference), &error)) {
+    std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,173 @@
+// Renders a JSON scene folder through the renderer's own frame without a window and writes the
+// linear image (tone mapping off, everything else as the scene says) as an EXR file, to be
+// measured against a reference with refcompare. Needs an X display for its hidden context: run it
+// under tools/with-xvfb.sh with Mesa's llvmpipe, as the tests are.
+//
+//   renderscene --output anchor.exr [--scene data/scenes/anchor] [--width 1280] [--height 720]
+//               [--samples 16] [--only-light <id>] [--no-shadows] [--no-bloom]
+//               [--reverse-depth on|off] [--tone-mapped] [--frames 2]
+//
+// Relative scene paths start at the source tree. Exit status 0 when the image was written, 1 when
+// the frame or the file failed, 2 for a wrong command line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include "base/data/Folders.h"
+#include "base/imageio/OpenImageLoader.h"
+#include "logging/LogWorker.h"
+#include "engine/OfflineFrame.h"
+#include "engine/StandardOutSink.h"
+#include "engine/settings/SettingsManager.h"
+#include "engine/settings/SettingsRegistry.h"
+#include "scenemodel/Light.h"
+#include "scenemodel/RenderSettings.h"
+#include "scenemodel/VersionInformation.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: renderscene --output <file.exr> [--scene <folder>] [--width <px>] [--height <px>]\n"
+               "                   [--samples <n>] [--only-light <id>] [--no-shadows] [--no-bloom]\n"
+               "                   [--reverse-depth on|off] [--tone-mapped] [--frames <n>]\n"
+               "  defaults: the example scene data/scenes/anchor at 1280 x 720 with its own samples\n");
+  return 2;
+}
+
+std::optional<int> parseInt(const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 1 << 20) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+bool makeContext() {
+  if (!glfwInit()) {
+    return false;
+  }
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  GLFWwindow* window = glfwCreateWindow(64, 64, "renderscene", nullptr, nullptr);
+  if (window == nullptr) {
+    return false;
+  }
+  glfwMakeContextCurrent(window);
+  glewExperimental = GL_TRUE;
+  if (glewInit() != GLEW_OK) {
+    return false;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path sourceTree(KALVO_SOURCE_DIR);
+  pryden::OfflineFrameRequest request;
+  request.width = 1280;
+  request.height = 720;
+  std::filesystem::path scene = "data/scenes/anchor";
+  std::string output;
+  std::optional<int> onlyLight;
+  bool hasBloom = true;
+  bool hasShadows = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool hasValue = i + 1 < argc;
+    std::optional<int> number;
+    if (argument == "--output" && hasValue) {
+      output = argv[++i];
+    } else if (argument == "--scene" && hasValue) {
+      scene = argv[++i];
+    } else if ((argument == "--width" || argument == "--height" || argument == "--samples" ||
+                argument == "--only-light" || argument == "--frames") &&
+               hasValue) {
+      number = parseInt(argv[++i]);
+      if (!number) {
+        return usage();
+      }
+      if (argument == "--width") {
+        request.width = *number;
+      } else if (argument == "--height") {
+        request.height = *number;
+      } else if (argument == "--samples") {
+        request.samples = *number;
+      } else if (argument == "--frames") {
+        request.frames = *number;
+      } else {
+        onlyLight = *number;
+      }
+    } else if (argument == "--no-shadows") {
+      hasShadows = false;
+    } else if (argument == "--no-bloom") {
+      hasBloom = false;
+    } else if (argument == "--tone-mapped") {
+      request.isLinear = false;
+    } else if (argument == "--reverse-depth" && hasValue) {
+      const std::string value = argv[++i];
+      if (value != "on" && value != "off") {
+        return usage();
+      }
+      request.isReverseDepth = value == "on";
+    } else {
+      return usage();
+    }
+  }
+  if (output.empty()) {
+    return usage();
+  }
+  request.sceneFolder = (scene.is_absolute() ? scene : sourceTree / scene).string();
+  if (!hasBloom) {
+    request.editSettings = [](pryden::shared::RenderSettings& settings) { settings.bloomEnabled = false; };
+  }
+  request.editLight = [onlyLight, hasShadows](pryden::shared::Light& light) {
+    if (onlyLight) {
+      light.enabled = light.id == quillo::data::Identifier(static_cast<std::uint64_t>(*onlyLight));
+    }
+    if (!hasShadows) {
+      light.shadow.type = 0;
+    }
+  };
+  // Warnings and errors of the renderer (refused records, shaders that fail) go to the console.
+  quillo::logging::LogWorker::start().addSink(std::make_shared<pryden::StandardOutSink>());
+  (void)pryden::StandardOutSink::setLogLevel("warn");
+  if (!makeContext()) {
+    std::fprintf(stderr, "renderscene: no OpenGL 4.5 core context (run it under tools/with-xvfb.sh)\n");
+    return 1;
+  }
+  quillo::data::setDataRoot(sourceTree);
+  pryden::SettingsRegistry::instance().registerEngineDefaults(pryden::SettingsManager(),
+                                                               pryden::shared::VersionInformation(), 3);
+  const auto frame = pryden::renderOfflineFrame(request);
+  pryden::SettingsRegistry::instance().reset();
+  if (!frame) {
+    std::fprintf(stderr, "renderscene: the frame of %s failed (see the log)\n", request.sceneFolder.c_str());
+    return 1;
+  }
+  for (const auto& step : frame->unavailableSteps) {
+    std::fprintf(stderr, "renderscene: step not available: %s\n", step.c_str());
+  }
+  if (!quillo::imageio::OpenImageLoader::saveImage(output, frame->rgba.data(), frame->width, frame->height, 4, true,
+                                                   false, true)) {
+    std::fprintf(stderr, "renderscene: cannot write %s\n", output.c_str());
+    return 1;
+  }
+  std::printf("wrote %s (%d x %d)\n", output.c_str(), frame->width, frame->height);
+  quillo::logging::LogWorker::shutdown();
+  return 0;
+}
