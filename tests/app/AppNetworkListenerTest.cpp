@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "detail/ProgramProcess.h"
+#include "support/ProgramProcess.h"
 #include "engine/settings/EngineSettings.h"
 #include "engine/settings/SettingsRegistry.h"
 

@@ -1,18 +1,14 @@
 #include <chrono>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "detail/ProgramProcess.h"
-#include "support/ScratchFolder.h"
+#include "support/KalvoProgram.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using kalvo::test::KalvoProgramTest;
 using kalvo::test::ProgramProcess;
 
 constexpr const char* versionLine = "KALVO: v2021.01.03-7e3b91c20";
@@ -21,70 +17,6 @@ constexpr const char* splashId = "6b1f3e90-5a2c-11e9-8c47-3d2e9a41f5b7";
 std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
-
-// Runs the real program with every folder it writes redirected into a scratch folder, a lock name
-// and a port of its own, and a window of 160 x 90.
-class KalvoProgramTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_FALSE(scratch.path().empty());
-    for (const auto& folder : {home(), temporary(), runtime(), dataHome() / "KALVO"}) {
-      std::filesystem::create_directories(folder);
-      chmod(folder.c_str(), 0700);
-    }
-    std::ofstream(userSettingsFile()) << R"({"EnableUpdateCheck": false, "WindowLeft": 0, "WindowTop": 0,)"
-                                      << R"( "WindowRight": 160, "WindowBottom": 90, "WindowState": 1})";
-  }
-
-  std::filesystem::path home() const { return scratch.path() / "home"; }
-  std::filesystem::path temporary() const { return scratch.path() / "tmp"; }
-  std::filesystem::path runtime() const { return scratch.path() / "run"; }
-  std::filesystem::path dataHome() const { return home() / ".local/share"; }
-  std::filesystem::path userSettingsFile() const { return dataHome() / "KALVO" / "user-settings.json"; }
-  std::string lockName(const std::string& suffix = "") const {
-    return "KalvoTest-" + std::to_string(getpid()) + suffix;
-  }
-
-  std::unique_ptr<ProgramProcess> start(const std::string& name, int port, const std::string& lock,
-                                        ProgramProcess::Environment extra = {}) {
-    ProgramProcess::Environment environment = {
-        {"HOME", home().string()},
-        {"TMPDIR", temporary().string()},
-        {"XDG_RUNTIME_DIR", runtime().string()},
-        {"XDG_DATA_HOME", dataHome().string()},
-        {"XDG_CONFIG_HOME", (home() / ".config").string()},
-        {"LP_NUM_THREADS", "2"},
-        {"KALVO_TEST_SPLASH_SIZE", "160x90"},
-    };
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    return std::make_unique<ProgramProcess>(KALVO_PROGRAM,
-                                            std::vector<std::string>{"-port", std::to_string(port), "-appmutex", lock},
-                                            environment, scratch.path() / (name + ".out"));
-  }
-
-  // A start-up hold: the program waits before its engine starts while the file exists.
-  std::filesystem::path holdFile(const std::string& name) const {
-    const auto file = scratch.path() / (name + ".hold");
-    std::ofstream(file) << "hold";
-    return file;
-  }
-
-  std::string logFileText() const {
-    for (const auto& entry : std::filesystem::directory_iterator(temporary() / "Kalvo")) {
-      if (entry.path().filename().string().rfind("KalvoStandalone", 0) == 0) {
-        return kalvo::test::ScratchFolder::read(entry.path());
-      }
-    }
-    return {};
-  }
-
-  // The fixture writes the file with blanks; the program stores it compactly.
-  bool isStoredByTheProgram() const {
-    return kalvo::test::ScratchFolder::read(userSettingsFile()).find("\"EnableUpdateCheck\":false") != std::string::npos;
-  }
-
-  kalvo::test::ScratchFolder scratch;
-};
 
 TEST_F(KalvoProgramTest, AnswersThePingWhileTheEngineStartsAndEndsOnCloseRenderer) {
   const int port = kalvo::test::unusedLoopbackPort();

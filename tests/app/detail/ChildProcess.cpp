@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/ProgramProcess.h"
+
 extern char** environ;
 
 namespace kalvo::test {
@@ -21,15 +23,6 @@ std::string readAll(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-std::vector<char*> argumentArray(std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (auto& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  return argv;
-}
 
 ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& scratch) {

@@ -15,9 +15,6 @@ struct ChildResult {
   std::string err;
 };
 
-// The program name and its arguments as an argv array (pointing into `words`, null-terminated).
-std::vector<char*> argumentArray(std::vector<std::string>& words);
-
 // Runs the program with the arguments and waits for it; its standard output and error are read
 // back from files in `scratch`.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,

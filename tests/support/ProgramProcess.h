@@ -11,6 +11,9 @@
 
 namespace kalvo::test {
 
+// The program name and its arguments as an argv array (pointing into `words`, null-terminated).
+std::vector<char*> argumentArray(std::vector<std::string>& words);
+
 // A program started in the background with its standard output and error in one file. The
 // destructor kills it (by its own process id) when it still runs.
 class ProgramProcess {

@@ -1,6 +1,4 @@
-#include "detail/ProgramProcess.h"
-
-#include "detail/ChildProcess.h"
+#include "support/ProgramProcess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +20,15 @@
 extern char** environ;
 
 namespace kalvo::test {
+
+std::vector<char*> argumentArray(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (auto& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  return argv;
+}
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& arguments,
                                const Environment& environment, std::filesystem::path outputFile)
