@@ -122,6 +122,28 @@ bool App::setupAppFolders() {
   return pryden::setupAppFolders(m_settings->settingsFolder);
 }
 
+bool App::showCommandLineScene(shared::PrydenApi& api,
+                               const std::function<void(shared::PrydenApi&, const quillo::data::Uuid&)>& onLoaded) {
+  const std::string folder = m_settings->applicationSettings.getString(sceneFolderKey, "");
+  if (folder.empty()) {
+    return false;
+  }
+  const auto sceneId = quillo::data::uuidFromString(commandLineSceneUuid);
+  if (!api.loadUserScene(std::filesystem::u8path(folder), "json", sceneId)) {
+    LOG(WARNING) << "[App] The scene folder " << folder << " of " << sceneOption
+                 << " could not be loaded (the log says why); showing the splash scene";
+    return false;
+  }
+  if (onLoaded) {
+    onLoaded(api, sceneId);
+  }
+  if (!api.activateScene(sceneId)) {
+    return false;
+  }
+  LOG(INFO) << "[App] Showing the scene folder " << folder << " as scene " << commandLineSceneUuid;
+  return true;
+}
+
 void App::holdStartupForTests() const {
   const char* holdFile = std::getenv(startupHoldVariable);
   if (holdFile == nullptr || *holdFile == '\0') {
@@ -172,15 +194,26 @@ bool App::run() {
   const auto gate = shared::ApplicationRepositoryGate::ofFacade(api.get());
   m_uiController->setSceneRecordUpdates(std::make_unique<SceneRecordUpdates>(gate, api.get()));
 
-  // Queued before the listener starts, so it is the first update the main loop applies.
+  // Queued before the listener starts, so it is the first update the main loop applies. The splash
+  // scene is loaded in every case, as the key I shows it again.
+  std::function<void(shared::PrydenApi&, const quillo::data::Uuid&)> onLoaded;
+  if (const char* size = std::getenv(splashSizeVariable); size != nullptr && *size != '\0') {
+    onLoaded = [text = std::string(size)](shared::PrydenApi& facade, const quillo::data::Uuid& sceneId) {
+      resizeSceneRender(facade, sceneId, text);
+    };
+  }
+  const bool isOwnSceneShown = showCommandLineScene(*api, onLoaded);
+  const auto splashId = quillo::data::uuidFromString(splashSceneUuid);
   if (auto* load = dynamic_cast<LoadSceneCommand*>(m_uiController->getLoadSceneCommand())) {
-    if (const char* size = std::getenv(splashSizeVariable); size != nullptr && *size != '\0') {
-      load->setLoadedHook([text = std::string(size)](shared::PrydenApi& facade, const quillo::data::Uuid& sceneId) {
-        resizeSceneRender(facade, sceneId, text);
-      });
+    if (onLoaded) {
+      load->setLoadedHook(onLoaded);
     }
-    load->setArguments(quillo::data::uuidFromString(splashSceneUuid), splashScenePath);
-    (void)load->execute();
+    load->setArguments(splashId, splashScenePath);
+    if (!isOwnSceneShown) {
+      (void)load->execute();
+    } else if (!api->loadScene(splashScenePath, "json", splashId)) {
+      LOG(WARNING) << "[App] The splash scene " << splashScenePath << " could not be loaded";
+    }
   }
 
   (void)m_networkListener->start(api.get(), gate);

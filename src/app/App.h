@@ -32,8 +32,8 @@ public:
   // Read by tests through the environment: while the named file exists, the run waits before the
   // engine starts (at most a minute), with the listener already answering.
   static constexpr const char* startupHoldVariable = "KALVO_TEST_HOLD_STARTUP";
-  // Read by tests: "<width>x<height>" replaces the splash scene's render size, so that the process
-  // tests render small frames.
+  // Read by tests: "<width>x<height>" replaces the render size of the scene shown at start (the
+  // splash scene or the folder of "-scene"), so that the process tests render small frames.
   static constexpr const char* splashSizeVariable = "KALVO_TEST_SPLASH_SIZE";
   static constexpr const char* splashSceneUuid = "6b1f3e90-5a2c-11e9-8c47-3d2e9a41f5b7";
 
@@ -82,6 +82,9 @@ public:
   IAppNetworkListener& networkListener() { return *m_networkListener; }
 
 private:
+  // Loads and activates the folder of "-scene", if one was given; false when none is shown.
+  bool showCommandLineScene(shared::PrydenApi& api,
+                            const std::function<void(shared::PrydenApi&, const quillo::data::Uuid&)>& onLoaded);
   void holdStartupForTests() const;
 
   std::shared_ptr<EngineSettings> m_settings;

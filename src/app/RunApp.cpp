@@ -1,5 +1,6 @@
 #include "app/RunApp.h"
 
+#include <cstdio>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -68,6 +69,13 @@ ExitCode runFirstInstance(App& app, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runApp(int argc, char** argv) {
+  const std::vector<std::string> arguments = argumentsToVector(argc, argv);
+  // Before anything is logged, locked or opened: the usage alone, even beside a running instance.
+  if (isHelpRequested(arguments)) {
+    std::fputs(usageText().c_str(), stdout);
+    std::fflush(stdout);
+    return static_cast<int>(ExitCode::Success);
+  }
   auto& worker = quillo::logging::LogWorker::start();
   quillo::logging::installFatalSignalHandlers();
   const auto applicationFolder = quillo::data::getApplicationDataFolder(0);
@@ -96,7 +104,6 @@ int runApp(int argc, char** argv) {
   }
   shared::qRuntimeLogger::getInstance().setProcessName("Kalvo Standalone");
 
-  const std::vector<std::string> arguments = argumentsToVector(argc, argv);
   const std::u16string mutexName = applicationMutexName(arguments);
   ExitCode result = ExitCode::Success;
   shared::ApplicationMutex mutex;

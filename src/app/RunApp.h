@@ -2,6 +2,7 @@
 
 // The start and end of the standalone program: logging, the version line, the single-instance
 // lock, the command line, the crash handler, one run of the application object, then release.
+// With "-h" or "--help" it prints the usage to standard output and returns 0 before any of that.
 // Main thread.
 
 namespace pryden {

@@ -29,6 +29,9 @@ public:
 // The splash scene (id PrydenEngine::splashSceneId, which the key I shows again), loaded at
 // start-up from below the data root (the executable's folder), never from the working folder.
 inline constexpr const char* splashScenePath = "data/scenes/anchor";
+// The id of the scene folder that the command line's "-scene" names, shown instead of the splash
+// scene.
+inline constexpr const char* commandLineSceneUuid = "0f5a8c3e-2d71-4b9e-8e46-7c1d9b2a5f30";
 
 // The facade pointer is not owned and must outlive the command; a null one makes execute fail.
 class LoadSceneCommand final : public ICommand {

@@ -186,12 +186,26 @@ bool PrydenApi::loadScene(const std::string& path, const std::string& format, co
                  << root->string();
     return false;
   }
+  return loadSceneAt(*absolute, format, sceneId);
+}
+
+bool PrydenApi::loadUserScene(const std::filesystem::path& absolutePath, const std::string& format,
+                              const Uuid& sceneId) {
+  if (!absolutePath.is_absolute()) {
+    LOG(WARNING) << "[PrydenApi] Could not load scene " << absolutePath.string() << ": the path is not absolute";
+    return false;
+  }
+  return loadSceneAt(absolutePath, format, sceneId);
+}
+
+bool PrydenApi::loadSceneAt(const std::filesystem::path& absolutePath, const std::string& format,
+                            const Uuid& sceneId) {
   const auto loader = m_loaders.find(format);
   if (loader == m_loaders.end()) {
     LOG(WARNING) << "[PrydenApi] No scene loader registered for format " << format;
     return false;
   }
-  const std::string absoluteText = absolute->string();
+  const std::string absoluteText = absolutePath.string();
   const auto description = loader->second->load(absoluteText, sceneId);
   if (!description || m_repository == nullptr) {
     LOG(WARNING) << "[PrydenApi] Could not load scene " << absoluteText << " with format " << format;

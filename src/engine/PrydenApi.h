@@ -12,6 +12,7 @@
 // arrive.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ public:
   // below the data root; one that is absolute or leaves it, or any path while no data root is set,
   // is refused with a warning.
   [[nodiscard]] bool loadScene(const std::string& path, const std::string& format, const quillo::data::Uuid& sceneId);
+  // Loads a scene the user named on the program's command line, wherever it lies: the path must be
+  // absolute. Paths from anywhere else (REST, scene files) go through loadScene.
+  [[nodiscard]] bool loadUserScene(const std::filesystem::path& absolutePath, const std::string& format,
+                                   const quillo::data::Uuid& sceneId);
   // At most one loader per format: a second one is destroyed with a warning and false.
   bool registerSceneLoader(const std::string& format, std::unique_ptr<ISceneLoader> loader);
   bool hasSceneLoader(const std::string& format) const { return m_loaders.count(format) != 0; }
@@ -98,6 +103,9 @@ public:
   ApplicationRepository* getApplicationRepository() const { return m_repository; }
 
 private:
+  bool loadSceneAt(const std::filesystem::path& absolutePath, const std::string& format,
+                   const quillo::data::Uuid& sceneId);
+
   SceneUpdateQueue* m_previewQueue;
   SceneUpdateQueue* m_mainQueue;
   ApplicationRepository* m_repository;

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ TEST_F(CommandLineTest, Ports) {
 
 TEST_F(CommandLineTest, OptionsWithoutValuesAreIgnoredSilently) {
   for (const Arguments& arguments : {Arguments{"-port"}, Arguments{"-port", ""}, Arguments{"-hidden"},
-                                     Arguments{"-loglevel"}, Arguments{"-Port", "5000"}, Arguments{"-port=5000"}}) {
+                                     Arguments{"-loglevel"}, Arguments{"-scene"}, Arguments{"-scene", ""}}) {
     SCOPED_TRACE(arguments.front());
     EngineSettings settings;
     bool levelSet = false;
@@ -106,9 +107,95 @@ TEST_F(CommandLineTest, OptionsWithoutValuesAreIgnoredSilently) {
     parseCommandLine(arguments, settings, m_actions);
     EXPECT_FALSE(settings.userSettings.hasOverride("NetworkListeningPort"));
     EXPECT_FALSE(settings.applicationSettings.hasOverride("WindowHidden"));
+    EXPECT_FALSE(settings.applicationSettings.hasOverride("SceneFolder"));
     EXPECT_FALSE(levelSet);
   }
   EXPECT_TRUE(m_log.messages().empty()) << m_log.text();
+}
+
+TEST_F(CommandLineTest, ArgumentsThatAreNeitherOptionsNorTheirValuesAreIgnored) {
+  struct Case {
+    Arguments arguments;
+    Arguments ignored;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"-port", "5000", "-hidden", "on", "-scene", "-odd-folder", "-loglevel", "warn"}, {}},
+      {{"-hidden", "-port", "5000"}, {}},  // "-port" is both a value and an option
+      {{"-wait-for-debugger", "-h", "--help"}, {}},
+      {{"-Port", "5000"}, {"-Port", "5000"}},  // letter case counts, and only options take values
+      {{"-port=5000"}, {"-port=5000"}},
+      {{"--port", "5000"}, {"--port", "5000"}},
+      {{"x", "-hidden", "on", "y"}, {"x", "y"}},
+      {{"-wait-for-debugger", "no"}, {"no"}},  // it takes no value
+      {{"-port", "5000", "5001"}, {"5001"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(ignoredArguments(c.arguments), c.ignored);
+  }
+}
+
+TEST_F(CommandLineTest, IgnoredArgumentsAreNamedInOneWarningAndChangeNothing) {
+  parse({"--verbose", "-port", "5000", "stray", "-port=6000"});
+  EXPECT_EQ(m_settings.userSettings.getOverride<std::int32_t>("NetworkListeningPort"), 5000);
+  ASSERT_EQ(m_log.messages().size(), 1u) << m_log.text();
+  EXPECT_TRUE(m_log.contains(Level::Warning, R"([CommandLine] ignored "--verbose", "stray", "-port=6000": not an )"
+                                             "option of Kalvo (Kalvo --help lists them)"))
+      << m_log.text();
+}
+
+TEST_F(CommandLineTest, TheSceneFolderIsKeptAbsoluteAsAnOverride) {
+  parse({"-scene", "scenes/../mine"});
+  ASSERT_TRUE(m_settings.applicationSettings.hasOverride("SceneFolder"));
+  EXPECT_EQ(m_settings.applicationSettings.getString("SceneFolder", ""),
+            (std::filesystem::current_path() / "mine").string())
+      << "relative to the working folder";
+
+  EngineSettings settings;
+  parseCommandLine({"-scene", "/somewhere/else"}, settings, m_actions);
+  EXPECT_EQ(settings.applicationSettings.getString("SceneFolder", ""), "/somewhere/else");
+  EXPECT_EQ(settings.applicationSettings.toJsonText(), "null") << "never in the stored settings";
+  EXPECT_TRUE(m_log.messages().empty()) << m_log.text();
+}
+
+TEST_F(CommandLineTest, HelpIsAskedForByEitherWordAnywhere) {
+  struct Case {
+    Arguments arguments;
+    bool isHelp;
+  };
+  const Case cases[] = {
+      {{"-h"}, true},          {{"--help"}, true},        {{"-port", "5000", "--help"}, true},
+      {{"-appmutex", "-h"}, true},  // wherever it stands, as every option is found
+      {{}, false},             {{"-help"}, false},        {{"--HELP"}, false},
+      {{"-hidden", "on"}, false}, {{"--help=yes"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(isHelpRequested(c.arguments), c.isHelp);
+  }
+}
+
+TEST_F(CommandLineTest, TheUsageNamesEveryOptionWithItsDefault) {
+  const std::string usage = usageText();
+  std::vector<std::string_view> options = {portOption, sceneOption, logLevelOption, waitForDebuggerOption,
+                                           appMutexOption, helpOption, shortHelpOption};
+  for (const BooleanOption& option : booleanOptions) {
+    options.push_back(option.option);
+  }
+  for (const std::string_view option : options) {
+    SCOPED_TRACE(std::string(option));
+    // Each at the start of its line, as the program takes it (no prefix of a longer option).
+    EXPECT_TRUE(usage.find("\n  " + std::string(option) + " ") != std::string::npos ||
+                usage.find("\n  " + std::string(option) + ",") != std::string::npos ||
+                usage.find(", " + std::string(option) + " ") != std::string::npos)
+        << usage;
+  }
+  for (const char* fact : {"default: the port of the preferences, at first 61056", "default: data/scenes/anchor",
+                           R"(default: Global\KalvoStandalone)", "default: debug", "v2021.01.03-7e3b91c20"}) {
+    EXPECT_NE(usage.find(fact), std::string::npos) << fact << "\n" << usage;
+  }
+  EXPECT_EQ(usage.back(), '\n');
 }
 
 TEST_F(CommandLineTest, TheFirstOccurrenceWins) {

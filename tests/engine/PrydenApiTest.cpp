@@ -321,6 +321,25 @@ TEST_F(PrydenApiLoadTest, RefusedLoads) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(PrydenApiLoadTest, TheUsersOwnSceneLoadsWhereverItLiesButOnlyFromAnAbsolutePath) {
+  kalvo::test::LogCapture capture;
+  int calls = 0;
+  auto loader = std::make_unique<FakeLoader>(&calls);
+  FakeLoader* seen = loader.get();
+  ASSERT_TRUE(m_api.registerSceneLoader("fake", std::move(loader)));
+
+  const std::filesystem::path outside = std::filesystem::temp_directory_path() / "somebodys-scene";
+  ASSERT_TRUE(m_api.loadUserScene(outside, "fake", documentScene));
+  EXPECT_EQ(seen->lastPath, outside.string());
+  EXPECT_TRUE(m_repository.findScene(documentScene));
+
+  EXPECT_FALSE(m_api.loadUserScene("relative/scene", "fake", otherScene));
+  EXPECT_TRUE(capture.contains(Level::Warning, "Could not load scene relative/scene: the path is not absolute"));
+  EXPECT_FALSE(m_api.loadUserScene(outside, "xml", otherScene));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(m_repository.findScene(otherScene));
+}
+
 TEST(PrydenApiNeutralTest, AnswersWithoutBrokerOrRenderApi) {
   SceneUpdateQueue mainQueue;
   SceneUpdateQueue previewQueue;
