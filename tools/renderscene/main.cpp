@@ -1,9 +1,11 @@
 // Renders a JSON scene folder through the renderer's own frame without a window and writes the
 // linear image (tone mapping off, everything else as the scene says) as an EXR file, to be
-// measured against a reference with refcompare. Needs an X display for its hidden context: run it
+// measured against a reference with refcompare. A PNG output gets the sRGB curve over [0, 1], as
+// the window shows the default output profile: with --tone-mapped that is the picture the window
+// shows (the README's picture is made so). Needs an X display for its hidden context: run it
 // under tools/with-xvfb.sh with Mesa's llvmpipe, as the tests are.
 //
-//   renderscene --output anchor.exr [--scene data/scenes/anchor] [--width 1280] [--height 720]
+//   renderscene --output anchor.exr|anchor.png [--scene data/scenes/anchor] [--width 1280] [--height 720]
 //               [--samples 16] [--only-light <id>] [--no-shadows] [--no-bloom]
 //               [--reverse-depth on|off] [--tone-mapped] [--frames 2]
 //
@@ -21,6 +23,7 @@
 #include <GLFW/glfw3.h>
 
 #include "base/data/Folders.h"
+#include "ImageComparison.h"
 #include "base/imageio/OpenImageLoader.h"
 #include "logging/LogWorker.h"
 #include "engine/OfflineFrame.h"
@@ -35,7 +38,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: renderscene --output <file.exr> [--scene <folder>] [--width <px>] [--height <px>]\n"
+               "usage: renderscene --output <file.exr|file.png> [--scene <folder>] [--width <px>] [--height <px>]\n"
                "                   [--samples <n>] [--only-light <id>] [--no-shadows] [--no-bloom]\n"
                "                   [--reverse-depth on|off] [--tone-mapped] [--frames <n>]\n"
                "  defaults: the example scene data/scenes/anchor at 1280 x 720 with its own samples\n");
@@ -72,6 +75,24 @@ bool makeContext() {
   while (glGetError() != GL_NO_ERROR) {
   }
   return true;
+}
+
+// The frame's RGBA rows (bottom first) as the RGB rows of an image, top first.
+kalvo::refcompare::LinearImage topRowFirstRgb(const pryden::OfflineFrame& frame) {
+  kalvo::refcompare::LinearImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.rgb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const std::size_t from = (static_cast<std::size_t>(frame.height - 1 - y) * frame.width + x) * 4;
+      const std::size_t to = (static_cast<std::size_t>(y) * frame.width + x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        image.rgb[to + c] = frame.rgba[from + c];
+      }
+    }
+  }
+  return image;
 }
 
 }  // namespace
@@ -162,8 +183,14 @@ int main(int argc, char** argv) {
   for (const auto& step : frame->unavailableSteps) {
     std::fprintf(stderr, "renderscene: step not available: %s\n", step.c_str());
   }
-  if (!quillo::imageio::OpenImageLoader::saveImage(output, frame->rgba.data(), frame->width, frame->height, 4, true,
-                                                   false, true)) {
+  if (std::filesystem::path(output).extension() == ".png") {
+    std::string error;
+    if (!kalvo::refcompare::writeLinearImage(output, topRowFirstRgb(*frame), &error)) {
+      std::fprintf(stderr, "renderscene: cannot write %s: %s\n", output.c_str(), error.c_str());
+      return 1;
+    }
+  } else if (!quillo::imageio::OpenImageLoader::saveImage(output, frame->rgba.data(), frame->width, frame->height, 4,
+                                                          true, false, true)) {
     std::fprintf(stderr, "renderscene: cannot write %s\n", output.c_str());
     return 1;
   }
