@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-font-awesome
   clang libclang-rt-14-dev
+  python3 curl
 )
 
 # One dpkg-query for all of them: this runs before every build.
