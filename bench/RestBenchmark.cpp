@@ -25,6 +25,8 @@
 #include "rest/UploadRestEndpoint.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/SceneRepository.h"
+#include "scenemodel/Submesh.h"
+#include "scenemodel/serialization/MeshBinarySerializer.h"
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 
 namespace {
@@ -260,8 +262,44 @@ void BM_SmallGets(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Takes a resumable array into a fresh array of its own, as the mesh route's handler does, and
+// drops it at hand-over.
+class FreshArrayHandler : public UploadHandlerInterface {
+public:
+  bool handOver() override { return m_array != nullptr; }
+  void preparePayload(std::uint64_t byteSize) override {
+    m_array = std::make_shared<quillo::cg::Geometry::Vec3Array>(static_cast<std::size_t>(byteSize / 12));
+  }
+  bool hasPayload() const override { return m_array != nullptr; }
+  std::uint8_t* payload() override { return reinterpret_cast<std::uint8_t*>(m_array->data()); }
+
+private:
+  std::shared_ptr<quillo::cg::Geometry::Vec3Array> m_array;
+};
+
+// The mesh route's receiving without the store: a direct body decoded into a fresh array, a
+// resumable one opened into a FreshArrayHandler.
+class ReceiveOnlyMeshEndpoint : public RestEndpointInterface {
+public:
+  std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type) override { return nullptr; }
+  web::http::http_response handleRequest(const AsyncRequestData::Type&, web::http::http_request& request,
+                                         const RestRouteResult&, UploadManager& uploads,
+                                         const std::shared_ptr<AsyncRequestData>&) override {
+    if (request.request_uri().query().find("uploadType=resumable") != std::string::npos) {
+      const auto opened = uploads.openAnnounced(request.headers().find("X-Upload-Content-Length")->second, 12,
+                                                std::make_unique<FreshArrayHandler>());
+      web::http::http_response response(opened.status == 0 ? 200 : 500);
+      response.headers().add("Location", "/pryden/v1/uploads/" + opened.id.toString());
+      return response;
+    }
+    auto scratch = std::make_shared<Submesh>();
+    MeshBinarySerializer serializer(scratch, SerializationDataType::Vertices);
+    return web::http::http_response(serializer.readHttpRequest(request) ? 201 : 400);
+  }
+};
+
 // The record routes and the upload route as the program registers them, over a repository
-// holding one scene.
+// holding one scene; or, without the store, the mesh route's receiving alone.
 struct MeshServer {
   quillo::data::Uuid sceneId = quillo::data::uuidFromString("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
   ApplicationRepository repository;
@@ -270,10 +308,15 @@ struct MeshServer {
   std::uint16_t port = kalvo::test::findFreePort();
   PrydenRestListener listener{"http://localhost:" + std::to_string(port) + "/pryden/v1/"};
 
-  MeshServer() {
+  explicit MeshServer(bool isStored) {
     (void)repository.getOrCreateScene(sceneId);
     auto router = std::make_unique<RestRouter>();
-    addRecordRoutes(*router, gate, [] { return std::u16string(u"/pryden/v1/"); });
+    if (isStored) {
+      addRecordRoutes(*router, gate, [] { return std::u16string(u"/pryden/v1/"); });
+    } else {
+      router->addRoute(RestRoute(u"/pryden/v1/scenes/{sceneId}/meshes/{meshId}/{action}"),
+                       std::make_unique<ReceiveOnlyMeshEndpoint>());
+    }
     router->addRoute(RestRoute(u"/pryden/v1/uploads/{uploadId}"),
                      std::make_unique<UploadRestEndpoint>([this] { return &repository; }));
     listener.setRouter(std::move(router));
@@ -317,14 +360,16 @@ std::string rawHead(std::uint16_t port, std::size_t size) {
          std::to_string(size) + "\r\n\r\n";
 }
 
-// A 48 MiB vertex array into a scene through the mesh route, the way a client sends it: direct
-// (one PUT of the "MESH" body) or resumable (the opening PUT, then the array in one piece to the
-// upload route, handed over into the scene), timed from the first request byte to the last
-// answer. Each iteration alternates with the same bytes over a raw loopback socket pair into a
-// reused buffer. Counters: MB/s of each and listener / raw.
+// A 48 MiB vertex array through the mesh route, the way a client sends it: direct (one PUT of the
+// "MESH" body) or resumable (the opening PUT, then the array in one piece to the upload route),
+// timed from the first request byte to the last answer; received into a fresh array of its own and
+// stored into the scene (hashed, then taken over), or received only. Each iteration alternates with
+// the same bytes over a raw loopback socket pair into a reused buffer. Counters: MB/s of each and
+// listener / raw.
 void BM_MeshArray48MiB(benchmark::State& state) {
   const bool isResumable = state.range(0) != 0;
-  MeshServer server;
+  const bool isStored = state.range(1) != 0;
+  MeshServer server(isStored);
   RawSink raw(MeshBinaryStreamBuffer::headerSize + arrayBytes);
   double listenerSeconds = 0;
   double rawSeconds = 0;
@@ -372,8 +417,16 @@ void BM_MeshArray48MiB(benchmark::State& state) {
   state.counters["listener_MB/s"] = megabytes / listenerSeconds;
   state.counters["raw_MB/s"] = megabytes / rawSeconds;
   state.counters["ratio"] = rawSeconds / listenerSeconds;
-  state.SetLabel(isResumable ? "resumable" : "direct");
+  state.SetLabel(std::string(isResumable ? "resumable" : "direct") + (isStored ? ", into the scene" : ", received only"));
 }
-BENCHMARK(BM_MeshArray48MiB)->Arg(0)->Arg(1)->ArgName("resumable")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MeshArray48MiB)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"resumable", "stored"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

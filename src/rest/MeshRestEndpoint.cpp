@@ -143,12 +143,13 @@ http_response MeshRestEndpoint::handlePut(web::http::http_request& request, cons
     LOG(WARNING) << "[REST] Mesh: empty array for submesh " << submeshId.value;
     return detail::statusResponse(400);
   }
+  const auto received = detail::ReceivedMeshArray::of(*kind, scratch->geometry);
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(sceneId);
   if (!scene) {
     return detail::statusResponse(404);
   }
-  if (!detail::storeMeshArray(*scene, meshId, submeshId, *kind, scratch->geometry)) {
+  if (!detail::storeMeshArray(*scene, meshId, submeshId, received)) {
     LOG(WARNING) << "[REST] Mesh: could not store the array of submesh " << submeshId.value << " in scene ["
                  << sceneId << "]";
     return detail::statusResponse(500);

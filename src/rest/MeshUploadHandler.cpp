@@ -35,18 +35,15 @@ void MeshUploadHandler::preparePayload(std::uint64_t byteSize) {
     return;
   }
   const auto count = static_cast<std::size_t>(byteSize / size);
-  // Zero-filled: the parts arrive in any order and a hand-over does not wait for all of them.
+  // Left unset, not zero-filled: the pieces arrive in order, each right after the last, and only a
+  // complete array is handed over, so every byte is written by the body before anyone reads it.
   try {
     switch (m_kind) {
       case SerializationDataType::Vertices:
-      case SerializationDataType::Normals:
-        m_vec3 = std::make_shared<quillo::cg::Geometry::Vec3Array>(count, glm::vec3(0.0f));
-        break;
-      case SerializationDataType::Texcoords:
-        m_vec2 = std::make_shared<quillo::cg::Geometry::Vec2Array>(count, glm::vec2(0.0f));
-        break;
+      case SerializationDataType::Normals: m_vec3 = std::make_shared<quillo::cg::Geometry::Vec3Array>(count); break;
+      case SerializationDataType::Texcoords: m_vec2 = std::make_shared<quillo::cg::Geometry::Vec2Array>(count); break;
       case SerializationDataType::Indices:
-        m_indices = std::make_shared<quillo::cg::Geometry::IndexArray>(count, 0u);
+        m_indices = std::make_shared<quillo::cg::Geometry::IndexArray>(count);
         break;
       default: break;
     }
@@ -90,13 +87,14 @@ bool MeshUploadHandler::handOver() {
     case SerializationDataType::Indices: geometry.setIndices(m_indices); break;
     default: return false;
   }
+  const auto received = detail::ReceivedMeshArray::of(m_kind, geometry);
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(m_sceneId);
   if (!scene) {
     LOG(WARNING) << "[Upload] scene [" << m_sceneId << "] of upload ID=" << uploadId() << " is gone";
     return false;
   }
-  return detail::storeMeshArray(*scene, m_meshId, m_submeshId, m_kind, geometry);
+  return detail::storeMeshArray(*scene, m_meshId, m_submeshId, received);
 }
 
 }  // namespace pryden::shared

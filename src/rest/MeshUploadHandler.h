@@ -12,7 +12,7 @@
 
 namespace pryden::shared {
 
-// The receiving end of one resumable geometry array: a zero-filled array of exactly the announced
+// The receiving end of one resumable geometry array: an array of exactly the announced
 // bytes, handed to the submesh's scene once complete. It keeps the scene's UUID, not the scene:
 // the scene is looked up again through the gate at hand-over, and a scene removed meanwhile makes
 // the hand-over fail with nothing stored.

@@ -265,8 +265,9 @@ bool SceneRepository::upsertMeshSettings(std::shared_ptr<Submesh> mesh) {
 }
 
 template <typename T>
-bool SceneRepository::upsertArray(MeshArray which, const Identifier& modelId, const Identifier& meshId,
-                                  std::span<const T> array) {
+bool SceneRepository::storeArray(MeshArray which, const Identifier& modelId, const Identifier& meshId,
+                                 std::span<const T> array, std::uint64_t arrayHash,
+                                 std::shared_ptr<quillo::cg::Geometry::Array<T>> taken) {
   if (!meshId.isAssigned()) {
     return false;
   }
@@ -284,19 +285,15 @@ bool SceneRepository::upsertArray(MeshArray which, const Identifier& modelId, co
   }
 
   Manifest* list = nullptr;
-  std::uint64_t arrayHash = 0;
   std::uint64_t stateBits = 0;
   if constexpr (std::is_same_v<T, std::uint32_t>) {
     list = &getManifest().indexManifest();
-    arrayHash = quillo::data::hashIndexArray(array);
     stateBits = ManifestState::Indices | ManifestState::Changed;
   } else if constexpr (std::is_same_v<T, glm::vec2>) {
     list = &getManifest().texcoordManifest();
-    arrayHash = quillo::data::hashVec2Array(array);
     stateBits = ManifestState::Texcoords | ManifestState::Changed;
   } else {
     list = which == MeshArray::Vertices ? &getManifest().vertexManifest() : &getManifest().normalManifest();
-    arrayHash = quillo::data::hashVec3Array(array);
     stateBits =
         (which == MeshArray::Vertices ? ManifestState::Vertices : ManifestState::Normals) | ManifestState::Changed;
   }
@@ -324,7 +321,7 @@ bool SceneRepository::upsertArray(MeshArray which, const Identifier& modelId, co
   // The stored mesh may be held by updates and the render side: change a copy (which shares the
   // other arrays) and store that.
   auto mesh = std::make_shared<Submesh>(*stored);
-  auto copy = std::make_shared<quillo::cg::Geometry::Array<T>>(array.begin(), array.end());
+  auto copy = taken ? std::move(taken) : std::make_shared<quillo::cg::Geometry::Array<T>>(array.begin(), array.end());
   switch (which) {
     case MeshArray::Vertices:
       if constexpr (std::is_same_v<T, glm::vec3>) {
@@ -363,22 +360,53 @@ bool SceneRepository::upsertArray(MeshArray which, const Identifier& modelId, co
 
 bool SceneRepository::upsertVertices(const Identifier& modelId, const Identifier& meshId,
                                      std::span<const glm::vec3> vertices) {
-  return upsertArray(MeshArray::Vertices, modelId, meshId, vertices);
+  return storeArray<glm::vec3>(MeshArray::Vertices, modelId, meshId, vertices,
+                                HashedArray<glm::vec3>::hashOf(vertices), nullptr);
 }
 
 bool SceneRepository::upsertNormals(const Identifier& modelId, const Identifier& meshId,
                                     std::span<const glm::vec3> normals) {
-  return upsertArray(MeshArray::Normals, modelId, meshId, normals);
+  return storeArray<glm::vec3>(MeshArray::Normals, modelId, meshId, normals, HashedArray<glm::vec3>::hashOf(normals),
+                                nullptr);
 }
 
 bool SceneRepository::upsertTexcoords(const Identifier& modelId, const Identifier& meshId,
                                       std::span<const glm::vec2> texcoords) {
-  return upsertArray(MeshArray::Texcoords, modelId, meshId, texcoords);
+  return storeArray<glm::vec2>(MeshArray::Texcoords, modelId, meshId, texcoords,
+                                HashedArray<glm::vec2>::hashOf(texcoords), nullptr);
 }
 
 bool SceneRepository::upsertIndices(const Identifier& modelId, const Identifier& meshId,
                                     std::span<const std::uint32_t> indices) {
-  return upsertArray(MeshArray::Indices, modelId, meshId, indices);
+  return storeArray<std::uint32_t>(MeshArray::Indices, modelId, meshId, indices,
+                                    HashedArray<std::uint32_t>::hashOf(indices), nullptr);
+}
+
+namespace {
+
+template <typename T>
+std::span<const T> elementsOf(const HashedArray<T>& hashed) {
+  return hashed.array() ? std::span<const T>(*hashed.array()) : std::span<const T>{};
+}
+
+}  // namespace
+
+bool SceneRepository::upsertArray(const Identifier& modelId, const Identifier& meshId, Vec3Kind kind,
+                                  HashedArray<glm::vec3> array) {
+  return storeArray<glm::vec3>(kind == Vec3Kind::Vertices ? MeshArray::Vertices : MeshArray::Normals, modelId, meshId,
+                                elementsOf(array), array.hash(), array.array());
+}
+
+bool SceneRepository::upsertArray(const Identifier& modelId, const Identifier& meshId,
+                                  HashedArray<glm::vec2> texcoords) {
+  return storeArray<glm::vec2>(MeshArray::Texcoords, modelId, meshId, elementsOf(texcoords), texcoords.hash(),
+                                texcoords.array());
+}
+
+bool SceneRepository::upsertArray(const Identifier& modelId, const Identifier& meshId,
+                                  HashedArray<std::uint32_t> indices) {
+  return storeArray<std::uint32_t>(MeshArray::Indices, modelId, meshId, elementsOf(indices), indices.hash(),
+                                    indices.array());
 }
 
 bool SceneRepository::deleteCamera(const Identifier& id) {

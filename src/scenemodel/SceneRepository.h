@@ -7,6 +7,7 @@
 
 #include "base/cg/Geometry.h"
 #include "base/data/AnimatedValue.h"
+#include "scenemodel/HashedArray.h"
 #include "scenemodel/SceneDescription.h"
 #include "scenemodel/SceneManifest.h"
 
@@ -85,6 +86,15 @@ public:
                                      std::span<const glm::vec2> texcoords);
   [[nodiscard]] bool upsertIndices(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
                                    std::span<const std::uint32_t> indices);
+  // The same, taking the array over without a copy: the mesh stores the very array (its hash made
+  // with it), which the caller must not change afterwards. vertices: Vertices or Normals.
+  enum class Vec3Kind { Vertices, Normals };
+  [[nodiscard]] bool upsertArray(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                 Vec3Kind kind, HashedArray<glm::vec3> array);
+  [[nodiscard]] bool upsertArray(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                 HashedArray<glm::vec2> texcoords);
+  [[nodiscard]] bool upsertArray(const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                                 HashedArray<std::uint32_t> indices);
 
   // Removals take the record out of the description and record the removal. The result says
   // whether the record was stored; removing an unknown light, volume or material logs a warning and
@@ -107,9 +117,11 @@ public:
 
 private:
   enum class MeshArray { Vertices, Normals, Texcoords, Indices };
+  // `array` is null for an array still to be copied from `elements`; only a changed array is.
   template <typename T>
-  bool upsertArray(MeshArray which, const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
-                   std::span<const T> array);
+  bool storeArray(MeshArray which, const quillo::data::Identifier& modelId, const quillo::data::Identifier& meshId,
+                  std::span<const T> elements, std::uint64_t arrayHash,
+                   std::shared_ptr<quillo::cg::Geometry::Array<T>> array);
 
   std::shared_ptr<quillo::data::FrameClock> m_frameClock;
   SceneDescription m_description;

@@ -313,9 +313,10 @@ TEST(MeshUploadHandlerTest, OffersABufferOnlyForWholeElements) {
     EXPECT_EQ(handler.hasPayload(), c.hasBuffer);
     EXPECT_EQ(handler.payload() != nullptr, c.hasBuffer);
     if (c.hasBuffer) {
-      // Zero-filled, every announced byte writable.
-      const std::uint8_t* payload = handler.payload();
-      EXPECT_EQ(std::count(payload, payload + c.bytes, 0), static_cast<std::ptrdiff_t>(c.bytes));
+      // Every announced byte writable (the body writes each before the array is handed over).
+      std::uint8_t* payload = handler.payload();
+      std::fill(payload, payload + c.bytes, std::uint8_t{0xab});
+      EXPECT_EQ(std::count(payload, payload + c.bytes, 0xab), static_cast<std::ptrdiff_t>(c.bytes));
     }
     // The scene is unknown: nothing to hand over to.
     EXPECT_FALSE(handler.handOver());

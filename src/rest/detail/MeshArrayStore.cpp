@@ -1,7 +1,6 @@
 #include "rest/detail/MeshArrayStore.h"
 
 #include <cstring>
-#include <span>
 
 #include "scenemodel/SceneRepository.h"
 
@@ -19,28 +18,44 @@ bool isSameArray(const std::shared_ptr<Array>& stored, const std::shared_ptr<Arr
          std::memcmp(stored->data(), received->data(), received->size() * sizeof(typename Array::value_type)) == 0;
 }
 
-template <typename Array>
-std::span<const typename Array::value_type> elementsOf(const std::shared_ptr<Array>& array) {
-  return array ? std::span<const typename Array::value_type>(*array) : std::span<const typename Array::value_type>{};
+template <typename T>
+std::optional<HashedArray<T>> hashed(const std::shared_ptr<Geometry::Array<T>>& array) {
+  if (!array) {
+    return std::nullopt;
+  }
+  return HashedArray<T>::of(array);
 }
 
 }  // namespace
 
-bool storeMeshArray(SceneRepository& scene, const Identifier& meshId, const Identifier& submeshId,
-                    SerializationDataType kind, const Geometry& source) {
-  bool isStored = false;
+ReceivedMeshArray ReceivedMeshArray::of(SerializationDataType kind, const Geometry& source) {
+  ReceivedMeshArray received;
+  received.kind = kind;
   switch (kind) {
+    case SerializationDataType::Vertices: received.vec3 = hashed(source.getVertices()); break;
+    case SerializationDataType::Normals: received.vec3 = hashed(source.getNormals()); break;
+    case SerializationDataType::Texcoords: received.vec2 = hashed(source.getTexcoords()); break;
+    case SerializationDataType::Indices: received.indices = hashed(source.getIndices()); break;
+    default: break;
+  }
+  return received;
+}
+
+bool storeMeshArray(SceneRepository& scene, const Identifier& meshId, const Identifier& submeshId,
+                    const ReceivedMeshArray& array) {
+  bool isStored = false;
+  switch (array.kind) {
     case SerializationDataType::Vertices:
-      isStored = source.getVertices() && scene.upsertVertices(meshId, submeshId, elementsOf(source.getVertices()));
-      break;
     case SerializationDataType::Normals:
-      isStored = source.getNormals() && scene.upsertNormals(meshId, submeshId, elementsOf(source.getNormals()));
+      isStored = array.vec3 &&
+                 scene.upsertArray(meshId, submeshId,
+                                   array.kind == SerializationDataType::Vertices ? SceneRepository::Vec3Kind::Vertices
+                                                                                 : SceneRepository::Vec3Kind::Normals,
+                                   *array.vec3);
       break;
-    case SerializationDataType::Texcoords:
-      isStored = source.getTexcoords() && scene.upsertTexcoords(meshId, submeshId, elementsOf(source.getTexcoords()));
-      break;
+    case SerializationDataType::Texcoords: isStored = array.vec2 && scene.upsertArray(meshId, submeshId, *array.vec2); break;
     case SerializationDataType::Indices:
-      isStored = source.getIndices() && scene.upsertIndices(meshId, submeshId, elementsOf(source.getIndices()));
+      isStored = array.indices && scene.upsertArray(meshId, submeshId, *array.indices);
       break;
     default: return false;
   }
@@ -51,11 +66,15 @@ bool storeMeshArray(SceneRepository& scene, const Identifier& meshId, const Iden
   if (!stored) {
     return false;
   }
-  switch (kind) {
-    case SerializationDataType::Vertices: return isSameArray(stored->geometry.getVertices(), source.getVertices());
-    case SerializationDataType::Normals: return isSameArray(stored->geometry.getNormals(), source.getNormals());
-    case SerializationDataType::Texcoords: return isSameArray(stored->geometry.getTexcoords(), source.getTexcoords());
-    case SerializationDataType::Indices: return isSameArray(stored->geometry.getIndices(), source.getIndices());
+  switch (array.kind) {
+    case SerializationDataType::Vertices:
+      return array.vec3 && isSameArray(stored->geometry.getVertices(), array.vec3->array());
+    case SerializationDataType::Normals:
+      return array.vec3 && isSameArray(stored->geometry.getNormals(), array.vec3->array());
+    case SerializationDataType::Texcoords:
+      return array.vec2 && isSameArray(stored->geometry.getTexcoords(), array.vec2->array());
+    case SerializationDataType::Indices:
+      return array.indices && isSameArray(stored->geometry.getIndices(), array.indices->array());
     default: return false;
   }
 }

@@ -60,8 +60,10 @@ private:
   std::shared_ptr<std::streambuf> m_source;
 };
 
-// Bounds one read into a region, so a huge region is still filled in steps of a sane size.
-constexpr std::size_t maxReadStep = 1u << 20;
+// Bounds one read into a region. Large enough that a body held in memory reaches its record in one
+// copy per region, which the C library makes on its large-copy path (non-temporal stores past the
+// caches) where steps of a mebibyte each stayed on its cached one.
+constexpr std::size_t maxReadStep = std::size_t{256} << 20;
 
 template <typename Message>
 bool readBodyOf(const Message& message, StreambufferInterface& target) {
@@ -139,8 +141,9 @@ void setRangeBodyOf(Message& message, std::span<const std::uint8_t> bytes, std::
 }
 
 // The first read of a body held in memory whole; each further read asks for as much as has
-// arrived so far (up to maxReadStep), so the buffer grows geometrically with what actually comes.
+// arrived so far (up to maxGrowthStep), so the buffer grows geometrically with what actually comes.
 constexpr std::size_t firstReadStep = 4u << 10;
+constexpr std::size_t maxGrowthStep = 1u << 20;
 
 template <typename Message>
 std::optional<std::vector<std::uint8_t>> readBodyBytesOf(const Message& message, std::uint64_t maxBytes) {
@@ -159,7 +162,7 @@ std::optional<std::vector<std::uint8_t>> readBodyBytesOf(const Message& message,
       }
       // Up to one byte beyond the limit is asked for, so that a body of exactly the limit passes.
       const std::uint64_t remaining = maxBytes - filled;
-      const std::size_t wanted = std::clamp(filled, firstReadStep, maxReadStep);
+      const std::size_t wanted = std::clamp(filled, firstReadStep, maxGrowthStep);
       const std::size_t step = remaining >= wanted ? wanted : static_cast<std::size_t>(remaining) + 1;
       bytes.resize(filled + step);
       const auto received = source.getn(bytes.data() + filled, step).get();
