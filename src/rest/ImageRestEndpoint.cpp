@@ -162,7 +162,7 @@ http_response ImageRestEndpoint::handlePut(http_request& request, const RestRout
   if (!serializer.readHttpRequest(request)) {
     // A body that is not one whole image stream is the client's fault.
     LOG(WARNING) << "[REST] Image: could not read http request!";
-    return detail::statusResponse(400);
+    return detail::refusedBinaryBody(request, "Image");
   }
   const std::shared_ptr<Image> image = stream->getImage();
   if (!image) {

@@ -42,8 +42,8 @@ http_response InstanceRestEndpoint::handleGet(const RestRouteResult& route) {
 
 http_response InstanceRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
                         UploadManager&) {
+  const Identifier id = route.requireIdParameter(instanceIdKey);
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
-  const Identifier id = route.getIdParameter(instanceIdKey);
   if (sceneId.is_nil() || !id.isValid() || !detail::isSettingsAction(route) ||
       !m_repository || !m_repository->lock().findScene(sceneId)) {
     return detail::statusResponse(404);
@@ -74,7 +74,7 @@ http_response InstanceRestEndpoint::putBinary(web::http::http_request& request, 
       });
   StreamSerializer serializer(std::make_shared<ChunkStream>(handler));
   if (!serializer.readHttpRequest(request)) {
-    return detail::statusResponse(500);
+    return detail::refusedBinaryBody(request, "Instances");
   }
   if (*isSceneGone) {
     LOG(WARNING) << "[REST] PUT Instance: Scene [" << sceneId << "] not found!";

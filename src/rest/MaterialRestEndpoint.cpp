@@ -37,8 +37,8 @@ http_response MaterialRestEndpoint::handleGet(const RestRouteResult& route) {
 
 http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
                         UploadManager&) {
+  const Identifier id = route.requireIdParameter(materialIdKey);
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
-  const Identifier id = route.getIdParameter(materialIdKey);
   // Another action word must not store a material all the same.
   if (sceneId.is_nil() || !id.isAssigned() || !detail::isSettingsAction(route) || !m_repository) {
     return detail::statusResponse(404);

@@ -32,6 +32,7 @@ using web::http::http_response;
 namespace {
 
 const std::u16string meshIdKey = u"meshId";
+const std::u16string submeshIdKey = u"submeshId";
 
 std::optional<SerializationDataType> kindOfAction(const std::u16string& action) {
   if (action == restPathWords::vertices) {
@@ -76,11 +77,12 @@ http_response MeshRestEndpoint::handleGet(const RestRouteResult& route) {
 
 http_response MeshRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
                                           UploadManager& uploads) {
+  // A malformed id in the path is answered 400 before anything is looked up.
+  const Identifier meshId = route.requireIdParameter(meshIdKey);
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
   if (sceneId.is_nil() || !m_repository || !m_repository->lock().findScene(sceneId)) {
     return detail::statusResponse(404);
   }
-  const Identifier meshId = route.getIdParameter(meshIdKey);
   if (!meshId.isValid()) {
     return detail::statusResponse(404);
   }
@@ -94,12 +96,18 @@ http_response MeshRestEndpoint::handlePut(web::http::http_request& request, cons
   }
 
   const auto kind = kindOfAction(action);
-  const auto submesh = detail::parseDecimal(std::string_view(detail::queryValue(query, "submeshId")));
-  // Id 0 names no submesh: the repository would refuse the array after the whole body arrived.
-  if (!kind || !submesh || *submesh == 0 || !Identifier{*submesh}.isValid()) {
+  if (!kind) {
     return detail::statusResponse(404);
   }
-  const Identifier submeshId{*submesh};
+  const Identifier submeshId = route.requireIdParameter(submeshIdKey);
+  if (!submeshId.isValid()) {
+    LOG(WARNING) << "[REST] Mesh: the array of mesh " << meshId.value << " names no submeshId";
+    return detail::statusResponse(400);
+  }
+  // Id 0 names no submesh: the repository would refuse the array after the whole body arrived.
+  if (submeshId.value == 0) {
+    return detail::statusResponse(404);
+  }
 
   if (detail::queryValue(query, "uploadType") == "resumable") {
     const auto& headers = request.headers();
@@ -129,7 +137,7 @@ http_response MeshRestEndpoint::handlePut(web::http::http_request& request, cons
   scratch->MeshId = meshId;
   MeshBinarySerializer serializer(scratch, *kind);
   if (!serializer.readHttpRequest(request)) {
-    return detail::statusResponse(500);
+    return detail::refusedBinaryBody(request, "Mesh array");
   }
   // The stream names its own kind and submesh: one that disagrees with the path would store the
   // array somewhere the request did not address.
@@ -184,7 +192,7 @@ http_response MeshRestEndpoint::putSettings(web::http::http_request& request, co
   handler->setUpdateExisting(true);
   StreamSerializer serializer(std::make_shared<ChunkStream>(handler));
   if (!serializer.readHttpRequest(request)) {
-    return detail::statusResponse(500);
+    return detail::refusedBinaryBody(request, "Mesh settings");
   }
   if (*isSceneGone) {
     LOG(WARNING) << "[REST] Mesh: scene [" << sceneId << "] was removed while its mesh settings arrived";

@@ -99,8 +99,8 @@ http_response RecordRestEndpoint<Kind>::handleGet(const RestRouteResult& route) 
 template <typename Kind>
 http_response RecordRestEndpoint<Kind>::handlePut(web::http::http_request& request, const RestRouteResult& route,
                         UploadManager&) {
+  const Identifier id = route.requireIdParameter(std::u16string(Kind::idKey));
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
-  const Identifier id = route.getIdParameter(std::u16string(Kind::idKey));
   if (sceneId.is_nil() || !id.isAssigned() || !detail::isSettingsAction(route) || !m_repository) {
     return detail::statusResponse(404);
   }

@@ -35,8 +35,8 @@ http_response RenderSettingRestEndpoint::handleGet(const RestRouteResult& route)
 
 http_response RenderSettingRestEndpoint::handlePut(web::http::http_request& request, const RestRouteResult& route,
                         UploadManager&) {
+  const Identifier id = route.requireIdParameter(settingsIdKey);
   const Uuid sceneId = route.getUuidParameter(detail::sceneIdKey);
-  const Identifier id = route.getIdParameter(settingsIdKey);
   if (!detail::addressedRecord(m_repository.get(), route, settingsIdKey)) {
     return detail::statusResponse(404);
   }

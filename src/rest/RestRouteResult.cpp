@@ -57,6 +57,24 @@ quillo::data::Identifier RestRouteResult::getIdParameter(const std::u16string& n
   return value ? quillo::data::Identifier{*value} : quillo::data::invalidIdentifier;
 }
 
+quillo::data::Identifier RestRouteResult::requireIdParameter(const std::u16string& name) const {
+  const std::u16string value = getParameter(name);
+  if (value.empty()) {
+    return quillo::data::invalidIdentifier;
+  }
+  const auto parsed = detail::parseDecimal(std::u16string_view(value));
+  if (!parsed) {
+    std::string text;
+    try {
+      text = quillo::data::wstringToString(value.substr(0, 40));
+    } catch (const std::exception&) {
+      text = "?";
+    }
+    throw RestRequestError("malformed " + quillo::data::wstringToString(name) + " '" + text + "'");
+  }
+  return quillo::data::Identifier{*parsed};
+}
+
 quillo::data::Uuid RestRouteResult::getUuidParameter(const std::u16string& name) const {
   const std::u16string value = getParameter(name);
   if (value.empty()) {

@@ -35,6 +35,10 @@ public:
   // The whole value must be decimal digits within 64 bits; anything else (an empty or absent
   // value, a sign, white space, trailing text) gives the invalid id.
   quillo::data::Identifier getIdParameter(const std::u16string& name) const;
+  // For a parameter that can only be an id (a record's place in a path, a ticket): the invalid id
+  // when absent or empty, and RestRequestError (answered 400) for any other text that is not
+  // decimal digits within 64 bits, so a malformed id is the client's error and never "not found".
+  quillo::data::Identifier requireIdParameter(const std::u16string& name) const;
   // An absent or empty value gives the nil UUID. Malformed text throws RestRequestError
   // ("invalid uuid string"), which the listener answers 400.
   quillo::data::Uuid getUuidParameter(const std::u16string& name) const;

@@ -60,9 +60,9 @@ RenderTargetId targetOf(const RestRouteResult& route) {
   return {detail::parseTargetValue(route, targetKey), detail::parseTargetValue(route, targetIdKey)};
 }
 
-// An invalid or missing ticket names no request.
+// A missing ticket names no request; a malformed one is the client's error (400).
 std::uint64_t ticketOf(const RestRouteResult& route) {
-  const quillo::data::Identifier id = route.getIdParameter(ticketIdKey);
+  const quillo::data::Identifier id = route.requireIdParameter(ticketIdKey);
   return id.isValid() ? id.value : 0;
 }
 

@@ -135,6 +135,7 @@ TEST_F(HostileRequestTest, EachIsRefusedAndNothingStoredChanges) {
   } raw[] = {
       {"negative length", upload + "Content-Length: -1\r\n\r\n", 400},
       {"two different lengths", upload + "Content-Length: 60\r\nContent-Length: 61\r\n\r\n" + std::string(61, 'x'), 400},
+      {"the same length twice", upload + "Content-Length: 60\r\nContent-Length: 60\r\n\r\n" + std::string(60, 'x'), 400},
       {"length and chunks", upload + "Content-Length: 60\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
       {"chunked body", upload + "Transfer-Encoding: chunked\r\n\r\n3c\r\n" + std::string(60, 'x') + "\r\n0\r\n\r\n", 411},
       {"no length", upload + "\r\n" + std::string(60, 'x'), 411},

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "rest/UploadRestEndpoint.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "support/LogCapture.h"
+#include "support/ProcessMemory.h"
 
 namespace pryden::shared {
 namespace {
@@ -29,18 +29,6 @@ using quillo::logging::Level;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// This process's resident memory in bytes.
-std::uint64_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      return std::stoull(line.substr(6)) * 1024;
-    }
-  }
-  return 0;
-}
 
 // A JSON route that reads its body within the listener's own cap, as the record endpoints do.
 std::function<void(RestRouter&)> jsonRoute(std::shared_ptr<std::atomic<int>> calls) {
@@ -62,7 +50,7 @@ TEST(HttpTransportConcurrencyTest, AGibibyteStreamPastTheJsonCapIsRefusedAtOnceA
   HttpConnection connection(server.port());
   const RequestSpec head{"PUT", "/pryden/v1/json", {},
                          {{"Content-Type", "application/json"}, {"Content-Length", std::to_string(announced)}}};
-  const std::uint64_t before = residentBytes();
+  const std::uint64_t before = kalvo::test::residentBytes();
   std::atomic<std::uint64_t> peak{before};
   std::atomic<std::uint64_t> streamed{0};
   // The client streams the whole body as fast as the connection takes it and never waits.
@@ -73,7 +61,7 @@ TEST(HttpTransportConcurrencyTest, AGibibyteStreamPastTheJsonCapIsRefusedAtOnceA
     }
     while (streamed < announced && connection.send(piece)) {
       streamed += piece.size();
-      const std::uint64_t now = residentBytes();
+      const std::uint64_t now = kalvo::test::residentBytes();
       std::uint64_t seen = peak.load();
       while (now > seen && !peak.compare_exchange_weak(seen, now)) {
       }

@@ -10,6 +10,7 @@
 #include "rest/RestRouter.h"
 #include "scenemodel/SceneRepository.h"
 #include "scenemodel/serialization/ImageStreamBuffer.h"
+#include "scenemodel/serialization/ImageStreamHeader.h"
 #include "support/LogCapture.h"
 
 namespace pryden::shared {
@@ -46,6 +47,15 @@ std::shared_ptr<Image> makeImage(const std::string& name, int width, int height,
 std::string streamOf(const std::shared_ptr<Image>& image) {
   const auto stream = ImageStreamBuffer::forSending(image);
   return kalvo::test::drain(*stream);
+}
+
+// A well-formed header announcing the pixels of a 10000 x 12500 RGBA image (500 MB), followed by
+// a few bytes only.
+std::string hugeAnnouncedImage() {
+  auto image = makeImage("shader://huge", 10000, 12500, false);
+  ImageStreamHeader header;
+  EXPECT_TRUE(header.fillFrom(*image, image->expectedDataSize()));
+  return std::string(reinterpret_cast<const char*>(header.bytes()), ImageStreamHeader::size) + std::string(64, 'p');
 }
 
 web::json::value parse(const HttpReply& reply) { return web::json::value::parse(reply.body); }
@@ -266,6 +276,8 @@ TEST_F(ImageRestEndpointTest, UploadsThatAreNotStoredAreNeverAnsweredSuccess) {
        "[REST] Image: could not read http request!"},
       {"truncated stream", "data", "?modified=1" + owner, streamOf(makeImage("shader://a", 4, 4)).substr(0, 8300),
        400, Level::Warning, "[REST] Image: could not read http request!"},
+      {"pixels announced beyond the body", "data", "?modified=1" + owner, hugeAnnouncedImage(), 400, Level::Warning,
+       "[ImageStreamBuffer] header announces a body of 500008258 bytes, the body holds 8322"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "rest/InstanceRestEndpoint.h"
 
 #include <cpprest/json.h>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "detail/RestFixtures.h"
@@ -91,7 +93,15 @@ TEST_F(InstanceRestEndpointTest, StoresCheckedInstancesOfABinaryChunkStream) {
   EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", body.substr(0, body.size() - 1),
                         "application/octet-stream")
                 .status,
-            500);
+            400);
+  // A count past what the body holds is refused from the header, before entries are made.
+  std::string announcingMore = body;
+  const std::uint32_t count = 1000000;
+  std::memcpy(announcingMore.data() + 18, &count, sizeof count);
+  kalvo::test::LogCapture log;
+  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", announcingMore, "application/octet-stream").status,
+            400);
+  EXPECT_TRUE(log.contains(Level::Warning, "[ChunkStream] header announces a body of")) << log.text();
   EXPECT_TRUE(fixture.scene()->getDescription().getInstances().empty());
 
   EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", body, "application/octet-stream").status, 201);

@@ -16,6 +16,7 @@
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 #include "scenemodel/serialization/MeshChunkHandler.h"
 #include "support/LogCapture.h"
+#include "support/ProcessMemory.h"
 
 namespace pryden::shared {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(MeshRestEndpointTest, StoresBinarySettingsUnderMeshZeroOnly) {
   EXPECT_EQ(putBinary(meshes() + "/0/settings?format=binary",
                       settingsStream({settings(12, 5, "twelve")}).substr(0, 100))
                 .status,
-            500);
+            400);
   EXPECT_EQ(fixture.scene()->findMesh(12), nullptr);
 }
 
@@ -179,12 +180,13 @@ TEST_F(MeshRestEndpointTest, StoresEachArrayKindFromTheBody) {
     const std::string path = meshes() + "/5/" + kind.word;
     const std::string body = meshStream(kind.kind, 9, bytes);
 
-    EXPECT_EQ(putBinary(path, body).status, 404);
-    EXPECT_EQ(putBinary(path + "?submeshId=", body).status, 404);
-    EXPECT_EQ(putBinary(path + "?submeshId=9x", body).status, 404);
+    // An array must name its submesh, with an id; submesh 0 is none.
+    EXPECT_EQ(putBinary(path, body).status, 400);
+    EXPECT_EQ(putBinary(path + "?submeshId=", body).status, 400);
+    EXPECT_EQ(putBinary(path + "?submeshId=9x", body).status, 400);
     EXPECT_EQ(putBinary(path + "?submeshId=0", meshStream(kind.kind, 0, bytes)).status, 404);
-    EXPECT_EQ(putBinary(path + "?submeshId=9", body, "application/octet-stream; x=1").status, 500);
-    EXPECT_EQ(putBinary(path + "?submeshId=9", body.substr(0, body.size() - 1)).status, 500);
+    EXPECT_EQ(putBinary(path + "?submeshId=9", body, "application/octet-stream; x=1").status, 415);
+    EXPECT_EQ(putBinary(path + "?submeshId=9", body.substr(0, body.size() - 1)).status, 400);
     EXPECT_EQ(storedBytes(*fixture.scene(), 9, kind.kind), "");
 
     EXPECT_EQ(putBinary(path + "?submeshId=9", body).status, 201);
@@ -193,6 +195,54 @@ TEST_F(MeshRestEndpointTest, StoresEachArrayKindFromTheBody) {
     // Sent again, the scene still holds exactly what was sent.
     EXPECT_EQ(putBinary(path + "?submeshId=9", body).status, 201);
   }
+}
+
+// A header is checked against the request's length before anything it announces is allocated: a
+// 76-byte body whose header announces 784 MiB of indices is refused at once, the address space no
+// larger than before.
+TEST_F(MeshRestEndpointTest, AHeaderAnnouncingMoreThanItsBodyIsRefusedBeforeAnyAllocation) {
+  auto meshHeader = [](std::uint8_t kind, std::uint32_t payload) {
+    std::string header(MeshBinaryStreamBuffer::headerSize, '\0');
+    const std::uint32_t lead[] = {0x4853454d, MeshBinaryStreamBuffer::headerSize};
+    std::memcpy(header.data(), lead, sizeof lead);
+    header[8] = 1;
+    header[10] = static_cast<char>(kind);
+    std::memcpy(header.data() + 11, &payload, 4);
+    const std::uint64_t submesh = 9;
+    std::memcpy(header.data() + 15, &submesh, 8);
+    return header;
+  };
+  std::string settingsBody = settingsStream({settings(9, 5, "nine")});
+  // Under the stream's own cap of 256 MiB of entries.
+  const std::uint32_t manyEntries = 60000;
+  std::memcpy(settingsBody.data() + 18, &manyEntries, 4);
+  const struct {
+    const char* name;
+    std::string path;
+    std::string body;
+    const char* reason;
+  } cases[] = {
+      {"indices", meshes() + "/5/indices?submeshId=9", meshHeader(4, 822083584) + std::string(53, 'i'),
+       "[MeshBinaryStreamBuffer] header announces a body of 822083607 bytes, the body holds 76"},
+      {"vertices", meshes() + "/5/vertices?submeshId=9", meshHeader(1, 822083580) + std::string(53, 'v'),
+       "[MeshBinaryStreamBuffer] header announces a body of 822083603 bytes, the body holds 76"},
+      {"mesh settings", meshes() + "/0/settings?format=binary", settingsBody,
+       "[ChunkStream] header announces a body of 237600022 bytes, the body holds 3982"},
+  };
+  // The connection threads' first allocations reserve their heaps once; done before measuring.
+  ASSERT_EQ(putBinary(meshes() + "/5/indices?submeshId=8", meshStream(SerializationDataType::Indices, 8, patternBytes(0, 8)))
+                .status,
+            201);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = kalvo::test::addressSpacePeakBytes();
+    log.clear();
+    EXPECT_EQ(putBinary(c.path, c.body).status, 400);
+    EXPECT_TRUE(log.contains(Level::Warning, c.reason)) << log.text();
+    // Generous: threads and the allocator's own arenas come and go; the array would be 784 MiB.
+    EXPECT_LT(kalvo::test::addressSpacePeakBytes() - before, std::uint64_t{200} << 20);
+  }
+  EXPECT_EQ(fixture.scene()->findMesh(9), nullptr);
 }
 
 TEST_F(MeshRestEndpointTest, RefusesAStreamForAnotherArrayOrSubmesh) {

@@ -144,20 +144,22 @@ TEST_F(RecordRestEndpointTest, RefusesRequestsThatAddressNoRecord) {
     const char* name;
     std::string id;
     std::string action;
+    // A malformed id is the client's error; a well-formed one that names nothing is not found.
+    int status;
   } cases[] = {
-      {"id 0", "0", "settings"},
-      {"id not a number", "12abc", "settings"},
-      {"id with a sign", "-7", "settings"},
-      {"id beyond 64 bits", "18446744073709551616", "settings"},
-      {"action other than settings", "7", "Settings"},
-      {"another action word", "7", "anything"},
+      {"id 0", "0", "settings", 404},
+      {"id not a number", "12abc", "settings", 400},
+      {"id with a sign", "-7", "settings", 400},
+      {"id beyond 64 bits", "18446744073709551616", "settings", 400},
+      {"action other than settings", "7", "Settings", 404},
+      {"another action word", "7", "anything", 404},
   };
   for (const auto& kind : kinds()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
-      EXPECT_EQ(fixture.put(recordPath(kind, c.id, c.action), kind.body(7, "x"), "application/json").status, 404);
-      EXPECT_EQ(fixture.get(recordPath(kind, c.id, c.action)).status, 404);
-      EXPECT_EQ(fixture.del(recordPath(kind, c.id, c.action)).status, 404);
+      EXPECT_EQ(fixture.put(recordPath(kind, c.id, c.action), kind.body(7, "x"), "application/json").status, c.status);
+      EXPECT_EQ(fixture.get(recordPath(kind, c.id, c.action)).status, c.status);
+      EXPECT_EQ(fixture.del(recordPath(kind, c.id, c.action)).status, c.status);
       EXPECT_EQ(kind.stored(*fixture.scene(), 7), "");
     }
   }

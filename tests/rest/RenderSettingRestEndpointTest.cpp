@@ -61,11 +61,12 @@ TEST_F(RenderSettingRestEndpointTest, RefusesEveryWordButSettings) {
     EXPECT_EQ(fixture.put(path("3", word), jsonBody(3, "Other"), "application/json").status, 404);
     EXPECT_EQ(fixture.del(path("3", word)).status, 404);
   }
-  for (const std::string id : {"0", "abc", "18446744073709551615"}) {
+  // Ids that name no record are not found; text that is no id at all is the client's error.
+  for (const auto& [id, status] : {std::pair<std::string, int>{"0", 404}, {"abc", 400}, {"18446744073709551615", 404}}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(fixture.get(path(id)).status, 404);
-    EXPECT_EQ(fixture.put(path(id), jsonBody(3, "Other"), "application/json").status, 404);
-    EXPECT_EQ(fixture.del(path(id)).status, 404);
+    EXPECT_EQ(fixture.get(path(id)).status, status);
+    EXPECT_EQ(fixture.put(path(id), jsonBody(3, "Other"), "application/json").status, status);
+    EXPECT_EQ(fixture.del(path(id)).status, status);
   }
   EXPECT_EQ(storedName(), "Shot");
   EXPECT_EQ(fixture.send({"POST", path("3")}).status, 405);

@@ -245,6 +245,14 @@ TEST_F(SceneRestEndpointActionsTest, RenderProgressAdvancesToDone) {
   EXPECT_EQ(noTicket.body, R"({"CompositionStatus":0})");
   EXPECT_EQ(server.get(SceneServer::scenePath(sceneA, "renderProgress") + resultQuery(ticket, beauty) + "x").status,
             400);
+  // A ticket that is no number is the client's error, not a request that has not started.
+  for (const std::string ticketText : {"abc", "-1", "12x"}) {
+    SCOPED_TRACE(ticketText);
+    EXPECT_EQ(server.get(SceneServer::scenePath(sceneA, "renderProgress") + "?ticketId=" + ticketText + "&target=1").status,
+              400);
+    EXPECT_EQ(server.get(SceneServer::scenePath(sceneA, "renderResult") + "?ticketId=" + ticketText + "&target=1").status,
+              400);
+  }
 }
 
 TEST_F(SceneRestEndpointActionsTest, RenderResultHandsOutStoredImagesOfEnabledTargetsOnly) {

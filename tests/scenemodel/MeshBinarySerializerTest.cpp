@@ -209,11 +209,13 @@ TEST(MeshBinarySerializerTest, RefusedBodiesLeaveTheSubmeshAsItWas) {
       {"version 2", header("MESH", 2, 1, 24) + twoVertices, nullptr, "version 2 is not 1"},
       {"kind 5", header("MESH", 1, 5, 24) + twoVertices, nullptr, "kind 5 is not 1 to 4"},
       {"kind 0", header("MESH", 1, 0, 24) + twoVertices, nullptr, "kind 0 is not 1 to 4"},
-      {"only the header", header("MESH", 1, 1, 24), nullptr, "body ends after 0 of 24 payload bytes"},
+      // The messages say how long their bodies are: a header announcing another length is
+      // refused as soon as it is complete.
+      {"only the header", header("MESH", 1, 1, 24), nullptr, "header announces a body of 47 bytes, the body holds 23"},
       {"cut inside the header", Bytes(10, 0x4d), nullptr, "body ends inside the header"},
       {"empty body", Bytes{}, nullptr, "body is empty"},
-      {"cut inside the array", header("MESH", 1, 1, 24) + Bytes(23, 1), nullptr, "body ends after 23 of 24"},
-      {"one byte too many", header("MESH", 1, 1, 24) + twoVertices + Bytes{0}, nullptr, "more than the 24 payload bytes"},
+      {"cut inside the array", header("MESH", 1, 1, 24) + Bytes(23, 1), nullptr, "the body holds 46"},
+      {"one byte too many", header("MESH", 1, 1, 24) + twoVertices + Bytes{0}, nullptr, "the body holds 48"},
       {"payload not whole elements", header("MESH", 1, 1, 25) + Bytes(25, 1), nullptr,
        "payload size 25 is not a multiple of the element size 12"},
       {"payload beyond the limit", header("MESH", 1, 1, 1200) + Bytes(12, 1), nullptr, "exceeds the limit of 1000 bytes"},

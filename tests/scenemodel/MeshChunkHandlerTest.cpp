@@ -198,11 +198,12 @@ TEST(MeshChunkHandlerTest, MalformedBodiesChangeNothing) {
     Bytes body;
     const char* message;
   } cases[] = {
-      {"cut inside the second entry", Bytes(good.begin(), good.end() - 100), "body ends"},
+      // The body's length is known: a header announcing another one is refused at once.
+      {"cut inside the second entry", Bytes(good.begin(), good.end() - 100), "the body holds 7842"},
       {"cut inside the header", Bytes(good.begin(), good.begin() + 10), "body ends"},
-      {"one byte too many", [&] { auto b = good; b.push_back(0); return b; }(), "more"},
-      {"count larger than the entries", withWord(good, 18, std::uint32_t{3}), "body ends"},
-      {"count smaller than the entries", withWord(good, 18, std::uint32_t{1}), "more"},
+      {"one byte too many", [&] { auto b = good; b.push_back(0); return b; }(), "the body holds 7943"},
+      {"count larger than the entries", withWord(good, 18, std::uint32_t{3}), "header announces a body of 11902 bytes"},
+      {"count smaller than the entries", withWord(good, 18, std::uint32_t{1}), "header announces a body of 3982 bytes"},
       {"entry size of instances", withWord(good, 14, std::uint32_t{180}), "entry size"},
       {"entry magic of instances", withWord(good, 10, detail::fourCc("INST")), "entry magic"},
       {"count beyond any limit", withWord(good, 18, std::uint32_t{0xffffffff}), "limit"},

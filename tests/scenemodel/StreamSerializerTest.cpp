@@ -146,10 +146,11 @@ TEST(StreamSerializerTest, RefusesMalformedBodiesAndLeavesTheHandlerUntouched) {
     const char* message;
   } cases[] = {
       {"empty", {}, "[ChunkStream] body is empty"},
-      {"header only", cut(good, 22), "[ChunkStream] body ends after 0 of 3 entries"},
-      {"truncated entry", cut(good, good.size() - 10), "body ends after 2 of 3 entries, inside the next one"},
-      {"one byte too many", longer,
-       "[Network] - exception occured reading binary data request: failed to write all bytes"},
+      // The messages say how long their bodies are: a header announcing another length is
+      // refused as soon as it is complete.
+      {"header only", cut(good, 22), "[ChunkStream] header announces a body of 562 bytes, the body holds 22"},
+      {"truncated entry", cut(good, good.size() - 10), "header announces a body of 562 bytes, the body holds 552"},
+      {"one byte too many", longer, "header announces a body of 562 bytes, the body holds 563"},
       {"foreign entries", chunkHeader("CHNK", 22, 1, "HSEM", 180, 0), "entry magic \"HSEM\" is not \"INST\""},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/data/Text.h"
+#include "logging/Log.h"
 #include "rest/RestRequestError.h"
 #include "rest/RestRouteResult.h"
 #include "rest/detail/DecimalText.h"
@@ -13,6 +14,16 @@ web::http::http_response jsonResponse(int status, const web::json::value& value)
   web::http::http_response response(static_cast<web::http::status_code>(status));
   response.set_body(value.serialize(), "application/json");
   return response;
+}
+
+web::http::http_response refusedBinaryBody(const web::http::http_request& request, std::string_view what) {
+  const std::string type = request.headers().content_type();
+  if (type != "application/octet-stream") {
+    LOG(WARNING) << "[REST] " << what << ": the body is '" << type << "', not 'application/octet-stream'; answered 415";
+    return statusResponse(415);
+  }
+  LOG(WARNING) << "[REST] " << what << ": the body was refused; answered 400";
+  return statusResponse(400);
 }
 
 bool hasJsonContentType(const web::http::http_request& request) {

@@ -29,6 +29,11 @@ web::http::http_response jsonResponse(int status, const web::json::value& value)
 // The "Content-Type" header names "application/json" (parameters such as a charset allowed).
 bool hasJsonContentType(const web::http::http_request& request);
 
+// The answer to a binary body its stream refused (the stream has logged why): 415 when it is not
+// exactly "application/octet-stream", else 400, malformed or incomplete input being the client's.
+// Logs `what` with the status.
+web::http::http_response refusedBinaryBody(const web::http::http_request& request, std::string_view what);
+
 // The request URI's own query split at "&" and "=", not percent-decoded; pairs without "=" are
 // dropped, the first of a repeated key wins. Only the keys an endpoint declares are read from it.
 std::map<std::string, std::string> splitQuery(const web::http::http_request& request);

@@ -1,25 +1,19 @@
 #include "rest/detail/HttpConnection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
-
 #include "logging/Log.h"
 #include "rest/detail/RequestBody.h"
+#include "rest/detail/RequestHeadReader.h"
 #include "rest/detail/ResponseWriter.h"
 #include "rest/detail/StopSignal.h"
 
 namespace pryden::shared::detail {
 
-namespace http = boost::beast::http;
 using Clock = ConnectionSocket::Clock;
 
 namespace {
@@ -43,16 +37,6 @@ std::string quoted(std::string_view text) {
     }
   }
   return text.size() > quotedBytes ? out + "..." : out;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && startsWithIgnoringCase(a, b);
 }
 
 }  // namespace
@@ -114,26 +98,16 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
   }
   const Clock::time_point headDeadline = Clock::now() + m_limits.headerTimeout;
 
-  http::request_parser<http::empty_body> parser;
-  parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(m_limits.maxHeaderBytes, UINT32_MAX)));
-  parser.eager(false);
-  // The body is not the parser's: the listener's caps bound it, checked against its length.
-  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  RequestHeadReader reader(m_limits);
+  HeadReading reading;
   for (;;) {
-    boost::beast::error_code error;
-    const std::size_t used = parser.put(boost::asio::buffer(m_input.data() + m_begin, m_end - m_begin), error);
-    m_begin += used;
-    if (!error && parser.is_header_done()) {
+    reading = reader.read(std::string_view(m_input.data() + m_begin, m_end - m_begin));
+    if (reading.state == HeadReading::State::Complete) {
       break;
     }
-    if (error == http::error::header_limit) {
-      LOG(WARNING) << "[REST] refused request whose header is longer than " << m_limits.maxHeaderBytes << " bytes";
-      refuse(431, 11, true);
-      return false;
-    }
-    if (error && error != http::error::need_more) {
-      LOG(WARNING) << "[REST] refused malformed request: " << error.message();
-      refuse(400, 11);
+    if (reading.state == HeadReading::State::Refused) {
+      LOG(WARNING) << reading.reason;
+      refuse(reading.status, reading.head.version, reading.isBodyComing);
       return false;
     }
     const auto status = receiveInput(headDeadline);
@@ -143,78 +117,28 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
       refuse(408, 11);
       return false;
     }
-    if (status == ConnectionSocket::Status::Failed && m_end == m_input.size()) {
-      LOG(WARNING) << "[REST] refused request whose header is longer than " << m_limits.maxHeaderBytes << " bytes";
-      refuse(431, 11, true);
-      return false;
-    }
     if (status != ConnectionSocket::Status::Done) {
       return false;
     }
   }
+  m_begin += reading.consumed;
+  const RequestHead& head = reading.head;
+  const unsigned version = head.version;
+  const std::uint64_t length = head.contentLength;
+  const bool expectsContinue = head.expectsContinue;
 
-  const auto& head = parser.get();
-  const unsigned version = head.version() == 10 ? 10 : 11;
-  const std::size_t fieldCount = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
-  if (fieldCount > m_limits.maxHeaderFields) {
-    LOG(WARNING) << "[REST] refused request with " << fieldCount << " header fields, more than the "
-                 << m_limits.maxHeaderFields << " allowed";
-    refuse(431, version, true);
-    return false;
-  }
-  const std::string_view method(head.method_string().data(), head.method_string().size());
-  const auto declaredLength = parser.content_length();
-  // Every body must say how long it is: only then is a body over its cap refused before it
-  // arrives, and the binary streams' announced sizes checked before anything is allocated.
-  if (parser.chunked() || head.count(http::field::transfer_encoding) > 0) {
-    LOG(WARNING) << "[REST] refused request body without a Content-Length (Transfer-Encoding '"
-                 << quoted(std::string_view(head[http::field::transfer_encoding].data(),
-                                            head[http::field::transfer_encoding].size()))
-                 << "')";
-    refuse(411, version, true);
-    return false;
-  }
-  if (!declaredLength && (method == "PUT" || method == "POST")) {
-    LOG(WARNING) << "[REST] refused " << method << " request without a Content-Length";
-    refuse(411, version);
-    return false;
-  }
-  const std::uint64_t length = declaredLength.value_or(0);
-  const std::string_view expect(head[http::field::expect].data(), head[http::field::expect].size());
-  const bool expectsContinue = equalsIgnoringCase(expect, "100-continue");
-  if (!expect.empty() && !expectsContinue) {
-    LOG(WARNING) << "[REST] refused request expecting '" << quoted(expect) << "'";
-    refuse(417, version, length > 0);
-    return false;
-  }
-
-  // The target: a path ("/pryden/v1/...") or the absolute form a proxy would send, whose host the
-  // peer checks see as they see the Host header.
-  const std::string_view target(head.target().data(), head.target().size());
-  IncomingRequest incoming{web::http::http_request(web::http::method(std::string(method))), {}, false, length};
-  std::string_view path = target;
-  if (!target.empty() && target.front() != '/') {
-    if (!startsWithIgnoringCase(target, "http://")) {
-      LOG(WARNING) << "[REST] refused request target '" << quoted(target) << "'";
-      refuse(400, version, length > 0);
-      return false;
-    }
-    const std::string_view rest = target.substr(7);
-    const auto pathStart = rest.find_first_of("/?");
-    incoming.targetAuthority = std::string(rest.substr(0, pathStart));
-    incoming.hasAbsoluteTarget = true;
-    path = pathStart == std::string_view::npos ? std::string_view("/") : rest.substr(pathStart);
-  }
+  IncomingRequest incoming{web::http::http_request(web::http::method(head.method)), head.targetAuthority,
+                           head.hasAbsoluteTarget, length};
   auto& request = incoming.request;
   try {
-    request.set_request_uri(web::uri(std::string(path.front() == '?' ? "/" + std::string(path) : std::string(path))));
+    request.set_request_uri(web::uri(head.target));
   } catch (const std::exception&) {
-    LOG(WARNING) << "[REST] refused request target '" << quoted(target) << "'";
+    LOG(WARNING) << "[REST] refused request target '" << quoted(head.target) << "'";
     refuse(400, version, length > 0);
     return false;
   }
-  for (const auto& field : head) {
-    request.headers().add(std::string(field.name_string()), std::string(field.value()));
+  for (const auto& [name, value] : head.fields) {
+    request.headers().add(name, value);
   }
   request._get_impl()->_set_listener_path(m_listenerPath);
 
@@ -262,7 +186,7 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
   // The client may hold back its body until told to go on; a body never asked for is never
   // waited for either.
   const bool isBodyWithheld = expectsContinue && !hasSentContinue && body->remaining() > 0;
-  const bool keepsAlive = head.keep_alive() && !answer.isRefusal && !isBodyWithheld &&
+  const bool keepsAlive = head.keepsAlive && !answer.isRefusal && !isBodyWithheld &&
                           body->remaining() <= drainableBodyBytes && !m_stop.isRaised();
   ResponseFraming framing;
   framing.httpVersion = version;

@@ -34,6 +34,8 @@ inline bool isSettingsAction(const RestRouteResult& route) {
 template <typename Records, typename Find, typename Write>
 web::http::http_response answerRecordGet(const ApplicationRepositoryGate* gate, const RestRouteResult& route,
                                          const std::u16string& idKey, Records records, Find find, Write write) {
+  // A malformed id throws (400) before anything is looked up.
+  const quillo::data::Identifier id = route.requireIdParameter(idKey);
   const quillo::data::Uuid sceneId = route.getUuidParameter(sceneIdKey);
   if (sceneId.is_nil() || gate == nullptr) {
     return statusResponse(404);
@@ -43,7 +45,6 @@ web::http::http_response answerRecordGet(const ApplicationRepositoryGate* gate, 
   if (!scene) {
     return statusResponse(404);
   }
-  const quillo::data::Identifier id = route.getIdParameter(idKey);
   const std::u16string action = route.getParameter(actionKey);
   if (!id.isAssigned() && action.empty()) {
     return jsonResponse(200, jsonList(records(*scene), [&](const auto& record) { return write(record); }));
@@ -65,8 +66,8 @@ struct AddressedRecord {
 
 inline std::optional<AddressedRecord> addressedRecord(const ApplicationRepositoryGate* gate,
                                                       const RestRouteResult& route, const std::u16string& idKey) {
+  const quillo::data::Identifier id = route.requireIdParameter(idKey);
   const quillo::data::Uuid sceneId = route.getUuidParameter(sceneIdKey);
-  const quillo::data::Identifier id = route.getIdParameter(idKey);
   if (sceneId.is_nil() || !id.isAssigned() || !isSettingsAction(route) || gate == nullptr) {
     return std::nullopt;
   }

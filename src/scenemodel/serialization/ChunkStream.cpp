@@ -115,6 +115,9 @@ bool ChunkStream::verifyHeader() {
     return check.fail(headerEntryCount(), " entries of ", entrySize, " bytes exceed the limit of ", m_maxPayloadSize,
                 " bytes");
   }
+  if (!holdsAnnouncedBody(headerSize + payloadSize)) {
+    return false;
+  }
   LOG_IF(WARNING, headerEntryCount() == 0) << "[ChunkStream] Chunk has no entries!";
   return true;
 }

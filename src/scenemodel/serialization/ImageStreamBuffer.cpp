@@ -70,7 +70,7 @@ bool ImageStreamBuffer::verifyHeader() {
                  << m_maxDataSize << " bytes";
     return false;
   }
-  return true;
+  return holdsAnnouncedBody(std::uint64_t{ImageStreamHeader::size} + m_header.getDataSize());
 }
 
 std::span<std::uint8_t> ImageStreamBuffer::beginReceive() {

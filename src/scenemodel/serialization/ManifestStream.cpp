@@ -81,7 +81,7 @@ bool ManifestStream::verifyHeader() {
   if (payloadSize > m_maxPayloadSize) {
     return check.fail(headerEntryCount(), " entries exceed the limit of ", m_maxPayloadSize, " bytes");
   }
-  return true;
+  return holdsAnnouncedBody(headerSize + payloadSize);
 }
 
 std::span<std::uint8_t> ManifestStream::beginReceive() {

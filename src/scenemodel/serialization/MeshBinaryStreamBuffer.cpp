@@ -201,6 +201,9 @@ bool MeshBinaryStreamBuffer::verifyHeader() {
   if (payloadSize > m_maxPayloadSize) {
     return check.fail("payload size ", payloadSize, " exceeds the limit of ", m_maxPayloadSize, " bytes");
   }
+  if (!holdsAnnouncedBody(std::uint64_t{headerSize} + payloadSize)) {
+    return false;
+  }
   m_dataType = dataType;
   m_payloadSize = payloadSize;
   m_receivedSubmeshId = quillo::data::Identifier{detail::loadU64(&m_header[submeshIdOffset])};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <streambuf>
 
@@ -35,6 +36,11 @@ public:
   std::span<char> receiveArea() { return {pptr(), static_cast<std::size_t>(epptr() - pptr())}; }
   // Marks `count` bytes of receiveArea() as written; count must not exceed its size.
   void commitReceived(std::size_t count);
+  // Before a receive: the body is exactly this long (the message's Content-Length). A header that
+  // announces another size is then refused as soon as it is complete, before anything it announces
+  // is allocated; without it only the stream's own cap bounds what a header may announce.
+  void expectBodySize(std::uint64_t bytes) { m_expectedBodySize = bytes; }
+  std::optional<std::uint64_t> expectedBodySize() const { return m_expectedBodySize; }
 
 protected:
   // One sending step over two regions: the header, then the payload (skipped when empty), then the
@@ -57,6 +63,8 @@ protected:
   }
 
 private:
+  std::optional<std::uint64_t> m_expectedBodySize;
+
   int_type exposeForReading(std::span<const std::uint8_t> bytes) {
     // The get area is only read from; streambuf merely lacks a const form of it.
     auto* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));

@@ -65,9 +65,24 @@ private:
 // caches) where steps of a mebibyte each stayed on its cached one.
 constexpr std::size_t maxReadStep = std::size_t{256} << 20;
 
+// The message's Content-Length, when it has a well-formed one.
+template <typename Message>
+std::optional<std::uint64_t> declaredLength(const Message& message) {
+  const auto& headers = message.headers();
+  const auto found = headers.find("Content-Length");
+  if (found == headers.end() || found->second.empty() || found->second.size() > 19 ||
+      found->second.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(found->second);
+}
+
 template <typename Message>
 bool readBodyOf(const Message& message, StreambufferInterface& target) {
   using Traits = concurrency::streams::streambuf<std::uint8_t>::traits;
+  if (const auto length = declaredLength(message)) {
+    target.expectBodySize(*length);
+  }
   try {
     const auto body = message.body();
     if (!body.is_valid()) {

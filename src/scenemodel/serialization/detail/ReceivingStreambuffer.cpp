@@ -14,6 +14,16 @@ void ReceivingStreambuffer::openRegion(std::span<std::uint8_t> region) {
   setp(begin, begin + region.size());
 }
 
+bool ReceivingStreambuffer::holdsAnnouncedBody(std::uint64_t announcedBytes) const {
+  const auto body = expectedBodySize();
+  if (!body || *body == announcedBytes) {
+    return true;
+  }
+  LOG(WARNING) << "[" << m_name << "] header announces a body of " << announcedBytes << " bytes, the body holds "
+               << *body;
+  return false;
+}
+
 ReceivingStreambuffer::int_type ReceivingStreambuffer::reject() {
   m_hasFailed = true;
   m_phase = Phase::Finished;

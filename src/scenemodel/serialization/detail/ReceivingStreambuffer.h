@@ -29,6 +29,9 @@ protected:
   std::streamsize xsputn(const char* bytes, std::streamsize count) override;
 
   std::string_view streamName() const { return m_name; }
+  // For a header's check: false (logged) when the body's length is known and is not
+  // `announcedBytes`, the header and all it announces.
+  bool holdsAnnouncedBody(std::uint64_t announcedBytes) const;
 
 private:
   enum class Phase { Idle, Header, Body, Finished };
