@@ -15,6 +15,7 @@
 #include "app/SceneCommands.h"
 #include "app/SceneRecordUpdates.h"
 #include "app/SettingsFiles.h"
+#include "app/ShutdownSignals.h"
 #include "app/ui/StandardPanels.h"
 #include "app/ui/UiController.h"
 #include "base/data/Profiler.h"
@@ -151,7 +152,8 @@ void App::holdStartupForTests() const {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   std::error_code error;
-  while (std::filesystem::exists(holdFile, error) && std::chrono::steady_clock::now() < deadline) {
+  while (std::filesystem::exists(holdFile, error) && std::chrono::steady_clock::now() < deadline &&
+         !ShutdownSignals::isRequested()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -186,6 +188,8 @@ bool App::run() {
   auto api = std::make_unique<shared::PrydenApi>(mainQueue.get(), previewQueue.get(), broker.get(), repository.get(),
                                                  &engine->getRenderApi());
   shared::registerBuiltInSceneLoaders(*api);
+  // SIGTERM and SIGINT end the main loop as closing the window does (at once when one came already).
+  ShutdownSignals::setRequestHandler([facade = api.get()] { (void)facade->closeRenderer(); });
 
   m_uiController->setLoadSceneCommand(std::make_unique<LoadSceneCommand>(api.get()));
   m_uiController->setActivateSceneCommand(std::make_unique<ActivateSceneCommand>(api.get()));
@@ -231,7 +235,11 @@ bool App::run() {
     engine->run({});
     AppAnalytics::releaseAnalytics();
   }
+  ShutdownSignals::setRequestHandler(nullptr);
 
+  // Nothing renders any more: snapshots still waiting for a render learn that at once, so tearing
+  // the listener down does not wait out their bound.
+  broker->clearUnfinishedRequests();
   (void)m_networkListener->tearDown();
   UiController* controller = m_uiController;
   m_uiController = nullptr;

@@ -11,6 +11,7 @@
 #include "app/App.h"
 #include "app/AppFolders.h"
 #include "app/CommandLine.h"
+#include "app/ShutdownSignals.h"
 #include "base/data/Folders.h"
 #include "base/data/Text.h"
 #include "base/data/qRuntimeLogger.h"
@@ -78,6 +79,8 @@ int runApp(int argc, char** argv) {
   }
   auto& worker = quillo::logging::LogWorker::start();
   quillo::logging::installFatalSignalHandlers();
+  // After the log's handlers, which would report SIGTERM as a crash.
+  (void)ShutdownSignals::install();
   const auto applicationFolder = quillo::data::getApplicationDataFolder(0);
   std::string folderError;
   const bool hasLogFolder = quillo::platform::ensurePrivateFolders(applicationFolder, folderError);
@@ -121,6 +124,7 @@ int runApp(int argc, char** argv) {
     result = runFirstInstance(app, arguments);
   }
   mutex.releaseMutex();
+  ShutdownSignals::uninstall();
   quillo::logging::LogWorker::shutdown();
   return static_cast<int>(result);
 }

@@ -77,6 +77,10 @@ ProgramProcess::~ProgramProcess() {
   }
 }
 
+bool ProgramProcess::sendSignal(int number) const {
+  return m_pid > 0 && !m_result.has_value() && ::kill(m_pid, number) == 0;
+}
+
 std::optional<int> ProgramProcess::waitForExit(std::chrono::milliseconds timeout) {
   if (m_result || m_pid <= 0) {
     return m_result;

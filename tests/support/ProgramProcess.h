@@ -28,6 +28,8 @@ public:
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
   bool isStarted() const { return m_pid > 0; }
+  // Sends the signal to the program (by its own process id); false once it has ended.
+  bool sendSignal(int number) const;
   // The exit code once the program ended by exit within the time; -1000 - signal for a signal;
   // empty while it still runs.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
