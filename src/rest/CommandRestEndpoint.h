@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "rest/RestEndpointInterface.h"
 
@@ -28,6 +29,14 @@ public:
     return m_commands.emplace(name, std::move(command)).second;
   }
   bool hasCommand(const std::u16string& name) const { return m_commands.contains(name); }
+  // The registered action names in ascending order (the route table's documents list them).
+  std::vector<std::u16string> commandNames() const {
+    std::vector<std::u16string> names;
+    for (const auto& [name, command] : m_commands) {
+      names.push_back(name);
+    }
+    return names;
+  }
 
 protected:
   // Runs the action's handler; an unknown action leaves the response as it is (404 declines).
