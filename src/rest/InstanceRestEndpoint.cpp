@@ -80,6 +80,12 @@ http_response InstanceRestEndpoint::putBinary(web::http::http_request& request, 
     LOG(WARNING) << "[REST] PUT Instance: Scene [" << sceneId << "] not found!";
     return detail::statusResponse(404);
   }
+  // Entries that failed their checks were not stored: the client must know and send them again.
+  if (handler->getRefusedCount() > 0) {
+    LOG(WARNING) << "[REST] PUT Instance: entries refused, not stored: " << handler->getRefusedCount()
+                 << "; answered 400";
+    return detail::statusResponse(400);
+  }
   return detail::statusResponse(201);
 }
 

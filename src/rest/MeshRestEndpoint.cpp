@@ -198,6 +198,11 @@ http_response MeshRestEndpoint::putSettings(web::http::http_request& request, co
     LOG(WARNING) << "[REST] Mesh: scene [" << sceneId << "] was removed while its mesh settings arrived";
     return detail::statusResponse(404);
   }
+  if (handler->getRefusedCount() > 0) {
+    LOG(WARNING) << "[REST] Mesh: settings entries refused, not stored: " << handler->getRefusedCount()
+                 << "; answered 400";
+    return detail::statusResponse(400);
+  }
   return detail::statusResponse(201);
 }
 

@@ -104,12 +104,19 @@ TEST_F(InstanceRestEndpointTest, StoresCheckedInstancesOfABinaryChunkStream) {
   EXPECT_TRUE(log.contains(Level::Warning, "[ChunkStream] header announces a body of")) << log.text();
   EXPECT_TRUE(fixture.scene()->getDescription().getInstances().empty());
 
-  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", body, "application/octet-stream").status, 201);
+  // The checked entries are stored; the one that fails its check is not, and the client hears so.
+  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", body, "application/octet-stream").status, 400);
   EXPECT_TRUE(log.contains(Level::Info, "Receiving binary instance settings ..."));
   EXPECT_TRUE(log.contains(Level::Warning, "Instance (ID=9) validation after chunk transfer failed! Hash mismatch."));
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT Instance: entries refused, not stored: 1; answered 400"));
   EXPECT_NE(fixture.scene()->findInstance(7), nullptr);
   EXPECT_NE(fixture.scene()->findInstance(8), nullptr);
   EXPECT_EQ(fixture.scene()->findInstance(9), nullptr);
+  ChunkStream whole(std::make_shared<InstanceChunkHandler>(
+      std::vector<std::shared_ptr<const InstanceSettings>>{instance(7, 5), instance(8, 6)}));
+  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", kalvo::test::drain(whole), "application/octet-stream")
+                .status,
+            201);
 }
 
 TEST_F(InstanceRestEndpointTest, DeletesPresentInstancesOnly) {

@@ -160,6 +160,9 @@ TEST_F(MeshRestEndpointTest, StoresBinarySettingsUnderMeshZeroOnly) {
                 .status,
             400);
   EXPECT_EQ(fixture.scene()->findMesh(12), nullptr);
+  // An entry the repository refuses (id 0 names no mesh) is reported, not answered as stored.
+  EXPECT_EQ(putBinary(meshes() + "/0/settings?format=binary", settingsStream({settings(0, 5, "none")})).status, 400);
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] Mesh: settings entries refused, not stored: 1")) << log.text();
 }
 
 TEST_F(MeshRestEndpointTest, SettingsUpdateKeepsTheArraysReceived) {

@@ -53,16 +53,20 @@ ChunkEntry InstanceChunkHandler::takeEntry() {
 void InstanceChunkHandler::giveEntry(ChunkEntry entry) {
   auto instance = InstanceEntry::read(entry);
   if (!instance || !m_store) {
+    countRefused();
     return;
   }
   if (instance->computeHash() != instance->hash) {
     LOG(WARNING) << "[InstanceChunkHandler] Instance (ID=" << instance->id.value
                  << ") validation after chunk transfer failed! Hash mismatch.";
+    countRefused();
     return;
   }
   const auto id = instance->id;
-  LOG_IF(WARNING, !m_store(std::move(instance))) << "[InstanceChunkHandler] upsert of instance " << id.value
-                                                 << " failed";
+  if (!m_store(std::move(instance))) {
+    LOG(WARNING) << "[InstanceChunkHandler] upsert of instance " << id.value << " failed";
+    countRefused();
+  }
 }
 
 }  // namespace pryden::shared

@@ -66,10 +66,12 @@ ChunkEntry MeshChunkHandler::takeEntry() {
 
 void MeshChunkHandler::giveEntry(ChunkEntry entry) {
   if (!MeshSettingsEntry::isValid(entry)) {
+    countRefused();
     return;
   }
   if (!m_store.upsert) {
     LOG(WARNING) << "[MeshChunkHandler] Could not access scene repository.";
+    countRefused();
     return;
   }
   const auto id = MeshSettingsEntry::readId(entry);
@@ -87,10 +89,13 @@ void MeshChunkHandler::giveEntry(ChunkEntry entry) {
     mesh->MeshId = MeshSettingsEntry::readMeshId(entry);
   }
   if (!MeshSettingsEntry::readInto(entry, *mesh)) {
+    countRefused();
     return;
   }
-  LOG_IF(WARNING, !m_store.upsert(std::move(mesh))) << "[MeshChunkHandler] Upsert of mesh settings failed! (ID="
-                                                    << id.value << ")";
+  if (!m_store.upsert(std::move(mesh))) {
+    LOG(WARNING) << "[MeshChunkHandler] Upsert of mesh settings failed! (ID=" << id.value << ")";
+    countRefused();
+  }
 }
 
 }  // namespace pryden::shared

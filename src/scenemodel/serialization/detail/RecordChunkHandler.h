@@ -23,6 +23,7 @@ public:
   void beginGiving() override {
     m_isGiving = true;
     m_isTaking = false;
+    m_refusedCount = 0;
   }
   std::uint32_t getEntryMagic() const override { return Entry::magic(); }
   std::uint32_t getEntrySize() const override { return Entry::size; }
@@ -31,8 +32,13 @@ public:
 
   bool isTaking() const { return m_isTaking; }
   bool isGiving() const { return m_isGiving; }
+  // Entries of the last receive that were not stored: damaged, failing their checks, or refused
+  // by the store. A receiver reports them rather than answering the whole body as stored.
+  std::uint32_t getRefusedCount() const { return m_refusedCount; }
 
 protected:
+  void countRefused() { ++m_refusedCount; }
+
   RecordChunkHandler() = default;
   explicit RecordChunkHandler(std::vector<std::shared_ptr<const Record>> records) : m_records(std::move(records)) {}
 
@@ -42,6 +48,7 @@ protected:
 private:
   bool m_isTaking = false;
   bool m_isGiving = false;
+  std::uint32_t m_refusedCount = 0;
 };
 
 }  // namespace pryden::shared::detail
