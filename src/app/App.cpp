@@ -230,9 +230,12 @@ bool App::run() {
     AppAnalytics::Setup setup;
     setup.gl = currentGlDriverSnapshot();
     setup.options = analyticsOptionsFromSettings(m_settings->applicationSettings);
-    AppAnalytics::initializeAnalytics(
-        0, [](FinishedRenderHook) {}, m_versionInformation, AnalyticsConsent::permission(m_consent), std::move(setup));
+    AppAnalytics::initializeAnalytics(0, parts.setFinishedRenderHook, m_versionInformation,
+                                      AnalyticsConsent::permission(m_consent), std::move(setup));
     engine->run({});
+    if (parts.setFinishedRenderHook) {
+      parts.setFinishedRenderHook({});
+    }
     AppAnalytics::releaseAnalytics();
   }
   ShutdownSignals::setRequestHandler(nullptr);

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "app/RenderSceneReport.h"
 #include "app/windows/DeveloperLightTools.h"
 #include "engine/EngineFramePresentation.h"
 #include "engine/RendererComponents.h"
 #include "engine/RendererFrameHost.h"
 #include "engine/SceneApiAdapter.h"
 #include "renderer/core/PrydenRenderer.h"
+#include "renderer/core/RenderSceneView.h"
 
 namespace pryden {
 
@@ -59,6 +61,25 @@ StandaloneEngineParts makeStandaloneEngineParts(shared::RenderRequestBroker& bro
   if (renderer.renderer != nullptr) {
     parts.debugDefines = std::make_shared<RendererDebugDefines>(*renderer.renderer);
   }
+  parts.setFinishedRenderHook = [target = renderer.renderer](std::function<void(const IReportedScene*)> hook) {
+    if (target == nullptr) {
+      return;
+    }
+    if (!hook) {
+      target->setRequestFinishedCallback({});
+      return;
+    }
+    target->setRequestFinishedCallback([hook = std::move(hook)](ICompositionScene& scene) {
+      // The renderer hands its own view of the render scene; any other scene reports nothing.
+      const auto* view = dynamic_cast<const RenderSceneView*>(&scene);
+      if (view == nullptr) {
+        hook(nullptr);
+        return;
+      }
+      const RenderSceneReport report(view->getScene());
+      hook(&report);
+    });
+  };
   // The engine owns the presentation: the pointer lives as long as the engine it is bound to.
   parts.bindEngine = [host](PrydenEngine& engine) {
     host->bind(RendererFrameHostBindings{

@@ -16,6 +16,7 @@ class RenderRequestBroker;
 namespace pryden {
 
 class IDebugDefineToggle;
+class IReportedScene;
 
 struct StandaloneEngineParts {
   EngineComponents components;
@@ -26,6 +27,10 @@ struct StandaloneEngineParts {
   // the renderer inside the components, so it may be used only while the engine they went into
   // lives (the engine's user interface keeps it). Empty when the parts have no such renderer.
   std::shared_ptr<IDebugDefineToggle> debugDefines;
+  // Sets the renderer's finished-render hook (an empty one clears it): after each render request
+  // it finished, the renderer's scene is handed to it. Acts on the renderer inside the components,
+  // like debugDefines; a no-op when the parts have no renderer.
+  std::function<void(std::function<void(const IReportedScene*)>)> setFinishedRenderHook;
 };
 
 // The broker must outlive the engine the parts are given to.
