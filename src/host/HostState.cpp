@@ -10,6 +10,7 @@ HostState& HostState::instance() {
 void HostState::reset() {
   std::lock_guard lock(m_mutex);
   m_refusedAppIds.clear();
+  m_refusedAllocations.clear();
   m_allAppDataRefused = false;
   m_multiInstanceAvailable = true;
   m_localTime.reset();
@@ -33,6 +34,20 @@ void HostState::setAllApplicationDataRefused(bool refused) {
 bool HostState::isApplicationDataRefused(Int32 appId) const {
   std::lock_guard lock(m_mutex);
   return m_allAppDataRefused || m_refusedAppIds.count(appId) != 0;
+}
+
+void HostState::setAllocationRefused(Int32 type, bool refused) {
+  std::lock_guard lock(m_mutex);
+  if (refused) {
+    m_refusedAllocations.insert(type);
+  } else {
+    m_refusedAllocations.erase(type);
+  }
+}
+
+bool HostState::isAllocationRefused(Int32 type) const {
+  std::lock_guard lock(m_mutex);
+  return m_refusedAllocations.count(type) != 0;
 }
 
 void HostState::setMultiInstanceLibraryAvailable(bool available) {

@@ -27,6 +27,10 @@ public:
   void setAllApplicationDataRefused(bool refused);
   bool isApplicationDataRefused(Int32 appId) const;
 
+  // Allocating a node of this type answers none (the host is out of memory for it).
+  void setAllocationRefused(Int32 type, bool refused);
+  bool isAllocationRefused(Int32 type) const;
+
   // Whether the host's multi-instance library can be reached; without it an instance object has no
   // copies to give out.
   void setMultiInstanceLibraryAvailable(bool available);
@@ -50,6 +54,7 @@ private:
 
   mutable std::mutex m_mutex;
   std::set<Int32> m_refusedAppIds;
+  std::set<Int32> m_refusedAllocations;
   bool m_allAppDataRefused = false;
   bool m_multiInstanceAvailable = true;
   std::optional<DateTime> m_localTime;

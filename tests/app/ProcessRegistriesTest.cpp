@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "detail/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 

@@ -41,7 +41,7 @@ void forEachObject(BaseObject* first, Visit&& visit) {
 }  // namespace
 
 BaseDocument* BaseDocument::Alloc() {
-  return static_cast<BaseDocument*>(NodeFactory::create(NodeTypes::find(kTypeDocument)));
+  return static_cast<BaseDocument*>(NodeFactory::allocate(kTypeDocument, NodeKind::Document, "BaseDocument::Alloc"));
 }
 
 void BaseDocument::Free(BaseDocument*& document) {

@@ -17,6 +17,9 @@ BaseList2D::BaseList2D(std::shared_ptr<const NodeTypeInfo> type)
 }
 
 BaseList2D::~BaseList2D() {
+  if (m_nodeData) {
+    m_nodeData->Free(this);
+  }
   setCountingChanges(false);
   m_anchor->target = nullptr;
   m_data.setObserver(nullptr, 0);
@@ -179,16 +182,26 @@ C4DAtom* BaseList2D::cloneAtom(Int32 flags) const {
 }
 
 BaseList2D* BaseList2D::cloneWith(const BaseList2D& node, CloneContext& context) {
-  BaseList2D* copy = NodeFactory::create(node.typeInfoPointer());
-  if (copy == nullptr) {
+  std::unique_ptr<BaseList2D> copy(NodeFactory::create(node.typeInfoPointer()));
+  if (!copy) {
     return nullptr;
   }
   copy->setCountingChanges(false);
   node.copyOwnStateTo(*copy, context.flags);
-  context.copies[&node] = copy;
-  node.copyStructureTo(*copy, context);
-  copy->setCountingChanges(true);
-  return copy;
+  // The plug-in's data: a new one through the type's allocator, then the source's copy hook.
+  if (node.m_nodeData) {
+    if (!NodeFactory::attachPluginData(*copy) ||
+        (copy->m_nodeData && !node.m_nodeData->CopyTo(copy->m_nodeData.get(), const_cast<BaseList2D*>(&node),
+                                                      copy.get(), context.flags, nullptr))) {
+      LOG(WARNING) << "[Host] GetClone: the plug-in data of type " << node.GetType() << " could not be copied";
+      return nullptr;
+    }
+  }
+  BaseList2D* made = copy.release();
+  context.copies[&node] = made;
+  node.copyStructureTo(*made, context);
+  made->setCountingChanges(true);
+  return made;
 }
 
 std::unique_ptr<BaseList2D> BaseList2D::snapshotOf(const BaseList2D& node) {

@@ -101,6 +101,10 @@ public:
   void setSelected(bool selected);
   // The layer link as stored, for writers.
   const BaseLink& layerLink() const { return m_layer; }
+  // The name a document file gave the node to be linked by (the test host's, not the host's); a
+  // copy of the node has none.
+  const String& fileReference() const { return m_fileReference; }
+  void setFileReference(const String& reference) { m_fileReference = reference; }
 
   // ILinkTarget
   BaseList2D* linkNode() override { return this; }
@@ -111,6 +115,7 @@ public:
 protected:
   explicit BaseList2D(std::shared_ptr<const NodeTypeInfo> type);
 
+  NodeData* pluginData() const override { return m_nodeData.get(); }
   Bool readParameter(const DescID& id, GeData& data) const override;
   Bool writeParameter(const DescID& id, const GeData& data) override;
   C4DAtom* cloneAtom(Int32 flags) const override;
@@ -141,6 +146,7 @@ private:
   std::unique_ptr<NodeData> m_nodeData;
   std::shared_ptr<LinkAnchor> m_anchor;
   bool m_selected = false;
+  String m_fileReference;
 };
 
 // The state of one GetClone: its flags and the copies made so far, by original.

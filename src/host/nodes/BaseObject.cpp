@@ -28,12 +28,7 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-  const auto info = NodeTypes::find(type);
-  if (!info || info->kind != NodeKind::Object) {
-    LOG(WARNING) << "[Host] BaseObject::Alloc: " << type << " is no object type";
-    return nullptr;
-  }
-  return static_cast<BaseObject*>(NodeFactory::create(info));
+  return static_cast<BaseObject*>(NodeFactory::allocate(type, NodeKind::Object, "BaseObject::Alloc"));
 }
 
 void BaseObject::Free(BaseObject*& object) {

@@ -10,12 +10,7 @@
 namespace kvhost {
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-  const auto info = NodeTypes::find(type);
-  if (!info || info->kind != NodeKind::Tag) {
-    LOG(WARNING) << "[Host] BaseTag::Alloc: " << type << " is no tag type";
-    return nullptr;
-  }
-  return static_cast<BaseTag*>(NodeFactory::create(info));
+  return static_cast<BaseTag*>(NodeFactory::allocate(type, NodeKind::Tag, "BaseTag::Alloc"));
 }
 
 void BaseTag::Free(BaseTag*& tag) {

@@ -2,22 +2,72 @@
 
 #include <algorithm>
 
+#include "host/nodes/Description.h"
+#include "host/nodes/GeListNode.h"
+#include "host/nodes/NodeData.h"
+
 namespace kvhost {
+namespace {
+
+// Every atom is a list node (GeListNode is the only class deriving from C4DAtom); the plug-in's
+// operations take the node as that.
+GeListNode* asListNode(const C4DAtom* atom) { return static_cast<GeListNode*>(const_cast<C4DAtom*>(atom)); }
+
+}  // namespace
 
 C4DAtom::C4DAtom(std::shared_ptr<const NodeTypeInfo> type) : m_type(std::move(type)) {}
 
 C4DAtom::~C4DAtom() = default;
 
-Bool C4DAtom::GetParameter(const DescID& id, GeData& data, Int32 /*flags*/) const {
-  // The one place parameters are read: the plug-in interface lets a node's plug-in data answer here
-  // before the node's own storage.
+Bool C4DAtom::GetParameter(const DescID& id, GeData& data, Int32 flags) const {
   data.Free();
+  if (NodeData* plugin = pluginData()) {
+    Int32 answered = flags;
+    if (!plugin->GetDParameter(asListNode(this), id, data, answered)) {
+      data.Free();
+      return false;
+    }
+    if (answered & kParameterRead) {
+      return true;
+    }
+    data.Free();
+  }
   return readParameter(id, data);
 }
 
-Bool C4DAtom::SetParameter(const DescID& id, const GeData& data, Int32 /*flags*/) {
-  // As for reads, plug-in data get the write first once the plug-in interface is there.
+Bool C4DAtom::SetParameter(const DescID& id, const GeData& data, Int32 flags) {
+  if (NodeData* plugin = pluginData()) {
+    Int32 answered = flags;
+    if (!plugin->SetDParameter(asListNode(this), id, data, answered)) {
+      return false;
+    }
+    if (answered & kParameterSet) {
+      return true;
+    }
+  }
   return writeParameter(id, data);
+}
+
+Bool C4DAtom::GetDescription(Description* description, Int32 flags) {
+  if (description == nullptr) {
+    return false;
+  }
+  if (NodeData* plugin = pluginData()) {
+    Int32 answered = flags;
+    if (!plugin->GetDDescription(asListNode(this), description, answered)) {
+      return false;
+    }
+    if (answered & kDescFlagsLoaded) {
+      return true;
+    }
+  }
+  return description->LoadDescription(GetType());
+}
+
+Bool C4DAtom::GetEnabling(const DescID& id, const GeData& value, Int32 flags,
+                          const BaseContainer* itemDescription) const {
+  NodeData* plugin = pluginData();
+  return plugin == nullptr || plugin->GetDEnabling(asListNode(this), id, value, flags, itemDescription);
 }
 
 Bool C4DAtom::readParameter(const DescID& /*id*/, GeData& /*data*/) const { return false; }
@@ -26,7 +76,8 @@ Bool C4DAtom::writeParameter(const DescID& /*id*/, const GeData& /*data*/) { ret
 
 Bool C4DAtom::Message(Int32 id, void* data) {
   m_messages.push_back({id, data});
-  return true;
+  NodeData* plugin = pluginData();
+  return plugin == nullptr || plugin->Message(asListNode(this), id, data);
 }
 
 C4DAtom* C4DAtom::GetClone(Int32 flags) const { return cloneAtom(flags); }

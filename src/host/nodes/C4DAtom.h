@@ -11,6 +11,10 @@
 
 namespace kvhost {
 
+class Description;
+class GeListNode;
+class NodeData;
+
 // A message a node received, as recorded for tests.
 struct MessageRecord {
   Int32 id = 0;
@@ -35,18 +39,32 @@ public:
   Int32 GetType() const { return m_type->id; }
   Bool IsInstanceOf(Int32 type) const { return m_type->isInstanceOf(type); }
 
-  // Reads a parameter. It is readable when the node stores it (in its container, for a one-level id
-  // whose first id names the entry); a parameter that cannot be read leaves `data` empty and answers
-  // false. The flags are the host's; this layer reads none of them.
+  // Reads a parameter. A node with plug-in data asks it first (NodeData::GetDParameter): a refusal
+  // fails the read, an answer is the value; otherwise the parameter is readable when the node stores
+  // it (in its container, for a one-level id whose first id names the entry). A parameter that
+  // cannot be read leaves `data` empty and answers false. The flags are handed to the plug-in data.
   Bool GetParameter(const DescID& id, GeData& data, Int32 flags = 0) const;
-  // Writes a parameter (into the container for a one-level id); false for an id it cannot take.
+  // Writes a parameter: the plug-in data first (as for reads), then into the container for a
+  // one-level id; false for an id it cannot take.
   Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = 0);
 
-  // Delivers a message to the node; it is recorded and answered true.
+  // Delivers a message to the node: it is recorded, then answered by the node's plug-in data (true
+  // for a node without).
   Bool Message(Int32 id, void* data = nullptr);
 
+  // Fills `description` with the node's description (name ours): the plug-in data's
+  // GetDDescription, and unless it marked the description loaded, the description resource
+  // registered for the node's type. False for a null description, a refusal, or a type without a
+  // description resource.
+  Bool GetDescription(Description* description, Int32 flags = 0);
+  // Whether a parameter can be edited (name ours): the plug-in data's answer, true without.
+  Bool GetEnabling(const DescID& id, const GeData& value, Int32 flags = 0,
+                   const BaseContainer* itemDescription = nullptr) const;
+
   // A copy of the node (the caller owns it) with what the copy flags (kCopy...) keep; none for a node
-  // that cannot be copied here (a document).
+  // that cannot be copied here (a document). A node with plug-in data gets new data through its
+  // type's allocator and Init, then the source's CopyTo; when that fails the node is left out of the
+  // copy (logged), so a copy of it alone is none.
   C4DAtom* GetClone(Int32 flags) const;
 
   UInt32 GetDirty(Int32 mask) const;
@@ -69,6 +87,8 @@ public:
 protected:
   explicit C4DAtom(std::shared_ptr<const NodeTypeInfo> type);
 
+  // The node's plug-in data, none for a node of a built-in type (BaseList2D holds it).
+  virtual NodeData* pluginData() const { return nullptr; }
   virtual Bool readParameter(const DescID& id, GeData& data) const;
   virtual Bool writeParameter(const DescID& id, const GeData& data);
   virtual C4DAtom* cloneAtom(Int32 flags) const;

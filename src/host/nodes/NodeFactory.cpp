@@ -11,7 +11,10 @@
 #include "host/nodes/RenderData.h"
 #include "host/nodes/SelectionTag.h"
 #include "host/nodes/TextureTag.h"
+#include "host/nodes/PreferenceNode.h"
 #include "host/nodes/VariableTag.h"
+#include "host/HostState.h"
+#include "logging/Log.h"
 
 namespace kvhost {
 
@@ -40,8 +43,71 @@ BaseList2D* NodeFactory::create(std::shared_ptr<const NodeTypeInfo> type) {
     case NodeKind::RenderData: return new RenderData(std::move(type));
     case NodeKind::SceneHook: return new BaseSceneHook(std::move(type));
     case NodeKind::Document: return new BaseDocument(std::move(type));
+    case NodeKind::PreferencePage: return new PreferenceNode(std::move(type));
   }
   return nullptr;
+}
+
+namespace {
+
+const char* kindName(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Object: return "object";
+    case NodeKind::Tag: return "tag";
+    case NodeKind::Material: return "material";
+    case NodeKind::Shader: return "shader";
+    case NodeKind::VideoPost: return "video post";
+    case NodeKind::Multipass: return "multipass";
+    case NodeKind::Layer: return "layer";
+    case NodeKind::RenderData: return "render data";
+    case NodeKind::SceneHook: return "scene hook";
+    case NodeKind::Document: return "document";
+    case NodeKind::PreferencePage: return "preference page";
+  }
+  return "node";
+}
+
+}  // namespace
+
+BaseList2D* NodeFactory::allocate(Int32 type, NodeKind kind, const char* operation) {
+  auto info = NodeTypes::find(type);
+  if (!info || info->kind != kind) {
+    LOG(WARNING) << "[Host] " << operation << ": " << type << " is no " << kindName(kind) << " type";
+    return nullptr;
+  }
+  if (HostState::instance().isAllocationRefused(type)) {
+    LOG(WARNING) << "[Host] " << operation << ": the host cannot allocate a node of type " << type;
+    return nullptr;
+  }
+  return make(std::move(info));
+}
+
+BaseList2D* NodeFactory::make(std::shared_ptr<const NodeTypeInfo> type) {
+  std::unique_ptr<BaseList2D> node(create(std::move(type)));
+  if (!node || !attachPluginData(*node)) {
+    return nullptr;
+  }
+  return node.release();
+}
+
+bool NodeFactory::attachPluginData(BaseList2D& node) {
+  const NodeDataAllocator allocator = node.typeInfo().allocator;
+  if (allocator == nullptr) {
+    return true;
+  }
+  std::unique_ptr<NodeData> data(allocator());
+  if (!data) {
+    LOG(WARNING) << "[Host] the allocator of type " << node.GetType() << " gave no plug-in data";
+    return false;
+  }
+  NodeData* plugin = data.get();
+  node.setNodeData(std::move(data));
+  if (!plugin->Init(&node)) {
+    LOG(WARNING) << "[Host] the plug-in data of type " << node.GetType() << " refused its Init";
+    node.setNodeData(nullptr);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kvhost

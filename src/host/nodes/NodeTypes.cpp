@@ -8,7 +8,7 @@
 namespace kvhost {
 namespace {
 
-std::shared_ptr<const NodeTypeInfo> make(Int32 id, NodeKind kind, const String& name, std::vector<Int32> bases,
+std::shared_ptr<NodeTypeInfo> make(Int32 id, NodeKind kind, const String& name, std::vector<Int32> bases,
                                          bool registered) {
   if (kind == NodeKind::Object && id != kObjectBase &&
       std::find(bases.begin(), bases.end(), kObjectBase) == bases.end()) {
@@ -85,13 +85,17 @@ std::shared_ptr<const NodeTypeInfo> NodeTypes::describe(Int32 type, NodeKind kin
   return make(type, kind, String("Unregistered ") + String::IntToString(type), bases, false);
 }
 
-bool NodeTypes::registerType(Int32 type, NodeKind kind, const String& name, const std::vector<Int32>& bases) {
+bool NodeTypes::registerType(Int32 type, NodeKind kind, const String& name, const std::vector<Int32>& bases,
+                             NodeDataAllocator allocator, const String& descriptionName) {
   Table& t = table();
   if (type == 0 || t.builtIn.count(type) != 0) {
     return false;
   }
+  auto info = make(type, kind, name, bases, true);
+  info->allocator = allocator;
+  info->descriptionName = descriptionName;
   std::unique_lock lock(t.mutex);
-  t.registered[type] = make(type, kind, name, bases, true);
+  t.registered[type] = std::move(info);
   return true;
 }
 

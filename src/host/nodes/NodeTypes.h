@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/nodes/NodeData.h"
 #include "host/values/String.h"
 
 namespace kvhost {
@@ -59,18 +60,33 @@ inline constexpr Int32 kCopyDocument = 0x400;
 inline constexpr Int32 kCopyNoTags = 0x20000;     // tags are not copied (point and polygon data are)
 
 // What kind of node a type makes; nodes of one kind share lists.
-enum class NodeKind { Object, Tag, Material, Shader, VideoPost, Multipass, Layer, RenderData, SceneHook, Document };
+enum class NodeKind {
+  Object,
+  Tag,
+  Material,
+  Shader,
+  VideoPost,
+  Multipass,
+  Layer,
+  RenderData,
+  SceneHook,
+  Document,
+  PreferencePage,  // a page of the host's preferences that a plug-in registered
+};
 
 // One node type: its id, kind, name and the types it is also an instance of. Built-in types are
 // known from the start; plug-in types are registered (the plug-in interface does so at
-// registration). A node of a type nobody registered can still be made by a fixture; it gets a
-// description of its own with the name "Unregistered " and the id.
+// registration) with the allocator of their plug-in data and the name of their description
+// resource. A node of a type nobody registered can still be made by a fixture; it gets a
+// description of its own with the name "Unregistered " and the id, and no plug-in data.
 struct NodeTypeInfo {
   Int32 id = 0;
   NodeKind kind = NodeKind::Object;
   String name;
   std::vector<Int32> bases;  // besides the type itself and 110050
   bool registered = false;
+  NodeDataAllocator allocator = nullptr;
+  String descriptionName;
 
   bool isInstanceOf(Int32 type) const;
 };
@@ -92,7 +108,8 @@ public:
   static std::shared_ptr<const NodeTypeInfo> describe(Int32 type, NodeKind kind, const std::vector<Int32>& bases = {});
   // Registers a plug-in type (replacing an earlier registration of the id); false for id 0 or a
   // built-in id.
-  static bool registerType(Int32 type, NodeKind kind, const String& name, const std::vector<Int32>& bases = {});
+  static bool registerType(Int32 type, NodeKind kind, const String& name, const std::vector<Int32>& bases = {},
+                           NodeDataAllocator allocator = nullptr, const String& descriptionName = {});
   // Forgets every registered plug-in type; the built-in ones stay.
   static void resetRegistrations();
 };

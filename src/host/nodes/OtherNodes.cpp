@@ -10,12 +10,7 @@ namespace {
 
 template <typename Node>
 Node* allocRegistered(Int32 type, NodeKind kind, const char* operation) {
-  const auto info = NodeTypes::find(type);
-  if (!info || info->kind != kind) {
-    LOG(WARNING) << "[Host] " << operation << ": " << type << " is no known type of this kind";
-    return nullptr;
-  }
-  return static_cast<Node*>(NodeFactory::create(info));
+  return static_cast<Node*>(NodeFactory::allocate(type, kind, operation));
 }
 
 template <typename Node>

@@ -25,7 +25,10 @@ PolygonObject* PolygonObject::Alloc(Int32 pointCount, Int32 polygonCount) {
     LOG(WARNING) << "[Host] PolygonObject::Alloc: negative size " << pointCount << ", " << polygonCount;
     return nullptr;
   }
-  auto* object = static_cast<PolygonObject*>(NodeFactory::create(NodeTypes::find(kObjectPolygon)));
+  auto* object = static_cast<PolygonObject*>(NodeFactory::allocate(kObjectPolygon, NodeKind::Object, "PolygonObject::Alloc"));
+  if (object == nullptr) {
+    return nullptr;
+  }
   object->setCountingChanges(false);
   const bool sized = object->ResizeObject(pointCount, polygonCount);
   object->setCountingChanges(true);

@@ -28,7 +28,10 @@ VariableTag* VariableTag::Alloc(Int32 type, Int32 count) {
     LOG(WARNING) << "[Host] VariableTag::Alloc: type " << type << " with " << count << " elements";
     return nullptr;
   }
-  auto* tag = static_cast<VariableTag*>(NodeFactory::create(NodeTypes::find(type)));
+  auto* tag = static_cast<VariableTag*>(NodeFactory::allocate(type, NodeKind::Tag, "VariableTag::Alloc"));
+  if (tag == nullptr) {
+    return nullptr;
+  }
   tag->setCountingChanges(false);
   const bool sized = tag->Resize(count);
   tag->setCountingChanges(true);

@@ -11,6 +11,7 @@ using UInt32 = std::uint32_t;
 using Int64 = std::int64_t;
 using UInt64 = std::uint64_t;
 using Int = std::int64_t;
+using UInt = std::uint64_t;
 using UChar = std::uint8_t;
 using UInt16 = std::uint16_t;
 using Float = double;

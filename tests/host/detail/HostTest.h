@@ -4,20 +4,22 @@
 
 #include "host/HostState.h"
 #include "host/nodes/NodeTypes.h"
+#include "host/scenario/HostScenario.h"
 
 namespace kvhost::test {
 
 // Every host test starts and ends with the host's defaults: no injected refusals, no fixed time, no
-// registered plug-in types, no active document.
+// registered plug-in types or plug-ins, no records, no active document.
 class HostTest : public ::testing::Test {
 protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
+  void SetUp() override { HostScenario::resetHost(); }
+  void TearDown() override { HostScenario::resetHost(); }
+};
 
-  static void reset() {
-    HostState::instance().reset();
-    NodeTypes::resetRegistrations();
-  }
+// A test with its own scenario (which resets the host when it starts and ends).
+class ScenarioTest : public ::testing::Test {
+protected:
+  HostScenario host;
 };
 
 }  // namespace kvhost::test

@@ -1,4 +1,4 @@
-#include "detail/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <cerrno>
 

@@ -1,0 +1,270 @@
+// kvhost: the test host program. It loads a plug-in module, runs its lifecycle and what the
+// options ask for, and writes what the host captured.
+//
+//   kvhost [--plugin <module>] [--document <file>] [--command <id>[:<sub-id>]]... [--timers <ms>]
+//          [--host-version <n>] [--interface-version <n>] [--version-type <n>] [--program <name>]
+//          [--host-arg <text>]... [--prefs <file>] [--plugin-folder <folder>]
+//          [--host-folder <kind>=<folder>]... [--threads <n>] [--capture <file>|-]
+//
+// The order of a run (HostScenario's, written down there): the host facts and the world
+// preferences (--prefs, a container in the document file's "kvhost-preferences" form) are set
+// first; then the module starts (action 1, message 0, message 1, message 1002 with the --host-arg
+// texts, action 2, message 1001188); then --document is loaded and made active, the --command
+// runs are made in the order given, the timers run for --timers milliseconds of the host's fake
+// clock (polled every millisecond); then message 1001084 and action 3. The capture (HostScenario's
+// "kvhost-capture" form, with the host's log lines under "log") is written last, also after a
+// failure.
+//
+// Exit codes: 0 success; 1 the options cannot be used; 2 the module cannot be loaded or has no
+// c4d_main; 3 the module refuses to initialise or to start; 4 the document file is refused; 5 the
+// preference file is refused; 6 the capture cannot be written. A failure prints one line naming the
+// cause to standard error.
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/scenario/DocumentFile.h"
+#include "host/scenario/HostScenario.h"
+#include "logging/CaptureSink.h"
+#include "logging/LogWorker.h"
+
+namespace {
+
+using kvhost::Int32;
+using kvhost::Int64;
+
+struct CommandRequest {
+  Int32 id = 0;
+  std::optional<Int32> subId;
+};
+
+struct Options {
+  std::string plugin;
+  std::string document;
+  std::vector<CommandRequest> commands;
+  Int64 timers = 0;
+  std::optional<Int32> hostVersion;
+  std::optional<Int32> interfaceVersion;
+  std::optional<Int32> versionType;
+  std::optional<std::string> program;
+  std::vector<std::string> hostArguments;
+  std::string prefs;
+  std::optional<std::string> pluginFolder;
+  std::vector<std::pair<Int32, std::string>> hostFolders;
+  std::optional<Int32> threads;
+  std::string capture;
+  bool help = false;
+};
+
+constexpr const char* kUsage =
+    "usage: kvhost [--plugin <module>] [--document <file>] [--command <id>[:<sub-id>]]... [--timers <ms>]\n"
+    "              [--host-version <n>] [--interface-version <n>] [--version-type <n>] [--program <name>]\n"
+    "              [--host-arg <text>]... [--prefs <file>] [--plugin-folder <folder>]\n"
+    "              [--host-folder <kind>=<folder>]... [--threads <n>] [--capture <file>|-]\n";
+
+template <typename Number>
+bool readNumber(std::string_view text, Number& value) {
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && status == std::errc() && end == text.data() + text.size();
+}
+
+// The options; false with the reason.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      error = "the option " + std::string(option) + " needs a value (or is unknown)";
+      return false;
+    }
+    const std::string_view value = argv[++i];
+    const auto number = [&](auto& target) {
+      if (!readNumber(value, target)) {
+        error = "the option " + std::string(option) + " takes a number, not '" + std::string(value) + "'";
+        return false;
+      }
+      return true;
+    };
+    if (option == "--plugin") {
+      options.plugin = value;
+    } else if (option == "--document") {
+      options.document = value;
+    } else if (option == "--command") {
+      CommandRequest request;
+      const auto colon = value.find(':');
+      Int32 subId = 0;
+      if (!readNumber(value.substr(0, colon), request.id) ||
+          (colon != std::string_view::npos && !readNumber(value.substr(colon + 1), subId))) {
+        error = "--command takes <id> or <id>:<sub-id>, not '" + std::string(value) + "'";
+        return false;
+      }
+      if (colon != std::string_view::npos) {
+        request.subId = subId;
+      }
+      options.commands.push_back(request);
+    } else if (option == "--timers") {
+      if (!number(options.timers)) {
+        return false;
+      }
+      if (options.timers < 0) {
+        error = "--timers takes milliseconds of 0 or more";
+        return false;
+      }
+    } else if (option == "--host-version") {
+      Int32 n = 0;
+      if (!number(n)) {
+        return false;
+      }
+      options.hostVersion = n;
+    } else if (option == "--interface-version") {
+      Int32 n = 0;
+      if (!number(n)) {
+        return false;
+      }
+      options.interfaceVersion = n;
+    } else if (option == "--version-type") {
+      Int32 n = 0;
+      if (!number(n)) {
+        return false;
+      }
+      options.versionType = n;
+    } else if (option == "--program") {
+      options.program = std::string(value);
+    } else if (option == "--host-arg") {
+      options.hostArguments.emplace_back(value);
+    } else if (option == "--prefs") {
+      options.prefs = value;
+    } else if (option == "--plugin-folder") {
+      options.pluginFolder = std::string(value);
+    } else if (option == "--host-folder") {
+      const auto equals = value.find('=');
+      Int32 kind = 0;
+      if (equals == std::string_view::npos || !readNumber(value.substr(0, equals), kind)) {
+        error = "--host-folder takes <kind>=<folder>, not '" + std::string(value) + "'";
+        return false;
+      }
+      options.hostFolders.emplace_back(kind, std::string(value.substr(equals + 1)));
+    } else if (option == "--threads") {
+      Int32 n = 0;
+      if (!number(n)) {
+        return false;
+      }
+      options.threads = n;
+    } else if (option == "--capture") {
+      options.capture = value;
+    } else {
+      error = "unknown option " + std::string(option);
+      return false;
+    }
+  }
+  return true;
+}
+
+int fail(int code, const std::string& cause) {
+  std::fprintf(stderr, "kvhost: %s\n", cause.c_str());
+  return code;
+}
+
+// Runs the host; the exit code, with the cause of a failure.
+int run(kvhost::HostScenario& host, const Options& options, std::string& cause) {
+  if (options.hostVersion) host.setHostVersion(*options.hostVersion);
+  if (options.interfaceVersion) host.setInterfaceVersion(*options.interfaceVersion);
+  if (options.versionType) host.setVersionType(*options.versionType);
+  if (options.program) host.setExecutablePath(kvhost::Filename(kvhost::String(*options.program)));
+  if (options.pluginFolder) host.setPluginFolder(kvhost::Filename(kvhost::String(*options.pluginFolder)));
+  for (const auto& [kind, folder] : options.hostFolders) {
+    host.setHostFolder(kind, kvhost::Filename(kvhost::String(folder)));
+  }
+  if (options.threads) host.setHardwareThreadCount(*options.threads);
+  host.setHostArguments(options.hostArguments);
+  host.useFakeClock();
+  if (!options.prefs.empty()) {
+    kvhost::DocumentFileError error;
+    auto preferences = kvhost::DocumentFile::loadPreferences(options.prefs, error);
+    if (!preferences) {
+      cause = "the preference file " + options.prefs + " is refused: " + error.text();
+      return 5;
+    }
+    host.worldPreferences() = *preferences;
+  }
+  if (!options.plugin.empty()) {
+    if (!host.loadModule(options.plugin, cause)) {
+      return 2;
+    }
+    if (!host.startModule(cause)) {
+      cause = options.plugin + ": " + cause;
+      return 3;
+    }
+  }
+  if (!options.document.empty()) {
+    std::string error;
+    if (host.loadDocument(options.document, error) == nullptr) {
+      cause = "the document " + options.document + " is refused: " + error;
+      return 4;
+    }
+  }
+  for (const CommandRequest& command : options.commands) {
+    host.runCommand(command.id, command.subId);
+  }
+  if (options.timers > 0) {
+    host.runTimers(options.timers);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, options, error)) {
+    std::fputs(kUsage, stderr);
+    return fail(1, error);
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // What the host logs goes into the capture, not onto the terminal.
+  auto log = std::make_shared<quillo::logging::CaptureSink>();
+  quillo::logging::LogWorker::start().addSink(log);
+
+  std::string cause;
+  int code = 0;
+  std::string capture;
+  {
+    kvhost::HostScenario host;
+    code = run(host, options, cause);
+    host.endModule();
+    quillo::logging::LogWorker::instance()->flush();
+    std::vector<std::string> lines;
+    for (const auto& message : log->messages()) {
+      lines.push_back(std::string(quillo::logging::levelName(message.level)) + " " + message.text);
+    }
+    capture = host.capture(lines);
+  }
+  quillo::logging::LogWorker::shutdown();
+  if (!options.capture.empty()) {
+    if (options.capture == "-") {
+      std::fwrite(capture.data(), 1, capture.size(), stdout);
+    } else {
+      std::ofstream out(options.capture, std::ios::binary | std::ios::trunc);
+      out << capture;
+      out.close();
+      if (!out && code == 0) {
+        return fail(6, "the capture cannot be written to " + options.capture);
+      }
+    }
+  }
+  return code == 0 ? 0 : fail(code, cause);
+}

@@ -1,0 +1,133 @@
+#include "host/scenario/DocumentFile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "host/scenario/detail/DocumentReader.h"
+#include "host/scenario/detail/DocumentWriter.h"
+#include "host/scenario/detail/FormReader.h"
+#include "host/scenario/detail/JsonText.h"
+#include "logging/Log.h"
+
+namespace kvhost {
+namespace {
+
+using web::json::value;
+
+// The JSON of a text; false with the parser's reason at "$".
+bool parseJson(std::string_view text, value& json, DocumentFileError& error) {
+  try {
+    json = value::parse(std::string(text));
+    return true;
+  } catch (const web::json::json_exception& e) {
+    error.path = "$";
+    error.reason = std::string("not JSON: ") + e.what();
+    return false;
+  }
+}
+
+bool readFile(const std::string& path, std::string& text, DocumentFileError& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error.path = "$";
+    error.reason = "the file " + path + " cannot be read";
+    return false;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  text = content.str();
+  return true;
+}
+
+void logRefusal(const std::string& what, const DocumentFileError& error) {
+  LOG(WARNING) << "[Host] " << what << " refused: " << error.text();
+}
+
+}  // namespace
+
+std::unique_ptr<BaseDocument> DocumentFile::read(std::string_view text, DocumentFileError& error) {
+  value json;
+  if (!parseJson(text, json, error)) {
+    logRefusal("document file", error);
+    return nullptr;
+  }
+  auto document = detail::DocumentReader().read(json, error);
+  if (!document) {
+    logRefusal("document file", error);
+  }
+  return document;
+}
+
+std::unique_ptr<BaseDocument> DocumentFile::load(const std::string& path, DocumentFileError& error) {
+  std::string text;
+  if (!readFile(path, text, error)) {
+    logRefusal("document file", error);
+    return nullptr;
+  }
+  return read(text, error);
+}
+
+std::string DocumentFile::write(const BaseDocument& document) {
+  return detail::jsonText(detail::DocumentWriter().write(document));
+}
+
+bool DocumentFile::save(const BaseDocument& document, const std::string& path, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << write(document);
+  out.close();
+  if (!out) {
+    error = "the file " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+std::optional<BaseContainer> DocumentFile::readPreferences(std::string_view text, DocumentFileError& error) {
+  value json;
+  if (!parseJson(text, json, error)) {
+    logRefusal("preference file", error);
+    return std::nullopt;
+  }
+  detail::FormReader form;
+  BaseContainer container;
+  std::string format;
+  Int32 version = 0;
+  bool read = form.object(json, "$", {"format", "version", "container"});
+  if (read) {
+    const value* f = detail::FormReader::member(json, "format");
+    const value* v = detail::FormReader::member(json, "version");
+    const value* c = detail::FormReader::member(json, "container");
+    read = (f ? form.text(*f, "$.format", format) : form.fail("$.format", "missing")) &&
+           (format == kPreferencesFormat ||
+            form.fail("$.format", "the format is '" + format + "', not '" + kPreferencesFormat + "'")) &&
+           (v ? form.int32(*v, "$.version", version) : form.fail("$.version", "missing")) &&
+           (version == kVersion || form.fail("$.version", "version " + std::to_string(version) + " is not read by this host")) &&
+           (c ? form.container(*c, "$.container", container) : form.fail("$.container", "missing"));
+  }
+  if (!read) {
+    error.path = form.faultPath();
+    error.reason = form.faultReason();
+    logRefusal("preference file", error);
+    return std::nullopt;
+  }
+  return container;
+}
+
+std::optional<BaseContainer> DocumentFile::loadPreferences(const std::string& path, DocumentFileError& error) {
+  std::string text;
+  if (!readFile(path, text, error)) {
+    logRefusal("preference file", error);
+    return std::nullopt;
+  }
+  return readPreferences(text, error);
+}
+
+std::string DocumentFile::writePreferences(const BaseContainer& container) {
+  value root = detail::orderedObject();
+  root["format"] = value::string(kPreferencesFormat);
+  root["version"] = value::number(kVersion);
+  root["container"] = detail::writeContainer(container, [](const BaseLink&) { return value::null(); });
+  return detail::jsonText(root);
+}
+
+}  // namespace kvhost

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/nodes/BaseDocument.h"
+
+namespace kvhost {
+
+// The first fault of a file that cannot be used: the JSON path of the value ("$" for the whole
+// file, "$.document.objects[1].tags[0].container.entries[2].value") and the reason.
+struct DocumentFileError {
+  std::string path;
+  std::string reason;
+
+  std::string text() const { return path + ": " + reason; }
+};
+
+// The document file: our own readable JSON form of a host document. The writer makes the same form
+// back, so a loaded file written again loads equal. A file that cannot be used is refused whole
+// with its first fault; nothing of it is kept (nodes a refused file made are freed again).
+//
+// Top level:
+//   {"format": "kvhost-document", "version": 1, "document": <document>}
+// Objects refuse keys they do not know; every key but "type" (where a kind has several types) may
+// be left out, which gives the default named here.
+//
+// Values. A container is {"id": <int, 0>, "entries": [<entry>...]}, its entries in the container's
+// order (ids may repeat). An entry is {"id": <int>} for an entry without value, else
+// {"id": <int>, "type": <type>, "value": <value>} with these types:
+//   "empty" (no value), "void" (a null pointer, no value), "int32", "int64" (integers), "float"
+//   (a number, or "nan", "inf", "-inf"), "time" ({"numerator": f, "denominator": f}), "vector"
+//   ([x, y, z]), "matrix" ({"off": v, "v1": v, "v2": v, "v3": v}), "bytes" (hexadecimal text),
+//   "string", "filename" (texts), "container" (a container), "link" (the reference of a node of
+//   the document, or null for an empty link), "marker" (hexadecimal text, null when unset), "uuid"
+//   ("8-4-4-4-12" hexadecimal), "gradient" ({"knots": [{"position": f, "color": v}...]}),
+//   "colorProfile" ({"kind": "sRGB" | "sGray" | "linearRGB" | "linearGray" | "other",
+//   "description", "vendor", "model", "copyright": texts}), "raw" ({"code": <type code>, "bytes":
+//   hex}: a value of a type the host keeps as bytes), "custom" ({"code": <custom type id>}: the
+//   default value of a registered custom type; the writer writes a custom value it has no form for
+//   so, and logs it).
+//
+// Every node has, where they apply:
+//   "type"       its type id (objects, tags, materials, shaders, video posts); a type nobody
+//                registered is made as a plain node of the kind, and "bases" (ints) names the
+//                types it counts as an instance of besides itself
+//   "name"       text, ""
+//   "ref"        the reference links name it by; unique in the file
+//   "guid"       "0x" and 16 hexadecimal digits; a new GUID when left out
+//   "bits"       int, 0
+//   "marker"     hexadecimal text ("" a marker without bytes); unset when left out
+//   "appData"    [{"id": <application id>, "bytes": hex}...]
+//   "layer"      the reference of a layer
+//   "container"  a container (left out: the node keeps what its type's Init gave it)
+//   "shaders"    [<shader>...], the node's shaders in order
+// A node of a registered plug-in type gets its plug-in data and Init as any allocation does; a
+// refusal refuses the file.
+//
+// Objects add: "matrix" (the local matrix, identity), "renderMode", "editorMode" (0, 1, 2; 2),
+// "enabled" (true), "uniqueIp" (0), "generatorVisible" (true), "tags" ([<tag>...]), "children"
+// ([<object>...]), "cache" and "deformCache" (an object: the root of that cache tree). Polygon
+// objects (types that are instances of 5100) add "points" ([[x, y, z]...]; left out: no point
+// data), "polygons" ([[a, b, c, d]...], c = d for a triangle; left out: no polygon data),
+// "polygonSelection" and "phongBreak" ([[first, last]...] ranges of indices; a phong-break
+// selection only when given), "phongNormals" ([[x, y, z]...], four per polygon). Their point and
+// polygon data tags are these keys, not tags. Instance objects (5126) add "instanceCopies"
+// ([{"matrix": m, "color": v}...]).
+// Tags add, by type: point data 5600 and polygon data 5604 on other objects, UVW 5671 and normals
+// 5711: "data" (one array per element: 3 numbers, 4 integers, 12 numbers (corners a to d, each u,
+// v, w) and 12 numbers (corners a to d, each x, y, z)); polygon selection 5673: "selection"
+// (ranges). A texture tag's material is the link in its container (1010).
+// Layers: "switches" ({"solo", "view", "render", "manager", "locked", "generators", "deformers",
+// "expressions", "animation": booleans, "color": v}, a new layer's when left out) and "children".
+// Render data: "videoPosts" ([<video post>...] in list order), "multipasses" ([<node>...]) and
+// "children".
+//
+// The document: "name", "path" (texts), "guid", "container", "objects", "materials", "layers" and
+// "renderData" (arrays of those nodes, in order), "active" ({"object", "tag", "material",
+// "renderData": references}) and "selected" ({"objects", "materials": arrays of references, each
+// node once}; the active object and material count as selected).
+//
+// Refused, with the path of the first fault and the reason: text that is not JSON; another format
+// or version; an unknown key, a key given twice; a value of the wrong kind; an unknown value type;
+// a number out of its range; arrays of the wrong size (vectors, matrices' rows, points, polygons,
+// tag data, phong normals); a type of another kind than its place (a tag type among the objects);
+// keys a node's kind does not have (points on an object that is no polygon object); a reference
+// used twice; a link, layer or selection naming a reference no node has, or a node of the wrong
+// kind; a node listed twice in a selection; a plug-in node whose Init refuses.
+class DocumentFile {
+public:
+  static constexpr const char* kFormat = "kvhost-document";
+  static constexpr Int32 kVersion = 1;
+  static constexpr const char* kPreferencesFormat = "kvhost-preferences";
+
+  // The document of a file's text; none with the first fault.
+  static std::unique_ptr<BaseDocument> read(std::string_view text, DocumentFileError& error);
+  static std::unique_ptr<BaseDocument> load(const std::string& path, DocumentFileError& error);
+  // The file's text for a document. Links to nodes outside the document are written as empty links
+  // (logged); nodes that are linked or selected get a reference (their own, else one made from
+  // their name).
+  static std::string write(const BaseDocument& document);
+  static bool save(const BaseDocument& document, const std::string& path, std::string& error);
+
+  // A container alone, as the world preferences are given to the test host:
+  //   {"format": "kvhost-preferences", "version": 1, "container": <container>}
+  // Links name no node here and are refused.
+  static std::optional<BaseContainer> readPreferences(std::string_view text, DocumentFileError& error);
+  static std::optional<BaseContainer> loadPreferences(const std::string& path, DocumentFileError& error);
+  static std::string writePreferences(const BaseContainer& container);
+};
+
+}  // namespace kvhost

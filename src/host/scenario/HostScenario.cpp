@@ -1,0 +1,298 @@
+#include "host/scenario/HostScenario.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/HostState.h"
+#include "host/MessageIds.h"
+#include "host/nodes/NodeFactory.h"
+#include "host/plugins/CommandRunner.h"
+#include "host/plugins/CoreMessages.h"
+#include "host/plugins/MessageLog.h"
+#include "host/plugins/Registration.h"
+#include "host/resources/ResourceRegistry.h"
+#include "host/scenario/Capture.h"
+#include "host/scenario/DocumentFile.h"
+#include "host/services/Console.h"
+#include "host/services/HostFacts.h"
+#include "host/services/LoggerRegistry.h"
+#include "host/services/WorldPreferences.h"
+#include "host/threads/HostClock.h"
+#include "host/threads/HostEvents.h"
+#include "host/threads/MainThreadTimers.h"
+
+namespace kvhost {
+namespace {
+
+std::atomic<bool> g_scenarioExists{false};
+
+}  // namespace
+
+HostScenario::HostScenario() {
+  if (g_scenarioExists.exchange(true)) {
+    throw std::logic_error("one HostScenario at a time: the host's state is process-wide");
+  }
+  resetHost();
+  HostFacts::instance().setMainThread(std::this_thread::get_id());
+}
+
+HostScenario::~HostScenario() {
+  endModule();
+  SetActiveDocument(nullptr);
+  m_pages.clear();
+  m_documents.clear();
+  // The registered instances may live in the module: they go before it.
+  PluginRegistry::reset();
+  if (m_module != nullptr) {
+    dlclose(m_module);
+  }
+  resetHost();
+  g_scenarioExists = false;
+}
+
+void HostScenario::resetHost() {
+  HostState::instance().reset();
+  HostFacts::instance().reset();
+  Console::clear();
+  LoggerRegistry::reset();
+  WorldPreferences::reset();
+  PluginRegistry::reset();
+  CommandRunner::reset();
+  MessageLog::reset();
+  HostEvents::reset();
+  MainThreadTimers::reset();
+  HostClock::useRealClock();
+  ResourceRegistry::reset();
+}
+
+void HostScenario::setHostVersion(Int32 version) {
+  HostFacts::instance().setVersion(version);
+  m_interface.hostVersion = version;
+}
+
+void HostScenario::setInterfaceVersion(Int32 version) { m_interface.version = version; }
+
+void HostScenario::setHostInterfaceMissing(bool missing) { m_interfaceMissing = missing; }
+
+void HostScenario::setVersionType(Int32 type) { HostFacts::instance().setVersionType(type); }
+
+void HostScenario::setExecutablePath(const Filename& path) { HostFacts::instance().setExecutablePath(path); }
+
+void HostScenario::setPluginFolder(std::optional<Filename> folder) {
+  HostFacts::instance().setPluginFolder(std::move(folder));
+}
+
+void HostScenario::setHostFolder(Int32 kind, std::optional<Filename> folder) {
+  HostFacts::instance().setHostFolder(kind, std::move(folder));
+}
+
+void HostScenario::setHardwareThreadCount(Int32 count) { HostFacts::instance().setHardwareThreadCount(count); }
+
+void HostScenario::setRunning(Int32 kind, bool running) { HostFacts::instance().setRunning(kind, running); }
+
+void HostScenario::setQualifier(Int32 bits) { HostFacts::instance().setQualifier(bits); }
+
+void HostScenario::setHostArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
+
+BaseContainer& HostScenario::worldPreferences() { return WorldPreferences::container(); }
+
+void HostScenario::setWorldPreferencesAvailable(bool available) { WorldPreferences::setAvailable(available); }
+
+void HostScenario::refuseRegistration(Int32 id, bool refused) { PluginRegistry::setRefused(id, refused); }
+
+void HostScenario::refuseAllRegistrations(bool refused) { PluginRegistry::setAllRefused(refused); }
+
+void HostScenario::refuseApplicationData(Int32 appId, bool refused) {
+  HostState::instance().setApplicationDataRefused(appId, refused);
+}
+
+void HostScenario::refuseAllApplicationData(bool refused) { HostState::instance().setAllApplicationDataRefused(refused); }
+
+void HostScenario::refuseAllocation(Int32 type, bool refused) { HostState::instance().setAllocationRefused(type, refused); }
+
+void HostScenario::setLoggerCreationFails(bool fails) { LoggerRegistry::setCreationFails(fails); }
+
+bool HostScenario::loadModule(const std::string& path, std::string& error) {
+  if (m_module != nullptr) {
+    error = "a module is loaded already";
+    return false;
+  }
+  std::error_code code;
+  const std::string file = std::filesystem::absolute(path, code).string();
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* reason = dlerror();
+    error = "the module " + path + " cannot be loaded: " + (reason ? reason : "unknown reason");
+    return false;
+  }
+  void* entry = dlsym(module, "c4d_main");
+  if (entry == nullptr) {
+    error = "the module " + path + " has no entry point c4d_main";
+    dlclose(module);
+    return false;
+  }
+  m_module = module;
+  m_entry = reinterpret_cast<Int32 (*)(Int32, void*, void*, void*)>(entry);
+  return true;
+}
+
+Int32 HostScenario::callEntry(Int32 action, void* p1, void* p2) {
+  if (m_entry == nullptr) {
+    return kEntryUnknown;
+  }
+  HostMessage message;
+  message.kind = HostMessage::Kind::Entry;
+  message.action = action;
+  message.id = action == kEntryMessage ? static_cast<Int32>(reinterpret_cast<std::intptr_t>(p1)) : 0;
+  const std::size_t index = MessageLog::begin(std::move(message));
+  const Int32 answer = m_entry(action, p1, p2, m_interfaceMissing ? nullptr : &m_interface);
+  MessageLog::answer(index, answer);
+  return answer;
+}
+
+Int32 HostScenario::sendPluginMessage(Int32 id, void* data) {
+  return callEntry(kEntryMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data);
+}
+
+bool HostScenario::startModule(std::string& error) {
+  if (m_entry == nullptr) {
+    error = "no module is loaded";
+    return false;
+  }
+  const Int32 initialised = callEntry(kEntryInitialise);
+  if (initialised != 1) {
+    error = "the module refused to initialise (answer " + std::to_string(initialised) + ")";
+    return false;
+  }
+  m_initialised = true;
+  Int32 handshake = 0;
+  sendPluginMessage(kPluginMessageHandshake, &handshake);
+  sendPluginMessage(kPluginMessageResources, nullptr);
+  std::vector<char*> arguments;
+  for (std::string& argument : m_arguments) {
+    arguments.push_back(argument.data());
+  }
+  CommandLineArguments commandLine;
+  commandLine.count = static_cast<Int32>(arguments.size());
+  commandLine.arguments = arguments.empty() ? nullptr : arguments.data();
+  sendPluginMessage(kPluginMessageCommandLine, &commandLine);
+  if (callEntry(kEntryStart) != 1) {
+    error = "the module refused to start";
+    return false;
+  }
+  sendPluginMessage(kPluginMessageBuildMenus, nullptr);
+  return true;
+}
+
+void HostScenario::endModule() {
+  if (!m_initialised || m_ended) {
+    return;
+  }
+  m_ended = true;
+  sendPluginMessage(kPluginMessageEndActivity, nullptr);
+  callEntry(kEntryEnd);
+}
+
+BaseDocument* HostScenario::newDocument(const String& name, bool makeActive) {
+  BaseDocument* document = BaseDocument::Alloc();
+  if (document == nullptr) {
+    return nullptr;
+  }
+  document->SetDocumentName(Filename(name));
+  return adoptDocument(document, makeActive);
+}
+
+BaseDocument* HostScenario::adoptDocument(BaseDocument* document, bool makeActive) {
+  if (document == nullptr) {
+    return nullptr;
+  }
+  m_documents.emplace_back(document);
+  if (makeActive) {
+    SetActiveDocument(document);
+  }
+  return document;
+}
+
+BaseDocument* HostScenario::loadDocument(const std::string& path, std::string& error, bool makeActive) {
+  DocumentFileError fault;
+  std::unique_ptr<BaseDocument> document = DocumentFile::load(path, fault);
+  if (!document) {
+    error = fault.text();
+    return nullptr;
+  }
+  return adoptDocument(document.release(), makeActive);
+}
+
+void HostScenario::setActiveDocument(BaseDocument* document) { SetActiveDocument(document); }
+
+Bool HostScenario::runCommand(Int32 id, std::optional<Int32> subId) { return CommandRunner::execute(id, subId); }
+
+Int32 HostScenario::commandState(Int32 id) { return CommandRunner::state(id); }
+
+void HostScenario::useFakeClock(Int64 start) { HostClock::useFakeClock(start); }
+
+void HostScenario::advanceClock(Int64 milliseconds) { HostClock::advance(milliseconds); }
+
+Int32 HostScenario::pollTimers() { return MainThreadTimers::poll(); }
+
+Int32 HostScenario::runTimers(Int64 milliseconds, Int64 step) {
+  if (!HostClock::isFake()) {
+    HostClock::useFakeClock(HostClock::milliseconds());
+  }
+  return MainThreadTimers::run(milliseconds, step);
+}
+
+Bool HostScenario::sendCoreMessage(Int32 id, const BaseContainer& message) { return SendCoreMessage(id, message); }
+
+Bool HostScenario::sendMessage(BaseList2D* node, Int32 id, void* data) {
+  if (node == nullptr) {
+    return false;
+  }
+  HostMessage message;
+  message.kind = HostMessage::Kind::Node;
+  message.id = id;
+  message.target = node->GetType();
+  message.targetName = node->GetName();
+  const std::size_t index = MessageLog::begin(std::move(message));
+  const Bool answer = node->Message(id, data);
+  MessageLog::answer(index, answer ? 1 : 0);
+  return answer;
+}
+
+Bool HostScenario::editParameter(BaseList2D* node, const DescID& id, const GeData& value) {
+  if (node == nullptr || !node->SetParameter(id, value)) {
+    return false;
+  }
+  DescriptionPostSetValue data;
+  data.id = &id;
+  sendMessage(node, MSG_DESCRIPTION_POSTSETPARAMETER, &data);
+  return true;
+}
+
+Bool HostScenario::pressButton(BaseList2D* node, const DescID& id) {
+  DescriptionCommand data;
+  data.id = id;
+  return sendMessage(node, MSG_DESCRIPTION_COMMAND, &data);
+}
+
+BaseList2D* HostScenario::openPreferencePage(Int32 id) {
+  BaseList2D* page = NodeFactory::allocate(id, NodeKind::PreferencePage, "openPreferencePage");
+  if (page != nullptr) {
+    m_pages.emplace_back(page);
+  }
+  return page;
+}
+
+std::string HostScenario::capture(const std::vector<std::string>& hostLog) const {
+  std::vector<const BaseDocument*> documents;
+  for (const auto& document : m_documents) {
+    documents.push_back(document.get());
+  }
+  return captureText(documents, hostLog);
+}
+
+}  // namespace kvhost

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/nodes/BaseDocument.h"
+#include "host/plugins/HostInterface.h"
+
+namespace kvhost {
+
+// The test host for one test (or one run of the kvhost program): a C++ scenario over the host
+// layer. Only one scenario exists at a time (a second one is a programming error and throws); the
+// host's state is process-wide, so the scenario resets all of it when it starts and when it ends.
+//
+// A scenario runs plug-in code either in process (the test links the plug-in's rooms and calls their
+// registration functions itself) or as a module it loads (loadModule) and drives through c4d_main.
+// The module's sequence, which the Parts leave to the host and kvhost writes down as its own:
+//   start (startModule): action 1 with the host-interface record; message 0 (the handshake);
+//     message 1 (resources, before the start, which reads names from them); message 1002 (the host
+//     command line); action 2 (the start); message 1001188 (menus);
+//   then whatever the scenario does (documents, commands, timers, messages);
+//   end (endModule): message 1001084, action 3; then the documents, the registered instances and
+//     the module are freed, in that order (their code lives in the module).
+// A refused action 1 (-3) or action 2 (0) stops the start there; endModule then sends nothing more
+// than action 3 when action 1 had succeeded.
+//
+// Everything the host records (console, host-logger writes, events, special events, registrations,
+// command runs, messages, the documents' undo logs) is read through the accessors below or as one
+// JSON capture (capture()). Later host layers add their own switches and records here.
+//
+// Main thread: the thread that makes the scenario is the host's main thread.
+class HostScenario {
+public:
+  HostScenario();
+  ~HostScenario();
+  HostScenario(const HostScenario&) = delete;
+  HostScenario& operator=(const HostScenario&) = delete;
+
+  // Every host switch, record and registration back to its default (also what a scenario does at
+  // its start and end). Frees no documents.
+  static void resetHost();
+
+  // Host facts.
+  void setHostVersion(Int32 version);
+  void setInterfaceVersion(Int32 version);
+  // Action 1 is called without a host-interface record.
+  void setHostInterfaceMissing(bool missing);
+  void setVersionType(Int32 type);
+  void setExecutablePath(const Filename& path);
+  void setPluginFolder(std::optional<Filename> folder);
+  void setHostFolder(Int32 kind, std::optional<Filename> folder);
+  void setHardwareThreadCount(Int32 count);
+  void setRunning(Int32 kind, bool running);
+  void setQualifier(Int32 bits);
+  // The host's command line, handed over in message 1002 (each text one entry).
+  void setHostArguments(std::vector<std::string> arguments);
+  BaseContainer& worldPreferences();
+  void setWorldPreferencesAvailable(bool available);
+
+  // Injected failures.
+  void refuseRegistration(Int32 id, bool refused = true);
+  void refuseAllRegistrations(bool refused = true);
+  void refuseApplicationData(Int32 appId, bool refused = true);
+  void refuseAllApplicationData(bool refused = true);
+  void refuseAllocation(Int32 type, bool refused = true);
+  void setLoggerCreationFails(bool fails);
+
+  // A plug-in module. loadModule opens the file and finds c4d_main (false, with the reason, when
+  // the file does not load or has no entry point); a scenario holds one module.
+  bool loadModule(const std::string& path, std::string& error);
+  bool hasModule() const { return m_entry != nullptr; }
+  // One call of the entry point with the host-interface record as p3 (none when it is missing),
+  // recorded; -1 without a module.
+  Int32 callEntry(Int32 action, void* p1 = nullptr, void* p2 = nullptr);
+  // Action 6: a plug-in message.
+  Int32 sendPluginMessage(Int32 id, void* data);
+  // The start sequence above; false with the reason when action 1 or 2 refused.
+  bool startModule(std::string& error);
+  // The end sequence above; nothing without a module or twice.
+  void endModule();
+  const HostInterface& hostInterface() const { return m_interface; }
+
+  // Documents. The scenario owns every document it made, loaded or adopted and frees them at its
+  // end; the one made active is the host's active document.
+  BaseDocument* newDocument(const String& name, bool makeActive = true);
+  BaseDocument* adoptDocument(BaseDocument* document, bool makeActive = true);
+  // A document file (DocumentFile's form); none, with the reason, when it is refused.
+  BaseDocument* loadDocument(const std::string& path, std::string& error, bool makeActive = true);
+  void setActiveDocument(BaseDocument* document);
+  const std::vector<std::unique_ptr<BaseDocument>>& documents() const { return m_documents; }
+
+  // Commands, timers, core and node messages.
+  Bool runCommand(Int32 id, std::optional<Int32> subId = std::nullopt);
+  Int32 commandState(Int32 id);
+  // The fake host clock, started at `start` (the scenario runs on the real one until this).
+  void useFakeClock(Int64 start = 0);
+  void advanceClock(Int64 milliseconds);
+  Int32 pollTimers();
+  // Polls the timers while the fake clock runs on for `milliseconds` (in steps of `step`).
+  Int32 runTimers(Int64 milliseconds, Int64 step = 1);
+  Bool sendCoreMessage(Int32 id, const BaseContainer& message);
+  // A message to a node, recorded.
+  Bool sendMessage(BaseList2D* node, Int32 id, void* data = nullptr);
+  // An edit through the node's description: the parameter write, then MSG_DESCRIPTION_POSTSETPARAMETER
+  // naming the parameter (only when the write was taken). Answers the write's answer.
+  Bool editParameter(BaseList2D* node, const DescID& id, const GeData& value);
+  // A pressed description button: MSG_DESCRIPTION_COMMAND with its id. Answers the node's answer.
+  Bool pressButton(BaseList2D* node, const DescID& id);
+  // The node of a registered preference page, made through its allocator as the host does when it
+  // shows the page (owned by the scenario); none for an id that is no accepted page.
+  BaseList2D* openPreferencePage(Int32 id);
+
+  // What the host captured, as JSON text ("kvhost-capture" form, written down in Capture.h), with
+  // the host's log lines when the caller kept them.
+  std::string capture(const std::vector<std::string>& hostLog = {}) const;
+
+private:
+  HostInterface m_interface;
+  bool m_interfaceMissing = false;
+  std::vector<std::string> m_arguments;
+  void* m_module = nullptr;
+  Int32 (*m_entry)(Int32, void*, void*, void*) = nullptr;
+  bool m_initialised = false;
+  bool m_ended = false;
+  std::vector<std::unique_ptr<BaseDocument>> m_documents;
+  std::vector<std::unique_ptr<BaseList2D>> m_pages;
+};
+
+}  // namespace kvhost

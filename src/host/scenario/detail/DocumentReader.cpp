@@ -1,0 +1,813 @@
+#include "host/scenario/detail/DocumentReader.h"
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <set>
+
+#include "host/nodes/BaseMaterial.h"
+#include "host/nodes/BaseObject.h"
+#include "host/nodes/BaseShader.h"
+#include "host/nodes/InstanceObject.h"
+#include "host/nodes/LayerObject.h"
+#include "host/nodes/NodeFactory.h"
+#include "host/nodes/PolygonObject.h"
+#include "host/nodes/RenderData.h"
+#include "host/nodes/SelectionTag.h"
+#include "host/nodes/VariableTag.h"
+
+namespace kvhost::detail {
+namespace {
+
+using web::json::value;
+
+const char* kindName(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Object: return "an object";
+    case NodeKind::Tag: return "a tag";
+    case NodeKind::Material: return "a material";
+    case NodeKind::Shader: return "a shader";
+    case NodeKind::VideoPost: return "a video post";
+    case NodeKind::Multipass: return "a multipass";
+    case NodeKind::Layer: return "a layer";
+    case NodeKind::RenderData: return "a render data";
+    case NodeKind::SceneHook: return "a scene hook";
+    case NodeKind::Document: return "a document";
+    case NodeKind::PreferencePage: return "a preference page";
+  }
+  return "a node";
+}
+
+// The keys of every node; the kinds add theirs.
+#define KVHOST_COMMON_KEYS "name", "ref", "guid", "bits", "marker", "appData", "layer", "container", "shaders"
+
+// Hands the node over to `insert`; the node stays the caller's (and is freed) when that refuses.
+template <typename Node, typename Insert>
+bool insertOwned(std::unique_ptr<Node>& node, Insert insert) {
+  if (!insert(node.get())) {
+    return false;
+  }
+  node.release();
+  return true;
+}
+
+template <typename Node>
+Node* lastOf(Node* first) {
+  while (first != nullptr && first->GetNext() != nullptr) {
+    first = first->GetNext();
+  }
+  return first;
+}
+
+}  // namespace
+
+DocumentReader::DocumentReader()
+    : m_form([this](FormReader& form, const std::string& reference, const std::string& path, ILinkTarget*& target) {
+        const auto it = m_references.find(reference);
+        if (it == m_references.end()) {
+          return form.fail(path, "no node has the reference '" + reference + "'");
+        }
+        target = it->second.first;
+        return true;
+      }) {}
+
+std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFileError& error) {
+  std::unique_ptr<BaseDocument> document;
+  const auto refuse = [&]() -> std::unique_ptr<BaseDocument> {
+    error.path = m_form.faultPath();
+    error.reason = m_form.faultReason();
+    return nullptr;
+  };
+  if (!m_form.object(root, "$", {"format", "version", "document"})) {
+    return refuse();
+  }
+  std::string format;
+  Int32 version = 0;
+  const value* formatValue = FormReader::member(root, "format");
+  const value* versionValue = FormReader::member(root, "version");
+  const value* documentValue = FormReader::member(root, "document");
+  if (formatValue == nullptr || !m_form.text(*formatValue, "$.format", format)) {
+    m_form.fail("$.format", "missing");
+    return refuse();
+  }
+  if (format != DocumentFile::kFormat) {
+    m_form.fail("$.format", "the format is '" + format + "', not '" + DocumentFile::kFormat + "'");
+    return refuse();
+  }
+  if (versionValue == nullptr || !m_form.int32(*versionValue, "$.version", version)) {
+    m_form.fail("$.version", "missing");
+    return refuse();
+  }
+  if (version != DocumentFile::kVersion) {
+    m_form.fail("$.version", "version " + std::to_string(version) + " is not read by this host (it reads " +
+                                 std::to_string(DocumentFile::kVersion) + ")");
+    return refuse();
+  }
+  if (documentValue == nullptr) {
+    m_form.fail("$.document", "missing");
+    return refuse();
+  }
+  document.reset(static_cast<BaseDocument*>(NodeFactory::create(NodeTypes::find(kTypeDocument))));
+  m_document = document.get();
+  if (!readDocument(*documentValue, "$.document")) {
+    return refuse();
+  }
+  for (const Pending& pending : m_pending) {
+    if (!finishNode(pending)) {
+      return refuse();
+    }
+  }
+  if (!readActive(*documentValue, "$.document")) {
+    return refuse();
+  }
+  return document;
+}
+
+bool DocumentReader::readArray(const value& json, const char* name, const std::string& path,
+                               const std::function<bool(const value&, const std::string&)>& element) {
+  const value* array = FormReader::member(json, name);
+  if (array == nullptr) {
+    return true;
+  }
+  const std::string arrayPath = FormReader::key(path, name);
+  if (!m_form.array(*array, arrayPath)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < array->as_array().size(); ++i) {
+    if (!element(array->at(i), FormReader::index(arrayPath, i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DocumentReader::readDocument(const value& json, const std::string& path) {
+  if (!m_form.object(json, path,
+                     {"name", "path", "guid", "container", "objects", "materials", "layers", "renderData", "active",
+                      "selected"})) {
+    return false;
+  }
+  std::string text;
+  if (const value* name = FormReader::member(json, "name")) {
+    if (!m_form.text(*name, path + ".name", text)) {
+      return false;
+    }
+    m_document->SetDocumentName(Filename(String(text)));
+  }
+  if (const value* file = FormReader::member(json, "path")) {
+    if (!m_form.text(*file, path + ".path", text)) {
+      return false;
+    }
+    m_document->SetDocumentPath(Filename(String(text)));
+  }
+  if (const value* guid = FormReader::member(json, "guid")) {
+    UInt64 id = 0;
+    if (!m_form.hex64(*guid, path + ".guid", id)) {
+      return false;
+    }
+    m_document->setGuid(id);
+  }
+  m_pending.push_back({m_document, &json, path});
+  return readArray(json, "objects", path,
+                   [&](const value& element, const std::string& at) {
+                     auto object = readObject(element, at);
+                     auto* last = static_cast<BaseObject*>(m_document->objectList().GetLast());
+                     return object && insertOwned(object, [&](BaseObject* o) {
+                              return m_document->InsertObject(o, nullptr, last);
+                            });
+                   }) &&
+         readArray(json, "materials", path,
+                   [&](const value& element, const std::string& at) {
+                     auto material = readPlainNode(NodeKind::Material, element, at);
+                     auto* last = static_cast<BaseMaterial*>(m_document->materialList().GetLast());
+                     return material && insertOwned(material, [&](BaseList2D* m) {
+                              return m_document->InsertMaterial(static_cast<BaseMaterial*>(m), last);
+                            });
+                   }) &&
+         readArray(json, "layers", path,
+                   [&](const value& element, const std::string& at) {
+                     auto layer = readLayer(element, at);
+                     return layer && insertOwned(layer, [&](BaseList2D* l) {
+                              return m_document->GetLayerObjectRoot()->InsertLast(l);
+                            });
+                   }) &&
+         readArray(json, "renderData", path, [&](const value& element, const std::string& at) {
+           auto renderData = readRenderData(element, at);
+           return renderData &&
+                  insertOwned(renderData, [&](BaseList2D* r) { return m_document->renderDataList().InsertLast(r); });
+         });
+}
+
+std::unique_ptr<BaseList2D> DocumentReader::makeNode(NodeKind kind, const value& json, const std::string& path) {
+  const value* typeValue = FormReader::member(json, "type");
+  Int32 type = 0;
+  if (typeValue == nullptr) {
+    m_form.fail(path + ".type", "missing");
+    return nullptr;
+  }
+  if (!m_form.int32(*typeValue, path + ".type", type)) {
+    return nullptr;
+  }
+  const auto known = NodeTypes::find(type);
+  if (known && known->kind != kind) {
+    m_form.fail(path + ".type", std::to_string(type) + " is " + kindName(known->kind) + " type, not " + kindName(kind) +
+                                    " type");
+    return nullptr;
+  }
+  std::vector<Int32> bases;
+  if (const value* basesValue = FormReader::member(json, "bases")) {
+    const std::string basesPath = path + ".bases";
+    if (known) {
+      m_form.fail(basesPath, "only a type nobody registered is given its bases");
+      return nullptr;
+    }
+    if (!m_form.array(*basesValue, basesPath)) {
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < basesValue->as_array().size(); ++i) {
+      Int32 base = 0;
+      if (!m_form.int32(basesValue->at(i), FormReader::index(basesPath, i), base)) {
+        return nullptr;
+      }
+      bases.push_back(base);
+    }
+  }
+  std::unique_ptr<BaseList2D> node(NodeFactory::make(NodeTypes::describe(type, kind, bases)));
+  if (!node) {
+    m_form.fail(path + ".type", "the plug-in data of type " + std::to_string(type) + " could not be made");
+  }
+  return node;
+}
+
+std::unique_ptr<BaseList2D> DocumentReader::makeFixedNode(Int32 type) {
+  return std::unique_ptr<BaseList2D>(NodeFactory::make(NodeTypes::find(type)));
+}
+
+bool DocumentReader::readCommon(BaseList2D& node, const value& json, const std::string& path) {
+  std::string text;
+  if (const value* name = FormReader::member(json, "name")) {
+    if (!m_form.text(*name, path + ".name", text)) {
+      return false;
+    }
+    node.SetName(String(text));
+  }
+  if (const value* reference = FormReader::member(json, "ref")) {
+    const std::string at = path + ".ref";
+    if (!m_form.text(*reference, at, text)) {
+      return false;
+    }
+    if (text.empty()) {
+      return m_form.fail(at, "a reference is not empty");
+    }
+    const auto [it, added] = m_references.emplace(text, std::make_pair(&node, at));
+    if (!added) {
+      return m_form.fail(at, "the reference '" + text + "' is used twice (first at " + it->second.second + ")");
+    }
+    node.setFileReference(String(text));
+  }
+  if (const value* guid = FormReader::member(json, "guid")) {
+    UInt64 id = 0;
+    if (!m_form.hex64(*guid, path + ".guid", id)) {
+      return false;
+    }
+    node.setGuid(id);
+  }
+  if (const value* bits = FormReader::member(json, "bits")) {
+    UInt32 b = 0;
+    if (!m_form.uint32(*bits, path + ".bits", b)) {
+      return false;
+    }
+    node.SetAllBits(b);
+  }
+  if (const value* marker = FormReader::member(json, "marker")) {
+    std::vector<UChar> bytes;
+    if (!m_form.hex(*marker, path + ".marker", bytes)) {
+      return false;
+    }
+    node.setMarker(GeMarker(std::move(bytes)));
+  }
+  const bool appData = readArray(json, "appData", path, [&](const value& element, const std::string& at) {
+    if (!m_form.object(element, at, {"id", "bytes"})) {
+      return false;
+    }
+    const value* id = FormReader::member(element, "id");
+    const value* bytes = FormReader::member(element, "bytes");
+    Int32 appId = 0;
+    std::vector<UChar> data;
+    if (id == nullptr || bytes == nullptr) {
+      return m_form.fail(at, "application data have an id and bytes");
+    }
+    if (!m_form.int32(*id, at + ".id", appId) || !m_form.hex(*bytes, at + ".bytes", data)) {
+      return false;
+    }
+    if (!node.AddUniqueID(appId, reinterpret_cast<const char*>(data.data()), static_cast<Int>(data.size()))) {
+      return m_form.fail(at, "the host refused the application data " + std::to_string(appId));
+    }
+    return true;
+  });
+  if (!appData) {
+    return false;
+  }
+  if (!readArray(json, "shaders", path, [&](const value& element, const std::string& at) {
+        auto shader = readPlainNode(NodeKind::Shader, element, at);
+        BaseShader* last = lastOf(node.GetFirstShader());
+        return shader && (insertOwned(shader, [&](BaseList2D* s) { return node.InsertShader(static_cast<BaseShader*>(s), last); }) ||
+                          m_form.fail(at, "the host refused to insert the shader"));
+      })) {
+    return false;
+  }
+  m_pending.push_back({&node, &json, path});
+  return true;
+}
+
+std::unique_ptr<BaseList2D> DocumentReader::readPlainNode(NodeKind kind, const value& json, const std::string& path) {
+  const bool fixedType = kind == NodeKind::Multipass;
+  const bool ok = fixedType ? m_form.object(json, path, {KVHOST_COMMON_KEYS})
+                            : m_form.object(json, path, {"type", "bases", KVHOST_COMMON_KEYS});
+  if (!ok) {
+    return nullptr;
+  }
+  auto node = fixedType ? makeFixedNode(kMultipass) : makeNode(kind, json, path);
+  if (!node || !readCommon(*node, json, path)) {
+    return nullptr;
+  }
+  return node;
+}
+
+bool DocumentReader::readSelection(const value& json, const std::string& path, BaseSelect& selection) {
+  if (!m_form.array(json, path)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < json.as_array().size(); ++i) {
+    const std::string at = FormReader::index(path, i);
+    Int32 first = 0;
+    Int32 last = 0;
+    if (!m_form.array(json.at(i), at, 2) || !m_form.int32(json.at(i).at(0), at + "[0]", first) ||
+        !m_form.int32(json.at(i).at(1), at + "[1]", last)) {
+      return false;
+    }
+    if (first < 0 || last < first) {
+      return m_form.fail(at, "a range is [first, last] with 0 <= first <= last");
+    }
+    selection.SelectRange(first, last);
+  }
+  return true;
+}
+
+std::unique_ptr<BaseObject> DocumentReader::readObject(const value& json, const std::string& path) {
+  if (!m_form.object(json, path,
+                     {"type", "bases", KVHOST_COMMON_KEYS, "matrix", "renderMode", "editorMode", "enabled", "uniqueIp",
+                      "generatorVisible", "tags", "children", "cache", "deformCache", "points", "polygons",
+                      "polygonSelection", "phongBreak", "phongNormals", "instanceCopies"})) {
+    return nullptr;
+  }
+  auto made = makeNode(NodeKind::Object, json, path);
+  if (!made) {
+    return nullptr;
+  }
+  std::unique_ptr<BaseObject> object(static_cast<BaseObject*>(made.release()));
+  if (!readCommon(*object, json, path) || !readPolygonData(*object, json, path)) {
+    return nullptr;
+  }
+  if (const value* matrix = FormReader::member(json, "matrix")) {
+    Matrix m;
+    if (!m_form.matrix(*matrix, path + ".matrix", m)) {
+      return nullptr;
+    }
+    object->SetMl(m);
+  }
+  for (const char* mode : {"renderMode", "editorMode"}) {
+    if (const value* v = FormReader::member(json, mode)) {
+      Int32 n = 0;
+      const std::string at = FormReader::key(path, mode);
+      if (!m_form.int32(*v, at, n)) {
+        return nullptr;
+      }
+      const bool set = std::string(mode) == "renderMode" ? object->SetRenderMode(n) : object->SetEditorMode(n);
+      if (!set) {
+        m_form.fail(at, "a mode is 0, 1 or 2");
+        return nullptr;
+      }
+    }
+  }
+  Bool flag = true;
+  if (const value* v = FormReader::member(json, "enabled")) {
+    if (!m_form.boolean(*v, path + ".enabled", flag)) {
+      return nullptr;
+    }
+    object->SetDeformMode(flag);
+  }
+  if (const value* v = FormReader::member(json, "generatorVisible")) {
+    if (!m_form.boolean(*v, path + ".generatorVisible", flag)) {
+      return nullptr;
+    }
+    object->setGeneratorVisible(flag);
+  }
+  if (const value* v = FormReader::member(json, "uniqueIp")) {
+    Int32 ip = 0;
+    if (!m_form.int32(*v, path + ".uniqueIp", ip)) {
+      return nullptr;
+    }
+    object->SetUniqueIP(ip);
+  }
+  if (FormReader::member(json, "instanceCopies") != nullptr) {
+    const std::string at = path + ".instanceCopies";
+    if (!object->IsInstanceOf(kObjectInstance)) {
+      m_form.fail(at, "only instance objects have copies");
+      return nullptr;
+    }
+    std::vector<InstanceCopy> copies;
+    if (!readArray(json, "instanceCopies", path, [&](const value& element, const std::string& copyPath) {
+          InstanceCopy copy;
+          if (!m_form.object(element, copyPath, {"matrix", "color"})) {
+            return false;
+          }
+          const value* matrix = FormReader::member(element, "matrix");
+          const value* color = FormReader::member(element, "color");
+          if ((matrix && !m_form.matrix(*matrix, copyPath + ".matrix", copy.matrix)) ||
+              (color && !m_form.vector(*color, copyPath + ".color", copy.color))) {
+            return false;
+          }
+          copies.push_back(copy);
+          return true;
+        })) {
+      return nullptr;
+    }
+    static_cast<InstanceObject&>(*object).setInstanceCopies(std::move(copies));
+  }
+  const bool placed =
+      readArray(json, "tags", path,
+                [&](const value& element, const std::string& at) {
+                  auto tag = readTag(element, at, *object);
+                  BaseTag* last = object->GetLastTag();
+                  return tag && (insertOwned(tag, [&](BaseTag* t) { return object->InsertTag(t, last); }) ||
+                                 m_form.fail(at, "the host refused to insert the tag"));
+                }) &&
+      readArray(json, "children", path, [&](const value& element, const std::string& at) {
+        auto child = readObject(element, at);
+        return child && (insertOwned(child, [&](BaseObject* c) { return c->InsertUnderLast(object.get()); }) ||
+                         m_form.fail(at, "the host refused to insert it"));
+      });
+  if (!placed) {
+    return nullptr;
+  }
+  for (const char* slot : {"cache", "deformCache"}) {
+    if (const value* v = FormReader::member(json, slot)) {
+      const std::string at = FormReader::key(path, slot);
+      auto root = readObject(*v, at);
+      const bool isCache = std::string(slot) == "cache";
+      if (!root || !insertOwned(root, [&](BaseObject* r) { return isCache ? object->setCache(r) : object->setDeformCache(r); })) {
+        m_form.fail(at, "the host refused the cache");
+        return nullptr;
+      }
+    }
+  }
+  return object;
+}
+
+bool DocumentReader::readPolygonData(BaseObject& object, const value& json, const std::string& path) {
+  const value* points = FormReader::member(json, "points");
+  const value* polygons = FormReader::member(json, "polygons");
+  const bool isPolygon = object.IsInstanceOf(kObjectPolygon);
+  for (const char* key : {"points", "polygons", "polygonSelection", "phongBreak", "phongNormals"}) {
+    if (!isPolygon && FormReader::member(json, key) != nullptr) {
+      return m_form.fail(FormReader::key(path, key), "only polygon objects have " + std::string(key));
+    }
+  }
+  if (!isPolygon) {
+    return true;
+  }
+  auto& polygon = static_cast<PolygonObject&>(object);
+  if ((points && !m_form.array(*points, path + ".points")) || (polygons && !m_form.array(*polygons, path + ".polygons"))) {
+    return false;
+  }
+  const auto pointCount = points ? points->as_array().size() : 0;
+  const auto polygonCount = polygons ? polygons->as_array().size() : 0;
+  if (points || polygons) {
+    if (pointCount > static_cast<std::size_t>(std::numeric_limits<Int32>::max()) ||
+        polygonCount > static_cast<std::size_t>(std::numeric_limits<Int32>::max()) ||
+        !polygon.ResizeObject(static_cast<Int32>(pointCount), static_cast<Int32>(polygonCount))) {
+      return m_form.fail(path, "the host cannot hold the points and polygons");
+    }
+    if (!points) {
+      polygon.removePointData();
+    }
+    if (!polygons) {
+      polygon.removePolygonData();
+    }
+  }
+  if (points) {
+    Vector* out = polygon.GetPointW();
+    for (std::size_t i = 0; i < pointCount; ++i) {
+      if (!m_form.vector(points->at(i), FormReader::index(path + ".points", i), out[i])) {
+        return false;
+      }
+    }
+  }
+  if (polygons) {
+    CPolygon* out = polygon.GetPolygonW();
+    for (std::size_t i = 0; i < polygonCount; ++i) {
+      const std::string at = FormReader::index(path + ".polygons", i);
+      const value& p = polygons->at(i);
+      if (!m_form.array(p, at, 4) || !m_form.int32(p.at(0), at + "[0]", out[i].a) ||
+          !m_form.int32(p.at(1), at + "[1]", out[i].b) || !m_form.int32(p.at(2), at + "[2]", out[i].c) ||
+          !m_form.int32(p.at(3), at + "[3]", out[i].d)) {
+        return false;
+      }
+    }
+  }
+  if (const value* selection = FormReader::member(json, "polygonSelection")) {
+    if (!readSelection(*selection, path + ".polygonSelection", *polygon.GetPolygonS())) {
+      return false;
+    }
+  }
+  if (const value* edges = FormReader::member(json, "phongBreak")) {
+    BaseSelect selection;
+    if (!readSelection(*edges, path + ".phongBreak", selection)) {
+      return false;
+    }
+    polygon.setPhongBreak(selection);
+  }
+  if (const value* normals = FormReader::member(json, "phongNormals")) {
+    const std::string at = path + ".phongNormals";
+    if (!m_form.array(*normals, at, static_cast<int>(polygonCount * 4))) {
+      return false;
+    }
+    std::vector<Vector32> values;
+    for (std::size_t i = 0; i < normals->as_array().size(); ++i) {
+      Vector v;
+      if (!m_form.vector(normals->at(i), FormReader::index(at, i), v)) {
+        return false;
+      }
+      values.push_back({static_cast<Float32>(v.x), static_cast<Float32>(v.y), static_cast<Float32>(v.z)});
+    }
+    polygon.setPhongNormals(std::move(values));
+  }
+  return true;
+}
+
+std::unique_ptr<BaseTag> DocumentReader::readTag(const value& json, const std::string& path, const BaseObject& owner) {
+  if (!m_form.object(json, path, {"type", "bases", KVHOST_COMMON_KEYS, "data", "selection"})) {
+    return nullptr;
+  }
+  auto made = makeNode(NodeKind::Tag, json, path);
+  if (!made) {
+    return nullptr;
+  }
+  std::unique_ptr<BaseTag> tag(static_cast<BaseTag*>(made.release()));
+  if (owner.IsInstanceOf(kObjectPolygon) && (tag->GetType() == kTagPoint || tag->GetType() == kTagPolygon)) {
+    m_form.fail(path + ".type", "a polygon object's point and polygon data are its points and polygons");
+    return nullptr;
+  }
+  if (!readCommon(*tag, json, path) || !readTagData(*tag, json, path)) {
+    return nullptr;
+  }
+  return tag;
+}
+
+bool DocumentReader::readTagData(BaseTag& tag, const value& json, const std::string& path) {
+  const value* data = FormReader::member(json, "data");
+  const value* selection = FormReader::member(json, "selection");
+  const Int32 elementSize = VariableTag::elementSizeOf(tag.GetType());
+  if (data && elementSize == 0) {
+    return m_form.fail(path + ".data", "only point, polygon, UVW and normal tags have data");
+  }
+  if (selection && tag.GetType() != kTagPolygonSelection) {
+    return m_form.fail(path + ".selection", "only polygon-selection tags have a selection");
+  }
+  if (selection) {
+    return readSelection(*selection, path + ".selection", *static_cast<SelectionTag&>(tag).GetBaseSelect());
+  }
+  if (!data) {
+    return true;
+  }
+  const std::string at = path + ".data";
+  if (!m_form.array(*data, at)) {
+    return false;
+  }
+  auto& variable = static_cast<VariableTag&>(tag);
+  const std::size_t count = data->as_array().size();
+  if (count > static_cast<std::size_t>(std::numeric_limits<Int32>::max()) || !variable.Resize(static_cast<Int32>(count))) {
+    return m_form.fail(at, "the host cannot hold that many elements");
+  }
+  // Numbers per element: points 3, polygons 4 (integers), UVW 12, normals 12.
+  const int numbers = tag.GetType() == kTagPoint ? 3 : tag.GetType() == kTagPolygon ? 4 : 12;
+  auto* bytes = static_cast<unsigned char*>(variable.GetDataAddressW());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string elementPath = FormReader::index(at, i);
+    const value& element = data->at(i);
+    if (!m_form.array(element, elementPath, numbers)) {
+      return false;
+    }
+    unsigned char* target = bytes + i * static_cast<std::size_t>(elementSize);
+    for (int k = 0; k < numbers; ++k) {
+      const std::string numberPath = FormReader::index(elementPath, static_cast<std::size_t>(k));
+      if (tag.GetType() == kTagPolygon) {
+        Int32 n = 0;
+        if (!m_form.int32(element.at(k), numberPath, n)) {
+          return false;
+        }
+        std::memcpy(target + k * sizeof(Int32), &n, sizeof(n));
+      } else {
+        Float f = 0;
+        if (!m_form.float64(element.at(k), numberPath, f)) {
+          return false;
+        }
+        if (tag.GetType() == kTagNormal) {
+          const auto narrow = static_cast<Float32>(f);
+          std::memcpy(target + k * sizeof(Float32), &narrow, sizeof(narrow));
+        } else {
+          std::memcpy(target + k * sizeof(Float), &f, sizeof(f));
+        }
+      }
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<BaseList2D> DocumentReader::readLayer(const value& json, const std::string& path) {
+  if (!m_form.object(json, path, {KVHOST_COMMON_KEYS, "switches", "children"})) {
+    return nullptr;
+  }
+  auto layer = makeFixedNode(kTypeLayer);
+  if (!layer || !readCommon(*layer, json, path)) {
+    return nullptr;
+  }
+  if (const value* switches = FormReader::member(json, "switches")) {
+    const std::string at = path + ".switches";
+    if (!m_form.object(*switches, at,
+                       {"solo", "view", "render", "manager", "locked", "generators", "deformers", "expressions",
+                        "animation", "color"})) {
+      return nullptr;
+    }
+    LayerData data;
+    const std::pair<const char*, Bool*> flags[] = {
+        {"solo", &data.solo},           {"view", &data.view},           {"render", &data.render},
+        {"manager", &data.manager},     {"locked", &data.locked},       {"generators", &data.generators},
+        {"deformers", &data.deformers}, {"expressions", &data.expressions}, {"animation", &data.animation}};
+    for (const auto& [name, flag] : flags) {
+      if (const value* v = FormReader::member(*switches, name); v && !m_form.boolean(*v, FormReader::key(at, name), *flag)) {
+        return nullptr;
+      }
+    }
+    if (const value* color = FormReader::member(*switches, "color"); color && !m_form.vector(*color, at + ".color", data.color)) {
+      return nullptr;
+    }
+    static_cast<LayerObject&>(*layer).SetLayerData(data);
+  }
+  if (!readArray(json, "children", path, [&](const value& element, const std::string& at) {
+        auto child = readLayer(element, at);
+        return child && (insertOwned(child, [&](BaseList2D* c) { return c->InsertUnderLast(layer.get()); }) ||
+                         m_form.fail(at, "the host refused to insert it"));
+      })) {
+    return nullptr;
+  }
+  return layer;
+}
+
+std::unique_ptr<BaseList2D> DocumentReader::readRenderData(const value& json, const std::string& path) {
+  if (!m_form.object(json, path, {KVHOST_COMMON_KEYS, "videoPosts", "multipasses", "children"})) {
+    return nullptr;
+  }
+  auto node = makeFixedNode(kTypeRenderData);
+  if (!node || !readCommon(*node, json, path)) {
+    return nullptr;
+  }
+  auto& renderData = static_cast<RenderData&>(*node);
+  const bool read =
+      readArray(json, "videoPosts", path,
+                [&](const value& element, const std::string& at) {
+                  auto videoPost = readPlainNode(NodeKind::VideoPost, element, at);
+                  BaseVideoPost* last = lastOf(renderData.GetFirstVideoPost());
+                  return videoPost && (insertOwned(videoPost, [&](BaseList2D* v) {
+                                         return renderData.InsertVideoPost(static_cast<BaseVideoPost*>(v), last);
+                                       }) ||
+                                       m_form.fail(at, "the host refused to insert it"));
+                }) &&
+      readArray(json, "multipasses", path,
+                [&](const value& element, const std::string& at) {
+                  auto multipass = readPlainNode(NodeKind::Multipass, element, at);
+                  MultipassObject* last = lastOf(renderData.GetFirstMultipass());
+                  return multipass && (insertOwned(multipass, [&](BaseList2D* m) {
+                                         return renderData.InsertMultipass(static_cast<MultipassObject*>(m), last);
+                                       }) ||
+                                       m_form.fail(at, "the host refused to insert it"));
+                }) &&
+      readArray(json, "children", path, [&](const value& element, const std::string& at) {
+        auto child = readRenderData(element, at);
+        return child && (insertOwned(child, [&](BaseList2D* c) { return c->InsertUnderLast(node.get()); }) ||
+                         m_form.fail(at, "the host refused to insert it"));
+      });
+  return read ? std::move(node) : nullptr;
+}
+
+bool DocumentReader::finishNode(const Pending& pending) {
+  if (const value* container = FormReader::member(*pending.json, "container")) {
+    BaseContainer data;
+    if (!m_form.container(*container, pending.path + ".container", data)) {
+      return false;
+    }
+    pending.node->SetData(data, false);
+  }
+  if (pending.node != m_document) {
+    if (const value* layer = FormReader::member(*pending.json, "layer")) {
+      BaseList2D* target = referenced(*layer, pending.path + ".layer", NodeKind::Layer);
+      if (target == nullptr) {
+        return false;
+      }
+      pending.node->SetLayerObject(static_cast<LayerObject*>(target));
+    }
+  }
+  return true;
+}
+
+BaseList2D* DocumentReader::referenced(const value& json, const std::string& path, std::optional<NodeKind> kind) {
+  std::string reference;
+  if (!m_form.text(json, path, reference)) {
+    return nullptr;
+  }
+  const auto it = m_references.find(reference);
+  if (it == m_references.end()) {
+    m_form.fail(path, "no node has the reference '" + reference + "'");
+    return nullptr;
+  }
+  BaseList2D* node = it->second.first;
+  if (kind && node->typeInfo().kind != *kind) {
+    m_form.fail(path, "'" + reference + "' is " + kindName(node->typeInfo().kind) + ", not " + kindName(*kind));
+    return nullptr;
+  }
+  return node;
+}
+
+bool DocumentReader::readActive(const value& json, const std::string& path) {
+  if (const value* selected = FormReader::member(json, "selected")) {
+    const std::string at = path + ".selected";
+    if (!m_form.object(*selected, at, {"objects", "materials"})) {
+      return false;
+    }
+    for (const auto& [name, kind] : {std::pair{"objects", NodeKind::Object}, std::pair{"materials", NodeKind::Material}}) {
+      std::set<BaseList2D*> listed;
+      const bool read = readArray(*selected, name, at, [&](const value& element, const std::string& elementPath) {
+        BaseList2D* node = referenced(element, elementPath, kind);
+        if (node == nullptr) {
+          return false;
+        }
+        if (kind == NodeKind::Object && static_cast<BaseObject*>(node)->GetCacheParent() != nullptr) {
+          return m_form.fail(elementPath, "an object inside a cache cannot be selected");
+        }
+        if (!listed.insert(node).second) {
+          return m_form.fail(elementPath, "the node is listed twice");
+        }
+        if (kind == NodeKind::Object) {
+          m_document->SetActiveObject(static_cast<BaseObject*>(node), kSelectionAdd);
+        } else {
+          m_document->SetActiveMaterial(static_cast<BaseMaterial*>(node), kSelectionAdd);
+        }
+        return true;
+      });
+      if (!read) {
+        return false;
+      }
+    }
+  }
+  const value* active = FormReader::member(json, "active");
+  if (active == nullptr) {
+    return true;
+  }
+  const std::string at = path + ".active";
+  if (!m_form.object(*active, at, {"object", "tag", "material", "renderData"})) {
+    return false;
+  }
+  if (const value* v = FormReader::member(*active, "object")) {
+    BaseList2D* node = referenced(*v, at + ".object", NodeKind::Object);
+    if (node == nullptr) {
+      return false;
+    }
+    m_document->SetActiveObject(static_cast<BaseObject*>(node), kSelectionAdd);
+  }
+  if (const value* v = FormReader::member(*active, "tag")) {
+    BaseList2D* node = referenced(*v, at + ".tag", NodeKind::Tag);
+    if (node == nullptr) {
+      return false;
+    }
+    m_document->SetActiveTag(static_cast<BaseTag*>(node), kSelectionNew);
+  }
+  if (const value* v = FormReader::member(*active, "material")) {
+    BaseList2D* node = referenced(*v, at + ".material", NodeKind::Material);
+    if (node == nullptr) {
+      return false;
+    }
+    m_document->SetActiveMaterial(static_cast<BaseMaterial*>(node), kSelectionAdd);
+  }
+  if (const value* v = FormReader::member(*active, "renderData")) {
+    BaseList2D* node = referenced(*v, at + ".renderData", NodeKind::RenderData);
+    if (node == nullptr) {
+      return false;
+    }
+    m_document->SetActiveRenderData(static_cast<RenderData*>(node));
+  }
+  return true;
+}
+
+}  // namespace kvhost::detail

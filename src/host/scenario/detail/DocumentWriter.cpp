@@ -1,0 +1,524 @@
+#include "host/scenario/detail/DocumentWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+
+#include "host/nodes/BaseMaterial.h"
+#include "host/nodes/BaseObject.h"
+#include "host/nodes/BaseShader.h"
+#include "host/nodes/InstanceObject.h"
+#include "host/nodes/LayerObject.h"
+#include "host/nodes/PolygonObject.h"
+#include "host/nodes/RenderData.h"
+#include "host/nodes/SelectionTag.h"
+#include "host/nodes/VariableTag.h"
+#include "host/scenario/DocumentFile.h"
+#include "host/scenario/detail/FormReader.h"
+#include "host/scenario/detail/JsonText.h"
+#include "logging/Log.h"
+
+namespace kvhost::detail {
+namespace {
+
+using web::json::value;
+
+void forEachShader(const BaseList2D& node, const std::function<void(const BaseList2D&)>& visit) {
+  for (const BaseShader* shader = node.GetFirstShader(); shader != nullptr; shader = shader->GetNext()) {
+    visit(*shader);
+    forEachShader(*shader, visit);
+  }
+}
+
+// Every node of an object tree: the objects, their tags, caches and shaders.
+void forEachInObject(const BaseObject& object, const std::function<void(const BaseList2D&)>& visit) {
+  visit(object);
+  forEachShader(object, visit);
+  for (const BaseTag* tag = object.GetFirstTag(); tag != nullptr; tag = tag->GetNext()) {
+    visit(*tag);
+    forEachShader(*tag, visit);
+  }
+  for (const BaseObject* child = object.GetDown(); child != nullptr; child = child->GetNext()) {
+    forEachInObject(*child, visit);
+  }
+  if (object.GetCache()) {
+    forEachInObject(*object.GetCache(), visit);
+  }
+  if (object.GetDeformCache()) {
+    forEachInObject(*object.GetDeformCache(), visit);
+  }
+}
+
+void forEachInTree(const BaseList2D* first, const std::function<void(const BaseList2D&)>& visit,
+                   const std::function<void(const BaseList2D&)>& inside = {}) {
+  for (const BaseList2D* node = first; node != nullptr; node = node->GetNext()) {
+    visit(*node);
+    forEachShader(*node, visit);
+    if (inside) {
+      inside(*node);
+    }
+    forEachInTree(node->GetDown(), visit, inside);
+  }
+}
+
+void forEachNode(const BaseDocument& document, const std::function<void(const BaseList2D&)>& visit) {
+  for (const BaseObject* object = document.GetFirstObject(); object != nullptr; object = object->GetNext()) {
+    forEachInObject(*object, visit);
+  }
+  forEachInTree(document.GetFirstMaterial(), visit);
+  forEachInTree(static_cast<const BaseList2D*>(document.GetLayerObjectRoot()->GetFirst()), visit);
+  forEachInTree(document.GetFirstRenderData(), visit, [&](const BaseList2D& node) {
+    const auto& renderData = static_cast<const RenderData&>(node);
+    forEachInTree(renderData.GetFirstVideoPost(), visit);
+    forEachInTree(renderData.GetFirstMultipass(), visit);
+  });
+}
+
+void forEachLink(const BaseContainer& container, const std::function<void(const BaseLink&)>& visit) {
+  for (Int i = 0; i < container.GetEntryCount(); ++i) {
+    const GeData* data = container.GetIndexData(i);
+    if (data == nullptr) {
+      continue;
+    }
+    if (const BaseLink* link = data->GetBaseLink()) {
+      visit(*link);
+    } else if (const BaseContainer* inner = data->GetContainer()) {
+      forEachLink(*inner, visit);
+    }
+  }
+}
+
+std::string referenceBase(const BaseList2D& node) {
+  std::string base;
+  for (const char c : node.GetName().utf8()) {
+    base += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
+  }
+  return base.empty() ? "node" : base;
+}
+
+value number(Int64 n) { return value::number(n); }
+
+}  // namespace
+
+web::json::value writeSelection(const BaseSelect& selection) {
+  value ranges = value::array();
+  for (Int32 i = 0; i < selection.GetSegmentCount(); ++i) {
+    Int32 first = 0;
+    Int32 last = 0;
+    selection.GetSegment(i, &first, &last);
+    ranges[static_cast<std::size_t>(i)] = value::array({number(first), number(last)});
+  }
+  return ranges;
+}
+
+void DocumentWriter::need(const BaseList2D* node) {
+  if (node != nullptr) {
+    m_needed.insert(node);
+  }
+}
+
+void DocumentWriter::nameReferences(const BaseDocument& document) {
+  std::set<const BaseList2D*> inDocument;
+  forEachNode(document, [&](const BaseList2D& node) {
+    inDocument.insert(&node);
+    if (node.GetLayerObject(&document) != nullptr) {
+      need(node.GetLayerObject(&document));
+    }
+    forEachLink(*node.GetDataInstance(), [&](const BaseLink& link) {
+      if (ILinkTarget* target = link.target()) {
+        need(target->linkNode());
+      }
+    });
+  });
+  forEachLink(*document.GetDataInstance(), [&](const BaseLink& link) {
+    if (ILinkTarget* target = link.target()) {
+      need(target->linkNode());
+    }
+  });
+  need(document.GetActiveObject());
+  need(document.GetActiveTag());
+  need(document.GetActiveMaterial());
+  need(document.GetActiveRenderData());
+  forEachNode(document, [&](const BaseList2D& node) {
+    if (node.isSelected() && (node.typeInfo().kind == NodeKind::Object || node.typeInfo().kind == NodeKind::Material)) {
+      need(&node);
+    }
+  });
+  // Own references first (in document order), then made ones for the rest.
+  std::set<std::string> taken;
+  forEachNode(document, [&](const BaseList2D& node) {
+    const std::string own = node.fileReference().utf8();
+    if (!own.empty() && taken.insert(own).second) {
+      m_references[&node] = own;
+    }
+  });
+  forEachNode(document, [&](const BaseList2D& node) {
+    if (m_references.count(&node) != 0 || m_needed.count(&node) == 0) {
+      return;
+    }
+    const std::string base = referenceBase(node);
+    std::string name = base;
+    for (int n = 2; !taken.insert(name).second; ++n) {
+      name = base + "." + std::to_string(n);
+    }
+    m_references[&node] = name;
+  });
+  for (const BaseList2D* node : m_needed) {
+    LOG_IF(WARNING, inDocument.count(node) == 0)
+        << "[Host] document file: a link to a node outside the document is written as an empty link";
+  }
+}
+
+web::json::value DocumentWriter::reference(const BaseList2D* node) const {
+  const auto it = m_references.find(node);
+  return it == m_references.end() ? value::null() : value::string(it->second);
+}
+
+web::json::value DocumentWriter::link(const BaseLink& link) const {
+  ILinkTarget* target = link.target();
+  return target ? reference(target->linkNode()) : value::null();
+}
+
+void DocumentWriter::writeCommon(const BaseList2D& node, value& out, bool withType) const {
+  const NodeTypeInfo& type = node.typeInfo();
+  if (withType) {
+    out["type"] = number(type.id);
+    if (!type.registered) {
+      value bases = value::array();
+      std::size_t n = 0;
+      for (const Int32 base : type.bases) {
+        if (!(type.kind == NodeKind::Object && base == kObjectBase)) {
+          bases[n++] = number(base);
+        }
+      }
+      if (n > 0) {
+        out["bases"] = bases;
+      }
+    }
+  }
+  if (node.GetName().IsPopulated()) {
+    out["name"] = value::string(node.GetName().utf8());
+  }
+  if (const auto it = m_references.find(&node); it != m_references.end()) {
+    out["ref"] = value::string(it->second);
+  }
+  out["guid"] = hex64Value(node.GetGUID());
+  if (node.GetAllBits() != 0) {
+    out["bits"] = number(node.GetAllBits());
+  }
+  if (node.GetMarker().IsPopulated()) {
+    const GeMarker& marker = node.GetMarker();
+    out["marker"] = value::string(hexText(marker.GetData(), static_cast<std::size_t>(marker.GetSize())));
+  }
+  if (node.GetUniqueIDCount() > 0) {
+    value records = value::array();
+    for (Int i = 0; i < node.GetUniqueIDCount(); ++i) {
+      Int32 appId = 0;
+      const char* memory = nullptr;
+      Int bytes = 0;
+      node.GetUniqueIDIndex(i, appId, memory, bytes);
+      value record = orderedObject();
+      record["id"] = number(appId);
+      record["bytes"] = value::string(hexText(reinterpret_cast<const UChar*>(memory), static_cast<std::size_t>(bytes)));
+      records[static_cast<std::size_t>(i)] = record;
+    }
+    out["appData"] = records;
+  }
+  if (const LayerObject* layer = node.GetLayerObject(m_document)) {
+    out["layer"] = reference(layer);
+  }
+  const BaseContainer& data = *node.GetDataInstance();
+  if (data.GetEntryCount() > 0 || data.GetId() != 0 || type.allocator != nullptr) {
+    out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
+  }
+  if (node.GetFirstShader() != nullptr) {
+    value shaders = value::array();
+    std::size_t n = 0;
+    for (const BaseShader* shader = node.GetFirstShader(); shader != nullptr; shader = shader->GetNext()) {
+      shaders[n++] = writePlain(*shader, true);
+    }
+    out["shaders"] = shaders;
+  }
+}
+
+web::json::value DocumentWriter::writePlain(const BaseList2D& node, bool withType) const {
+  value out = orderedObject();
+  writeCommon(node, out, withType);
+  return out;
+}
+
+web::json::value DocumentWriter::writeObject(const BaseObject& object) const {
+  value out = orderedObject();
+  writeCommon(object, out, true);
+  if (!(object.GetMl() == Matrix())) {
+    out["matrix"] = writeMatrix(object.GetMl());
+  }
+  if (object.GetRenderMode() != kModeUndefined) {
+    out["renderMode"] = number(object.GetRenderMode());
+  }
+  if (object.GetEditorMode() != kModeUndefined) {
+    out["editorMode"] = number(object.GetEditorMode());
+  }
+  if (!object.GetDeformMode()) {
+    out["enabled"] = value::boolean(false);
+  }
+  if (object.GetUniqueIP() != 0) {
+    out["uniqueIp"] = number(object.GetUniqueIP());
+  }
+  if (!object.IsGeneratorVisible()) {
+    out["generatorVisible"] = value::boolean(false);
+  }
+  const bool isPolygon = object.IsInstanceOf(kObjectPolygon);
+  if (isPolygon) {
+    const auto& polygon = static_cast<const PolygonObject&>(object);
+    if (polygon.HasPointData()) {
+      value points = value::array();
+      const Vector* p = polygon.GetPointR();
+      for (Int32 i = 0; i < polygon.GetPointCount(); ++i) {
+        points[static_cast<std::size_t>(i)] = writeVector(p[i]);
+      }
+      out["points"] = points;
+    }
+    if (polygon.HasPolygonData()) {
+      value polygons = value::array();
+      const CPolygon* p = polygon.GetPolygonR();
+      for (Int32 i = 0; i < polygon.GetPolygonCount(); ++i) {
+        polygons[static_cast<std::size_t>(i)] = value::array({number(p[i].a), number(p[i].b), number(p[i].c), number(p[i].d)});
+      }
+      out["polygons"] = polygons;
+    }
+    if (polygon.GetPolygonS()->GetCount() > 0) {
+      out["polygonSelection"] = writeSelection(*polygon.GetPolygonS());
+    }
+    if (const BaseSelect* edges = polygon.GetPhongBreak()) {
+      out["phongBreak"] = writeSelection(*edges);
+    }
+    if (auto normals = polygon.CreatePhongNormals()) {
+      value list = value::array();
+      for (Int32 i = 0; i < polygon.GetPolygonCount() * 4; ++i) {
+        const Vector32& n = normals[static_cast<std::size_t>(i)];
+        list[static_cast<std::size_t>(i)] = writeVector(Vector(n.x, n.y, n.z));
+      }
+      out["phongNormals"] = list;
+    }
+  }
+  if (object.IsInstanceOf(kObjectInstance)) {
+    const auto& copies = static_cast<const InstanceObject&>(object).instanceCopies();
+    if (!copies.empty()) {
+      value list = value::array();
+      for (std::size_t i = 0; i < copies.size(); ++i) {
+        value copy = orderedObject();
+        copy["matrix"] = writeMatrix(copies[i].matrix);
+        copy["color"] = writeVector(copies[i].color);
+        list[i] = copy;
+      }
+      out["instanceCopies"] = list;
+    }
+  }
+  value tags = value::array();
+  std::size_t tagCount = 0;
+  for (const BaseTag* tag = object.GetFirstTag(); tag != nullptr; tag = tag->GetNext()) {
+    if (isPolygon && (tag->GetType() == kTagPoint || tag->GetType() == kTagPolygon)) {
+      continue;
+    }
+    tags[tagCount++] = writeTag(*tag);
+  }
+  if (tagCount > 0) {
+    out["tags"] = tags;
+  }
+  if (object.GetDown() != nullptr) {
+    value children = value::array();
+    std::size_t n = 0;
+    for (const BaseObject* child = object.GetDown(); child != nullptr; child = child->GetNext()) {
+      children[n++] = writeObject(*child);
+    }
+    out["children"] = children;
+  }
+  if (object.GetCache()) {
+    out["cache"] = writeObject(*object.GetCache());
+  }
+  if (object.GetDeformCache()) {
+    out["deformCache"] = writeObject(*object.GetDeformCache());
+  }
+  return out;
+}
+
+web::json::value DocumentWriter::writeTag(const BaseTag& tag) const {
+  value out = orderedObject();
+  writeCommon(tag, out, true);
+  if (tag.GetType() == kTagPolygonSelection) {
+    const BaseSelect* selection = static_cast<const SelectionTag&>(tag).GetBaseSelect();
+    if (selection->GetCount() > 0) {
+      out["selection"] = writeSelection(*selection);
+    }
+  }
+  const Int32 elementSize = VariableTag::elementSizeOf(tag.GetType());
+  if (elementSize != 0) {
+    const auto& variable = static_cast<const VariableTag&>(tag);
+    const auto* bytes = static_cast<const unsigned char*>(variable.GetDataAddressR());
+    value data = value::array();
+    const int numbers = tag.GetType() == kTagPoint ? 3 : tag.GetType() == kTagPolygon ? 4 : 12;
+    for (Int32 i = 0; i < variable.GetDataCount(); ++i) {
+      const unsigned char* element = bytes + static_cast<std::size_t>(i) * static_cast<std::size_t>(elementSize);
+      value numbersOut = value::array();
+      for (int k = 0; k < numbers; ++k) {
+        if (tag.GetType() == kTagPolygon) {
+          Int32 n = 0;
+          std::memcpy(&n, element + k * sizeof(Int32), sizeof(n));
+          numbersOut[static_cast<std::size_t>(k)] = number(n);
+        } else if (tag.GetType() == kTagNormal) {
+          Float32 f = 0;
+          std::memcpy(&f, element + k * sizeof(Float32), sizeof(f));
+          numbersOut[static_cast<std::size_t>(k)] = floatValue(f);
+        } else {
+          Float f = 0;
+          std::memcpy(&f, element + k * sizeof(Float), sizeof(f));
+          numbersOut[static_cast<std::size_t>(k)] = floatValue(f);
+        }
+      }
+      data[static_cast<std::size_t>(i)] = numbersOut;
+    }
+    if (variable.GetDataCount() > 0) {
+      out["data"] = data;
+    }
+  }
+  return out;
+}
+
+web::json::value DocumentWriter::writeLayer(const BaseList2D& node) const {
+  value out = orderedObject();
+  writeCommon(node, out, false);
+  const auto& layer = static_cast<const LayerObject&>(node);
+  const LayerData& data = layer.GetLayerData();
+  if (!(data == LayerData())) {
+    value switches = orderedObject();
+    switches["solo"] = value::boolean(data.solo);
+    switches["view"] = value::boolean(data.view);
+    switches["render"] = value::boolean(data.render);
+    switches["manager"] = value::boolean(data.manager);
+    switches["locked"] = value::boolean(data.locked);
+    switches["generators"] = value::boolean(data.generators);
+    switches["deformers"] = value::boolean(data.deformers);
+    switches["expressions"] = value::boolean(data.expressions);
+    switches["animation"] = value::boolean(data.animation);
+    switches["color"] = writeVector(data.color);
+    out["switches"] = switches;
+  }
+  if (node.GetDown() != nullptr) {
+    value children = value::array();
+    std::size_t n = 0;
+    for (const BaseList2D* child = node.GetDown(); child != nullptr; child = child->GetNext()) {
+      children[n++] = writeLayer(*child);
+    }
+    out["children"] = children;
+  }
+  return out;
+}
+
+web::json::value DocumentWriter::writeRenderData(const BaseList2D& node) const {
+  value out = orderedObject();
+  writeCommon(node, out, false);
+  const auto& renderData = static_cast<const RenderData&>(node);
+  if (renderData.GetFirstVideoPost() != nullptr) {
+    value list = value::array();
+    std::size_t n = 0;
+    for (const BaseVideoPost* v = renderData.GetFirstVideoPost(); v != nullptr; v = v->GetNext()) {
+      list[n++] = writePlain(*v, true);
+    }
+    out["videoPosts"] = list;
+  }
+  if (renderData.GetFirstMultipass() != nullptr) {
+    value list = value::array();
+    std::size_t n = 0;
+    for (const MultipassObject* m = renderData.GetFirstMultipass(); m != nullptr; m = m->GetNext()) {
+      list[n++] = writePlain(*m, false);
+    }
+    out["multipasses"] = list;
+  }
+  if (node.GetDown() != nullptr) {
+    value children = value::array();
+    std::size_t n = 0;
+    for (const BaseList2D* child = node.GetDown(); child != nullptr; child = child->GetNext()) {
+      children[n++] = writeRenderData(*child);
+    }
+    out["children"] = children;
+  }
+  return out;
+}
+
+web::json::value DocumentWriter::write(const BaseDocument& document) {
+  m_document = &document;
+  nameReferences(document);
+  value out = orderedObject();
+  out["name"] = value::string(document.GetDocumentName().GetString().utf8());
+  if (document.GetDocumentPath().IsPopulated()) {
+    out["path"] = value::string(document.GetDocumentPath().GetString().utf8());
+  }
+  out["guid"] = hex64Value(document.GetGUID());
+  const BaseContainer& data = *document.GetDataInstance();
+  if (data.GetEntryCount() > 0 || data.GetId() != 0) {
+    out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
+  }
+  const auto list = [&](const BaseList2D* first, const std::function<value(const BaseList2D&)>& one) {
+    value array = value::array();
+    std::size_t n = 0;
+    for (const BaseList2D* node = first; node != nullptr; node = node->GetNext()) {
+      array[n++] = one(*node);
+    }
+    return array;
+  };
+  if (document.GetFirstObject()) {
+    out["objects"] = list(document.GetFirstObject(),
+                          [this](const BaseList2D& n) { return writeObject(static_cast<const BaseObject&>(n)); });
+  }
+  if (document.GetFirstMaterial()) {
+    out["materials"] = list(document.GetFirstMaterial(), [this](const BaseList2D& n) { return writePlain(n, true); });
+  }
+  if (document.GetLayerObjectRoot()->GetFirst()) {
+    out["layers"] = list(static_cast<const BaseList2D*>(document.GetLayerObjectRoot()->GetFirst()),
+                         [this](const BaseList2D& n) { return writeLayer(n); });
+  }
+  if (document.GetFirstRenderData()) {
+    out["renderData"] = list(document.GetFirstRenderData(), [this](const BaseList2D& n) { return writeRenderData(n); });
+  }
+  value active = orderedObject();
+  const std::pair<const char*, const BaseList2D*> slots[] = {{"object", document.GetActiveObject()},
+                                                             {"tag", document.GetActiveTag()},
+                                                             {"material", document.GetActiveMaterial()},
+                                                             {"renderData", document.GetActiveRenderData()}};
+  for (const auto& [name, node] : slots) {
+    if (node != nullptr) {
+      active[name] = reference(node);
+    }
+  }
+  if (active.size() > 0) {
+    out["active"] = active;
+  }
+  value selected = orderedObject();
+  for (const auto& [name, kind] : {std::pair{"objects", NodeKind::Object}, std::pair{"materials", NodeKind::Material}}) {
+    value nodes = value::array();
+    std::size_t n = 0;
+    forEachNode(document, [&](const BaseList2D& node) {
+      if (node.typeInfo().kind != kind || !node.isSelected()) {
+        return;
+      }
+      if (kind != NodeKind::Object || static_cast<const BaseObject&>(node).GetCacheParent() == nullptr) {
+        nodes[n++] = reference(&node);
+      }
+    });
+    if (n > 0) {
+      selected[name] = nodes;
+    }
+  }
+  if (selected.size() > 0) {
+    out["selected"] = selected;
+  }
+  value root = orderedObject();
+  root["format"] = value::string(DocumentFile::kFormat);
+  root["version"] = number(DocumentFile::kVersion);
+  root["document"] = out;
+  return root;
+}
+
+}  // namespace kvhost::detail

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cpprest/json.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/nodes/BaseDocument.h"
+
+namespace kvhost {
+class BaseObject;
+class BaseTag;
+class BaseSelect;
+}  // namespace kvhost
+
+namespace kvhost::detail {
+
+// Writes the document form of DocumentFile. Before writing it finds the nodes that need a
+// reference (link targets, layers in use, the active and selected nodes) and names them: their own
+// reference when they have one that no earlier node took, else one made from their name.
+class DocumentWriter {
+public:
+  web::json::value write(const BaseDocument& document);
+
+private:
+  void nameReferences(const BaseDocument& document);
+  void need(const BaseList2D* node);
+  web::json::value link(const BaseLink& link) const;
+  web::json::value reference(const BaseList2D* node) const;
+
+  void writeCommon(const BaseList2D& node, web::json::value& out, bool withType) const;
+  web::json::value writeObject(const BaseObject& object) const;
+  web::json::value writeTag(const BaseTag& tag) const;
+  web::json::value writePlain(const BaseList2D& node, bool withType) const;
+  web::json::value writeLayer(const BaseList2D& layer) const;
+  web::json::value writeRenderData(const BaseList2D& renderData) const;
+
+  const BaseDocument* m_document = nullptr;
+  std::set<const BaseList2D*> m_needed;
+  std::map<const BaseList2D*, std::string> m_references;
+};
+
+web::json::value writeSelection(const BaseSelect& selection);
+
+}  // namespace kvhost::detail

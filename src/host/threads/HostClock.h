@@ -1,0 +1,23 @@
+#pragma once
+
+#include "host/values/HostTypes.h"
+
+namespace kvhost {
+
+// The host's clock (ours), in milliseconds from an arbitrary start: the timers of the main thread
+// run on it, and what later waits on host time (sleeping, the time read) goes through it too. Real
+// (a monotonic clock) by default; a scenario can put a fake in its place that moves only when it is
+// advanced. Safe from any thread.
+class HostClock {
+public:
+  static Int64 milliseconds();
+
+  // The fake clock, starting at `start`.
+  static void useFakeClock(Int64 start = 0);
+  static void useRealClock();
+  static bool isFake();
+  // Moves the fake clock on; nothing for the real one or a negative step.
+  static void advance(Int64 milliseconds);
+};
+
+}  // namespace kvhost

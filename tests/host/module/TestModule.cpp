@@ -1,0 +1,144 @@
+// A small plug-in module for the host layer's tests: it answers the entry actions through the kit,
+// registers a command, a timer and a tag type, and tells on the host console what reached it, so
+// that a test (in process through HostScenario, or through the kvhost program) can see the host's
+// calls and what the host facts handed it.
+
+#include <string>
+
+#include "host/MessageIds.h"
+#include "host/draw/BaseBitmap.h"
+#include "host/nodes/BaseDocument.h"
+#include "host/nodes/BaseMaterial.h"
+#include "host/plugins/CommandData.h"
+#include "host/plugins/CoreMessages.h"
+#include "host/plugins/MessageData.h"
+#include "host/plugins/Registration.h"
+#include "host/plugins/TagData.h"
+#include "host/plugins/kit/PluginKit.h"
+#include "host/plugins/kit/PluginResourceAccess.h"
+#include "host/services/Console.h"
+#include "host/services/HostFacts.h"
+#include "host/services/LoggerRegistry.h"
+#include "host/services/WorldPreferences.h"
+#include "host/threads/HostEvents.h"
+#include "module/TestModuleIds.h"
+
+namespace {
+
+using namespace kvhost;
+
+void say(const std::string& text) { GePrint(String("test module: ") + String(text)); }
+
+class TestCommand : public CommandData {
+public:
+  Bool Execute(BaseDocument* document) override {
+    if (document == nullptr) {
+      return false;
+    }
+    // The preference the host's world container holds for this module.
+    String preference = "(none)";
+    if (BaseContainer* world = GetWorldPreferences()) {
+      if (const BaseContainer* mine = world->GetContainerInstance(test::kModuleCommand)) {
+        preference = mine->GetString(1, "(empty)");
+      }
+    }
+    say("executed in " + document->GetDocumentName().GetString().utf8() + ", preference " + preference.utf8());
+    document->StartUndo();
+    BaseMaterial* material = BaseMaterial::Alloc(kMaterialStandard);
+    material->SetName("Test material");
+    document->InsertMaterial(material);
+    document->AddUndo(44, material);
+    document->EndUndo();
+    EventAdd(1);
+    SpecialEventAdd(test::kModuleEvent, 1, 2);
+    return true;
+  }
+  Bool ExecuteSubID(BaseDocument* /*document*/, Int32 subId) override {
+    say("sub-id " + std::to_string(subId));
+    return true;
+  }
+};
+
+// Asks for a timer message every 100 ms until it got one, then runs the command with sub-id 7.
+class TestTimer : public MessageData {
+public:
+  Int32 GetTimer() override { return m_fired ? 0 : 100; }
+  Bool CoreMessage(Int32 id, const BaseContainer& /*message*/) override {
+    if (id == MSG_TIMER && !m_fired) {
+      m_fired = true;
+      say("timer");
+      CallCommand(test::kModuleCommand, 7);
+    }
+    return true;
+  }
+
+private:
+  bool m_fired = false;
+};
+
+class TestTag : public TagData {
+public:
+  static NodeData* alloc() { return new TestTag(); }
+};
+
+HostLoggerRef g_logger;
+
+}  // namespace
+
+Bool PluginStart() {
+  const Int32 version = GeGetVersion();
+  say("start in host " + std::to_string(version));
+  if (version < 21000 || version > 21999) {
+    say("refusing host " + std::to_string(version));
+    return false;
+  }
+  BaseBitmap* icon = LoadResourceBitmap("icon.png");
+  RegisterCommand(test::kModuleCommand, LoadResourceString(10001), 0x10000000, icon, LoadResourceString(10002),
+                  new TestCommand());
+  BaseBitmap::Free(icon);
+  RegisterMessagePlugin(test::kModuleTimer, "Test timer", 0, new TestTimer());
+  RegisterTag(test::kModuleTag, LoadResourceString(10003), 1, &TestTag::alloc, "Ttesttag", nullptr, 0);
+  g_logger = LoggerRegistry::Find("test.logger");
+  if (!g_logger) {
+    g_logger = LoggerRegistry::Create();
+    if (!g_logger) {
+      g_logger = LoggerRegistry::GetDefaultLogger();
+    }
+    g_logger->AddLoggerType(14, kLoggerTypeApplicationConsole);
+    g_logger->SetName("Test");
+    LoggerRegistry::Register("test.logger", g_logger);
+    SpecialEventAdd(kCoreEventLoggersChanged);
+  }
+  g_logger->Write(14, "test module: logging", 1);
+  return true;
+}
+
+Bool PluginMessage(Int32 id, void* data) {
+  switch (id) {
+    case kPluginMessageHandshake:
+      *static_cast<Int32*>(data) = 1;
+      return true;
+    case kPluginMessageResources:
+      return InitialisePluginResources();
+    case kPluginMessageCommandLine: {
+      const auto* line = static_cast<const CommandLineArguments*>(data);
+      for (Int32 i = 0; line != nullptr && line->arguments != nullptr && i < line->count; ++i) {
+        say(std::string("host argument ") + (line->arguments[i] ? line->arguments[i] : "(null)"));
+      }
+      return false;
+    }
+    case kPluginMessageBuildMenus:
+      say("menus");
+      return true;
+    case kPluginMessageEndActivity:
+      say("end activity");
+      return false;
+    default:
+      return false;
+  }
+}
+
+void PluginEnd() {
+  g_logger.reset();
+  say("end");
+}
