@@ -161,9 +161,10 @@ TEST(GeDataTest, CopiesAreIndependent) {
 TEST(GradientTest, SamplesAtAndBetweenKnots) {
   Gradient gradient;
   EXPECT_EQ(gradient.Sample(0.5), Vector());
-  gradient.InsertKnot({1.0, Vector(0.0, 1.0, 0.0)});
-  gradient.InsertKnot({0.0, Vector(1.0, 0.0, 0.0)});
-  gradient.InsertKnot({0.5, Vector(0.0, 0.0, 1.0)});
+  // Each insertion answers the knot's index (also when the knots had to move to make room).
+  EXPECT_EQ(gradient.InsertKnot({1.0, Vector(0.0, 1.0, 0.0)}), 0);
+  EXPECT_EQ(gradient.InsertKnot({0.0, Vector(1.0, 0.0, 0.0)}), 0);
+  EXPECT_EQ(gradient.InsertKnot({0.5, Vector(0.0, 0.0, 1.0)}), 1);
   ASSERT_EQ(gradient.GetKnotCount(), 3);
   EXPECT_EQ(gradient.GetKnot(1).position, 0.5);  // kept in order of position
 

@@ -90,19 +90,10 @@ std::optional<BaseContainer> DocumentFile::readPreferences(std::string_view text
   }
   detail::FormReader form;
   BaseContainer container;
-  std::string format;
-  Int32 version = 0;
-  bool read = form.object(json, "$", {"format", "version", "container"});
+  bool read = detail::readFormat(form, json, kPreferencesFormat) && form.object(json, "$", {"format", "version", "container"});
   if (read) {
-    const value* f = detail::FormReader::member(json, "format");
-    const value* v = detail::FormReader::member(json, "version");
     const value* c = detail::FormReader::member(json, "container");
-    read = (f ? form.text(*f, "$.format", format) : form.fail("$.format", "missing")) &&
-           (format == kPreferencesFormat ||
-            form.fail("$.format", "the format is '" + format + "', not '" + kPreferencesFormat + "'")) &&
-           (v ? form.int32(*v, "$.version", version) : form.fail("$.version", "missing")) &&
-           (version == kVersion || form.fail("$.version", "version " + std::to_string(version) + " is not read by this host")) &&
-           (c ? form.container(*c, "$.container", container) : form.fail("$.container", "missing"));
+    read = c ? form.container(*c, "$.container", container) : form.fail("$.container", "missing");
   }
   if (!read) {
     error.path = form.faultPath();

@@ -121,8 +121,11 @@ bool HostScenario::loadModule(const std::string& path, std::string& error) {
     error = "a module is loaded already";
     return false;
   }
+  // A path is opened as the file it names (from the working folder when relative); a bare name
+  // is looked for as the dynamic linker looks for libraries.
   std::error_code code;
-  const std::string file = std::filesystem::absolute(path, code).string();
+  const std::string file =
+      path.find('/') == std::string::npos ? path : std::filesystem::absolute(path, code).string();
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* reason = dlerror();

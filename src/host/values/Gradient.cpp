@@ -20,7 +20,9 @@ Int32 Gradient::InsertKnot(const GradientKnot& knot) {
   stored.position = std::clamp(knot.position, 0.0, 1.0);
   const auto it = std::upper_bound(m_knots.begin(), m_knots.end(), stored.position,
                                    [](Float position, const GradientKnot& k) { return position < k.position; });
-  return static_cast<Int32>(m_knots.insert(it, stored) - m_knots.begin());
+  // The index is taken from the iterator insert answers: the vector may have moved.
+  const auto inserted = m_knots.insert(it, stored);
+  return static_cast<Int32>(inserted - m_knots.begin());
 }
 
 Bool Gradient::RemoveKnot(Int32 index) {

@@ -79,31 +79,10 @@ std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFi
     error.reason = m_form.faultReason();
     return nullptr;
   };
-  if (!m_form.object(root, "$", {"format", "version", "document"})) {
+  if (!readFormat(m_form, root, DocumentFile::kFormat) || !m_form.object(root, "$", {"format", "version", "document"})) {
     return refuse();
   }
-  std::string format;
-  Int32 version = 0;
-  const value* formatValue = FormReader::member(root, "format");
-  const value* versionValue = FormReader::member(root, "version");
   const value* documentValue = FormReader::member(root, "document");
-  if (formatValue == nullptr || !m_form.text(*formatValue, "$.format", format)) {
-    m_form.fail("$.format", "missing");
-    return refuse();
-  }
-  if (format != DocumentFile::kFormat) {
-    m_form.fail("$.format", "the format is '" + format + "', not '" + DocumentFile::kFormat + "'");
-    return refuse();
-  }
-  if (versionValue == nullptr || !m_form.int32(*versionValue, "$.version", version)) {
-    m_form.fail("$.version", "missing");
-    return refuse();
-  }
-  if (version != DocumentFile::kVersion) {
-    m_form.fail("$.version", "version " + std::to_string(version) + " is not read by this host (it reads " +
-                                 std::to_string(DocumentFile::kVersion) + ")");
-    return refuse();
-  }
   if (documentValue == nullptr) {
     m_form.fail("$.document", "missing");
     return refuse();

@@ -91,7 +91,8 @@ void forEachLink(const BaseContainer& container, const std::function<void(const 
 
 std::string referenceBase(const BaseList2D& node) {
   std::string base;
-  for (const char c : node.GetName().utf8()) {
+  const String& name = node.GetName().IsPopulated() ? node.GetName() : node.GetTypeName();
+  for (const char c : name.utf8()) {
     base += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
   }
   return base.empty() ? "node" : base;

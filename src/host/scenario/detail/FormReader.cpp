@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/JsonText.h"
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
@@ -515,6 +516,36 @@ bool FormReader::data(const value& v, const std::string& path, GeData& out) {
     return true;
   }
   return fail(key(path, "type"), "unknown value type '" + type + "'");
+}
+
+bool readFormat(FormReader& reader, const value& root, const char* format) {
+  if (!root.is_object()) {
+    return reader.object(root, "$", {});
+  }
+  const value* formatValue = FormReader::member(root, "format");
+  const value* versionValue = FormReader::member(root, "version");
+  std::string text;
+  Int32 version = 0;
+  if (formatValue == nullptr) {
+    return reader.fail("$.format", "missing");
+  }
+  if (!reader.text(*formatValue, "$.format", text)) {
+    return false;
+  }
+  if (text != format) {
+    return reader.fail("$.format", "the format is '" + text + "', not '" + format + "'");
+  }
+  if (versionValue == nullptr) {
+    return reader.fail("$.version", "missing");
+  }
+  if (!reader.int32(*versionValue, "$.version", version)) {
+    return false;
+  }
+  if (version != DocumentFile::kVersion) {
+    return reader.fail("$.version", "version " + std::to_string(version) + " is not read by this host (it reads " +
+                                        std::to_string(DocumentFile::kVersion) + ")");
+  }
+  return true;
 }
 
 web::json::value writeVector(const Vector& v) {

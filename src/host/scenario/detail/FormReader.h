@@ -63,6 +63,10 @@ private:
   std::string m_reason;
 };
 
+// The head of a file of ours: "format" (the given text) and "version" (DocumentFile::kVersion), read
+// before anything else of the file.
+bool readFormat(FormReader& reader, const web::json::value& root, const char* format);
+
 // The writing side of the same forms. `linkReference` names a link's target (null for a link that
 // names no node of the document).
 using LinkNamer = std::function<web::json::value(const BaseLink& link)>;

@@ -59,6 +59,52 @@ bool isNumberArray(const web::json::value& value) {
   return true;
 }
 
+// An array of scalars (numbers, texts, booleans, null).
+bool isScalarArray(const web::json::value& value) {
+  for (const auto& element : value.as_array()) {
+    if (element.is_array() || element.is_object()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An array of scalars on one line: always for numbers, for other scalars while the line stays short.
+bool inlineArray(const web::json::value& value, std::string& line) {
+  constexpr std::size_t kLongest = 100;
+  line = "[";
+  bool first = true;
+  for (const auto& element : value.as_array()) {
+    line += first ? "" : ", ";
+    first = false;
+    append(line, element, 0);
+  }
+  line += "]";
+  return isNumberArray(value) || line.size() <= kLongest;
+}
+
+// A small object of plain members (scalars, arrays of numbers) on one line, when it stays short.
+bool inlineObject(const web::json::value& value, std::string& line) {
+  constexpr std::size_t kLongest = 100;
+  line = "{";
+  bool first = true;
+  for (const auto& [key, member] : value.as_object()) {
+    if (member.is_object() || (member.is_array() && !isNumberArray(member))) {
+      return false;
+    }
+    line += first ? "" : ", ";
+    first = false;
+    appendString(line, key);
+    line += ": ";
+    append(line, member, 0);
+    if (line.size() > kLongest) {
+      return false;
+    }
+  }
+  line += "}";
+  return line.size() <= kLongest;
+}
+
 void newline(std::string& out, int depth) {
   out += '\n';
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
@@ -74,15 +120,8 @@ void append(std::string& out, const web::json::value& value, int depth) {
       const auto& array = value.as_array();
       if (array.size() == 0) {
         out += "[]";
-      } else if (isNumberArray(value)) {
-        out += '[';
-        bool first = true;
-        for (const auto& element : array) {
-          out += first ? "" : ", ";
-          first = false;
-          appendNumber(out, element.as_number());
-        }
-        out += ']';
+      } else if (std::string line; isScalarArray(value) && inlineArray(value, line)) {
+        out += line;
       } else {
         out += '[';
         bool first = true;
@@ -101,6 +140,10 @@ void append(std::string& out, const web::json::value& value, int depth) {
       const auto& object = value.as_object();
       if (object.size() == 0) {
         out += "{}";
+        break;
+      }
+      if (std::string line; inlineObject(value, line)) {
+        out += line;
         break;
       }
       out += '{';

@@ -14,7 +14,9 @@ namespace kvhost::detail {
 web::json::value orderedObject();
 
 // The text of a JSON value as the test host writes its files: two blanks of indent per level, an
-// array of numbers on one line, keys in their stored order, texts in UTF-8 with
+// array of numbers on one line, one of other scalars too while that line stays within 100 characters,
+// an object of plain members (scalars, arrays of numbers) on one line
+// when that line stays within 100 characters, keys in their stored order, texts in UTF-8 with
 // only '"', '\' and control characters escaped; integers as they are, floating-point numbers in the
 // shortest form that reads back as the same double, with ".0" where that form looks like an
 // integer. Ends with a line feed.

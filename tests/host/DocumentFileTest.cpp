@@ -1,0 +1,310 @@
+#include "host/scenario/DocumentFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cpprest/json.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "detail/HostTest.h"
+#include "detail/MalformedDocuments.h"
+#include "host/fixtures/DocumentBuilder.h"
+#include "host/fixtures/Geometry.h"
+#include "host/plugins/Registration.h"
+#include "host/plugins/TagData.h"
+#include "host/values/ColorProfile.h"
+#include "host/values/Gradient.h"
+#include "support/LogCapture.h"
+
+namespace kvhost {
+namespace {
+
+using DocumentFileTest = test::ScenarioTest;
+using namespace fixtures;
+
+// A plug-in tag type whose Init gives a default, so the file form of plug-in nodes is seen.
+struct DefaultingTag : TagData {
+  static NodeData* alloc() { return new DefaultingTag(); }
+  Bool Init(GeListNode* node) override {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetInt32(1, 3);
+    return true;
+  }
+};
+constexpr Int32 kPluginTag = 8001;
+
+// A container holding a value of every type the file knows.
+BaseContainer everyValue(BaseList2D* linkTarget) {
+  BaseContainer values(77);
+  values.InsertData(1, GeData());
+  GeData pointer;
+  pointer.SetVoid(nullptr);
+  values.InsertData(2, pointer);
+  values.SetInt32(3, -7);
+  values.SetInt64(4, Int64{1} << 40);
+  values.SetFloat(5, 0.1);
+  values.SetFloat(6, std::numeric_limits<Float>::quiet_NaN());
+  values.SetFloat(7, -std::numeric_limits<Float>::infinity());
+  values.SetTime(8, BaseTime(25, 50));
+  values.SetVector(9, Vector(1, -2.5, 1e-7));
+  values.SetMatrix(10, Matrix(Vector(1, 2, 3), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 2)));
+  GeData bytes;
+  bytes.SetByteArray({0, 0xff, 0x10});
+  values.SetData(11, bytes);
+  values.SetString(12, "K\xc3\xa4lvo \"quoted\"\n");
+  values.SetFilename(13, Filename("C:\\textures\\wood.png"));
+  BaseContainer inner(5);
+  inner.SetInt32(1, 1);
+  inner.SetLink(2, linkTarget);
+  values.SetContainer(14, inner);
+  values.SetLink(15, linkTarget);
+  values.SetData(16, GeData(BaseLink()));
+  GeData marker;
+  marker.SetMarker(GeMarker({1, 2, 3}));
+  values.SetData(17, marker);
+  GeData unset;
+  unset.SetMarker(GeMarker());
+  values.SetData(18, unset);
+  GeData uuid;
+  uuid.SetUuid({0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0, 0, 1, 2, 3, 4, 5, 6, 7});
+  values.SetData(19, uuid);
+  Gradient gradient;
+  gradient.InsertKnot({0.0, Vector(0, 0, 0)});
+  gradient.InsertKnot({0.5, Vector(1, 0.5, 0)});
+  values.SetData(20, GeData(gradient));
+  ColorProfile profile = ColorProfile::GetDefaultLinearRGB();
+  profile.SetInfo(kProfileInfoVendor, "Vendor");
+  values.SetData(21, GeData(profile));
+  GeData raw;
+  raw.SetRaw(kDataMissingPlugin, {9, 8});
+  values.SetData(22, raw);
+  values.InsertEntryWithoutValue(23);
+  values.InsertData(3, GeData(Int32{8}));  // an id given twice
+  return values;
+}
+
+// Every node kind, value type, cache, tag, link and render data.
+BaseDocument* everyKind() {
+  DocumentBuilder doc("Every kind");
+  BaseDocument* document = doc.document();
+  document->SetDocumentPath(Filename("/scenes/every.c4d"));
+  document->GetDataInstance()->SetInt32(kDocumentEditMode, kEditModePolygons);
+
+  LayerObject* layer = doc.addLayer("Layer", LayerData{false, true, false, true, false, true, true, true, true, Vector(1, 0, 0)});
+  LayerObject* sublayer = makeLayer("Sub");
+  sublayer->InsertUnderLast(layer);
+
+  BaseMaterial* material = doc.addMaterial(kMaterialStandard, "Wood");
+  BaseShader* shader = makeShader(5833, "Bitmap");
+  material->InsertShader(shader);
+  shader->InsertShader(makeShader(1011128, "Filter"));
+  material->setMarker(GeMarker(std::vector<UChar>()));  // set, without bytes
+  doc.addMaterial(2734593, "Unregistered material");
+
+  PolygonObject* cube = doc.addPolygonObject("Cube", cubePoints(), cubePolygons());
+  cube->SetMl(Matrix(Vector(10, 20, 30), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  cube->SetRenderMode(kModeOff);
+  cube->SetEditorMode(kModeOn);
+  cube->SetUniqueIP(5);
+  cube->SetAllBits(kBitControlObject);
+  cube->setGuid(0x8000000000000001ull);
+  cube->setMarker(GeMarker({0xab}));
+  const char record[] = {1, 2, 3};
+  cube->AddUniqueID(2734592, record, 3);
+  cube->SetLayerObject(sublayer);
+  cube->GetPolygonS()->SelectRange(1, 3);
+  BaseSelect edges;
+  edges.Select(4);
+  cube->setPhongBreak(edges);
+  cube->setPhongNormals(std::vector<Vector32>(6 * 4, Vector32{0, 1, 0}));
+  cube->SetData(everyValue(material), false);
+  TextureTag* texture = doc.addTextureTag(*cube, material, "Front");
+  doc.addSelectionTag(*cube, "Front", {0, 2});
+  UVWTag* uvw = static_cast<UVWTag*>(doc.addTag(*cube, kTagUVW));
+  uvw->Resize(2);
+  uvw->SetEntry(1, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)});
+  auto* normals = static_cast<VariableTag*>(doc.addTag(*cube, kTagNormal));
+  normals->Resize(1);
+  static_cast<Float32*>(normals->GetDataAddressW())[4] = 0.25f;
+  doc.addTag(*cube, kTagPhong)->GetDataInstance()->SetFloat(1001, 0.5);
+  doc.addTag(*cube, 2734596, {5637});  // an unregistered plug-in tag counting as compositing
+  doc.addTag(*cube, kPluginTag);
+
+  BaseObject* generator = doc.addObject(5118, "Generator");
+  BaseObject* cacheRoot = doc.setCache(*generator, 5100, "Cache root");
+  static_cast<PolygonObject*>(cacheRoot)->ResizeObject(3, 1);
+  doc.addObject(kObjectLight, "Cache light", cacheRoot);
+  BaseObject* deformed = doc.addObject(kObjectSphere, "Deformed", generator);
+  doc.setDeformCache(*deformed, 5100, "Deform cache");
+  deformed->SetDeformMode(false);
+  deformed->setGeneratorVisible(false);
+
+  auto* instance = static_cast<InstanceObject*>(doc.addObject(kObjectInstance, "Instance"));
+  instance->GetDataInstance()->SetLink(kInstanceLink, cube);
+  instance->GetDataInstance()->SetInt32(kInstanceMode, 2);
+  instance->setInstanceCopies({{Matrix(), Vector(1, 0, 0)}, {Matrix(Vector(5, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)), Vector(0, 1, 0)}});
+  doc.addObject(kObjectCamera, "Camera");
+  doc.addObject(2753266, "Volume", nullptr, {5102});
+  auto* empty = static_cast<PolygonObject*>(doc.addObject(kObjectPolygon, "No data"));
+  empty->removePointData();
+  empty->removePolygonData();
+
+  RenderData* renderData = doc.addRenderData("Final");
+  renderData->GetDataInstance()->SetInt32(kRenderDataXResolution, 1920);
+  renderData->InsertVideoPost(makeVideoPost(2734592));
+  renderData->InsertMultipass(makeMultipass(110));
+  RenderData* child = makeRenderData("Child");
+  child->InsertUnderLast(renderData);
+  doc.addRenderData("Preview", false);
+
+  document->SetActiveObject(cube, kSelectionNew);
+  document->SetActiveObject(instance, kSelectionAdd);
+  document->SetActiveTag(texture);
+  document->SetActiveMaterial(material);
+  document->SetActiveRenderData(renderData);
+  return doc.release();
+}
+
+web::json::value json(const std::string& text) { return web::json::value::parse(text); }
+
+TEST_F(DocumentFileTest, EveryKindWrittenReadBackAndWrittenAgainIsTheSame) {
+  ASSERT_TRUE(RegisterTag(kPluginTag, "Defaulting", 1, &DefaultingTag::alloc, "", nullptr, 0));
+  std::unique_ptr<BaseDocument> original(everyKind());
+  const std::string written = DocumentFile::write(*original);
+  DocumentFileError error;
+  std::unique_ptr<BaseDocument> loaded = DocumentFile::read(written, error);
+  ASSERT_NE(loaded, nullptr) << error.text() << "\n" << written;
+  EXPECT_EQ(DocumentFile::write(*loaded), written);
+
+  // What the text cannot show by itself: the links lead to the loaded nodes.
+  auto* cube = static_cast<PolygonObject*>(loaded->GetFirstObject());
+  BaseMaterial* wood = loaded->GetFirstMaterial();
+  EXPECT_EQ(cube->GetName().utf8(), "Cube");
+  EXPECT_EQ(cube->GetGUID(), 0x8000000000000001ull);
+  EXPECT_EQ(cube->GetDataInstance()->GetLink(15, loaded.get()), wood);
+  EXPECT_EQ(cube->GetDataInstance()->GetContainerInstance(14)->GetLink(2, loaded.get()), wood);
+  EXPECT_EQ(static_cast<TextureTag*>(cube->GetTag(kTagTexture))->GetMaterial(), wood);
+  EXPECT_EQ(cube->GetLayerObject(loaded.get())->GetName().utf8(), "Sub");
+  EXPECT_EQ(cube->GetPointCount(), 8);
+  EXPECT_EQ(cube->GetPolygonR()[5], cubePolygons()[5]);
+  EXPECT_TRUE(std::isnan(cube->GetDataInstance()->GetFloat(6)));
+  EXPECT_EQ(cube->GetDataInstance()->GetType(1), kDataNone);
+  EXPECT_EQ(cube->GetDataInstance()->GetIndexData(cube->GetDataInstance()->FindIndex(23)), nullptr);
+  BaseObject* generator = cube->GetNext();
+  ASSERT_NE(generator->GetCache(), nullptr);
+  EXPECT_EQ(generator->GetCache()->GetDown()->GetCacheParent(), generator);
+  EXPECT_EQ(generator->GetDown()->GetDeformCache()->GetName().utf8(), "Deform cache");
+  auto* instance = static_cast<InstanceObject*>(generator->GetNext());
+  EXPECT_EQ(instance->GetDataInstance()->GetLink(kInstanceLink, loaded.get()), cube);
+  EXPECT_EQ(instance->GetInstanceMatrix(1).off, Vector(5, 0, 0));
+  BaseObject* volume = instance->GetNext()->GetNext();
+  EXPECT_TRUE(volume->IsInstanceOf(5102));
+  EXPECT_FALSE(volume->typeInfo().registered);
+  BaseTag* pluginTag = cube->GetTag(kPluginTag);
+  ASSERT_NE(pluginTag, nullptr);
+  EXPECT_NE(pluginTag->GetNodeData(), nullptr);  // made through its allocator
+  auto* noData = static_cast<PolygonObject*>(volume->GetNext());
+  EXPECT_FALSE(noData->HasPointData());
+  EXPECT_EQ(loaded->GetActiveObject(), instance);
+  EXPECT_TRUE(cube->isSelected());
+  EXPECT_EQ(loaded->GetActiveTag(), cube->GetTag(kTagTexture));
+  EXPECT_EQ(loaded->GetActiveRenderData(), loaded->GetFirstRenderData());
+  EXPECT_EQ(loaded->GetFirstRenderData()->GetFirstMultipass()->GetDataInstance()->GetInt32(kMultipassPassType), 110);
+  EXPECT_EQ(loaded->GetFirstMaterial()->GetFirstShader()->GetFirstShader()->GetName().utf8(), "Filter");
+}
+
+TEST_F(DocumentFileTest, AHandWrittenFileReadsAndWritesBackInItsOwnForm) {
+  std::ifstream in(std::string(KVHOST_TEST_DATA) + "/every-kind.kvdoc.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  ASSERT_TRUE(RegisterTag(kPluginTag, "Defaulting", 1, &DefaultingTag::alloc, "", nullptr, 0));
+  DocumentFileError error;
+  std::unique_ptr<BaseDocument> document = DocumentFile::read(text.str(), error);
+  ASSERT_NE(document, nullptr) << error.text();
+  EXPECT_EQ(json(DocumentFile::write(*document)), json(text.str())) << DocumentFile::write(*document);
+  // What the file says is what the document holds.
+  BaseObject* cube = document->GetFirstObject();
+  EXPECT_EQ(cube->GetMl().off, Vector(10, 20, 30));
+  EXPECT_EQ(cube->GetDataInstance()->GetString(12).utf8(), "K\xc3\xa4lvo \"quoted\"\n");
+  EXPECT_EQ(cube->GetDataInstance()->GetVector(9), Vector(1, -2.5, 1e-7));
+  EXPECT_NE(cube->GetDataInstance()->GetCustomDataType(20, kCustomGradient), nullptr);
+  EXPECT_EQ(document->GetFirstMaterial()->GetGUID(), 0x112ull);
+  EXPECT_EQ(document->GetActiveObject()->GetName().utf8(), "Instance");
+}
+
+TEST_F(DocumentFileTest, FilesThatCannotBeUsedAreRefusedWithTheirFirstFault) {
+  for (const test::MalformedDocument& c : test::kMalformedDocuments) {
+    SCOPED_TRACE(c.name);
+    const std::string text = test::malformedFile(c);
+    DocumentFileError error;
+    kalvo::test::LogCapture log;
+    EXPECT_EQ(DocumentFile::read(text, error), nullptr);
+    EXPECT_EQ(error.path, c.path) << error.reason;
+    EXPECT_EQ(error.reason.rfind(c.reason, 0), 0u) << error.reason;
+    EXPECT_TRUE(log.contains("document file refused: " + error.text())) << log.text();
+  }
+  // The top level.
+  const std::pair<const char*, const char*> tops[] = {
+      {"{\"format\": \"other\", \"version\": 1, \"document\": {}}", "$.format"},
+      {"{\"format\": \"kvhost-document\", \"version\": 2, \"document\": {}}", "$.version"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1}", "$.document"},
+      {"[1, 2]", "$"},
+  };
+  for (const auto& [text, path] : tops) {
+    SCOPED_TRACE(text);
+    DocumentFileError error;
+    EXPECT_EQ(DocumentFile::read(text, error), nullptr);
+    EXPECT_EQ(error.path, path);
+  }
+}
+
+TEST_F(DocumentFileTest, PluginNodesAreMadeThroughTheirAllocator) {
+  struct Refusing : TagData {
+    static NodeData* alloc() { return new Refusing(); }
+    Bool Init(GeListNode*) override { return false; }
+  };
+  ASSERT_TRUE(RegisterTag(kPluginTag, "Defaulting", 1, &DefaultingTag::alloc, "", nullptr, 0));
+  ASSERT_TRUE(RegisterTag(8002, "Refusing", 1, &Refusing::alloc, "", nullptr, 0));
+  DocumentFileError error;
+  // Without a container the node keeps what its Init gave it; a container given replaces that.
+  auto document = DocumentFile::read(R"({"format": "kvhost-document", "version": 1, "document": {"objects": [
+      {"type": 5100, "tags": [{"type": 8001}, {"type": 8001, "container": {"entries": [{"id": 2, "type": "int32", "value": 5}]}}]}]}})",
+                                     error);
+  ASSERT_NE(document, nullptr) << error.text();
+  BaseTag* first = document->GetFirstObject()->GetFirstTag();
+  EXPECT_EQ(first->GetDataInstance()->GetInt32(1), 3);
+  EXPECT_EQ(first->GetNext()->GetDataInstance()->GetType(1), kDataNone);
+  EXPECT_EQ(first->GetNext()->GetDataInstance()->GetInt32(2), 5);
+  EXPECT_EQ(DocumentFile::read(R"({"format": "kvhost-document", "version": 1, "document":
+                                   {"objects": [{"type": 5100, "tags": [{"type": 8002}]}]}})",
+                               error),
+            nullptr);
+  EXPECT_EQ(error.path, "$.document.objects[0].tags[0].type");
+}
+
+TEST_F(DocumentFileTest, PreferencesAreAContainerInTheFilesForm) {
+  BaseContainer preferences;
+  BaseContainer page(2739621);
+  page.SetInt32(11001, 61056);
+  page.SetFilename(11003, Filename("/opt/kalvo/Kalvo"));
+  preferences.SetContainer(2739621, page);
+  preferences.SetBool(1008, true);
+  const std::string text = DocumentFile::writePreferences(preferences);
+  DocumentFileError error;
+  const auto read = DocumentFile::readPreferences(text, error);
+  ASSERT_TRUE(read.has_value()) << error.text();
+  EXPECT_EQ(*read, preferences);
+  // Preferences name no nodes: a link is refused.
+  EXPECT_FALSE(DocumentFile::readPreferences(
+      R"({"format": "kvhost-preferences", "version": 1, "container": {"entries": [{"id": 1, "type": "link", "value": "x"}]}})",
+      error));
+  EXPECT_EQ(error.path, "$.container.entries[0].value");
+  EXPECT_FALSE(DocumentFile::readPreferences(R"({"format": "kvhost-document", "version": 1, "container": {}})", error));
+  EXPECT_EQ(error.path, "$.format");
+}
+
+}  // namespace
+}  // namespace kvhost
