@@ -78,6 +78,44 @@ struct Page : PrefsDialogObject {
   }
 };
 
+// A page whose description asks for the defaults the way the plug-in's page does: when the host
+// wants default values for a single parameter, InitValues records that one's default.
+struct DefaultsPage : PrefsDialogObject {
+  static NodeData* alloc() { return new DefaultsPage(); }
+  Bool GetDDescription(GeListNode*, Description* description, Int32& flags) override {
+    if (!description->LoadDescription("Pagedesc")) {
+      return false;
+    }
+    if ((flags & kDescFlagsNeedDefaults) && description->GetSingleParameter() != nullptr) {
+      InitValues(*description->GetSingleParameter(), description);
+    }
+    flags |= kDescFlagsLoaded;
+    return true;
+  }
+  Bool InitValues(const DescID& id, Description* description) override {
+    return InitPreferenceValue(id, GeData(Int32{id.GetFirstLevelId() == 11001 ? 61056 : 40}), description, nullptr);
+  }
+};
+
+TEST_F(PrefsDialogObjectTest, DefaultsAreRecordedForTheOneParameterTheHostAsksFor) {
+  std::string error;
+  auto resource = DescriptionResource::parse("Pagedesc", "param 11001 15 \"Port\"\nparam 11002 15 \"Interval\"\n", error);
+  ResourceRegistry::addDescription(std::make_shared<const DescriptionResource>(std::move(*resource)));
+  ASSERT_TRUE(RegisterPreferencePage(7101, &DefaultsPage::alloc, "Page", "Pagedesc", 0, 1));
+  BaseList2D* page = host.openPreferencePage(7101);
+  ASSERT_NE(page, nullptr);
+  Description whole;
+  ASSERT_TRUE(host.describe(page, whole, std::nullopt, kDescFlagsNeedDefaults));
+  EXPECT_EQ(whole.GetParameter(DescID(11001))->GetType(kDescDefault), kDataNone);  // no single parameter
+  Description one;
+  ASSERT_TRUE(host.describe(page, one, DescID(DescLevel(11002, 15)), kDescFlagsNeedDefaults));
+  EXPECT_EQ(one.GetParameter(DescID(11002))->GetInt32(kDescDefault), 40);
+  EXPECT_EQ(one.GetParameter(DescID(11001))->GetType(kDescDefault), kDataNone);
+  Description without;
+  ASSERT_TRUE(host.describe(page, without, DescID(11001)));  // no defaults asked for
+  EXPECT_EQ(without.GetParameter(DescID(11001))->GetType(kDescDefault), kDataNone);
+}
+
 TEST_F(PrefsDialogObjectTest, ThePageNodeAnswersFromTheWorldPreferences) {
   ASSERT_TRUE(RegisterPreferencePage(Page::kId, &Page::alloc, "Kalvo", "Prefsprydenrender", 0, 10000070));
   BaseList2D* page = host.openPreferencePage(Page::kId);

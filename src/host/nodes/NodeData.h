@@ -27,7 +27,7 @@ inline constexpr Int32 kParameterSet = 2;
 //
 // The host calls, on its main thread unless a later layer says otherwise:
 // - Init once the node exists (allocation, a copy, a loaded file); false makes the allocation fail
-//   and the node is freed again.
+//   and the node is freed again (its data deleted without Free).
 // - Free from the node's destruction: the node's own state (name, container) is still there, what
 //   a derived host class holds below it (tags, caches) may be gone.
 // - Message for every message the node receives (after the host recorded it); its answer is the

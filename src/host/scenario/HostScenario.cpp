@@ -282,6 +282,11 @@ Bool HostScenario::pressButton(BaseList2D* node, const DescID& id) {
   return sendMessage(node, MSG_DESCRIPTION_COMMAND, &data);
 }
 
+Bool HostScenario::describe(BaseList2D* node, Description& description, std::optional<DescID> single, Int32 flags) {
+  description.setSingleParameter(std::move(single));
+  return node != nullptr && node->GetDescription(&description, flags);
+}
+
 BaseList2D* HostScenario::openPreferencePage(Int32 id) {
   BaseList2D* page = NodeFactory::allocate(id, NodeKind::PreferencePage, "openPreferencePage");
   if (page != nullptr) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/nodes/BaseDocument.h"
+#include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
 
 namespace kvhost {
@@ -109,6 +110,12 @@ public:
   Bool editParameter(BaseList2D* node, const DescID& id, const GeData& value);
   // A pressed description button: MSG_DESCRIPTION_COMMAND with its id. Answers the node's answer.
   Bool pressButton(BaseList2D* node, const DescID& id);
+  // Asks a node for its description as the attribute manager does: with `single` the description
+  // carries that parameter as its single-parameter filter (the host wants that one only), `flags`
+  // go to the node (kDescFlagsNeedDefaults asks for the default values). Answers GetDescription's
+  // answer.
+  Bool describe(BaseList2D* node, Description& description, std::optional<DescID> single = std::nullopt,
+                Int32 flags = 0);
   // The node of a registered preference page, made through its allocator as the host does when it
   // shows the page (owned by the scenario); none for an id that is no accepted page.
   BaseList2D* openPreferencePage(Int32 id);
