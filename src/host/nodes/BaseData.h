@@ -7,7 +7,7 @@ namespace kvhost {
 // base.
 class BaseData {
 public:
-  virtual ~BaseData() = default;
+  virtual ~BaseData();
 };
 
 }  // namespace kvhost

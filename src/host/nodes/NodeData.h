@@ -44,6 +44,7 @@ inline constexpr Int32 kParameterSet = 2;
 // Every operation's base answer lets the host do what it does for a node without plug-in data.
 class NodeData : public BaseData {
 public:
+  ~NodeData() override;
   virtual Bool Init(GeListNode* /*node*/) { return true; }
   virtual void Free(GeListNode* /*node*/) {}
   virtual Bool Message(GeListNode* /*node*/, Int32 /*type*/, void* /*data*/) { return true; }

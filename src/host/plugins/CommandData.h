@@ -19,6 +19,7 @@ inline constexpr Int32 kCommandEnabledChecked = kCommandEnabled | kCommandChecke
 // (nothing done), GetState enabled, RestoreLayout, Message and GetSubContainer false.
 class CommandData : public BaseData {
 public:
+  ~CommandData() override;
   virtual Bool Execute(BaseDocument* /*document*/) { return false; }
   virtual Bool ExecuteSubID(BaseDocument* /*document*/, Int32 /*subId*/) { return false; }
   virtual Int32 GetState(BaseDocument* /*document*/) { return kCommandEnabled; }

@@ -1,9 +1,9 @@
 #include "host/plugins/CommandRunner.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "host/MessageIds.h"
+#include "host/detail/RecordLog.h"
 #include "host/nodes/BaseDocument.h"
 #include "host/plugins/CommandData.h"
 #include "host/plugins/CoreMessages.h"
@@ -13,21 +13,12 @@
 namespace kvhost {
 namespace {
 
-struct Runs {
-  std::mutex mutex;
-  std::vector<CommandRun> runs;
-};
-
-Runs& runLog() {
-  static Runs instance;
-  return instance;
+detail::RecordLog<CommandRun>& runLog() {
+  static detail::RecordLog<CommandRun> runs;
+  return runs;
 }
 
-void record(CommandRun run) {
-  Runs& r = runLog();
-  std::lock_guard lock(r.mutex);
-  r.runs.push_back(run);
-}
+void record(const CommandRun& run) { runLog().add(run); }
 
 }  // namespace
 
@@ -66,16 +57,8 @@ Int32 CommandRunner::state(Int32 id) {
   return command ? command->GetState(GetActiveDocument()) : 0;
 }
 
-std::vector<CommandRun> CommandRunner::runs() {
-  Runs& r = runLog();
-  std::lock_guard lock(r.mutex);
-  return r.runs;
-}
+std::vector<CommandRun> CommandRunner::runs() { return runLog().all(); }
 
-void CommandRunner::reset() {
-  Runs& r = runLog();
-  std::lock_guard lock(r.mutex);
-  r.runs.clear();
-}
+void CommandRunner::reset() { runLog().clear(); }
 
 }  // namespace kvhost

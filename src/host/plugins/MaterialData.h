@@ -5,6 +5,9 @@
 namespace kvhost {
 
 // The plug-in data of a material type (RegisterMaterial); its render calls come with the material layer.
-class MaterialData : public NodeData {};
+class MaterialData : public NodeData {
+public:
+  ~MaterialData() override;
+};
 
 }  // namespace kvhost

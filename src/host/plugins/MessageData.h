@@ -11,6 +11,7 @@ namespace kvhost {
 // message true.
 class MessageData : public BaseData {
 public:
+  ~MessageData() override;
   virtual Int32 GetTimer() { return 0; }
   virtual Bool CoreMessage(Int32 /*id*/, const BaseContainer& /*message*/) { return true; }
 };

@@ -1,47 +1,25 @@
 #include "host/plugins/MessageLog.h"
 
-#include <mutex>
+#include "host/detail/RecordLog.h"
 
 namespace kvhost {
 namespace {
 
-struct Log {
-  std::mutex mutex;
-  std::vector<HostMessage> messages;
-};
-
-Log& log() {
-  static Log instance;
-  return instance;
+detail::RecordLog<HostMessage>& log() {
+  static detail::RecordLog<HostMessage> messages;
+  return messages;
 }
 
 }  // namespace
 
-std::size_t MessageLog::begin(HostMessage message) {
-  Log& l = log();
-  std::lock_guard lock(l.mutex);
-  l.messages.push_back(std::move(message));
-  return l.messages.size() - 1;
-}
+std::size_t MessageLog::begin(HostMessage message) { return log().add(std::move(message)); }
 
 void MessageLog::answer(std::size_t index, Int64 answer) {
-  Log& l = log();
-  std::lock_guard lock(l.mutex);
-  if (index < l.messages.size()) {
-    l.messages[index].answer = answer;
-  }
+  log().update(index, [answer](HostMessage& message) { message.answer = answer; });
 }
 
-std::vector<HostMessage> MessageLog::messages() {
-  Log& l = log();
-  std::lock_guard lock(l.mutex);
-  return l.messages;
-}
+std::vector<HostMessage> MessageLog::messages() { return log().all(); }
 
-void MessageLog::reset() {
-  Log& l = log();
-  std::lock_guard lock(l.mutex);
-  l.messages.clear();
-}
+void MessageLog::reset() { log().clear(); }
 
 }  // namespace kvhost

@@ -34,6 +34,7 @@ struct HandleInfo {
 // its views; the base draws nothing and has no handles.
 class ObjectData : public NodeData {
 public:
+  ~ObjectData() override;
   virtual Int32 Draw(BaseObject* /*object*/, Int32 /*drawPass*/, BaseDraw* /*view*/, BaseDrawHelp* /*help*/) {
     return kDrawResultSkip;
   }

@@ -13,6 +13,7 @@ class Description;
 // (base: nothing, true).
 class PrefsDialogObject : public NodeData {
 public:
+  ~PrefsDialogObject() override;
   virtual Bool InitValues(const DescID& /*id*/, Description* /*description*/) { return true; }
 };
 

@@ -94,102 +94,72 @@ Bool registerPlugin(PluginRegistration record, std::unique_ptr<BaseData> instanc
 
 String iconFile(const BaseBitmap* icon) { return icon ? icon->sourceFile().GetString() : String(); }
 
+PluginRegistration recordOf(PluginKind kind, Int32 id, const String& name, Int32 flags, const String& description = {},
+                            Int32 diskLevel = 0) {
+  PluginRegistration record;
+  record.kind = kind;
+  record.id = id;
+  record.name = name;
+  record.flags = flags;
+  record.description = description;
+  record.diskLevel = diskLevel;
+  return record;
+}
+
 }  // namespace
 
 Bool RegisterCommand(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
                      CommandData* data) {
-  PluginRegistration record;
-  record.kind = PluginKind::Command;
-  record.id = id;
-  record.name = name;
-  record.help = help;
-  record.flags = flags;
-  record.icon = iconFile(icon);
-  return registerPlugin(record, std::unique_ptr<BaseData>(data), nullptr);
+  PluginRegistration r = recordOf(PluginKind::Command, id, name, flags);
+  r.help = help;
+  r.icon = iconFile(icon);
+  return registerPlugin(std::move(r), std::unique_ptr<BaseData>(data), nullptr);
 }
 
 Bool RegisterMessagePlugin(Int32 id, const String& name, Int32 flags, MessageData* data) {
-  PluginRegistration record;
-  record.kind = PluginKind::MessagePlugin;
-  record.id = id;
-  record.name = name;
-  record.flags = flags;
-  return registerPlugin(record, std::unique_ptr<BaseData>(data), nullptr);
+  return registerPlugin(recordOf(PluginKind::MessagePlugin, id, name, flags), std::unique_ptr<BaseData>(data), nullptr);
 }
 
 Bool RegisterSceneHook(Int32 id, const String& name, Int32 flags, NodeDataAllocator allocator, Int32 priority,
                        Int32 diskLevel) {
-  PluginRegistration record;
-  record.kind = PluginKind::SceneHook;
-  record.id = id;
-  record.name = name;
-  record.flags = flags;
-  record.priority = priority;
-  record.diskLevel = diskLevel;
-  return registerPlugin(record, nullptr, allocator);
+  PluginRegistration r = recordOf(PluginKind::SceneHook, id, name, flags);
+  r.priority = priority;
+  r.diskLevel = diskLevel;
+  return registerPlugin(std::move(r), nullptr, allocator);
 }
 
 Bool RegisterTag(Int32 id, const String& name, Int32 flags, NodeDataAllocator allocator, const String& description,
                  const BaseBitmap* icon, Int32 diskLevel) {
-  PluginRegistration record;
-  record.kind = PluginKind::Tag;
-  record.id = id;
-  record.name = name;
-  record.flags = flags;
-  record.description = description;
-  record.icon = iconFile(icon);
-  record.diskLevel = diskLevel;
-  return registerPlugin(record, nullptr, allocator);
+  PluginRegistration r = recordOf(PluginKind::Tag, id, name, flags, description, diskLevel);
+  r.icon = iconFile(icon);
+  return registerPlugin(std::move(r), nullptr, allocator);
 }
 
 Bool RegisterMaterial(Int32 id, const String& name, Int32 flags, NodeDataAllocator allocator,
                       const String& description, Int32 diskLevel) {
-  PluginRegistration record;
-  record.kind = PluginKind::Material;
-  record.id = id;
-  record.name = name;
-  record.flags = flags;
-  record.description = description;
-  record.diskLevel = diskLevel;
-  return registerPlugin(record, nullptr, allocator);
+  return registerPlugin(recordOf(PluginKind::Material, id, name, flags, description, diskLevel), nullptr, allocator);
 }
 
 Bool RegisterVideoPost(Int32 id, const String& name, Int32 flags, NodeDataAllocator allocator,
                        const String& description, Int32 diskLevel, Int32 priority) {
-  PluginRegistration record;
-  record.kind = PluginKind::VideoPost;
-  record.id = id;
-  record.name = name;
-  record.flags = flags;
-  record.description = description;
-  record.diskLevel = diskLevel;
-  record.priority = priority;
-  return registerPlugin(record, nullptr, allocator);
+  PluginRegistration r = recordOf(PluginKind::VideoPost, id, name, flags, description, diskLevel);
+  r.priority = priority;
+  return registerPlugin(std::move(r), nullptr, allocator);
 }
 
 Bool RegisterObject(Int32 id, const String& name, Int32 flags, NodeDataAllocator allocator, const String& description,
                     const BaseBitmap* icon, Int32 diskLevel) {
-  PluginRegistration record;
-  record.kind = PluginKind::Object;
-  record.id = id;
-  record.name = name;
-  record.flags = flags;
-  record.description = description;
-  record.icon = iconFile(icon);
-  record.diskLevel = diskLevel;
-  return registerPlugin(record, nullptr, allocator);
+  PluginRegistration r = recordOf(PluginKind::Object, id, name, flags, description, diskLevel);
+  r.icon = iconFile(icon);
+  return registerPlugin(std::move(r), nullptr, allocator);
 }
 
 Bool RegisterPreferencePage(Int32 id, NodeDataAllocator allocator, const String& name, const String& description,
                             Int32 parentId, Int32 sortId) {
-  PluginRegistration record;
-  record.kind = PluginKind::PreferencePage;
-  record.id = id;
-  record.name = name;
-  record.description = description;
-  record.parentId = parentId;
-  record.sortId = sortId;
-  return registerPlugin(record, nullptr, allocator);
+  PluginRegistration r = recordOf(PluginKind::PreferencePage, id, name, 0, description);
+  r.parentId = parentId;
+  r.sortId = sortId;
+  return registerPlugin(std::move(r), nullptr, allocator);
 }
 
 std::vector<PluginRegistration> PluginRegistry::registrations() {

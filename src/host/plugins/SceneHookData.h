@@ -5,6 +5,9 @@
 namespace kvhost {
 
 // The plug-in data of a scene hook (RegisterSceneHook): one per document; its evaluation calls come with the scene-hook layer.
-class SceneHookData : public NodeData {};
+class SceneHookData : public NodeData {
+public:
+  ~SceneHookData() override;
+};
 
 }  // namespace kvhost

@@ -5,6 +5,9 @@
 namespace kvhost {
 
 // The plug-in data of a tag type (RegisterTag).
-class TagData : public NodeData {};
+class TagData : public NodeData {
+public:
+  ~TagData() override;
+};
 
 }  // namespace kvhost

@@ -5,6 +5,9 @@
 namespace kvhost {
 
 // The plug-in data of a video post (RegisterVideoPost); its render calls come with the render layer.
-class VideoPostData : public NodeData {};
+class VideoPostData : public NodeData {
+public:
+  ~VideoPostData() override;
+};
 
 }  // namespace kvhost

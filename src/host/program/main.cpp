@@ -95,6 +95,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       }
       return true;
     };
+    const auto optionalNumber = [&](std::optional<Int32>& target) {
+      Int32 n = 0;
+      if (!number(n)) {
+        return false;
+      }
+      target = n;
+      return true;
+    };
     if (option == "--plugin") {
       options.plugin = value;
     } else if (option == "--document") {
@@ -121,23 +129,17 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
     } else if (option == "--host-version") {
-      Int32 n = 0;
-      if (!number(n)) {
+      if (!optionalNumber(options.hostVersion)) {
         return false;
       }
-      options.hostVersion = n;
     } else if (option == "--interface-version") {
-      Int32 n = 0;
-      if (!number(n)) {
+      if (!optionalNumber(options.interfaceVersion)) {
         return false;
       }
-      options.interfaceVersion = n;
     } else if (option == "--version-type") {
-      Int32 n = 0;
-      if (!number(n)) {
+      if (!optionalNumber(options.versionType)) {
         return false;
       }
-      options.versionType = n;
     } else if (option == "--program") {
       options.program = std::string(value);
     } else if (option == "--host-arg") {
@@ -155,11 +157,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       }
       options.hostFolders.emplace_back(kind, std::string(value.substr(equals + 1)));
     } else if (option == "--threads") {
-      Int32 n = 0;
-      if (!number(n)) {
+      if (!optionalNumber(options.threads)) {
         return false;
       }
-      options.threads = n;
     } else if (option == "--capture") {
       options.capture = value;
     } else {

@@ -1,40 +1,23 @@
 #include "host/services/Console.h"
 
-#include <mutex>
+#include "host/detail/RecordLog.h"
 
 namespace kvhost {
 namespace {
 
-struct Lines {
-  std::mutex mutex;
-  std::vector<String> lines;
-};
-
-Lines& console() {
-  static Lines instance;
-  return instance;
+detail::RecordLog<String>& console() {
+  static detail::RecordLog<String> lines;
+  return lines;
 }
 
 }  // namespace
 
 void GePrint(const String& text) { Console::append(text); }
 
-std::vector<String> Console::lines() {
-  Lines& c = console();
-  std::lock_guard lock(c.mutex);
-  return c.lines;
-}
+std::vector<String> Console::lines() { return console().all(); }
 
-void Console::clear() {
-  Lines& c = console();
-  std::lock_guard lock(c.mutex);
-  c.lines.clear();
-}
+void Console::clear() { console().clear(); }
 
-void Console::append(const String& line) {
-  Lines& c = console();
-  std::lock_guard lock(c.mutex);
-  c.lines.push_back(line);
-}
+void Console::append(const String& line) { console().add(line); }
 
 }  // namespace kvhost

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "host/detail/RecordLog.h"
+
 namespace kvhost {
 namespace {
 
@@ -18,8 +20,12 @@ struct Registry {
   std::vector<std::pair<String, HostLoggerRef>> order;  // registrations in the order they came
   HostLoggerRef defaultLogger = makeDefaultLogger();
   bool creationFails = false;
-  std::vector<LoggerWrite> writes;
 };
+
+detail::RecordLog<LoggerWrite>& writeLog() {
+  static detail::RecordLog<LoggerWrite> writes;
+  return writes;
+}
 
 Registry& registry() {
   static Registry instance;
@@ -69,17 +75,9 @@ std::vector<std::pair<String, HostLoggerRef>> LoggerRegistry::registered() {
   return r.order;
 }
 
-std::vector<LoggerWrite> LoggerRegistry::writes() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  return r.writes;
-}
+std::vector<LoggerWrite> LoggerRegistry::writes() { return writeLog().all(); }
 
-void LoggerRegistry::recordWrite(LoggerWrite write) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.writes.push_back(std::move(write));
-}
+void LoggerRegistry::recordWrite(LoggerWrite write) { writeLog().add(std::move(write)); }
 
 void LoggerRegistry::reset() {
   Registry& r = registry();
@@ -88,7 +86,7 @@ void LoggerRegistry::reset() {
   r.order.clear();
   r.defaultLogger = makeDefaultLogger();
   r.creationFails = false;
-  r.writes.clear();
+  writeLog().clear();
 }
 
 }  // namespace kvhost

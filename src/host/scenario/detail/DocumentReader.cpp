@@ -758,33 +758,25 @@ bool DocumentReader::readActive(const value& json, const std::string& path) {
   if (!m_form.object(*active, at, {"object", "tag", "material", "renderData"})) {
     return false;
   }
-  if (const value* v = FormReader::member(*active, "object")) {
-    BaseList2D* node = referenced(*v, at + ".object", NodeKind::Object);
+  const std::pair<const char*, NodeKind> slots[] = {{"object", NodeKind::Object},
+                                                    {"tag", NodeKind::Tag},
+                                                    {"material", NodeKind::Material},
+                                                    {"renderData", NodeKind::RenderData}};
+  for (const auto& [name, kind] : slots) {
+    const value* v = FormReader::member(*active, name);
+    if (v == nullptr) {
+      continue;
+    }
+    BaseList2D* node = referenced(*v, FormReader::key(at, name), kind);
     if (node == nullptr) {
       return false;
     }
-    m_document->SetActiveObject(static_cast<BaseObject*>(node), kSelectionAdd);
-  }
-  if (const value* v = FormReader::member(*active, "tag")) {
-    BaseList2D* node = referenced(*v, at + ".tag", NodeKind::Tag);
-    if (node == nullptr) {
-      return false;
+    switch (kind) {
+      case NodeKind::Object: m_document->SetActiveObject(static_cast<BaseObject*>(node), kSelectionAdd); break;
+      case NodeKind::Tag: m_document->SetActiveTag(static_cast<BaseTag*>(node), kSelectionNew); break;
+      case NodeKind::Material: m_document->SetActiveMaterial(static_cast<BaseMaterial*>(node), kSelectionAdd); break;
+      default: m_document->SetActiveRenderData(static_cast<RenderData*>(node)); break;
     }
-    m_document->SetActiveTag(static_cast<BaseTag*>(node), kSelectionNew);
-  }
-  if (const value* v = FormReader::member(*active, "material")) {
-    BaseList2D* node = referenced(*v, at + ".material", NodeKind::Material);
-    if (node == nullptr) {
-      return false;
-    }
-    m_document->SetActiveMaterial(static_cast<BaseMaterial*>(node), kSelectionAdd);
-  }
-  if (const value* v = FormReader::member(*active, "renderData")) {
-    BaseList2D* node = referenced(*v, at + ".renderData", NodeKind::RenderData);
-    if (node == nullptr) {
-      return false;
-    }
-    m_document->SetActiveRenderData(static_cast<RenderData*>(node));
   }
   return true;
 }

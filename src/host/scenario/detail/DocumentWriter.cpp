@@ -100,6 +100,17 @@ std::string referenceBase(const BaseList2D& node) {
 
 value number(Int64 n) { return value::number(n); }
 
+// The nodes of a list from `first` on, each written by `write`.
+template <typename Node, typename Write>
+value listOf(const Node* first, Write write) {
+  value list = value::array();
+  std::size_t n = 0;
+  for (const Node* node = first; node != nullptr; node = node->GetNext()) {
+    list[n++] = write(*node);
+  }
+  return list;
+}
+
 }  // namespace
 
 web::json::value writeSelection(const BaseSelect& selection) {
@@ -234,12 +245,7 @@ void DocumentWriter::writeCommon(const BaseList2D& node, value& out, bool withTy
     out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
   }
   if (node.GetFirstShader() != nullptr) {
-    value shaders = value::array();
-    std::size_t n = 0;
-    for (const BaseShader* shader = node.GetFirstShader(); shader != nullptr; shader = shader->GetNext()) {
-      shaders[n++] = writePlain(*shader, true);
-    }
-    out["shaders"] = shaders;
+    out["shaders"] = listOf(node.GetFirstShader(), [this](const BaseShader& shader) { return writePlain(shader, true); });
   }
 }
 
@@ -329,12 +335,7 @@ web::json::value DocumentWriter::writeObject(const BaseObject& object) const {
     out["tags"] = tags;
   }
   if (object.GetDown() != nullptr) {
-    value children = value::array();
-    std::size_t n = 0;
-    for (const BaseObject* child = object.GetDown(); child != nullptr; child = child->GetNext()) {
-      children[n++] = writeObject(*child);
-    }
-    out["children"] = children;
+    out["children"] = listOf(object.GetDown(), [this](const BaseObject& child) { return writeObject(child); });
   }
   if (object.GetCache()) {
     out["cache"] = writeObject(*object.GetCache());
@@ -407,12 +408,7 @@ web::json::value DocumentWriter::writeLayer(const BaseList2D& node) const {
     out["switches"] = switches;
   }
   if (node.GetDown() != nullptr) {
-    value children = value::array();
-    std::size_t n = 0;
-    for (const BaseList2D* child = node.GetDown(); child != nullptr; child = child->GetNext()) {
-      children[n++] = writeLayer(*child);
-    }
-    out["children"] = children;
+    out["children"] = listOf(node.GetDown(), [this](const BaseList2D& child) { return writeLayer(child); });
   }
   return out;
 }
@@ -422,28 +418,15 @@ web::json::value DocumentWriter::writeRenderData(const BaseList2D& node) const {
   writeCommon(node, out, false);
   const auto& renderData = static_cast<const RenderData&>(node);
   if (renderData.GetFirstVideoPost() != nullptr) {
-    value list = value::array();
-    std::size_t n = 0;
-    for (const BaseVideoPost* v = renderData.GetFirstVideoPost(); v != nullptr; v = v->GetNext()) {
-      list[n++] = writePlain(*v, true);
-    }
-    out["videoPosts"] = list;
+    out["videoPosts"] =
+        listOf(renderData.GetFirstVideoPost(), [this](const BaseVideoPost& v) { return writePlain(v, true); });
   }
   if (renderData.GetFirstMultipass() != nullptr) {
-    value list = value::array();
-    std::size_t n = 0;
-    for (const MultipassObject* m = renderData.GetFirstMultipass(); m != nullptr; m = m->GetNext()) {
-      list[n++] = writePlain(*m, false);
-    }
-    out["multipasses"] = list;
+    out["multipasses"] =
+        listOf(renderData.GetFirstMultipass(), [this](const MultipassObject& m) { return writePlain(m, false); });
   }
   if (node.GetDown() != nullptr) {
-    value children = value::array();
-    std::size_t n = 0;
-    for (const BaseList2D* child = node.GetDown(); child != nullptr; child = child->GetNext()) {
-      children[n++] = writeRenderData(*child);
-    }
-    out["children"] = children;
+    out["children"] = listOf(node.GetDown(), [this](const BaseList2D& child) { return writeRenderData(child); });
   }
   return out;
 }
@@ -461,27 +444,18 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
   if (data.GetEntryCount() > 0 || data.GetId() != 0) {
     out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
   }
-  const auto list = [&](const BaseList2D* first, const std::function<value(const BaseList2D&)>& one) {
-    value array = value::array();
-    std::size_t n = 0;
-    for (const BaseList2D* node = first; node != nullptr; node = node->GetNext()) {
-      array[n++] = one(*node);
-    }
-    return array;
-  };
   if (document.GetFirstObject()) {
-    out["objects"] = list(document.GetFirstObject(),
-                          [this](const BaseList2D& n) { return writeObject(static_cast<const BaseObject&>(n)); });
+    out["objects"] = listOf(document.GetFirstObject(), [this](const BaseObject& o) { return writeObject(o); });
   }
   if (document.GetFirstMaterial()) {
-    out["materials"] = list(document.GetFirstMaterial(), [this](const BaseList2D& n) { return writePlain(n, true); });
+    out["materials"] = listOf(document.GetFirstMaterial(), [this](const BaseMaterial& m) { return writePlain(m, true); });
   }
   if (document.GetLayerObjectRoot()->GetFirst()) {
-    out["layers"] = list(static_cast<const BaseList2D*>(document.GetLayerObjectRoot()->GetFirst()),
-                         [this](const BaseList2D& n) { return writeLayer(n); });
+    out["layers"] = listOf(static_cast<const BaseList2D*>(document.GetLayerObjectRoot()->GetFirst()),
+                           [this](const BaseList2D& l) { return writeLayer(l); });
   }
   if (document.GetFirstRenderData()) {
-    out["renderData"] = list(document.GetFirstRenderData(), [this](const BaseList2D& n) { return writeRenderData(n); });
+    out["renderData"] = listOf(document.GetFirstRenderData(), [this](const RenderData& r) { return writeRenderData(r); });
   }
   value active = orderedObject();
   const std::pair<const char*, const BaseList2D*> slots[] = {{"object", document.GetActiveObject()},

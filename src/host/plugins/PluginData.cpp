@@ -1,0 +1,22 @@
+#include "host/plugins/CommandData.h"
+#include "host/plugins/MaterialData.h"
+#include "host/plugins/MessageData.h"
+#include "host/plugins/ObjectData.h"
+#include "host/plugins/PrefsDialogObject.h"
+#include "host/plugins/SceneHookData.h"
+#include "host/plugins/TagData.h"
+#include "host/plugins/VideoPostData.h"
+
+namespace kvhost {
+
+// The key functions of the plug-in kinds (see NodeData.cpp).
+CommandData::~CommandData() = default;
+MessageData::~MessageData() = default;
+SceneHookData::~SceneHookData() = default;
+TagData::~TagData() = default;
+MaterialData::~MaterialData() = default;
+VideoPostData::~VideoPostData() = default;
+ObjectData::~ObjectData() = default;
+PrefsDialogObject::~PrefsDialogObject() = default;
+
+}  // namespace kvhost
