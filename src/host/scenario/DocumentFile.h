@@ -87,7 +87,9 @@ struct DocumentFileError {
 // tag data, phong normals); a type of another kind than its place (a tag type among the objects);
 // keys a node's kind does not have (points on an object that is no polygon object); a reference
 // used twice; a link, layer or selection naming a reference no node has, or a node of the wrong
-// kind; a node listed twice in a selection; a plug-in node whose Init refuses.
+// kind; a node listed twice in a selection; a plug-in node whose Init refuses. The JSON reader takes
+// at most 128 levels of nesting, which leaves room for about 60 levels of children below each other;
+// a file nested deeper is refused as not JSON ("Nesting too deep").
 class DocumentFile {
 public:
   static constexpr const char* kFormat = "kvhost-document";
