@@ -151,7 +151,7 @@ http_response MeshRestEndpoint::handlePut(web::http::http_request& request, cons
     LOG(WARNING) << "[REST] Mesh: empty array for submesh " << submeshId.value;
     return detail::statusResponse(400);
   }
-  const auto received = detail::ReceivedMeshArray::of(*kind, scratch->geometry);
+  const auto received = detail::ReceivedMeshArray::of(*kind, scratch->geometry, serializer.getReceivedArrayHash());
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(sceneId);
   if (!scene) {

@@ -26,6 +26,7 @@ std::uint64_t MeshUploadHandler::elementSize(SerializationDataType kind) {
 }
 
 void MeshUploadHandler::preparePayload(std::uint64_t byteSize) {
+  m_follower.reset();
   m_vec3.reset();
   m_vec2.reset();
   m_indices.reset();
@@ -49,6 +50,21 @@ void MeshUploadHandler::preparePayload(std::uint64_t byteSize) {
     }
   } catch (const std::bad_alloc&) {
     LOG(WARNING) << "[Upload] could not allocate " << byteSize << " bytes for a mesh array";
+  }
+  if (hasPayload() && byteSize >= ArrayHashFollower::smallestFollowed) {
+    m_follower = std::make_unique<ArrayHashFollower>(payload(), static_cast<std::size_t>(byteSize));
+  }
+}
+
+void MeshUploadHandler::payloadReceived(std::uint64_t finalBytes) {
+  if (m_follower) {
+    m_follower->advance(static_cast<std::size_t>(finalBytes));
+  }
+}
+
+void MeshUploadHandler::payloadPieceEnded(std::uint64_t finalBytes) {
+  if (m_follower) {
+    m_follower->pause(static_cast<std::size_t>(finalBytes));
   }
 }
 
@@ -87,7 +103,12 @@ bool MeshUploadHandler::handOver() {
     case SerializationDataType::Indices: geometry.setIndices(m_indices); break;
     default: return false;
   }
-  const auto received = detail::ReceivedMeshArray::of(m_kind, geometry);
+  std::optional<ArrayHash> madeOnArrival;
+  if (m_follower) {
+    madeOnArrival = m_follower->finish();
+    m_follower.reset();
+  }
+  const auto received = detail::ReceivedMeshArray::of(m_kind, geometry, madeOnArrival);
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(m_sceneId);
   if (!scene) {

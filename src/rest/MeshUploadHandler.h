@@ -8,6 +8,7 @@
 #include "base/data/Uuid.h"
 #include "rest/ApplicationRepositoryGate.h"
 #include "rest/UploadHandlerInterface.h"
+#include "scenemodel/ArrayHashFollower.h"
 #include "scenemodel/serialization/SerializationDataType.h"
 
 namespace pryden::shared {
@@ -29,6 +30,9 @@ public:
   void preparePayload(std::uint64_t byteSize) override;
   bool hasPayload() const override;
   std::uint8_t* payload() override;
+  // A large array is hashed as it fills, so its hash is ready soon after the last piece.
+  void payloadReceived(std::uint64_t finalBytes) override;
+  void payloadPieceEnded(std::uint64_t finalBytes) override;
 
   // Bytes per element of a kind; 0 for data types that are not arrays.
   static std::uint64_t elementSize(SerializationDataType kind);
@@ -43,6 +47,8 @@ private:
   std::shared_ptr<quillo::cg::Geometry::Vec3Array> m_vec3;
   std::shared_ptr<quillo::cg::Geometry::Vec2Array> m_vec2;
   std::shared_ptr<quillo::cg::Geometry::IndexArray> m_indices;
+  // Declared after the arrays it reads: it stops before they go.
+  std::unique_ptr<ArrayHashFollower> m_follower;
 };
 
 }  // namespace pryden::shared

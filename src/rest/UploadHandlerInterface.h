@@ -21,6 +21,12 @@ public:
   virtual void preparePayload(std::uint64_t byteSize) = 0;
   virtual bool hasPayload() const = 0;
   virtual std::uint8_t* payload() = 0;
+  // While a piece arrives: bytes [0, finalBytes) of the buffer hold what the client sent. When the
+  // piece has ended, payloadPieceEnded tells how far the bytes are final now (less than reported
+  // when the piece failed: it is sent anew). For a handler that follows its buffer as it fills
+  // (hashing it); nothing by default.
+  virtual void payloadReceived(std::uint64_t finalBytes) { (void)finalBytes; }
+  virtual void payloadPieceEnded(std::uint64_t finalBytes) { (void)finalBytes; }
 
   // 0 until the manager registers the handler.
   quillo::data::Identifier uploadId() const { return m_uploadId; }

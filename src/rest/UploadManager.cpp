@@ -274,6 +274,11 @@ UploadPutStatus UploadManager::storePiece(Identifier id, Entry& entry, web::http
   // Straight from the connection's buffer into the final place: one copy, no intermediate body.
   std::uint8_t* const begin = target + handler.m_receivedBytes;
   std::uint64_t read = 0;
+  // What the handler was told of a piece that is then refused is taken back.
+  const auto refused = [&handler](UploadPutStatus status) {
+    handler.payloadPieceEnded(handler.m_receivedBytes);
+    return status;
+  };
   try {
     auto body = request.body().streambuf();
     constexpr std::uint64_t step = std::uint64_t{1} << 30;
@@ -284,25 +289,27 @@ UploadPutStatus UploadManager::storePiece(Identifier id, Entry& entry, web::http
         break;
       }
       read += got;
+      handler.payloadReceived(handler.m_receivedBytes + read);
     }
     if (read == window) {
       std::uint8_t extra = 0;
       if (body.getn(&extra, 1).get() != 0) {
         LOG(WARNING) << "[Upload] (ID=" << id << "): exception while reading binary data from request: body is "
                      << "longer than the " << window << " bytes still missing";
-        return UploadPutStatus::TooLong;
+        return refused(UploadPutStatus::TooLong);
       }
     }
   } catch (const std::exception& error) {
     LOG(WARNING) << "[Upload] (ID=" << id << "): exception while reading binary data from request: " << error.what();
-    return UploadPutStatus::BadRange;
+    return refused(UploadPutStatus::BadRange);
   }
   if (read == 0) {
     LOG(WARNING) << "[Upload] Zero bytes uploaded. ID=" << id;
-    return UploadPutStatus::BadRange;
+    return refused(UploadPutStatus::BadRange);
   }
   handler.m_receivedBytes += read;
   entry.received = handler.m_receivedBytes;
+  handler.payloadPieceEnded(handler.m_receivedBytes);
   return UploadPutStatus::Stored;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -9,6 +10,14 @@
 #include "base/data/Hash.h"
 
 namespace pryden::shared {
+
+// The content hash of `size` bytes at `data`, made while they arrived (ArrayHashFollower); it
+// names the memory it was made of, so it is taken only for the very array.
+struct ArrayHash {
+  std::uint64_t value = 0;
+  const void* data = nullptr;
+  std::size_t size = 0;
+};
 
 // A geometry array together with its content hash, made from the array so the two always agree.
 // Lets a receiver hash a large array before it takes the repository's lock, and hand the array
@@ -25,6 +34,18 @@ public:
       hashed.m_hash = hashOf(std::span<const T>(*array));
       hashed.m_array = std::move(array);
     }
+    return hashed;
+  }
+
+  // The same, taking a hash made while the array arrived when it is of this array's memory.
+  static HashedArray of(std::shared_ptr<Array> array, const std::optional<ArrayHash>& madeOnArrival) {
+    if (!array || !madeOnArrival || madeOnArrival->data != static_cast<const void*>(array->data()) ||
+        madeOnArrival->size != array->size() * sizeof(T)) {
+      return of(std::move(array));
+    }
+    HashedArray hashed;
+    hashed.m_hash = array->empty() ? 0 : madeOnArrival->value;
+    hashed.m_array = std::move(array);
     return hashed;
   }
 

@@ -1,12 +1,15 @@
 #include "rest/MeshRestEndpoint.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <cpprest/json.h>
 #include <gtest/gtest.h>
 
 #include "detail/RestFixtures.h"
+#include "base/data/Hash.h"
 #include "rest/MeshUploadHandler.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/SceneRepository.h"
@@ -289,6 +292,53 @@ TEST_F(MeshRestEndpointTest, ResumableUploadsOfEveryKind) {
     EXPECT_EQ(sendPiece(opened.header("location"), 0, bytes, total).status, 201);
     EXPECT_EQ(storedBytes(*fixture.scene(), 9, kind.kind), bytes);
   }
+}
+
+// Arrays large enough to be hashed while they arrive are stored with the hash of the bytes they
+// hold: sent whole, and as pieces of which one breaks off and comes again with other bytes.
+TEST_F(MeshRestEndpointTest, ALargeArrayIsStoredWithTheHashOfItsBytes) {
+  constexpr std::size_t total = 12 * ((std::size_t{6} << 20) / 12);
+  const std::string first = patternBytes(3, total);
+  auto storedHash = [&] { return fixture.scene()->findMesh(9)->VertexHash; };
+  auto expectedHash = [](const std::string& bytes) {
+    std::uint64_t hash = 0;
+    quillo::data::hashCombine(
+        hash, quillo::data::hashVec3Array(std::span<const glm::vec3>(reinterpret_cast<const glm::vec3*>(bytes.data()),
+                                                                     bytes.size() / 12)));
+    return hash;
+  };
+
+  ASSERT_EQ(putBinary(meshes() + "/5/vertices?submeshId=9", meshStream(SerializationDataType::Vertices, 9, first)).status,
+            201);
+  EXPECT_EQ(storedHash(), expectedHash(first));
+
+  const auto opened = openUpload("vertices", std::to_string(total));
+  ASSERT_EQ(opened.status, 200);
+  const std::string location = opened.header("location");
+  const std::size_t half = total / 2;
+  ASSERT_EQ(sendPiece(location, 0, first.substr(0, half), total).status, 206);
+  {
+    // The second half breaks off after a mebibyte.
+    kalvo::test::HttpConnection broken(fixture.port());
+    const std::string range = "bytes " + std::to_string(half) + "-" + std::to_string(total - 1) + "/" + std::to_string(total);
+    ASSERT_TRUE(broken.send(kalvo::test::requestText(
+                                {"PUT", location, {},
+                                 {{"Content-Type", "application/octet-stream"}, {"Content-Range", range},
+                                  {"Content-Length", std::to_string(total - half)}}},
+                                fixture.port()) +
+                            first.substr(half, std::size_t{1} << 20)));
+  }
+  std::string second = first;
+  std::fill(second.begin() + static_cast<std::ptrdiff_t>(half), second.end(), '\x42');
+  HttpReply rest;
+  for (int attempt = 0; attempt < 50 && (rest = sendPiece(location, half, second.substr(half), total)).status == 409;
+       ++attempt) {
+    // The broken piece may still be ending.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(rest.status, 201);
+  EXPECT_EQ(storedBytes(*fixture.scene(), 9, SerializationDataType::Vertices), second);
+  EXPECT_EQ(storedHash(), expectedHash(second));
 }
 
 TEST_F(MeshRestEndpointTest, RefusesAnnouncedLengthsItCannotHold) {

@@ -34,6 +34,31 @@ std::uint64_t sipHash24(const void* data, std::size_t size, std::uint64_t k0, st
   return s.finish();
 }
 
+void SipHashStream::update(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  m_length += size;
+  std::size_t offset = 0;
+  while (m_tailBytes != 0 && offset < size) {
+    m_tail |= static_cast<std::uint64_t>(bytes[offset++]) << (8 * m_tailBytes);
+    if (++m_tailBytes == 8) {
+      m_state.compress(m_tail);
+      m_tail = 0;
+      m_tailBytes = 0;
+    }
+  }
+  for (; offset + 8 <= size; offset += 8) {
+    m_state.compress(loadLittleEndian64(bytes + offset));
+  }
+  for (; offset < size; ++offset) {
+    m_tail |= static_cast<std::uint64_t>(bytes[offset]) << (8 * m_tailBytes++);
+  }
+}
+
+std::uint64_t SipHashStream::finish() {
+  m_state.compress(m_tail | (static_cast<std::uint64_t>(m_length & 0xff) << 56));
+  return m_state.finish();
+}
+
 void hashCombineBytes(std::uint64_t& h, const void* data, std::size_t size) {
   h = sipHash24(data, size, h, 0);
 }

@@ -89,6 +89,24 @@ constexpr void hashCombineWord(std::uint64_t& h, std::uint64_t bytes) {
 
 }  // namespace detail
 
+// SipHash-2-4 over bytes that come in pieces: finish() gives what sipHash24 gives over all of them
+// at once with the same keys. For an array hashed while it arrives.
+class SipHashStream {
+public:
+  SipHashStream(std::uint64_t k0, std::uint64_t k1) : m_state(k0, k1) {}
+
+  void update(const void* data, std::size_t size);
+  // Once, after the last piece.
+  std::uint64_t finish();
+  std::uint64_t length() const { return m_length; }
+
+private:
+  detail::SipState m_state;
+  std::uint64_t m_tail = 0;  // the bytes of an incomplete word, little-endian
+  std::size_t m_tailBytes = 0;
+  std::uint64_t m_length = 0;
+};
+
 inline void hashCombine(std::uint64_t& h, bool v) { detail::hashCombineWord<1>(h, v ? 1 : 0); }
 inline void hashCombine(std::uint64_t& h, char v) { detail::hashCombineWord<1>(h, static_cast<unsigned char>(v)); }
 inline void hashCombine(std::uint64_t& h, unsigned char v) { detail::hashCombineWord<1>(h, v); }

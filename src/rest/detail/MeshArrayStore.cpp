@@ -19,23 +19,25 @@ bool isSameArray(const std::shared_ptr<Array>& stored, const std::shared_ptr<Arr
 }
 
 template <typename T>
-std::optional<HashedArray<T>> hashed(const std::shared_ptr<Geometry::Array<T>>& array) {
+std::optional<HashedArray<T>> hashed(const std::shared_ptr<Geometry::Array<T>>& array,
+                                     const std::optional<ArrayHash>& madeOnArrival) {
   if (!array) {
     return std::nullopt;
   }
-  return HashedArray<T>::of(array);
+  return HashedArray<T>::of(array, madeOnArrival);
 }
 
 }  // namespace
 
-ReceivedMeshArray ReceivedMeshArray::of(SerializationDataType kind, const Geometry& source) {
+ReceivedMeshArray ReceivedMeshArray::of(SerializationDataType kind, const Geometry& source,
+                                        const std::optional<ArrayHash>& madeOnArrival) {
   ReceivedMeshArray received;
   received.kind = kind;
   switch (kind) {
-    case SerializationDataType::Vertices: received.vec3 = hashed(source.getVertices()); break;
-    case SerializationDataType::Normals: received.vec3 = hashed(source.getNormals()); break;
-    case SerializationDataType::Texcoords: received.vec2 = hashed(source.getTexcoords()); break;
-    case SerializationDataType::Indices: received.indices = hashed(source.getIndices()); break;
+    case SerializationDataType::Vertices: received.vec3 = hashed(source.getVertices(), madeOnArrival); break;
+    case SerializationDataType::Normals: received.vec3 = hashed(source.getNormals(), madeOnArrival); break;
+    case SerializationDataType::Texcoords: received.vec2 = hashed(source.getTexcoords(), madeOnArrival); break;
+    case SerializationDataType::Indices: received.indices = hashed(source.getIndices(), madeOnArrival); break;
     default: break;
   }
   return received;

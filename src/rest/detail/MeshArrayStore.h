@@ -23,8 +23,10 @@ struct ReceivedMeshArray {
   std::optional<HashedArray<std::uint32_t>> indices;
 
   // The array of `kind` (Vertices, Normals, Texcoords or Indices) that `source` holds; none for
-  // another kind or a missing array.
-  static ReceivedMeshArray of(SerializationDataType kind, const quillo::cg::Geometry& source);
+  // another kind or a missing array. A hash made while the array arrived is taken when it is of
+  // that array; otherwise the array is hashed now.
+  static ReceivedMeshArray of(SerializationDataType kind, const quillo::cg::Geometry& source,
+                              const std::optional<ArrayHash>& madeOnArrival = std::nullopt);
 };
 
 // Stores the array into the submesh `submeshId` of mesh `meshId`, taking it over without a copy.

@@ -114,6 +114,10 @@ bool MeshBinarySerializer::writeHttpRequest(web::http::http_request& request) { 
 bool MeshBinarySerializer::readHttpResponse(const web::http::http_response& response) { return read(response); }
 bool MeshBinarySerializer::readHttpRequest(const web::http::http_request& request) { return read(request); }
 
+std::optional<ArrayHash> MeshBinarySerializer::getReceivedArrayHash() const {
+  return m_stream ? m_stream->getReceivedArrayHash() : std::nullopt;
+}
+
 quillo::data::Identifier MeshBinarySerializer::getReceivedSubmeshId() const {
   return m_stream ? m_stream->getReceivedSubmeshId() : quillo::data::invalidIdentifier;
 }

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "scenemodel/Submesh.h"
+#include "scenemodel/HashedArray.h"
 #include "scenemodel/serialization/ISerializationData.h"
 #include "scenemodel/serialization/MeshBinaryStreamBuffer.h"
 
@@ -49,6 +51,8 @@ public:
   // After a read: the submesh id the header named (invalid when no header was accepted), for the
   // caller to compare with the submesh it expects.
   quillo::data::Identifier getReceivedSubmeshId() const;
+  // After a read: the hash of a large array made while it arrived (see MeshBinaryStreamBuffer).
+  std::optional<ArrayHash> getReceivedArrayHash() const;
 
 private:
   template <typename Message>

@@ -151,7 +151,18 @@ std::span<std::uint8_t> MeshBinaryStreamBuffer::nextBodyRegion() {
     return {};
   }
   m_hasReceivedArray = true;
-  return createReceived();
+  const auto region = createReceived();
+  m_receivedBegin = region.data();
+  if (!region.empty() && region.size() >= ArrayHashFollower::smallestFollowed) {
+    m_follower = std::make_unique<ArrayHashFollower>(region.data(), region.size());
+  }
+  return region;
+}
+
+void MeshBinaryStreamBuffer::onReceived() {
+  if (m_follower && m_receivedBegin != nullptr) {
+    m_follower->advance(static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(pptr()) - m_receivedBegin));
+  }
 }
 
 bool MeshBinaryStreamBuffer::endBody(std::size_t unfilled) {
@@ -165,6 +176,10 @@ bool MeshBinaryStreamBuffer::endBody(std::size_t unfilled) {
 }
 
 void MeshBinaryStreamBuffer::handOver() {
+  if (m_follower) {
+    m_receivedHash = m_follower->finish();
+    m_follower.reset();
+  }
   // An announced empty array is received as one.
   if (m_payloadSize == 0) {
     m_arrays.vec3 = std::make_shared<Geometry::Vec3Array>();
@@ -181,7 +196,10 @@ void MeshBinaryStreamBuffer::handOver() {
   m_arrays = {};
 }
 
-void MeshBinaryStreamBuffer::discardReceived() { m_arrays = {}; }
+void MeshBinaryStreamBuffer::discardReceived() {
+  m_follower.reset();
+  m_arrays = {};
+}
 
 bool MeshBinaryStreamBuffer::verifyHeader() {
   const detail::HeaderCheck check("[MeshBinaryStreamBuffer] Could not verify mesh data header: ");

@@ -7,6 +7,7 @@
 
 #include "base/cg/Geometry.h"
 #include "base/data/Identifier.h"
+#include "scenemodel/ArrayHashFollower.h"
 #include "scenemodel/serialization/detail/ReceivingStreambuffer.h"
 
 namespace pryden::shared {
@@ -55,6 +56,9 @@ public:
   // Receiving: the submesh id the accepted header names (invalid before), for the caller to
   // compare with the submesh it expects.
   quillo::data::Identifier getReceivedSubmeshId() const { return m_receivedSubmeshId; }
+  // Receiving: the hash of a large received array, made while it arrived; nothing for a small one
+  // (hashed when stored) or before a completed receive.
+  const std::optional<ArrayHash>& getReceivedArrayHash() const { return m_receivedHash; }
 
   // Element size in bytes of a data type's array; 0 for data types that are not arrays.
   static std::uint32_t elementSize(SerializationDataType dataType);
@@ -77,6 +81,7 @@ private:
   std::span<std::uint8_t> createReceived();
 
   bool isSending() const override { return m_isSending; }
+  void onReceived() override;
   std::span<std::uint8_t> beginReceive() override { return m_header; }
   bool acceptHeader() override { return verifyHeader(); }
   std::span<std::uint8_t> nextBodyRegion() override;
@@ -95,6 +100,10 @@ private:
   std::uint64_t m_payloadSize = 0;                  // accepted header's payload size
   bool m_hasReceivedArray = false;                  // the payload's region was opened
   quillo::data::Identifier m_receivedSubmeshId;
+  const std::uint8_t* m_receivedBegin = nullptr;    // the array being received
+  std::optional<ArrayHash> m_receivedHash;
+  // Declared after the arrays it reads: it stops before they go.
+  std::unique_ptr<ArrayHashFollower> m_follower;
 };
 
 }  // namespace pryden::shared

@@ -15,6 +15,7 @@ void StreambufferInterface::commitReceived(std::size_t count) {
     pbump(static_cast<int>(step));
     count -= step;
   }
+  onReceived();
 }
 
 }  // namespace pryden::shared

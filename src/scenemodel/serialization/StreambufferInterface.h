@@ -43,6 +43,10 @@ public:
   std::optional<std::uint64_t> expectedBodySize() const { return m_expectedBodySize; }
 
 protected:
+  // After commitReceived: more of the current put area holds body bytes (a stream that follows its
+  // body as it arrives, hashing it, looks at pptr()).
+  virtual void onReceived() {}
+
   // One sending step over two regions: the header, then the payload (skipped when empty), then the
   // end of the stream. `state` is the derived stream's own state (Idle, Header, Finished and
   // `payloadState`). The get area points into the regions' memory, which must stay put until read.

@@ -133,6 +133,7 @@ public:
   HttpReply put(const std::string& path, const std::string& body, const std::string& contentType) const;
   HttpReply del(const std::string& path) const { return send({"DELETE", path}); }
   pryden::shared::UploadManager& uploads() { return m_listener.listener().uploads(); }
+  std::uint16_t port() const { return m_listener.port(); }
 
 private:
   quillo::data::Uuid m_sceneId;
