@@ -26,18 +26,6 @@ constexpr std::size_t receivePieceBytes = std::size_t{16} << 10;
 constexpr std::uint64_t drainableBodyBytes = std::uint64_t{64} << 10;
 // How long a closing connection waits for its client to stop sending.
 constexpr std::chrono::milliseconds lingerTime{2000};
-// Client texts quoted in the log are cut to this length.
-constexpr std::size_t quotedBytes = 200;
-
-std::string quoted(std::string_view text) {
-  std::string out(text.substr(0, quotedBytes));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      c = '?';
-    }
-  }
-  return text.size() > quotedBytes ? out + "..." : out;
-}
 
 }  // namespace
 
@@ -133,7 +121,7 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
   try {
     request.set_request_uri(web::uri(head.target));
   } catch (const std::exception&) {
-    LOG(WARNING) << "[REST] refused request target '" << quoted(head.target) << "'";
+    LOG(WARNING) << "[REST] refused request target '" << quotedClientText(head.target) << "'";
     refuse(400, version, length > 0);
     return false;
   }
@@ -167,14 +155,14 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
 
   switch (body->state()) {
     case RequestBody::State::TimedOut:
-      LOG(WARNING) << "[REST] the body of " << quoted(request.request_uri().path()) << " stalled for more than "
+      LOG(WARNING) << "[REST] the body of " << quotedClientText(request.request_uri().path()) << " stalled for more than "
                    << m_limits.bodyTimeout.count() << " ms after " << (length - body->remaining()) << " of " << length
                    << " bytes; answered 408";
       body->detach();
       refuse(408, version);
       return false;
     case RequestBody::State::Broken:
-      LOG(WARNING) << "[REST] the client of " << quoted(request.request_uri().path())
+      LOG(WARNING) << "[REST] the client of " << quotedClientText(request.request_uri().path())
                    << " went away inside the body, after " << (length - body->remaining()) << " of " << length
                    << " bytes";
       body->detach();

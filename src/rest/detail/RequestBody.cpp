@@ -5,9 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include <cpprest/astreambuf.h>
-
 #include "rest/detail/ConnectionSocket.h"
+#include "scenemodel/serialization/ReadOnlyByteBuffer.h"
 
 namespace pryden::shared::detail {
 
@@ -17,25 +16,25 @@ namespace {
 constexpr std::size_t directReadBytes = std::size_t{64} << 10;
 constexpr std::size_t bufferBytes = std::size_t{256} << 10;
 
-using ByteBuffer = concurrency::streams::details::streambuf_state_manager<std::uint8_t>;
+// Runs a read of the body as a task already done, its failure as the task's exception.
+template <typename Result, typename Read>
+pplx::task<Result> readTask(Read read) {
+  try {
+    return pplx::task_from_result<Result>(read());
+  } catch (const std::exception&) {
+    return pplx::task_from_exception<Result>(std::current_exception());
+  }
+}
 
 // The cpprest face of a request body: what an endpoint reads through `request.body()`.
-class RequestBodyBuffer final : public ByteBuffer {
+class RequestBodyBuffer final : public pryden::shared::ReadOnlyByteBuffer {
 public:
-  explicit RequestBodyBuffer(std::shared_ptr<RequestBody> body) : ByteBuffer(std::ios_base::in), m_body(std::move(body)) {}
+  explicit RequestBodyBuffer(std::shared_ptr<RequestBody> body) : m_body(std::move(body)) {}
   ~RequestBodyBuffer() override { this->_close_read(); }
 
-  bool can_seek() const override { return false; }
   bool has_size() const override { return true; }
   utility::size64_t size() const override { return m_body->length(); }
   size_t in_avail() const override { return m_body->buffered().size(); }
-  size_t buffer_size(std::ios_base::openmode) const override { return 0; }
-  void set_buffer_size(size_t, std::ios_base::openmode) override {}
-  pos_type getpos(std::ios_base::openmode) const override { return static_cast<pos_type>(traits::eof()); }
-  pos_type seekpos(pos_type, std::ios_base::openmode) override { return static_cast<pos_type>(traits::eof()); }
-  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
-    return static_cast<pos_type>(traits::eof());
-  }
   // The bytes already received, in place; true with none at the end of the body.
   bool acquire(std::uint8_t*& ptr, size_t& count) override {
     const auto held = m_body->buffered();
@@ -51,28 +50,12 @@ public:
   void release(std::uint8_t*, size_t count) override { m_body->consume(count); }
 
 private:
-  pplx::task<bool> _sync() override { return pplx::task_from_result(true); }
-  pplx::task<int_type> _putc(std::uint8_t) override { return pplx::task_from_result<int_type>(traits::eof()); }
-  pplx::task<size_t> _putn(const std::uint8_t*, size_t) override { return pplx::task_from_result<size_t>(0); }
-  std::uint8_t* _alloc(size_t) override { return nullptr; }
-  void _commit(size_t) override {}
-
   pplx::task<size_t> _getn(std::uint8_t* ptr, size_t count) override {
-    try {
-      return pplx::task_from_result(m_body->read(ptr, count));
-    } catch (const std::exception&) {
-      return pplx::task_from_exception<size_t>(std::current_exception());
-    }
+    return readTask<size_t>([&] { return m_body->read(ptr, count); });
   }
   // One byte, read through the buffer (so a stream that steps byte by byte does not cost a
   // receive per byte).
-  pplx::task<int_type> _bumpc() override {
-    try {
-      return pplx::task_from_result<int_type>(bump());
-    } catch (const std::exception&) {
-      return pplx::task_from_exception<int_type>(std::current_exception());
-    }
-  }
+  pplx::task<int_type> _bumpc() override { return readTask<int_type>([this] { return bump(); }); }
   int_type _sbumpc() override {
     const auto held = m_body->buffered();
     if (held.empty()) {
@@ -81,13 +64,7 @@ private:
     m_body->consume(1);
     return static_cast<int_type>(held[0]);
   }
-  pplx::task<int_type> _getc() override {
-    try {
-      return pplx::task_from_result<int_type>(peek());
-    } catch (const std::exception&) {
-      return pplx::task_from_exception<int_type>(std::current_exception());
-    }
-  }
+  pplx::task<int_type> _getc() override { return readTask<int_type>([this] { return peek(); }); }
   int_type _sgetc() override {
     const auto held = m_body->buffered();
     if (held.empty()) {
@@ -96,12 +73,10 @@ private:
     return static_cast<int_type>(held[0]);
   }
   pplx::task<int_type> _nextc() override {
-    try {
+    return readTask<int_type>([this] {
       (void)bump();
-      return pplx::task_from_result<int_type>(peek());
-    } catch (const std::exception&) {
-      return pplx::task_from_exception<int_type>(std::current_exception());
-    }
+      return peek();
+    });
   }
   pplx::task<int_type> _ungetc() override { return pplx::task_from_result<int_type>(traits::eof()); }
   size_t _scopy(std::uint8_t*, size_t) override { return 0; }

@@ -14,19 +14,6 @@ namespace http = boost::beast::http;
 
 namespace {
 
-// Client texts quoted in a reason are cut to this length.
-constexpr std::size_t quotedBytes = 200;
-
-std::string quoted(std::string_view text) {
-  std::string out(text.substr(0, quotedBytes));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      c = '?';
-    }
-  }
-  return text.size() > quotedBytes ? out + "..." : out;
-}
-
 std::string_view view(boost::beast::string_view text) { return {text.data(), text.size()}; }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -45,6 +32,17 @@ HeadReading refused(int status, std::string reason, bool isBodyComing) {
 }
 
 }  // namespace
+
+std::string quotedClientText(std::string_view text) {
+  constexpr std::size_t quotedBytes = 200;
+  std::string out(text.substr(0, quotedBytes));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      c = '?';
+    }
+  }
+  return text.size() > quotedBytes ? out + "..." : out;
+}
 
 struct RequestHeadReader::Parser {
   http::request_parser<http::empty_body> beast;
@@ -100,7 +98,7 @@ HeadReading RequestHeadReader::finish(std::size_t consumed) {
   if (parser.chunked() || message.count(http::field::transfer_encoding) > 0) {
     return refused(411,
                    "[REST] refused request body without a Content-Length (Transfer-Encoding '" +
-                       quoted(view(message[http::field::transfer_encoding])) + "')",
+                       quotedClientText(view(message[http::field::transfer_encoding])) + "')",
                    true);
   }
   // One length only, even twice the same: two fields would reach the endpoints as one "a, b".
@@ -118,7 +116,7 @@ HeadReading RequestHeadReader::finish(std::size_t consumed) {
   const std::string_view expect = view(message[http::field::expect]);
   head.expectsContinue = startsWithIgnoringCase(expect, "100-continue") && expect.size() == 12;
   if (!expect.empty() && !head.expectsContinue) {
-    return refused(417, "[REST] refused request expecting '" + quoted(expect) + "'", isBodyComing);
+    return refused(417, "[REST] refused request expecting '" + quotedClientText(expect) + "'", isBodyComing);
   }
 
   // A path ("/pryden/v1/...") or the absolute form a proxy would send, whose host the peer checks
@@ -127,7 +125,7 @@ HeadReading RequestHeadReader::finish(std::size_t consumed) {
   std::string_view path = target;
   if (target.empty() || target.front() != '/') {
     if (!startsWithIgnoringCase(target, "http://")) {
-      return refused(400, "[REST] refused request target '" + quoted(target) + "'", isBodyComing);
+      return refused(400, "[REST] refused request target '" + quotedClientText(target) + "'", isBodyComing);
     }
     const std::string_view rest = target.substr(7);
     const auto pathStart = rest.find_first_of("/?");

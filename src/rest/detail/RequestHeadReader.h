@@ -49,6 +49,9 @@ struct HeadReading {
   RequestHead head;
 };
 
+// A text the client sent, as it goes into a log line: cut to 200 bytes, control characters as '?'.
+std::string quotedClientText(std::string_view text);
+
 // Reads one request head with Boost.Beast's parser under the header limits, then applies our own
 // rules: every body must carry a Content-Length (a chunked one, or a PUT or POST without a length,
 // is refused 411), an "Expect" other than "100-continue" is refused 417, and the target is a path

@@ -29,18 +29,6 @@ namespace {
 constexpr const char* json = "application/json";
 constexpr const char* binary = "application/octet-stream";
 
-std::string drained(std::streambuf& stream) {
-  std::string bytes;
-  char piece[65536];
-  for (;;) {
-    const auto got = stream.sgetn(piece, sizeof piece);
-    if (got <= 0) {
-      return bytes;
-    }
-    bytes.append(piece, static_cast<std::size_t>(got));
-  }
-}
-
 std::string failure(const std::string& step, const HttpReply& reply) {
   return step + ": " + std::to_string(reply.status) + " " + reply.body;
 }
@@ -124,7 +112,7 @@ std::string RestSceneClient::sendScene(const quillo::data::Uuid& sceneId, const 
   }
   if (failed.empty()) {
     ChunkStream settingsStream(std::make_shared<MeshChunkHandler>(meshes));
-    failed = put(base + "/meshes/0/settings?format=binary", drained(settingsStream), binary, 201);
+    failed = put(base + "/meshes/0/settings?format=binary", drain(settingsStream), binary, 201);
   }
   bool isResumableSent = false;
   for (const auto& mesh : meshes) {
@@ -140,7 +128,7 @@ std::string RestSceneClient::sendScene(const quillo::data::Uuid& sceneId, const 
       const std::string path = base + "/meshes/" + std::to_string(mesh->MeshId.value) + "/" + wordOf(kind) +
                                "?submeshId=" + std::to_string(mesh->id.value);
       if (isResumableSent || kind != SerializationDataType::Vertices) {
-        failed = put(path, drained(*stream), binary, 201);
+        failed = put(path, drain(*stream), binary, 201);
         continue;
       }
       // One array the way large ones go: opened with its length, then sent in pieces.
@@ -177,7 +165,7 @@ std::string RestSceneClient::sendScene(const quillo::data::Uuid& sceneId, const 
       }
     }
     ChunkStream instanceStream(std::make_shared<InstanceChunkHandler>(instances));
-    failed = put(base + "/instances/0/settings?format=binary", drained(instanceStream), binary, 201);
+    failed = put(base + "/instances/0/settings?format=binary", drain(instanceStream), binary, 201);
   }
   return failed;
 }

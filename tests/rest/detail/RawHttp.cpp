@@ -180,6 +180,18 @@ HttpReply sendRequest(std::uint16_t port, const RequestSpec& spec, HttpConnectio
   return connection.read();
 }
 
+std::string drain(std::streambuf& stream) {
+  std::string bytes;
+  char piece[65536];
+  for (;;) {
+    const auto got = stream.sgetn(piece, sizeof piece);
+    if (got <= 0) {
+      return bytes;
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+}
+
 std::uint16_t findFreePort() {
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = loopback(0);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ HttpReply sendRequest(std::uint16_t port, const RequestSpec& spec,
                       HttpConnection::Family family = HttpConnection::Family::IPv4);
 // Whether this system has the IPv6 loopback address at all.
 bool hasIpv6Loopback();
+
+// Everything a stream buffer sends, read out of it (a binary body to send).
+std::string drain(std::streambuf& stream);
 
 // A port no socket listens on right now.
 std::uint16_t findFreePort();

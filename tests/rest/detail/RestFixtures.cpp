@@ -100,19 +100,6 @@ HttpReply SceneFixture::put(const std::string& path, const std::string& body, co
   return send({"PUT", path, {}, {{"Content-Type", contentType}}, body});
 }
 
-std::string drain(std::streambuf& stream) {
-  std::string bytes;
-  char piece[4096];
-  for (;;) {
-    const auto got = stream.sgetn(piece, sizeof piece);
-    if (got <= 0) {
-      break;
-    }
-    bytes.append(piece, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
 std::string patternBytes(std::size_t offset, std::size_t count) {
   std::string bytes(count, '\0');
   for (std::size_t i = 0; i < count; ++i) {

@@ -142,9 +142,6 @@ private:
   ListenerFixture m_listener;
 };
 
-// Everything a stream buffer sends, read out of it.
-std::string drain(std::streambuf& stream);
-
 // Bytes 0, 1, 2, ... wrapping at 251, so a piece out of place shows.
 std::string patternBytes(std::size_t offset, std::size_t count);
 

@@ -4,46 +4,32 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include <cpprest/astreambuf.h>
 #include <cpprest/http_msg.h>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/StreambufferInterface.h"
+#include "scenemodel/serialization/ReadOnlyByteBuffer.h"
 
 namespace pryden::shared::detail {
 namespace {
 
-using ByteBuffer = concurrency::streams::details::streambuf_state_manager<std::uint8_t>;
-
 // A read-only cpprest stream buffer over a standard one that it keeps alive, so a body set on a
 // message cannot outlive the stream buffer producing it (the HTTP layer reads it later, on its own
 // threads, after the sender may have let go of its serializer).
-class OwningInputBuffer final : public ByteBuffer {
+class OwningInputBuffer final : public ReadOnlyByteBuffer {
 public:
-  explicit OwningInputBuffer(std::shared_ptr<std::streambuf> source)
-      : ByteBuffer(std::ios_base::in), m_source(std::move(source)) {}
+  explicit OwningInputBuffer(std::shared_ptr<std::streambuf> source) : m_source(std::move(source)) {}
   ~OwningInputBuffer() override { this->_close_read(); }
 
-  bool can_seek() const override { return false; }
   bool has_size() const override { return false; }
   size_t in_avail() const override {
     const auto available = m_source->in_avail();
     return available > 0 ? static_cast<size_t>(available) : 0;
   }
-  size_t buffer_size(std::ios_base::openmode) const override { return 0; }
-  void set_buffer_size(size_t, std::ios_base::openmode) override {}
-  pos_type getpos(std::ios_base::openmode) const override { return static_cast<pos_type>(traits::eof()); }
-  pos_type seekpos(pos_type, std::ios_base::openmode) override { return static_cast<pos_type>(traits::eof()); }
-  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
-    return static_cast<pos_type>(traits::eof());
-  }
   bool acquire(std::uint8_t*&, size_t&) override { return false; }
   void release(std::uint8_t*, size_t) override {}
 
 private:
-  pplx::task<bool> _sync() override { return pplx::task_from_result(true); }
-  pplx::task<int_type> _putc(std::uint8_t) override { return pplx::task_from_result<int_type>(traits::eof()); }
-  pplx::task<size_t> _putn(const std::uint8_t*, size_t) override { return pplx::task_from_result<size_t>(0); }
   pplx::task<int_type> _bumpc() override { return pplx::task_from_result<int_type>(m_source->sbumpc()); }
   int_type _sbumpc() override { return m_source->sbumpc(); }
   pplx::task<int_type> _getc() override { return pplx::task_from_result<int_type>(m_source->sgetc()); }
@@ -54,8 +40,6 @@ private:
     return pplx::task_from_result(static_cast<size_t>(m_source->sgetn(reinterpret_cast<char*>(ptr), count)));
   }
   size_t _scopy(std::uint8_t*, size_t) override { return static_cast<size_t>(-1); }
-  std::uint8_t* _alloc(size_t) override { return nullptr; }
-  void _commit(size_t) override {}
 
   std::shared_ptr<std::streambuf> m_source;
 };
