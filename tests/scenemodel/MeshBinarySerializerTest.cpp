@@ -79,6 +79,8 @@ TEST(MeshBinarySerializerTest, ArraysRoundTripThroughHttpMessages) {
     ASSERT_TRUE(read);
     const Bytes& wire = *read;
     ASSERT_EQ(wire.size(), 23 + c.payloadSize);
+    // The body says how long it is: the REST listener takes no body without a length.
+    EXPECT_EQ(probe.headers().content_length(), 23 + c.payloadSize);
     EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 23), header("MESH", 1, c.kind, static_cast<std::uint32_t>(c.payloadSize)));
     EXPECT_EQ(Bytes(wire.begin() + 23, wire.end()), arrayOf(*sent, c.dataType));
 

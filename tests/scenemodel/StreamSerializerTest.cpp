@@ -65,6 +65,8 @@ void expectRoundTrip(Message message) {
   EXPECT_EQ(out.getPayloadSize(), 540u);
   ASSERT_TRUE(writeFrom(out, message));
   EXPECT_EQ(message.headers().content_type(), "application/octet-stream");
+  // The header and the three entries: the REST listener takes no body without a length.
+  EXPECT_EQ(message.headers().content_length(), 22u + 540u);
 
   Receiver in;
   ASSERT_TRUE(readInto(in.serializer, message));

@@ -38,6 +38,13 @@ std::uint64_t ChunkStream::getPayloadSize() const {
   return std::uint64_t{headerEntryCount()} * headerEntrySize();
 }
 
+std::optional<std::uint64_t> ChunkStream::getSendSize() const {
+  if (!m_handler || m_direction == Direction::Receiving) {
+    return std::nullopt;
+  }
+  return headerSize + getPayloadSize();
+}
+
 SerializationDataType ChunkStream::getDataType() const {
   return m_handler ? SerializationDataType::Chunk : SerializationDataType::Undefined;
 }

@@ -40,6 +40,8 @@ public:
   std::uint64_t getPayloadSize() const override;
   // Chunk with a handler, Undefined without one.
   SerializationDataType getDataType() const override;
+  // The header and the announced entries (a handler that then gives fewer ends the stream early).
+  std::optional<std::uint64_t> getSendSize() const override;
 
   // Entries taken from the handler while sending, or handed to it by a completed receive.
   std::uint32_t getEntryCounter() const { return m_entryCounter; }

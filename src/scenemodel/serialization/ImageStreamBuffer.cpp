@@ -44,6 +44,13 @@ std::uint64_t ImageStreamBuffer::getPayloadSize() const {
   return std::uint64_t{ImageStreamHeader::size} + m_header.getDataSize();
 }
 
+std::optional<std::uint64_t> ImageStreamBuffer::getSendSize() const {
+  if (!m_isSending) {
+    return std::nullopt;
+  }
+  return getPayloadSize();
+}
+
 SerializationDataType ImageStreamBuffer::getDataType() const {
   return m_isSending && !m_canSend ? SerializationDataType::Undefined : SerializationDataType::Image;
 }

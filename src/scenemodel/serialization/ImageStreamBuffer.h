@@ -38,6 +38,8 @@ public:
   std::uint64_t getPayloadSize() const override;
   // Image, except for a sending buffer with nothing to send.
   SerializationDataType getDataType() const override;
+  // Sending: the header and the pixels (getPayloadSize); nothing on a receiving buffer.
+  std::optional<std::uint64_t> getSendSize() const override;
 
   // Sending: the image sent. Receiving: the received image after a successful completeReceive(),
   // empty before and after a failed one.

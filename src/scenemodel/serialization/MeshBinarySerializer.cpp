@@ -61,7 +61,7 @@ bool MeshBinarySerializer::write(Message& message) {
     // The array does not fit the stream's u32 payload size (logged by the stream).
     return false;
   }
-  detail::setBody(message, m_stream);
+  detail::setBody(message, m_stream, m_stream->getSendSize());
   return true;
 }
 

@@ -114,6 +114,13 @@ std::uint64_t MeshBinaryStreamBuffer::getPayloadSize() const {
 
 std::span<const std::uint8_t> MeshBinaryStreamBuffer::getPayloadBytes() const { return m_sendBytes; }
 
+std::optional<std::uint64_t> MeshBinaryStreamBuffer::getSendSize() const {
+  if (!m_isSending) {
+    return std::nullopt;
+  }
+  return std::uint64_t{headerSize} + m_sendBytes.size();
+}
+
 MeshBinaryStreamBuffer::int_type MeshBinaryStreamBuffer::underflow() {
   if (!m_isSending) {
     return traits_type::eof();

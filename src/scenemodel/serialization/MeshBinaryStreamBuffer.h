@@ -50,6 +50,8 @@ public:
   // The array's data type: set when sending; on a receiving buffer Undefined until a header was
   // accepted.
   SerializationDataType getDataType() const override { return m_dataType; }
+  // Sending: the header and the array; nothing on a receiving buffer.
+  std::optional<std::uint64_t> getSendSize() const override;
 
   // Sending: the array's bytes in place (empty when there is nothing to send).
   std::span<const std::uint8_t> getPayloadBytes() const;

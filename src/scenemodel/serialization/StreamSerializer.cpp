@@ -23,7 +23,7 @@ bool StreamSerializer::write(Message& message) {
     LOG(WARNING) << "[StreamSerializer] Payload size is 0!";
     return false;
   }
-  detail::setBody(message, m_stream);
+  detail::setBody(message, m_stream, m_stream->getSendSize());
   return true;
 }
 

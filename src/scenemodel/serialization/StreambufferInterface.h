@@ -26,6 +26,9 @@ public:
   virtual std::uint64_t getPayloadSize() const = 0;
   // The format's data type, or Undefined when the stream has nothing it could carry.
   virtual SerializationDataType getDataType() const = 0;
+  // Sending: every byte the stream will give, header included, so its body can say how long it
+  // is (the REST listener takes no body without a length). Nothing when it cannot tell.
+  virtual std::optional<std::uint64_t> getSendSize() const { return std::nullopt; }
   // Ends a receive after the last byte of the body. True when the header was accepted and exactly
   // the announced bytes arrived; the received content is handed over then. False (logged) for an
   // empty, truncated or rejected body; nothing is handed over. Only the first call can succeed.

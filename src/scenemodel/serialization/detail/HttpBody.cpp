@@ -183,9 +183,13 @@ void setBytesBodyOf(Message& message, std::vector<std::uint8_t> bytes) {
 }
 
 template <typename Message>
-void setBodyOf(Message& message, std::shared_ptr<std::streambuf> source) {
+void setBodyOf(Message& message, std::shared_ptr<std::streambuf> source, std::optional<std::uint64_t> length) {
   const concurrency::streams::streambuf<std::uint8_t> buffer(std::make_shared<OwningInputBuffer>(std::move(source)));
-  message.set_body(concurrency::streams::istream(buffer), octetStreamContentType);
+  if (length) {
+    message.set_body(concurrency::streams::istream(buffer), *length, octetStreamContentType);
+  } else {
+    message.set_body(concurrency::streams::istream(buffer), octetStreamContentType);
+  }
 }
 
 }  // namespace
@@ -219,11 +223,13 @@ void setBody(web::http::http_response& response, std::vector<std::uint8_t> bytes
   setBytesBodyOf(response, std::move(bytes));
 }
 
-void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source) {
-  setBodyOf(request, std::move(source));
+void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source,
+             std::optional<std::uint64_t> length) {
+  setBodyOf(request, std::move(source), length);
 }
-void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source) {
-  setBodyOf(response, std::move(source));
+void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source,
+             std::optional<std::uint64_t> length) {
+  setBodyOf(response, std::move(source), length);
 }
 
 void setBody(web::http::http_request& request, std::span<const std::uint8_t> bytes,

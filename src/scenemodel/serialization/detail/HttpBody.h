@@ -50,9 +50,12 @@ void setBody(web::http::http_response& response, std::vector<std::uint8_t> bytes
 
 // Sets `source` as the body, content type "application/octet-stream". The body is read from
 // `source` until it answers end-of-file, when the HTTP layer sends the message; the body holds
-// `source` alive until then.
-void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source);
-void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source);
+// `source` alive until then. With `length` the message says how long the body is (else it goes
+// in chunks, which the REST listener refuses).
+void setBody(web::http::http_request& request, std::shared_ptr<std::streambuf> source,
+             std::optional<std::uint64_t> length = std::nullopt);
+void setBody(web::http::http_response& response, std::shared_ptr<std::streambuf> source,
+             std::optional<std::uint64_t> length = std::nullopt);
 
 // Sets `bytes` in place as the body (a part of a large payload, from getRangeBuffer), content
 // type "application/octet-stream" and its exact length. `owner` is whatever keeps the bytes alive
