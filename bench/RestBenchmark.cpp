@@ -277,8 +277,8 @@ private:
   std::shared_ptr<quillo::cg::Geometry::Vec3Array> m_array;
 };
 
-// The mesh route's receiving without the store: a direct body decoded into a fresh array, a
-// resumable one opened into a FreshArrayHandler.
+// The mesh route's receiving without its hash and store: a direct body decoded into a fresh array,
+// a resumable one opened into a FreshArrayHandler.
 class ReceiveOnlyMeshEndpoint : public RestEndpointInterface {
 public:
   std::shared_ptr<AsyncRequestData> createRequestData(AsyncRequestData::Type) override { return nullptr; }
@@ -363,7 +363,7 @@ std::string rawHead(std::uint16_t port, std::size_t size) {
 // A 48 MiB vertex array through the mesh route, the way a client sends it: direct (one PUT of the
 // "MESH" body) or resumable (the opening PUT, then the array in one piece to the upload route),
 // timed from the first request byte to the last answer; received into a fresh array of its own and
-// stored into the scene (hashed, then taken over), or received only. Each iteration alternates with
+// stored into the scene (hashed while it arrives, then taken over), or received only. Each iteration alternates with
 // the same bytes over a raw loopback socket pair into a reused buffer. Counters: MB/s of each and
 // listener / raw.
 void BM_MeshArray48MiB(benchmark::State& state) {

@@ -136,6 +136,7 @@ http_response MeshRestEndpoint::handlePut(web::http::http_request& request, cons
   scratch->id = meshId;
   scratch->MeshId = meshId;
   MeshBinarySerializer serializer(scratch, *kind);
+  serializer.setHashedOnArrival(true);
   if (!serializer.readHttpRequest(request)) {
     return detail::refusedBinaryBody(request, "Mesh array");
   }

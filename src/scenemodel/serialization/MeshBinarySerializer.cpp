@@ -95,7 +95,7 @@ bool MeshBinarySerializer::read(const Message& message) {
   }
   // The array goes straight into the submesh's own geometry once the body is complete.
   m_stream = MeshBinaryStreamBuffer::forReceiving(
-      std::shared_ptr<quillo::cg::Geometry>(m_submesh, &m_submesh->geometry), m_maxPayloadSize);
+      std::shared_ptr<quillo::cg::Geometry>(m_submesh, &m_submesh->geometry), m_maxPayloadSize, m_isHashedOnArrival);
   if (!detail::readBody(message, *m_stream) || !m_stream->completeReceive()) {
     return false;
   }

@@ -26,6 +26,9 @@ public:
                                 std::uint64_t maxPayloadSize = MeshBinaryStreamBuffer::defaultMaxPayloadSize);
 
   void setDataType(SerializationDataType dataType) { m_dataType = dataType; }
+  // A receiver that stores the array: a large one is hashed while it arrives
+  // (getReceivedArrayHash), so its hash is ready soon after its last byte.
+  void setHashedOnArrival(bool isHashedOnArrival) { m_isHashedOnArrival = isHashedOnArrival; }
   void setSubmesh(std::shared_ptr<Submesh> submesh) { m_submesh = std::move(submesh); }
   const std::shared_ptr<Submesh>& getSubmesh() const { return m_submesh; }
 
@@ -65,6 +68,7 @@ private:
   SerializationDataType m_dataType;
   std::shared_ptr<Submesh> m_submesh;
   std::uint64_t m_maxPayloadSize;
+  bool m_isHashedOnArrival = false;
   std::shared_ptr<MeshBinaryStreamBuffer> m_stream;  // of the last read or write
 };
 

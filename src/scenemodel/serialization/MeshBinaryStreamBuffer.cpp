@@ -97,13 +97,15 @@ std::shared_ptr<MeshBinaryStreamBuffer> MeshBinaryStreamBuffer::forSending(const
 }
 
 std::shared_ptr<MeshBinaryStreamBuffer> MeshBinaryStreamBuffer::forReceiving(std::shared_ptr<Geometry> target,
-                                                                             std::uint64_t maxPayloadSize) {
+                                                                             std::uint64_t maxPayloadSize,
+                                                                             bool isHashedOnArrival) {
   if (!target) {
     throw std::invalid_argument("MeshBinaryStreamBuffer::forReceiving needs a target geometry");
   }
   std::shared_ptr<MeshBinaryStreamBuffer> stream(new MeshBinaryStreamBuffer());
   stream->m_target = std::move(target);
   stream->m_maxPayloadSize = maxPayloadSize;
+  stream->m_isHashedOnArrival = isHashedOnArrival;
   detail::storeU32(&stream->m_header[detail::headerSizeOffset], headerSize);
   return stream;
 }
@@ -160,7 +162,7 @@ std::span<std::uint8_t> MeshBinaryStreamBuffer::nextBodyRegion() {
   m_hasReceivedArray = true;
   const auto region = createReceived();
   m_receivedBegin = region.data();
-  if (!region.empty() && region.size() >= ArrayHashFollower::smallestFollowed) {
+  if (m_isHashedOnArrival && !region.empty() && region.size() >= ArrayHashFollower::smallestFollowed) {
     m_follower = std::make_unique<ArrayHashFollower>(region.data(), region.size());
   }
   return region;

@@ -37,9 +37,12 @@ public:
   static std::shared_ptr<MeshBinaryStreamBuffer> forSending(const quillo::cg::Geometry& geometry,
                                                             quillo::data::Identifier submeshId,
                                                             SerializationDataType dataType);
-  // A receiving buffer whose complete array goes into `target` (which must not be null).
+  // A receiving buffer whose complete array goes into `target` (which must not be null). With
+  // `isHashedOnArrival`, a large array is hashed while it arrives (getReceivedArrayHash), for a
+  // receiver that stores it and needs its hash.
   static std::shared_ptr<MeshBinaryStreamBuffer> forReceiving(std::shared_ptr<quillo::cg::Geometry> target,
-                                                              std::uint64_t maxPayloadSize = defaultMaxPayloadSize);
+                                                              std::uint64_t maxPayloadSize = defaultMaxPayloadSize,
+                                                              bool isHashedOnArrival = false);
 
   MeshBinaryStreamBuffer(const MeshBinaryStreamBuffer&) = delete;
   MeshBinaryStreamBuffer& operator=(const MeshBinaryStreamBuffer&) = delete;
@@ -104,6 +107,7 @@ private:
   quillo::data::Identifier m_receivedSubmeshId;
   const std::uint8_t* m_receivedBegin = nullptr;    // the array being received
   std::optional<ArrayHash> m_receivedHash;
+  bool m_isHashedOnArrival = false;
   // Declared after the arrays it reads: it stops before they go.
   std::unique_ptr<ArrayHashFollower> m_follower;
 };
