@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "host/HostState.h"
+#include "host/gui/MenuResources.h"
 #include "host/MessageIds.h"
 #include "host/nodes/NodeFactory.h"
 #include "host/plugins/CommandRunner.h"
@@ -67,6 +68,7 @@ void HostScenario::resetHost() {
   MainThreadTimers::reset();
   HostClock::useRealClock();
   ResourceRegistry::reset();
+  MenuResources::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {

@@ -119,6 +119,16 @@ void BaseContainer::InsertData(Int32 id, const GeData& value) {
   changed();
 }
 
+Bool BaseContainer::InsertDataAfter(Int32 id, const GeData& value, Int index) {
+  if (index < -1 || index >= GetEntryCount()) {
+    return false;
+  }
+  const auto at = m_entries.insert(m_entries.begin() + (index + 1), Entry{id, value});
+  adopt(*at);
+  changed();
+  return true;
+}
+
 void BaseContainer::InsertEntryWithoutValue(Int32 id) {
   m_entries.push_back({id, std::nullopt});
   changed();
@@ -213,6 +223,14 @@ BaseContainer BaseContainer::GetContainer(Int32 id) const {
 BaseContainer* BaseContainer::GetContainerInstance(Int32 id) {
   Entry* entry = findEntry(id);
   return entry && entry->value ? entry->value->GetContainer() : nullptr;
+}
+
+BaseContainer* BaseContainer::GetIndexContainerInstance(Int index) {
+  if (index < 0 || index >= GetEntryCount()) {
+    return nullptr;
+  }
+  auto& value = m_entries[static_cast<std::size_t>(index)].value;
+  return value ? value->GetContainer() : nullptr;
 }
 
 const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const {

@@ -53,6 +53,9 @@ public:
   GeData GetData(Int32 id) const;
   void SetData(Int32 id, const GeData& value);
   void InsertData(Int32 id, const GeData& value);
+  // Inserts an entry directly after entry `index` (-1: first), keeping every entry; false, nothing
+  // inserted, for an index outside -1 .. count - 1.
+  Bool InsertDataAfter(Int32 id, const GeData& value, Int index);
   void InsertEntryWithoutValue(Int32 id);
   // Removes the first entry with `id`; false when there is none.
   Bool RemoveData(Int32 id);
@@ -83,6 +86,9 @@ public:
   // A copy of the sub-container (an empty container with id 0 when there is none).
   BaseContainer GetContainer(Int32 id) const;
   BaseContainer* GetContainerInstance(Int32 id);
+  // The sub-container held by entry `index`, to change in place; none outside the container or when
+  // that entry holds no container.
+  BaseContainer* GetIndexContainerInstance(Int index);
   const BaseContainer* GetContainerInstance(Int32 id) const;
   BaseList2D* GetLink(Int32 id, const BaseDocument* document, Int32 instanceOf = 0) const;
   const CustomDataType* GetCustomDataType(Int32 id, Int32 typeId) const;
