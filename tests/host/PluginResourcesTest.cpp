@@ -6,6 +6,7 @@
 
 #include "detail/HostTest.h"
 #include "host/MessageIds.h"
+#include "host/draw/BaseBitmap.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/kit/PluginResourceAccess.h"
 #include "host/resources/ResourceRegistry.h"
@@ -104,6 +105,25 @@ TEST_F(PluginResourcesTest, MessageOneAnswersFalseForResourcesThatCannotBeRead) 
     host.setPluginFolder(plugin.folder());
     EXPECT_EQ(host.sendPluginMessage(kPluginMessageResources, nullptr), -1);
   }
+}
+
+TEST_F(PluginResourcesTest, ResourceBitmapsAreLoadedAndThoseThatDoNotLoadAreNone) {
+  PluginFolder plugin({{"strings.txt", "10001 \"K\"\n"}, {"damaged.png", "\x89PNG\r\n\x1a\n and nothing more"}});
+  const std::string png = kalvo::test::ScratchFolder::read(std::filesystem::path(KVHOST_TEST_MODULE).parent_path() /
+                                                           "res" / "icon.png");
+  plugin.scratch.write("res/icon.png", png);
+  host.setPluginFolder(plugin.folder());
+  BaseBitmap* icon = LoadResourceBitmap("icon.png");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->GetWidth(), 2);
+  EXPECT_EQ(icon->GetColorMode(), kColorModeARGB);
+  EXPECT_EQ(icon->sourceFile(), plugin.folder() + Filename("res") + Filename("icon.png"));
+  BaseBitmap::Free(icon);
+  kalvo::test::LogCapture log;
+  EXPECT_EQ(LoadResourceBitmap("damaged.png"), nullptr);
+  EXPECT_TRUE(log.contains("(-5)")) << log.text();
+  EXPECT_EQ(LoadResourceBitmap("missing.png"), nullptr);
+  EXPECT_EQ(LoadResourceBitmap(""), nullptr);
 }
 
 }  // namespace

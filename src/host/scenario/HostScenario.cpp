@@ -8,6 +8,9 @@
 #include <stdexcept>
 
 #include "host/HostState.h"
+#include "host/draw/BaseBitmap.h"
+#include "host/draw/ColorProfileConvert.h"
+#include "host/draw/ImageFiles.h"
 #include "host/gui/MenuResources.h"
 #include "host/MessageIds.h"
 #include "host/nodes/NodeFactory.h"
@@ -18,6 +21,7 @@
 #include "host/resources/ResourceRegistry.h"
 #include "host/scenario/Capture.h"
 #include "host/scenario/DocumentFile.h"
+#include "host/scenario/detail/ImageLibraryReader.h"
 #include "host/services/Console.h"
 #include "host/services/HostFacts.h"
 #include "host/services/LoggerRegistry.h"
@@ -69,6 +73,10 @@ void HostScenario::resetHost() {
   HostClock::useRealClock();
   ResourceRegistry::reset();
   MenuResources::reset();
+  ImageFiles::reset();
+  ImageFiles::install(std::make_shared<detail::ImageLibraryReader>());
+  BaseBitmap::setAllocationRefused(false);
+  ColorProfileConvert::setPreparationRefused(false);
 }
 
 void HostScenario::setHostVersion(Int32 version) {
@@ -117,6 +125,16 @@ void HostScenario::refuseAllApplicationData(bool refused) { HostState::instance(
 void HostScenario::refuseAllocation(Int32 type, bool refused) { HostState::instance().setAllocationRefused(type, refused); }
 
 void HostScenario::setLoggerCreationFails(bool fails) { LoggerRegistry::setCreationFails(fails); }
+
+void HostScenario::forceImageResult(std::optional<Int32> result) { ImageFiles::forceResult(result); }
+
+void HostScenario::forceImageResultFor(const Filename& path, std::optional<Int32> result) {
+  ImageFiles::forceResultFor(path, result);
+}
+
+void HostScenario::refuseBitmapAllocation(bool refused) { BaseBitmap::setAllocationRefused(refused); }
+
+void HostScenario::refuseColorConversions(bool refused) { ColorProfileConvert::setPreparationRefused(refused); }
 
 bool HostScenario::loadModule(const std::string& path, std::string& error) {
   if (m_module != nullptr) {

@@ -68,6 +68,12 @@ public:
   void refuseAllApplicationData(bool refused = true);
   void refuseAllocation(Int32 type, bool refused = true);
   void setLoggerCreationFails(bool fails);
+  // Bitmaps: a load's result forced for every file or for one path (none loads as usual); bitmap
+  // allocation and colour-conversion preparation refused.
+  void forceImageResult(std::optional<Int32> result);
+  void forceImageResultFor(const Filename& path, std::optional<Int32> result);
+  void refuseBitmapAllocation(bool refused = true);
+  void refuseColorConversions(bool refused = true);
 
   // A plug-in module. loadModule opens the file and finds c4d_main (false, with the reason, when
   // the file does not load or has no entry point); a scenario holds one module.

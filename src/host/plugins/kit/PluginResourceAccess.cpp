@@ -61,7 +61,9 @@ BaseBitmap* LoadResourceBitmap(const Filename& fileName, Float /*scale*/) {
     return nullptr;
   }
   BaseBitmap* bitmap = BaseBitmap::Alloc();
-  bitmap->setSourceFile(path);
+  if (bitmap != nullptr && bitmap->Init(path) != kImageResultOk) {
+    BaseBitmap::Free(bitmap);
+  }
   return bitmap;
 }
 

@@ -22,8 +22,9 @@ Bool InitialisePluginResources();
 // A string resource of the module; the empty text for an id it lacks or before the resources were
 // read.
 String LoadResourceString(Int32 id);
-// A bitmap for the image file of that name in the module's "res" folder, at the given scale (1.0
-// the image's own size); none when there is no such file. The caller owns it.
+// The image file of that name in the module's "res" folder loaded into a new bitmap (BaseBitmap's
+// Init, first frame); none when there is no such file or it does not load (the reason logged). The
+// scale is taken and not used: the bitmap has the image's own size. The caller owns it.
 BaseBitmap* LoadResourceBitmap(const Filename& fileName, Float scale = 1.0);
 // The module's resources as read; none before.
 const PluginResources* GetPluginResources();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "host/draw/ColorMode.h"
+
+namespace kvhost::detail {
+
+// What a profile conversion does to a pixel on its way (see ColorProfileConvert).
+struct PixelTransform {
+  bool decodeSrgb = false;  // the source values carry the sRGB curve
+  bool encodeSrgb = false;  // the destination values are to carry it
+  bool bgr = false;         // colour channels of the destination in blue, green, red order
+};
+
+// Whether pixels of one layout convert to the other: every model to itself, grey and colour to
+// each other, CMYK to nothing else.
+bool canConvert(const ColorModeLayout& from, const ColorModeLayout& to);
+
+// One pixel of `from` at `source` written as `to` at `destination` (the buffers hold whole pixels
+// of their layouts): values rescaled between depths (integers clamped to their range and rounded),
+// grey replicated into colour, colour reduced to its luminance, alpha kept (1 when the source has
+// none). The caller checked canConvert.
+void convertPixel(const ColorModeLayout& from, const UChar* source, const ColorModeLayout& to, UChar* destination,
+                  const PixelTransform* transform);
+
+}  // namespace kvhost::detail
