@@ -77,6 +77,7 @@ void HostScenario::resetHost() {
   ImageFiles::install(std::make_shared<detail::ImageLibraryReader>());
   BaseBitmap::setAllocationRefused(false);
   ColorProfileConvert::setPreparationRefused(false);
+  TexturePaths::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {
@@ -135,6 +136,8 @@ void HostScenario::forceImageResultFor(const Filename& path, std::optional<Int32
 void HostScenario::refuseBitmapAllocation(bool refused) { BaseBitmap::setAllocationRefused(refused); }
 
 void HostScenario::refuseColorConversions(bool refused) { ColorProfileConvert::setPreparationRefused(refused); }
+
+void HostScenario::setGlobalTexturePaths(std::vector<TexturePath> paths) { TexturePaths::set(std::move(paths)); }
 
 bool HostScenario::loadModule(const std::string& path, std::string& error) {
   if (m_module != nullptr) {

@@ -9,6 +9,7 @@
 #include "host/nodes/BaseDocument.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
+#include "host/services/TexturePaths.h"
 
 namespace kvhost {
 
@@ -74,6 +75,8 @@ public:
   void forceImageResultFor(const Filename& path, std::optional<Int32> result);
   void refuseBitmapAllocation(bool refused = true);
   void refuseColorConversions(bool refused = true);
+  // The host's global texture paths (the texture search reads them).
+  void setGlobalTexturePaths(std::vector<TexturePath> paths);
 
   // A plug-in module. loadModule opens the file and finds c4d_main (false, with the reason, when
   // the file does not load or has no entry point); a scenario holds one module.
