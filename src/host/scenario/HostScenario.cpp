@@ -22,7 +22,9 @@
 #include "host/scenario/Capture.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/ImageLibraryReader.h"
+#include "host/services/BaseFile.h"
 #include "host/services/Console.h"
+#include "host/services/HostInteractions.h"
 #include "host/services/HostFacts.h"
 #include "host/services/LoggerRegistry.h"
 #include "host/services/WorldPreferences.h"
@@ -78,6 +80,8 @@ void HostScenario::resetHost() {
   BaseBitmap::setAllocationRefused(false);
   ColorProfileConvert::setPreparationRefused(false);
   TexturePaths::reset();
+  HostInteractions::reset();
+  BaseFile::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {
@@ -136,6 +140,10 @@ void HostScenario::forceImageResultFor(const Filename& path, std::optional<Int32
 void HostScenario::refuseBitmapAllocation(bool refused) { BaseBitmap::setAllocationRefused(refused); }
 
 void HostScenario::refuseColorConversions(bool refused) { ColorProfileConvert::setPreparationRefused(refused); }
+
+void HostScenario::scriptFileSelection(std::optional<Filename> answer) {
+  HostInteractions::scriptFileSelection(std::move(answer));
+}
 
 void HostScenario::setGlobalTexturePaths(std::vector<TexturePath> paths) { TexturePaths::set(std::move(paths)); }
 

@@ -75,6 +75,9 @@ public:
   void forceImageResultFor(const Filename& path, std::optional<Int32> result);
   void refuseBitmapAllocation(bool refused = true);
   void refuseColorConversions(bool refused = true);
+  // The user's answer to the next file selection not yet scripted: a file, or none to cancel
+  // (HostInteractions records what was asked).
+  void scriptFileSelection(std::optional<Filename> answer);
   // The host's global texture paths (the texture search reads them).
   void setGlobalTexturePaths(std::vector<TexturePath> paths);
 
