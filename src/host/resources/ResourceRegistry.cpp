@@ -61,6 +61,15 @@ void ResourceRegistry::addDescription(std::shared_ptr<const DescriptionResource>
   r.descriptions.entries[resource->name()] = {nullptr, resource};
 }
 
+void ResourceRegistry::addDialog(std::shared_ptr<const DialogResource> resource) {
+  if (!resource) {
+    return;
+  }
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.dialogs.entries[resource->id()] = {nullptr, resource};
+}
+
 std::shared_ptr<const DescriptionResource> ResourceRegistry::findDescription(const String& name) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);

@@ -20,6 +20,7 @@ public:
   static void withdraw(const void* owner);
   // A resource built in code (fixtures), owned by nobody; withdrawn by reset.
   static void addDescription(std::shared_ptr<const DescriptionResource> resource);
+  static void addDialog(std::shared_ptr<const DialogResource> resource);
 
   // None when nobody published it.
   static std::shared_ptr<const DescriptionResource> findDescription(const String& name);

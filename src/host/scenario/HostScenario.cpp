@@ -11,9 +11,12 @@
 #include "host/draw/BaseBitmap.h"
 #include "host/draw/ColorProfileConvert.h"
 #include "host/draw/ImageFiles.h"
+#include "host/gui/DialogRegistry.h"
+#include "host/gui/GeUserArea.h"
 #include "host/gui/MenuResources.h"
 #include "host/MessageIds.h"
 #include "host/nodes/NodeFactory.h"
+#include "host/plugins/CommandData.h"
 #include "host/plugins/CommandRunner.h"
 #include "host/plugins/CoreMessages.h"
 #include "host/plugins/MessageLog.h"
@@ -31,6 +34,7 @@
 #include "host/threads/HostClock.h"
 #include "host/threads/HostEvents.h"
 #include "host/threads/MainThreadTimers.h"
+#include "logging/Log.h"
 
 namespace kvhost {
 namespace {
@@ -82,6 +86,7 @@ void HostScenario::resetHost() {
   TexturePaths::reset();
   HostInteractions::reset();
   BaseFile::reset();
+  DialogRegistry::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {
@@ -324,6 +329,116 @@ BaseList2D* HostScenario::openPreferencePage(Int32 id) {
     m_pages.emplace_back(page);
   }
   return page;
+}
+
+std::vector<GeDialog*> HostScenario::openDialogs() const { return DialogRegistry::openDialogs(); }
+
+GeDialog* HostScenario::findDialog(Int32 pluginId, Int32 subId) const { return DialogRegistry::find(pluginId, subId); }
+
+namespace {
+
+// The element a user can act on: in an open dialog, enabled.
+const LayoutElement* actionable(GeDialog* dialog, Int32 id, const char* action) {
+  if (dialog == nullptr || !dialog->IsOpen()) {
+    LOG(WARNING) << "[Host] " << action << ": the dialog is not open";
+    return nullptr;
+  }
+  const LayoutElement* element = dialog->findElement(id);
+  if (element == nullptr || !dialog->IsEnabled(id)) {
+    LOG(WARNING) << "[Host] " << action << ": the dialog has no enabled element " << id;
+    return nullptr;
+  }
+  return element;
+}
+
+Bool sendAction(GeDialog* dialog, Int32 id) {
+  BaseContainer action(kDialogAction);
+  action.SetInt32(kDialogActionElement, id);
+  return dialog->Command(id, action);
+}
+
+DescriptionCustomGui* descriptionView(GeDialog* dialog, Int32 elementId, const char* action) {
+  if (dialog == nullptr || !dialog->IsOpen()) {
+    LOG(WARNING) << "[Host] " << action << ": the dialog is not open";
+    return nullptr;
+  }
+  auto* view = static_cast<DescriptionCustomGui*>(dialog->FindCustomGui(elementId, kCustomGuiDescription));
+  if (view == nullptr || view->GetObject() == nullptr) {
+    LOG(WARNING) << "[Host] " << action << ": no description view " << elementId << " showing an object";
+    return nullptr;
+  }
+  return view;
+}
+
+}  // namespace
+
+Bool HostScenario::pressDialogButton(GeDialog* dialog, Int32 id) {
+  return actionable(dialog, id, "pressDialogButton") != nullptr && sendAction(dialog, id);
+}
+
+Bool HostScenario::typeDialogText(GeDialog* dialog, Int32 id, const String& text) {
+  const LayoutElement* element = actionable(dialog, id, "typeDialogText");
+  if (element == nullptr ||
+      (element->kind != DialogElementKind::EditText && element->kind != DialogElementKind::MultiLineText)) {
+    return false;
+  }
+  dialog->SetString(id, text);
+  return sendAction(dialog, id);
+}
+
+Int32 HostScenario::sendDialogMessage(GeDialog* dialog, const BaseContainer& message) {
+  if (dialog == nullptr || !dialog->IsOpen()) {
+    return 0;
+  }
+  BaseContainer result;
+  return dialog->Message(message, result);
+}
+
+Bool HostScenario::restoreLayout(Int32 commandId, const LayoutRestoreData& restore) {
+  CommandData* command = PluginRegistry::findCommand(commandId);
+  if (command == nullptr) {
+    LOG(WARNING) << "[Host] restoreLayout: no command " << commandId;
+    return false;
+  }
+  LayoutRestoreData secret = restore;
+  return command->RestoreLayout(&secret);
+}
+
+Bool HostScenario::drawUserArea(GeDialog* dialog, Int32 id, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  if (dialog == nullptr || !dialog->IsOpen() || x2 < x1 || y2 < y1) {
+    return false;
+  }
+  const LayoutElement* element = dialog->findElement(id);
+  if (element == nullptr || element->userArea == nullptr) {
+    return false;
+  }
+  element->userArea->clearDrawCalls();
+  element->userArea->DrawMsg(x1, y1, x2, y2, BaseContainer());
+  return true;
+}
+
+Bool HostScenario::editInDescriptionView(GeDialog* dialog, Int32 elementId, const DescID& id, const GeData& value) {
+  DescriptionCustomGui* view = descriptionView(dialog, elementId, "editInDescriptionView");
+  if (view == nullptr) {
+    return false;
+  }
+  BaseList2D* object = view->GetObject();
+  BaseDocument* document = object->GetDocument();
+  const bool undo = document != nullptr && !view->GetSettings().GetBool(kDescriptionViewNoUndo);
+  if (undo) {
+    document->StartUndo();
+    document->AddUndo(kUndoChange, object);
+  }
+  const Bool written = editParameter(object, id, value);
+  if (undo) {
+    document->EndUndo();
+  }
+  return written;
+}
+
+Bool HostScenario::pressInDescriptionView(GeDialog* dialog, Int32 elementId, const DescID& id) {
+  DescriptionCustomGui* view = descriptionView(dialog, elementId, "pressInDescriptionView");
+  return view != nullptr && pressButton(view->GetObject(), id);
 }
 
 std::string HostScenario::capture(const std::vector<std::string>& hostLog) const {

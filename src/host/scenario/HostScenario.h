@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/nodes/BaseDocument.h"
+#include "host/gui/GeDialog.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
 #include "host/services/TexturePaths.h"
@@ -131,6 +132,29 @@ public:
   // The node of a registered preference page, made through its allocator as the host does when it
   // shows the page (owned by the scenario); none for an id that is no accepted page.
   BaseList2D* openPreferencePage(Int32 id);
+
+  // Dialogs as a user meets them. Each answers false (0 for a message) for a dialog that is not
+  // open, an element it lacks, or one that is disabled (a user cannot press it).
+  std::vector<GeDialog*> openDialogs() const;
+  GeDialog* findDialog(Int32 pluginId, Int32 subId = 0) const;
+  // A pressed button (or any element's action): Command(id) with the kDialogAction message.
+  Bool pressDialogButton(GeDialog* dialog, Int32 id);
+  // Text typed into an edit field: its value becomes `text`, then Command(id) as for a button.
+  Bool typeDialogText(GeDialog* dialog, Int32 id, const String& text);
+  // A message to an open dialog; answers the dialog's answer.
+  Int32 sendDialogMessage(GeDialog* dialog, const BaseContainer& message);
+  // A saved layout that shows the dialog of `restore.pluginId` reopened through the registered
+  // command `commandId` (its RestoreLayout with the record as secret); false without such a command.
+  Bool restoreLayout(Int32 commandId, const LayoutRestoreData& restore);
+  // The user area of element `id` drawn with that rectangle: its recorded calls are cleared, then
+  // DrawMsg runs. False without an attached area or for x2 < x1 or y2 < y1.
+  Bool drawUserArea(GeDialog* dialog, Int32 id, Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+  // An edit in the description view of element `elementId`: the object it shows gets the parameter
+  // write and then message 19 (editParameter); without the view's 'noun' setting the write is one
+  // undo step (40) in the object's document. False when the view shows no object.
+  Bool editInDescriptionView(GeDialog* dialog, Int32 elementId, const DescID& id, const GeData& value);
+  // A button of the description view pressed: message 18 with its id to the object shown.
+  Bool pressInDescriptionView(GeDialog* dialog, Int32 elementId, const DescID& id);
 
   // What the host captured, as JSON text ("kvhost-capture" form, written down in Capture.h), with
   // the host's log lines when the caller kept them.
