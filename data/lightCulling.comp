@@ -4,7 +4,9 @@
 // not depend on thread timing.
 //
 // Light bounds (view space, camera at the origin looking down -z): point and area lights reach a
-// sphere of the radius where their attenuation falls below "uAttenuationThreshold"; spot lights
+// sphere of the radius where their radiance scale I * max(C) * attenuation falls below
+// "uAttenuationThreshold" (data/Include/lighting.glsl's lightReach; its default is the per-light
+// pass's LIGHT_REACH_RADIANCE, so both cut a light off at the same distance); spot lights
 // the part of that sphere inside their outer cone; directional lights every cluster. A cluster is
 // bounded by the axis-aligned box of its eight corners (the sphere test) and by the sphere around
 // its corners (the cone test), so a light may be listed for a cluster it just misses but never
@@ -129,7 +131,7 @@ bool lightReachesFroxel(GpuLightData light, Froxel froxel) {
   if (light.type == LIGHT_DIRECTIONAL) {
     return true;
   }
-  float range = attenuationRange(light, uAttenuationThreshold);
+  float range = lightReach(light, uAttenuationThreshold);
   if (range < 0.0) {
     return false;
   }

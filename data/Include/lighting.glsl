@@ -12,14 +12,20 @@
 //   pi * I * C * (LTC form factor), the form factor being the cosine-weighted solid angle of the
 //   light's polygon over pi (1 for a surface covered by the light).
 //
-// Attenuation ("FalloffType", d = distance to the light, d_ref = "CustomAttenuation"):
+// Attenuation ("FalloffType", d = distance to the light, R = the reference distance: the host's
+// falloff radius "Falloff".y when it is positive, else "CustomAttenuation"):
 //   0 none: 1 everywhere;
 //   1 linear: 1 up to Falloff.x, falling linearly to 0 at Falloff.y;
-//   2 inverse square: (d_ref / d)^2, windowed to 0 at Falloff.y when Falloff.y > 0;
+//   2 inverse square: (R / d)^2, so the light shows I * C at the distance R and falls off
+//     physically beyond it, with no cut;
 //   3 inverse square clamped: as 2 but never above 1.
 //   Every type is then multiplied by "AttenuationMultiplier" and by the near and far clip fades.
 //   Spot lights add the cone factor smoothstep(cos(outer / 2), cos(inner / 2), cos angle).
 //   Directional lights are not attenuated.
+//
+// Reach: a local light is culled (clusters, scissor, discard) where its radiance scale
+// I * max(C) * attenuation falls below LIGHT_REACH_RADIANCE; lightReach gives that distance and
+// src/renderer/lights/LightReach.cpp computes the same on the CPU (a table test keeps them equal).
 //
 // Outputs of the light accumulation ("Light & Shadow", blended by the deferred light pass):
 //   0 diffuse: E / pi * (1 - F) * visibility, without albedo (composition multiplies by it); the
@@ -128,20 +134,20 @@ float fadeIn(float x, vec2 range) {
   return range.y > range.x ? saturate((x - range.x) / (range.y - range.x)) : step(range.x, x);
 }
 
+// The distance at which the inverse-square falloffs give exactly I * C.
+float falloffReference(GpuLightData light) {
+  return light.falloff.y > 0.0 ? light.falloff.y : max(light.customAttenuation, 1e-4);
+}
+
 float distanceAttenuation(GpuLightData light, float d) {
   float attenuation = 1.0;
-  float reference = max(light.customAttenuation, 1e-4);
   if (light.falloffType == 1) {
     attenuation = 1.0 - fadeIn(d, light.falloff);
   } else if (light.falloffType == 2 || light.falloffType == 3) {
+    float reference = falloffReference(light);
     attenuation = (reference * reference) / max(d * d, 1e-8);
     if (light.falloffType == 3) {
       attenuation = min(attenuation, 1.0);
-    }
-    if (light.falloff.y > 0.0) {
-      float ratio = d / light.falloff.y;
-      float window = saturate(1.0 - ratio * ratio * ratio * ratio);
-      attenuation *= window * window;
     }
   }
   attenuation *= light.attenuationMultiplier;
@@ -158,17 +164,21 @@ float distanceAttenuation(GpuLightData light, float d) {
 float fadeOutEnd(vec2 range) { return range.y > range.x ? range.y : range.x; }
 
 const float LIGHT_RANGE_UNBOUNDED = 3.0e38;
+// About 1/1024: below a thousandth of the unit radiance a light adds nothing a display shows.
+const float LIGHT_REACH_RADIANCE = 0.001;
 
-// The distance from the light beyond which distanceAttenuation stays below the threshold: where
-// the light's influence is cut off for culling. An upper bound: the window of the inverse-square
-// falloffs and the near clip only lower the attenuation further. Negative when the attenuation
-// never reaches the threshold, LIGHT_RANGE_UNBOUNDED when it never falls below it.
-float attenuationRange(GpuLightData light, float threshold) {
-  if (light.attenuationMultiplier <= 0.0) {
+// The distance from the light beyond which its radiance scale I * max(C) * distanceAttenuation
+// stays below the threshold: where the light is cut off. An upper bound: the near clip only lowers
+// the attenuation further. Negative when the light never reaches the threshold,
+// LIGHT_RANGE_UNBOUNDED when it never falls below it.
+float lightReach(GpuLightData light, float radianceThreshold) {
+  // A negative intensity darkens by the same amount a positive one lights.
+  float peak = abs(light.intensity) * max(light.color.r, max(light.color.g, light.color.b)) * light.attenuationMultiplier;
+  if (peak <= 0.0) {
     return -1.0;
   }
-  // What the falloff alone must reach for the attenuation to reach the threshold.
-  float t = max(threshold, 0.0) / light.attenuationMultiplier;
+  // What the falloff alone must reach for the radiance to reach the threshold.
+  float t = max(radianceThreshold, 0.0) / peak;
   float range = LIGHT_RANGE_UNBOUNDED;
   if (light.falloffType == 1) {
     if (t > 1.0) {
@@ -180,12 +190,8 @@ float attenuationRange(GpuLightData light, float threshold) {
     if (light.falloffType == 3 && t > 1.0) {
       return -1.0;
     }
-    float reference = max(light.customAttenuation, 1e-4);
     if (t > 0.0) {
-      range = reference / sqrt(t);
-    }
-    if (light.falloff.y > 0.0) {
-      range = min(range, light.falloff.y);
+      range = falloffReference(light) / sqrt(t);
     }
   } else if (t > 1.0) {
     return -1.0;
@@ -196,13 +202,13 @@ float attenuationRange(GpuLightData light, float threshold) {
   return range;
 }
 
-// True where a local light's distance attenuation is exactly 0 at P: beyond its reach, or it has
-// none. A directional light reaches everywhere.
+// True where a local light is cut off at P: beyond its reach, or it reaches nowhere. A directional
+// light reaches everywhere.
 bool isBeyondReach(GpuLightData light, vec3 P) {
   if (light.type == LIGHT_DIRECTIONAL) {
     return false;
   }
-  float reach = attenuationRange(light, 0.0);
+  float reach = lightReach(light, LIGHT_REACH_RADIANCE);
   return reach < 0.0 || distance(P, light.position) > reach;
 }
 

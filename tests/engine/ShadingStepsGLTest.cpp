@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "../renderer/scene/detail/SceneBuilder.h"
+#include "detail/ShadedFrameFixture.h"
 #include "base/cg/Camera.h"
 #include "engine/settings/ClusteredShadingSettings.h"
 #include "engine/settings/FrameInfo.h"
@@ -33,18 +33,6 @@ namespace {
 
 constexpr int kSize = 32;
 
-// The renderer's frame with the shading steps in its slots, on a quad of the plane z = 0 that the
-// camera at (0, 0, 3) sees in the middle of the image, lit by the default light.
-// Where the ray through a point of normalised device coordinates meets the plane z = 0, given the
-// inverse of the camera's view-projection matrix.
-glm::vec3 onPlaneZ0(const glm::mat4& inverseViewProjection, const glm::vec2& ndc) {
-  const glm::vec4 nearPoint = inverseViewProjection * glm::vec4(ndc, -1.0f, 1.0f);
-  const glm::vec4 farPoint = inverseViewProjection * glm::vec4(ndc, 1.0f, 1.0f);
-  const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
-  const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
-  return a + (b - a) * (a.z / (a.z - b.z));
-}
-
 // A medium of one scattering coefficient filling the whole view.
 void addHomogeneousMedium(test::SceneBuilder& builder, float sigma) {
   auto volume = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
@@ -62,8 +50,12 @@ void coarseVolumetrics(shared::RenderSettings& s) {
   s.densityScale = 100.0f;  // extinction coefficient = the volume's density
 }
 
-class ShadingStepsGLTest : public kalvo::test::SourceDataGLTest {
+// The renderer's frame with the shading steps in its slots, on a quad of the plane z = 0 that the
+// camera at (0, 0, 3) sees in the middle of the image, lit by the default light.
+class ShadingStepsGLTest : public test::ShadedFrameFixture {
 protected:
+  ShadingStepsGLTest() : ShadedFrameFixture(kSize) {}
+
   // A perspective camera whose froxels reach `range`, over a coarse clustered grid.
   void useCoarseFroxels(float nearPlane, float range) {
     m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 100.0f);
@@ -75,31 +67,6 @@ protected:
     clustered->activateClusteredShading = true;
   }
 
-  void SetUp() override {
-    SourceDataGLTest::SetUp();
-    SettingsRegistry::instance().reset();
-    SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation());
-    m_renderer = std::make_unique<PrydenRenderer>(&m_pool);
-    ASSERT_TRUE(m_renderer->initialize(kSize, kSize));
-    m_steps.install(*m_renderer);
-    m_camera.applyPerspective(0.8f, 1.0f, 0.1f, 100.0f);
-    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0)));
-    m_operation.kind = 1;
-    m_operation.camera = &m_camera;
-    m_operation.viewCamera = &m_camera;
-    m_operation.frameInfo = &m_frameInfo;
-    m_operation.renderWidth = kSize;
-    m_operation.renderHeight = kSize;
-  }
-  void TearDown() override {
-    m_scene.reset();
-    m_steps.release();
-    m_renderer->cleanup();
-    m_renderer.reset();
-    SettingsRegistry::instance().reset();
-    SourceDataGLTest::TearDown();
-  }
-
   std::shared_ptr<PrydenScene> buildScene(const std::function<void(shared::RenderSettings&)>& edit) {
     test::SceneBuilder builder;
     builder.mesh(10, 100);
@@ -107,24 +74,6 @@ protected:
     builder.renderSettings(edit);
     return builder.build();
   }
-  std::vector<std::string> renderFrame(PrydenScene& scene) {
-    std::vector<std::string> steps;
-    m_renderer->getTimedPasses().setStepObserver(
-        [&steps](const std::string& name, int depth) { steps.push_back(std::string(depth, '>') + name); });
-    m_renderer->prepareScene(scene, m_camera);
-    m_renderer->renderFrame(m_operation, &scene, m_camera);
-    m_renderer->updateDepthPeel();
-    m_renderer->getTimedPasses().setStepObserver({});
-    return steps;
-  }
-
-  RenderBufferPool m_pool;
-  std::unique_ptr<PrydenRenderer> m_renderer;
-  ShadingSteps m_steps;
-  std::shared_ptr<PrydenScene> m_scene;
-  quillo::cg::Camera m_camera{"CameraEntity"};
-  FrameInfo m_frameInfo;
-  RenderOperationContext m_operation;
 };
 
 // Every shading step runs (none is reported unavailable), the default light gets its own light
@@ -188,31 +137,32 @@ TEST_F(ShadingStepsGLTest, ALambertianPlaneUnderOnePointLightShowsTheAnalyticRad
   builder.light(light);
   builder.renderSettings([](shared::RenderSettings& s) { s.tonemappingEnabled = false; });
   m_scene = builder.build();
-  m_renderer->updateAmbientOcclusionPass(m_scene.get());
-  (void)renderFrame(*m_scene);
-  ASSERT_TRUE(m_renderer->getOutput() && m_renderer->getOutput()->getTexture());
-  const auto texels = kalvo::test::readRgbaTexels(*m_renderer->getOutput()->getTexture());
-  const glm::mat4 inverse = glm::inverse(m_camera.getProjectionMatrix() * m_camera.getViewMatrix());
-  int checked = 0;
-  for (int y = 4; y < kSize; y += 6) {
-    for (int x = 4; x < kSize; x += 6) {
-      // The pixel centre's ray meets the plane z = 0.
-      const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-      const glm::vec3 point = onPlaneZ0(inverse, ndc);
-      if (std::abs(point.x) > 0.95f || std::abs(point.y) > 0.95f) {
-        continue;  // off the quad or on its edge
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    useDepthConvention(isReverseZ);
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+    const glm::mat4 inverse = inverseViewProjection();
+    int checked = 0;
+    for (int y = 4; y < kSize; y += 6) {
+      for (int x = 4; x < kSize; x += 6) {
+        // The pixel centre's ray meets the plane z = 0.
+        const glm::vec3 point = test::onPlaneZ0(inverse, pixelNdc(x, y));
+        if (std::abs(point.x) > 0.95f || std::abs(point.y) > 0.95f) {
+          continue;  // off the quad or on its edge
+        }
+        const glm::vec3 toLight = lightPosition - point;
+        const float distance = glm::length(toLight);
+        const glm::vec3 expected = albedo * intensity * (toLight.z / distance) / (distance * distance);
+        const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(actual[c], expected[c], 0.02f * expected[c]) << x << ", " << y << " channel " << c;
+        }
+        ++checked;
       }
-      const glm::vec3 toLight = lightPosition - point;
-      const float distance = glm::length(toLight);
-      const glm::vec3 expected = albedo * intensity * (toLight.z / distance) / (distance * distance);
-      const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
-      for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(actual[c], expected[c], 0.02f * expected[c]) << x << ", " << y << " channel " << c;
-      }
-      ++checked;
     }
+    EXPECT_GT(checked, 4);
   }
-  EXPECT_GT(checked, 4);
 }
 
 // The participating media in the frame: a homogeneous medium of extinction sigma and no lights
@@ -228,9 +178,7 @@ TEST_F(ShadingStepsGLTest, AMediumOfKnownExtinctionDimsTheBackground) {
   // depth the renderer wrote, reverse (its default) or conventional.
   for (const bool isReverseZ : {true, false}) {
     SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
-    m_renderer->setReverseZ(isReverseZ);
-    m_renderer->reloadShaders();
-    m_steps.reloadShaders();
+    useDepthConvention(isReverseZ);
     useCoarseFroxels(nearPlane, range);
     const auto frameOf = [&](bool hasMedium, bool isVolumetricsOn) {
       test::SceneBuilder builder;
@@ -350,7 +298,7 @@ TEST_F(ShadingStepsGLTest, GlassInsideAMediumShowsTheBeerLambertTransmittanceOfI
     for (int x = 5; x < kSize; x += 5) {
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
       const glm::vec2 ndc((x + 0.5f) / kSize * 2.0f - 1.0f, (y + 0.5f) / kSize * 2.0f - 1.0f);
-      const glm::vec3 onGlass = onPlaneZ0(inverse, ndc);
+      const glm::vec3 onGlass = test::onPlaneZ0(inverse, ndc);
       if (std::abs(onGlass.x) > 0.9f || std::abs(onGlass.y) > 0.9f) {
         continue;  // beside the glass or on its edge
       }

@@ -10,16 +10,36 @@
 
 namespace pryden {
 
-std::optional<float> lightReach(const shared::Light& light) {
+float falloffReference(const shared::Light& light) {
+  return light.source.falloff.y > 0.0f ? light.source.falloff.y : std::max(light.source.customAttenuation, 1e-4f);
+}
+
+std::optional<float> lightReach(const shared::Light& light, float radianceThreshold) {
   const shared::Light::Source& source = light.source;
-  if (source.attenuationMultiplier <= 0.0f) {
+  // A negative intensity darkens by the same amount a positive one lights.
+  const float peak = std::abs(source.intensity) * std::max({source.color.r, source.color.g, source.color.b}) *
+                     source.attenuationMultiplier;
+  if (!(peak > 0.0f)) {
     return 0.0f;
   }
+  // What the falloff alone must reach for the radiance to reach the threshold.
+  const float t = std::max(radianceThreshold, 0.0f) / peak;
   std::optional<float> reach;
   if (source.falloffType == 1) {
-    reach = source.falloff.y > source.falloff.x ? source.falloff.y : source.falloff.x;
-  } else if ((source.falloffType == 2 || source.falloffType == 3) && source.falloff.y > 0.0f) {
-    reach = source.falloff.y;
+    if (t > 1.0f) {
+      return 0.0f;
+    }
+    const glm::vec2 falloff = source.falloff;
+    reach = falloff.y > falloff.x ? falloff.y - t * (falloff.y - falloff.x) : falloff.x;
+  } else if (source.falloffType == 2 || source.falloffType == 3) {
+    if (source.falloffType == 3 && t > 1.0f) {
+      return 0.0f;
+    }
+    if (t > 0.0f) {
+      reach = falloffReference(light) / std::sqrt(t);
+    }
+  } else if (t > 1.0f) {
+    return 0.0f;
   }
   if (source.clipFarEnabled) {
     const glm::vec2 range = source.clipFarRange;

@@ -23,10 +23,19 @@ struct PixelRect {
   bool isEmpty() const { return width <= 0 || height <= 0; }
 };
 
-// The distance from the light beyond which its distance attenuation (data/Include/lighting.glsl)
-// is exactly 0: the end of the linear falloff, the window of the inverse-square falloffs, the far
-// clip's fade. Null when the light reaches everywhere, 0 when its multiplier leaves no light.
-std::optional<float> lightReach(const shared::Light& light);
+// The radiance below which a local light is cut off (data/Include/lighting.glsl's
+// LIGHT_REACH_RADIANCE): about 1/1024 of the unit radiance.
+inline constexpr float kLightReachRadiance = 0.001f;
+
+// The reference distance R of the inverse-square falloffs, (R / d)^2: the host's falloff radius
+// ("Falloff".y) when it is positive, else "CustomAttenuation".
+float falloffReference(const shared::Light& light);
+
+// The distance from the light beyond which its radiance scale I * max(C) * attenuation stays below
+// the threshold (in units of radiance): the one reach that the culling, the scissor and the
+// shaders' discard share, equal to data/Include/lighting.glsl's lightReach. Null when the light
+// reaches everywhere, 0 when it reaches the threshold nowhere.
+std::optional<float> lightReach(const shared::Light& light, float radianceThreshold = kLightReachRadiance);
 
 // The pixels of a target of `size` that a sphere in world space can cover under the camera, with
 // a pixel of margin. Null when the whole target must be drawn (the sphere crosses the near plane

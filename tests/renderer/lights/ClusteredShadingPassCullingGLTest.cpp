@@ -23,8 +23,10 @@ using quillo::cg::Camera;
 constexpr std::uint32_t kCapacity = 4;
 const glm::uvec3 kGrid(8, 6, 12);
 
-// A hand-placed light and the distance at which its attenuation falls below the default threshold
-// of 0.001, worked out by hand from its falloff (negative: it reaches nothing).
+// A hand-placed white light of intensity 1 and the distance at which its radiance falls below the
+// default threshold of 0.001, worked out by hand from its falloff (negative: it reaches nothing).
+// The inverse-square lights take the falloff radius R that puts the cut-off where wanted:
+// R / sqrt(0.001) = 31.6228 R.
 struct PlacedLight {
   const char* name;
   std::int32_t type;
@@ -39,17 +41,17 @@ struct PlacedLight {
 };
 
 const PlacedLight kLights[] = {
-    {"windowed point", 0, {0, 0, 0}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 4}, 0, 4.0f},
-    {"spot", 1, {-4, 3, 0}, {1, -1, -1}, 2, 2.0f, 1.0f, {0, 12}, 0, 12.0f},
+    {"point", 0, {0, 0, 0}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 0.1264911f}, 0, 4.0f},
+    {"spot", 1, {-4, 3, 0}, {1, -1, -1}, 2, 2.0f, 1.0f, {0, 0.3794733f}, 0, 12.0f},
     {"directional", 2, {0, 40, 0}, {0, -1, 0}, 0, 1.0f, 1.0f, {0, 0}, 0, -1.0f},
     {"linear area", 3, {2, -1, -3}, {0, 0, -1}, 1, 1.0f, 1.0f, {1, 3}, 0, 2.998f},
-    {"behind the camera", 0, {6, 2, 25}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 3}, 0, 3.0f},
+    {"behind the camera", 0, {6, 2, 25}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 0.0948683f}, 0, 3.0f},
     {"no multiplier", 0, {0, 0, 0}, {0, 0, -1}, 2, 1.0f, 0.0f, {0, 4}, 0, -1.0f},
     {"far clip", 0, {0.5f, 0, 0}, {0, 0, -1}, 0, 1.0f, 1.0f, {0, 0}, 3.0f, 3.0f},
     {"clamped and dim", 0, {0, 0.5f, 0}, {0, 0, -1}, 3, 1.0f, 0.0005f, {0, 0}, 0, -1.0f},
-    {"inverse square", 0, {-0.5f, 0, 0}, {0, 0, -1}, 2, 0.1f, 1.0f, {0, 0}, 0, 3.16227766f},
-    {"small point", 0, {0, 0, 0.5f}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 2}, 0, 2.0f},
-    {"distant point", 0, {-30, 0, -30}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 5}, 0, 5.0f},
+    {"inverse square from the custom distance", 0, {-0.5f, 0, 0}, {0, 0, -1}, 2, 0.1f, 1.0f, {0, 0}, 0, 3.16227766f},
+    {"small point", 0, {0, 0, 0.5f}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 0.0632456f}, 0, 2.0f},
+    {"distant point", 0, {-30, 0, -30}, {0, 0, -1}, 2, 1.0f, 1.0f, {0, 0.1581139f}, 0, 5.0f},
 };
 constexpr float kSpotOuterAngle = 0.6981317f;  // 40 degrees
 
@@ -140,6 +142,8 @@ protected:
     for (const PlacedLight& placed : kLights) {
       test::FakeLightComponent& light = addLight(placed.type);
       light.light.name = placed.name;
+      light.light.source.intensity = 1.0f;
+      light.light.source.color = glm::vec3(1.0f);
       light.light.source.falloffType = placed.falloffType;
       light.light.source.customAttenuation = placed.reference;
       light.light.source.attenuationMultiplier = placed.multiplier;
@@ -284,8 +288,11 @@ protected:
 TEST_F(ClusteredShadingPassDebugGLTest, DebugViewsFreezeTheClustersAndDrawTheirOutlines) {
   for (int i = 0; i < 3; ++i) {
     test::FakeLightComponent& light = addLight(shared::Light::typePoint);
+    light.light.source.intensity = 1.0f;
+    light.light.source.color = glm::vec3(1.0f);
     light.light.source.falloffType = 2;
-    light.light.source.falloff = glm::vec2(0.0f, 1.5f + static_cast<float>(i));
+    // Reaching 1.5 + i: the radiance falls to the cut-off of 0.001 at 31.6228 times the radius.
+    light.light.source.falloff = glm::vec2(0.0f, (1.5f + static_cast<float>(i)) / 31.6228f);
     light.world = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 0));
   }
   const Camera culled = test::perspectiveClusterCamera();

@@ -214,6 +214,9 @@ TEST_F(LightModelGLTest, BindLightBuffersSetsRecordsTablesPoolAndIndex) {
 
 TEST_F(LightModelGLTest, PointLightWithCubeMatricesOrParaboloidMap) {
   FakeLightComponent component(0);
+  // A light that lights: one of no radiance reaches no pixel and draws nothing.
+  component.light.source.intensity = 1.0f;
+  component.light.source.color = glm::vec3(1.0f);
   component.light.shadow.type = 1;
   component.light.shadow.shadowMap.sizePx = 256;
   component.light.shadow.customShadowRange = 60.0f;
@@ -263,6 +266,8 @@ TEST_F(LightModelGLTest, PointLightWithCubeMatricesOrParaboloidMap) {
 
 TEST_F(LightModelGLTest, OverrideMissingShaderAndAreaAndDirectionalVariants) {
   FakeLightComponent area(3);
+  area.light.source.intensity = 1.0f;
+  area.light.source.color = glm::vec3(1.0f);
   area.light.shadow.type = 1;
   area.light.shadow.shadowMap.sizePx = 256;
   area.shadowMap = std::make_unique<DualParaboloidShadowmap>();

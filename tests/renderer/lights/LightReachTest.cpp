@@ -1,5 +1,6 @@
 #include "renderer/lights/LightReach.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -10,36 +11,58 @@
 namespace pryden {
 namespace {
 
-TEST(LightReach, EndsWhereTheAttenuationReachesZero) {
+// The reach ends where I * max(C) * attenuation falls to the radiance threshold (0.001 by
+// default): R / sqrt(threshold / (I max C)) for the inverse-square falloffs, R the host's falloff
+// radius when it is given.
+TEST(LightReach, EndsWhereTheRadianceFallsBelowTheThreshold) {
   struct Case {
     const char* name;
     std::int32_t falloffType;
     glm::vec2 falloff;
+    float customAttenuation;
+    float intensity;
+    glm::vec3 color;
     float multiplier;
     bool clipFar;
     glm::vec2 clipFarRange;
     std::optional<float> expected;
   };
+  const glm::vec3 white(1.0f);
   const Case cases[] = {
-      {"none reaches everywhere", 0, {0, 0}, 1, false, {0, 0}, std::nullopt},
-      {"linear ends at its outer distance", 1, {2, 5}, 1, false, {0, 0}, 5.0f},
-      {"linear step ends at its inner distance", 1, {4, 4}, 1, false, {0, 0}, 4.0f},
-      {"inverse square without window is unbounded", 2, {0, 0}, 1, false, {0, 0}, std::nullopt},
-      {"inverse square ends at its window", 2, {0, 100}, 1, false, {0, 0}, 100.0f},
-      {"clamped inverse square ends at its window", 3, {0, 30}, 1, false, {0, 0}, 30.0f},
-      {"far clip bounds an unbounded falloff", 0, {0, 0}, 1, true, {10, 20}, 20.0f},
-      {"the nearer of window and far clip", 2, {0, 100}, 1, true, {10, 20}, 20.0f},
-      {"no multiplier, no light", 2, {0, 100}, 0, false, {0, 0}, 0.0f},
+      {"none reaches everywhere", 0, {0, 0}, 1, 1, white, 1, false, {0, 0}, std::nullopt},
+      {"none too dim to reach the threshold", 0, {0, 0}, 1, 0.0005f, white, 1, false, {0, 0}, 0.0f},
+      {"linear ends just before its outer distance", 1, {2, 5}, 1, 1, white, 1, false, {0, 0}, 4.997f},
+      {"linear step ends at its inner distance", 1, {4, 4}, 1, 1, white, 1, false, {0, 0}, 4.0f},
+      {"inverse square from the falloff radius", 2, {0, 100}, 1, 1, white, 1, false, {0, 0}, 3162.2776f},
+      {"inverse square from the custom distance without a radius", 2, {0, 0}, 2, 1, white, 1, false, {0, 0},
+       63.245553f},
+      {"the example scene's point light", 2, {0, 100}, 1, 10.132118f, {1.0f, 0.6f, 0.4f}, 1, false, {0, 0},
+       10065.843f},
+      {"the brightest channel counts", 2, {0, 100}, 1, 1, {0.25f, 0.1f, 0}, 1, false, {0, 0}, 1581.1388f},
+      {"clamped inverse square too dim", 3, {0, 30}, 1, 0.0005f, white, 1, false, {0, 0}, 0.0f},
+      {"clamped inverse square", 3, {0, 30}, 1, 1, white, 1, false, {0, 0}, 948.68330f},
+      {"far clip bounds an unbounded falloff", 0, {0, 0}, 1, 1, white, 1, true, {10, 20}, 20.0f},
+      {"the nearer of reach and far clip", 2, {0, 100}, 1, 1, white, 1, true, {10, 20}, 20.0f},
+      {"no multiplier, no light", 2, {0, 100}, 1, 1, white, 0, false, {0, 0}, 0.0f},
+      {"a darkening light reaches as far as a lighting one", 2, {0, 100}, 1, -1, white, 1, false, {0, 0},
+       3162.2776f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     shared::Light light{quillo::data::Identifier{1}};
     light.source.falloffType = c.falloffType;
     light.source.falloff = c.falloff;
+    light.source.customAttenuation = c.customAttenuation;
+    light.source.intensity = c.intensity;
+    light.source.color = c.color;
     light.source.attenuationMultiplier = c.multiplier;
     light.source.clipFarEnabled = c.clipFar;
     light.source.clipFarRange = c.clipFarRange;
-    EXPECT_EQ(lightReach(light), c.expected);
+    const std::optional<float> reach = lightReach(light);
+    ASSERT_EQ(reach.has_value(), c.expected.has_value());
+    if (reach) {
+      EXPECT_NEAR(*reach, *c.expected, 1e-5f * std::max(1.0f, *c.expected));
+    }
   }
 }
 

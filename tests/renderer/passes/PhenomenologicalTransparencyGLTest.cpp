@@ -567,7 +567,8 @@ TEST_F(PhenomenologicalTransparencyGLTest, EveryLightThatReachesTheSurfaceIsShad
         return test::makeLight(id, Light::typeDirectional, 5.0f, colour, glm::vec3(0.0f), -front);
       case 1: {
         Light far = test::makeLight(id, Light::typePoint, 5.0f, colour, glm::vec3(0.0f, 0.0f, 3.0f), front);
-        far.source.falloff = glm::vec2(0.0f, 1.0f);
+        // 5 (R / d)^2 falls to the cut-off radiance 0.001 at d = 2.1, short of the quad.
+        far.source.falloff = glm::vec2(0.0f, 0.03f);
         return far;
       }
       case 2:

@@ -21,6 +21,7 @@
 #include "renderer/common/LightShaderLibrary.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/ILightBufferScene.h"
+#include "renderer/lights/LightReach.h"
 #include "renderer/lights/LightShaderLibraryAdapter.h"
 #include "renderer/lights/PointBasedLight.h"
 #include "renderer/lights/PrydenLightBuffer.h"
@@ -538,16 +539,18 @@ TEST_F(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked)
   EXPECT_NEAR(glm::distance(m_pass.getDefaultLight()->getPosition(), glm::vec3(3, 0, 0)), 0.0f, 1e-5f);
 }
 
-// A local light draws only where its reach can arrive. The fixture's camera is set to see exactly
-// the plane's [-2, 2]^2, so the screen box of the light's sphere lines up with the G-buffer's
-// positions. The debug output, which is written and not blended, keeps its marker wherever the
+// A local light draws only where its reach can arrive: where its radiance I max(C) (R / d)^2 stays
+// above the cut-off. The fixture's camera is set to see exactly the plane's [-2, 2]^2, so the
+// screen box of the light's sphere lines up with the G-buffer's positions. The debug output, which is written and not blended, keeps its marker wherever the
 // light drew nothing; a light whose reach misses the view draws no primitive at all.
 TEST_F(DeferredLightPassGLTest, LocalLightsDrawOnlyWithinTheirReach) {
   m_camera.applyPerspective(2.0f * std::atan(kExtent / 5.0f), 1.0f, 0.1f, 100.0f);
   constexpr float kReach = 1.5f;
   const LightCase inView{"point", shared::Light::typePoint, 2.0f, {1.0f, 0.8f, 0.6f}, {-1.0f, -1.0f, 0.5f}, {0, 0, -1}};
   addLights({inView});
-  m_records[0].source.falloff = glm::vec2(0.0f, kReach);
+  // The falloff radius R for which I max(C) (R / d)^2 falls to the cut-off radiance at kReach.
+  const float radius = kReach * std::sqrt(kLightReachRadiance / inView.intensity);
+  m_records[0].source.falloff = glm::vec2(0.0f, radius);
   m_records[0].hash = m_records[0].computeHash();
   m_scene.components[0]->update(m_records[0]);
   m_scene.updateBuffer(m_camera);
@@ -586,10 +589,8 @@ TEST_F(DeferredLightPassGLTest, LocalLightsDrawOnlyWithinTheirReach) {
       }
       ++reached;
       EXPECT_EQ(debug[index].a, 1.0f);
-      // The inverse square with its window saturate(1 - (d / reach)^4)^2.
-      const double ratio = distance / kReach;
-      const double window = std::pow(std::max(0.0, 1.0 - std::pow(ratio, 4.0)), 2.0);
-      const glm::dvec3 expected = analyticDiffuse(m_records[0], pixelPosition(x, y)) * window;
+      // The inverse square from the falloff radius, (R / d)^2, uncut up to the reach.
+      const glm::dvec3 expected = analyticDiffuse(m_records[0], pixelPosition(x, y)) * double(radius) * double(radius);
       for (int c = 0; c < 3; ++c) {
         // 2 %: float G-buffer and target, as above.
         EXPECT_NEAR(diffuse[index][c], expected[c], 0.02 * expected[c] + 1e-5) << "channel " << c;

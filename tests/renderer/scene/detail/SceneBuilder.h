@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -50,6 +51,21 @@ public:
     mesh->geometry.resizeNormals(4).assign(4, glm::vec3(0, 0, 1));
     mesh->geometry.resizeTexcoords(4) = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     mesh->geometry.resizeIndices(6) = {0, 1, 2, 0, 2, 3};
+    EXPECT_TRUE(m_repository.upsertMeshSettings(mesh));
+  }
+  // Any triangle mesh (UVs (0, 0), as the plug-in sends without a UV tag).
+  void mesh(quillo::data::Identifier id, quillo::data::Identifier meshId, quillo::data::Identifier material,
+            const std::vector<glm::vec3>& vertices, const std::vector<glm::vec3>& normals,
+            const std::vector<std::uint32_t>& indices, const std::string& name = "Mesh") {
+    auto mesh = std::make_shared<shared::Submesh>();
+    mesh->id = id;
+    mesh->Name = name;
+    mesh->MeshId = meshId;
+    mesh->Material.MaterialId = material;
+    mesh->geometry.resizeVertices(vertices.size()).assign(vertices.begin(), vertices.end());
+    mesh->geometry.resizeNormals(normals.size()).assign(normals.begin(), normals.end());
+    mesh->geometry.resizeTexcoords(vertices.size()).assign(vertices.size(), glm::vec2(0.0f));
+    mesh->geometry.resizeIndices(indices.size()).assign(indices.begin(), indices.end());
     EXPECT_TRUE(m_repository.upsertMeshSettings(mesh));
   }
   void instance(quillo::data::Identifier id, quillo::data::Identifier model, const glm::vec3& at = glm::vec3(0.0f)) {
