@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/ShadedFrameFixture.h"
+#include "renderer/lights/ILightComponent.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
 
@@ -116,6 +117,37 @@ TEST_F(ShadingStepsLightingGLTest, PointAndSpotLightsFallOffFromTheFalloffRadius
       EXPECT_GT(checked, 20);
       EXPECT_LT(fallOff, 0.5f) << "the grid reaches well into the fall-off";
     }
+  }
+}
+
+// The frame places the shadow camera of every shadowed light before its map renders: at the light,
+// reaching as far as the scene's bounds, whoever drives the frame (the engine places them on scene
+// updates too, the offline render and the benchmark only through the frame).
+TEST_F(ShadingStepsLightingGLTest, TheFramePlacesTheShadowCamerasItRendersFrom) {
+  test::SceneBuilder builder;
+  builder.material(lambertian(7, glm::vec3(0.5f)));
+  test::addShape(builder, 10, 7, test::planeShape(100.0f), "Plane");
+  const glm::vec3 positions[2] = {{20.0f, -30.0f, 150.0f}, {-40.0f, 10.0f, 120.0f}};
+  for (std::uint64_t i = 0; i < 2; ++i) {
+    shared::Light light = test::makeLight(30 + i, i == 0 ? shared::Light::typePoint : shared::Light::typeSpot, 7);
+    light.source.intensity = 1.0f;
+    light.shadow.shadowMap.sizePx = 256;
+    light.shadow.automaticShadowRangeEnabled = true;
+    light.spot.outerAngle = glm::radians(90.0f);
+    light.viewMatrix = lightTransform(positions[i], glm::vec3(0, 0, -1));
+    builder.light(light);
+  }
+  m_scene = builder.build();
+  lookDownAtThePlane(300.0f, 110.0f);
+  m_renderer->prepareScene(*m_scene, m_camera);
+  const auto components = m_scene->getLightComponents();
+  ASSERT_EQ(components.size(), 2u);
+  for (ILightComponent* component : components) {
+    SCOPED_TRACE(component->getLight().name);
+    const glm::vec3 position(component->getWorldMatrix()[3]);
+    EXPECT_LT(glm::distance(glm::vec3(glm::inverse(component->getShadowCamera().getViewMatrix())[3]), position), 1e-3f);
+    const quillo::cg::BoundingBox bounds = m_scene->getSceneBounds();
+    EXPECT_NEAR(component->getShadowFar(), glm::length(bounds.max - bounds.min), 1e-2f);
   }
 }
 

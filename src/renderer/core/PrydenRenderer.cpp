@@ -894,6 +894,10 @@ void PrydenRenderer::prepareFrame(RenderOutputComposer& composer) {
 }
 
 void PrydenRenderer::prepareScene(PrydenScene& scene, const quillo::cg::Camera& camera) {
+  // The shadow cameras first: the maps render from them and the light records copy them. Placing
+  // them here keeps every caller of the frame (the engine, the offline render, the benchmark) from
+  // rendering a map with a camera that was never placed.
+  scene.updateShadowCameras(camera);
   {
     quillo::gl::DebugGroup group("update light buffers");
     scene.getLightBuffer().update(scene, camera, {});

@@ -148,7 +148,7 @@ public:
   // The same for a scene at hand (tests, the benchmark and the presentation).
   void renderFrame(const RenderOperationContext& operation, PrydenScene* scene, const quillo::cg::Camera& viewCamera);
   void prepareFrame(RenderOutputComposer& composer) override;
-  // Light and volume buffers for the scene and camera (prepareFrame's first half).
+  // Shadow cameras, light and volume buffers for the scene and camera (prepareFrame's first half).
   void prepareScene(PrydenScene& scene, const quillo::cg::Camera& camera);
   void updateAmbientOcclusionPass(const PrydenScene* scene);
   void updateDepthPeel();
