@@ -22,10 +22,11 @@
 //   KALVO_SHADOW_SLOTS / KALVO_DEFAULT_SHADOW_SLOT: with every slot bound, the mask of the slots
 //     the scene's shadowed lights use and the one read for any other index (all seven and 0 when
 //     not given): the lookups read only those.
-// Stored depths: planar, cascaded and virtual-cube layers hold the window depth of their projection
-// under the clip convention of PRYD_REVERSE_ZBUFFER (less is nearer: the maps are cleared to 1 and
-// compared with GL_LESS; under zero-to-one clip control window depth is NDC depth, which float
-// depth maps do not clamp), paraboloid layers (distance - near) / (far - near).
+// Stored depths (one convention whatever the camera's, set by the shadow passes themselves,
+// src/renderer/lights/detail/ShadowPassState.h): planar, cascaded and virtual-cube layers hold the
+// window depth 0.5 ndc + 0.5 of their conventional projection under GL's default clip control,
+// paraboloid layers (distance - near) / (far - near), cube maps distance / far; less is nearer, the
+// maps are cleared to 1 and compared with GL_LESS.
 
 #include "data/Include/lighting.glsl"
 
@@ -59,6 +60,9 @@ uniform mat4 uSceneViewMatrix;
 const vec2 POISSON_DISK[8] = vec2[](vec2(-0.7071, 0.7071), vec2(-0.0000, -0.8750), vec2(0.5303, 0.5303),
                                     vec2(-0.6250, -0.0000), vec2(0.3536, -0.3536), vec2(-0.0000, 0.3750),
                                     vec2(-0.1768, -0.1768), vec2(0.1250, 0.0000));
+
+// The stored depth of a projected map for an NDC depth of its projection.
+float shadowMapDepth(float ndcZ) { return ndcZ * 0.5 + 0.5; }
 
 float slopeScaledBias(GpuLightData light, float NoL) {
   float cosTheta = clamp(NoL, 0.05, 1.0);
@@ -248,7 +252,7 @@ ShadowCoordinate projectedShadowCoordinate(mat4 viewProjection, vec3 P, float la
   vec4 clip = viewProjection * vec4(P, 1.0);
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = ndc.xy * 0.5 + 0.5;
-  ShadowCoordinate c = shadowCoordinate(uv, layer, ndcToWindowDepth(ndc.z) - bias);
+  ShadowCoordinate c = shadowCoordinate(uv, layer, shadowMapDepth(ndc.z) - bias);
   c.isLit = clip.w <= 0.0 || any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)));
   return c;
 }

@@ -37,7 +37,7 @@ ShadowCoordinate virtualCubeCoordinate(GpuLightData light, vec3 P, float bias, m
   vec3 ndc = clip.xyz / clip.w;
   vec2 texel = shadowTexelSize(light);
   ShadowCoordinate c = shadowCoordinate(ndc.xy * 0.5 + 0.5, float(light.shadowBufferSlot + face),
-                                        ndcToWindowDepth(ndc.z) - bias);
+                                        shadowMapDepth(ndc.z) - bias);
   c.low = 0.5 * texel;
   c.high = vec2(1.0) - c.low;
   c.searchesBlockers = false;

@@ -66,7 +66,9 @@ void main() {
   // x carries the hemisphere side for the fragment stage to drop the other hemisphere's fragments.
   tesOut.currentClip = vec4(side, 0.0, 0.0, 1.0);
   tesOut.previousClip = tesOut.currentClip;
-  gl_Position = vec4(u.xy / max(1.0 + side, 1e-4), windowToNdcDepth(saturate(depth)), 1.0);
+  // Shadow passes draw under GL's default clip control whatever the camera's convention; the
+  // fragment stage writes the depth itself, this one only keeps the vertex inside the clip volume.
+  gl_Position = vec4(u.xy / max(1.0 + side, 1e-4), saturate(depth) * 2.0 - 1.0, 1.0);
 #else
   tesOut.lightDepth = 0.0;
   tesOut.currentClip = projectToClip(world);

@@ -72,13 +72,16 @@ float formFactor(const glm::vec3& point, const std::vector<glm::vec3>& polygon) 
 }
 
 // A synthetic G-buffer of a white Lambertian plane z = 0 facing +z, lit by one light record through
-// the "NoShadows" variants: the diffuse output must follow the renderer's light units exactly.
-class LightLuminanceGLTest : public test::SourceDataGLTest {
+// the "NoShadows" variants: the diffuse output must follow the renderer's light units exactly. The
+// parameter: whether the shaders are built for the reverse depth convention (the renderer's
+// default); the shadow maps keep one convention of their own, so every lookup gives the same.
+class LightLuminanceGLTest : public test::SourceDataGLTest, public testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     SourceDataGLTest::SetUp();
     FullscreenQuad::instance().initialize();
     m_library.loadShaders();
+    m_library.reloadShaders(false, GetParam());
     std::vector<float> albedo, normal, lut, specular, position;
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
@@ -275,7 +278,7 @@ protected:
 };
 
 // Directional light at 60 degrees: albedo * I * C * cos(theta) (the diffuse output carries no albedo).
-TEST_F(LightLuminanceGLTest, DirectionalLightGivesIntensityTimesCosine) {
+TEST_P(LightLuminanceGLTest, DirectionalLightGivesIntensityTimesCosine) {
   const glm::vec3 colour(1.0f, 0.5f, 0.25f);
   LightRecord record = makeLight(2, 2.0f, colour);
   const float theta = glm::radians(60.0f);
@@ -294,7 +297,7 @@ TEST_F(LightLuminanceGLTest, DirectionalLightGivesIntensityTimesCosine) {
 // model evaluated here: L_spec = D * V * F * pi * I * C * NoL (GGX, Smith height-correlated,
 // Schlick), L_diff = (1 - F) * I * C * NoL. Half floats are not involved (float targets), so the
 // tolerance only covers float rounding.
-TEST_F(LightLuminanceGLTest, GlossySurfaceFollowsTheMicrofacetModel) {
+TEST_P(LightLuminanceGLTest, GlossySurfaceFollowsTheMicrofacetModel) {
   const float roughness = 0.4f;
   const glm::vec3 f0(0.04f, 0.5f, 1.0f);
   setSpecular(f0, roughness);
@@ -326,7 +329,7 @@ TEST_F(LightLuminanceGLTest, GlossySurfaceFollowsTheMicrofacetModel) {
 }
 
 // Inverse-square point light two units above the plane: I * C * cos(theta) / r^2, 0.25 I C below it.
-TEST_F(LightLuminanceGLTest, PointLightFallsOffWithTheInverseSquare) {
+TEST_P(LightLuminanceGLTest, PointLightFallsOffWithTheInverseSquare) {
   LightRecord record = makeLight(0, 3.0f, glm::vec3(1.0f));
   record.vec3(32, glm::vec3(0, 0, 2)).put(220, 2);
   const std::vector<float> diffuse = light(m_library.getLightShaderVariant("NoShadows"), record);
@@ -343,7 +346,7 @@ TEST_F(LightLuminanceGLTest, PointLightFallsOffWithTheInverseSquare) {
 
 // A 2 x 2 rectangle of emitted radiance I one unit above the point: I * C * 0.55413 (the form factor
 // of the linearly transformed cosines), and nothing on the side a one-sided light does not face.
-TEST_F(LightLuminanceGLTest, RectangleAreaLightGivesItsFormFactor) {
+TEST_P(LightLuminanceGLTest, RectangleAreaLightGivesItsFormFactor) {
   LightRecord record = makeLight(3, 1.5f, glm::vec3(1.0f));
   record.vec3(32, glm::vec3(0, 0, 1)).vec3(64, glm::vec3(0, 0, -1)).vec3(288, glm::vec3(2, 2, 2)).put(300, 1);
   record.put(204, 1);
@@ -392,7 +395,7 @@ std::vector<glm::dvec3> clipToHorizon(const std::vector<glm::dvec3>& polygon) {
 // alone. A two-sided light under the plane reflects nothing; a wall crossing the horizon reflects
 // what the tilted cosine holds of its upper part: clipped to z >= 0 in the frame (T1 towards the
 // eye, T2 = N x T1, N), rotated by M^-1, clipped to the cosine's hemisphere, integrated.
-TEST_F(LightLuminanceGLTest, AreaLightSpecularStopsAtTheHorizon) {
+TEST_P(LightLuminanceGLTest, AreaLightSpecularStopsAtTheHorizon) {
   const double tilt = glm::radians(60.0);
   const glm::dmat3 inverse(glm::dvec3(std::cos(tilt), 0, -std::sin(tilt)), glm::dvec3(0, 1, 0),
                            glm::dvec3(std::sin(tilt), 0, std::cos(tilt)));
@@ -455,7 +458,7 @@ TEST_F(LightLuminanceGLTest, AreaLightSpecularStopsAtTheHorizon) {
 // A spot light straight above the plane with its planar map in layer 1 of a depth array: the left
 // half of the map holds a near occluder, so the plane's x < 0 half lies in shadow. Checks the
 // projection through the cascade record, the layer from the buffer slot and the compare lookup.
-TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
+TEST_P(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
   const glm::vec3 position(0, 0, 4);
   const glm::mat4 view = glm::lookAt(position, glm::vec3(0), glm::vec3(0, 1, 0));
   const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 10.0f);
@@ -478,7 +481,7 @@ TEST_F(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
 // Cascades are picked by view depth against the record's far splits: with the scene view turned so
 // that depth = x + 2, the x < 0 half reads cascade 0 (a layer full of occluder) and the x > 0 half
 // cascade 1 (empty), each from the layer after the buffer slot by its index.
-TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
+TEST_P(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
   const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
   // The plane lies in the far half of the depth range, so its depth is positive under both clip
   // conventions (reverse-Z stores NDC depth, which a float depth map does not clamp).
@@ -501,7 +504,7 @@ TEST_F(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
 // radius of two texels and filtered taps. Deep in the umbra nothing passes, far from the edge
 // everything does (exactly, as the blocker search finds no texel in front there), and the edge
 // between is a penumbra that grows lighter towards the lit side.
-TEST_F(LightLuminanceGLTest, SoftCascadeShadowHasAPenumbraBetweenUmbraAndFullLight) {
+TEST_P(LightLuminanceGLTest, SoftCascadeShadowHasAPenumbraBetweenUmbraAndFullLight) {
   const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
   setCascadeRecord(view, glm::ortho(-3.0f, 3.0f, -3.0f, 3.0f, 1.0f, 6.0f), 1);
   auto shadowMap = occludedShadowMap(2, 1, 0.1f);
@@ -530,7 +533,7 @@ TEST_F(LightLuminanceGLTest, SoftCascadeShadowHasAPenumbraBetweenUmbraAndFullLig
 // The virtual cube: six perspective layers after the buffer slot, picked by the major axis of the
 // direction from the light. Points under the light use face 5 (-Z), whose camera looks down with up
 // (0, -1, 0), so world +x is the map's left half, filled with an occluder here.
-TEST_F(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
+TEST_P(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
   const glm::vec3 position(0, 0, 4);
   auto shadowMap = occludedShadowMap(7, 6, 0.0f);
   quillo::gl::SamplerState compare(samplers::nearestForm(samplers::pointBasedShadowmapCompareSampler()));
@@ -560,7 +563,7 @@ TEST_F(LightLuminanceGLTest, VirtualCubePicksTheFaceOfTheMajorAxis) {
 // The paraboloid shadow shader renders an occluder above a point light's lower hemisphere into
 // layer 1 of a depth array (buffer slot 0, hemisphere -1); the "DualParaboloidShadows" lookup of the
 // same mapping must find it over the plane's x < 0 half.
-TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
+TEST_P(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
   constexpr int kMap = 64;
   const glm::vec3 position(0, 0, 4);
   const glm::mat4 view = glm::translate(glm::mat4(1.0f), -position);  // inverse of the light's world matrix
@@ -609,6 +612,11 @@ TEST_F(LightLuminanceGLTest, DualParaboloidMapRoundTripsThroughItsShaders) {
     expectShadowedLeftHalf(diffuse);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DepthConventions, LightLuminanceGLTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ReverseDepth") : std::string("ConventionalDepth");
+                         });
 
 }  // namespace
 }  // namespace pryden

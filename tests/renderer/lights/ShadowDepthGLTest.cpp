@@ -1,8 +1,11 @@
 // Depth maps of a plane and a box rendered through the renderer's light shader library and read
-// back against depths computed from the geometry.
+// back against depths computed from the geometry. Each map is rendered inside either depth
+// convention of the camera (the reverse one is the renderer's default): the shadow pass sets its
+// own, so the stored depths are the same, and puts the camera's back afterwards.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -10,6 +13,7 @@
 #include "base/data/Folders.h"
 #include "detail/LightFixtures.h"
 #include "detail/ShadowGLFixture.h"
+#include "gl/Helper.h"
 #include "gl/Texture.h"
 #include "renderer/common/LightShaderLibrary.h"
 #include "renderer/lights/CascadedShadowmaps.h"
@@ -96,7 +100,8 @@ std::vector<glm::vec3> boxTriangles(const glm::vec3& lo, const glm::vec3& hi) {
   return triangles;
 }
 
-class ShadowDepthGLTest : public test::ShadowGLFixture {
+// The parameter: whether the camera's reverse depth convention is in effect around the pass.
+class ShadowDepthGLTest : public test::ShadowGLFixture, public testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     ShadowGLFixture::SetUp();
@@ -105,6 +110,8 @@ protected:
     quillo::data::setDataRoot(std::filesystem::path(root));
     m_library = std::make_unique<LightShaderLibrary>();
     m_library->loadShaders();
+    m_library->reloadShaders(false, GetParam());
+    quillo::gl::Helper::applyDepthState(GetParam());
     m_shaders = std::make_unique<LightShaderLibraryAdapter>(*m_library);
     ASSERT_NE(m_shaders->getShadowDepthShader(false), nullptr);
     ASSERT_NE(m_shaders->getParaboloidShadowShader(), nullptr);
@@ -116,12 +123,23 @@ protected:
                       [this](quillo::gl::Shader& shader) { m_box->draw(shader); });
   }
   void TearDown() override {
+    quillo::gl::Helper::applyDepthState(false);
     m_box.reset();
     m_ground.reset();
     m_shaders.reset();
     m_library.reset();
     quillo::data::setDataRoot(std::nullopt);
     ShadowGLFixture::TearDown();
+  }
+
+  // The camera's depth state as the test set it, after the pass.
+  static void expectDepthStateKept() {
+    GLint depthMode = 0;
+    GLint depthFunction = 0;
+    glGetIntegerv(GL_CLIP_DEPTH_MODE, &depthMode);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    EXPECT_EQ(depthMode, GetParam() ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE);
+    EXPECT_EQ(depthFunction, GetParam() ? GL_GEQUAL : GL_LESS);
   }
 
   // One layer of the map's array.
@@ -159,7 +177,7 @@ protected:
 // sampled point, which moves the depth of a sloped surface, so points sit inside flat regions.
 constexpr float kPlanarTolerance = 1e-4f;
 
-TEST_F(ShadowDepthGLTest, PlanarMapOfASpotLightAboveThePlaneAndTheBox) {
+TEST_P(ShadowDepthGLTest, PlanarMapOfASpotLightAboveThePlaneAndTheBox) {
   FakeLightComponent spot(1);
   spot.light.shadow.type = 1;
   spot.light.shadow.shadowMap.sizePx = kSize;
@@ -174,6 +192,7 @@ TEST_F(ShadowDepthGLTest, PlanarMapOfASpotLightAboveThePlaneAndTheBox) {
   map.allocateBuffers(spot);
   map.render(spot, *m_shaders, m_scene, quillo::cg::Camera());
   ASSERT_FALSE(map.needsUpdate());
+  expectDepthStateKept();
   EXPECT_EQ(map.getStatistics()[0].text, "Rendered: 2 Culled: 0");
   const std::vector<float> depths = readLayer(map, 0);
 
@@ -195,7 +214,7 @@ TEST_F(ShadowDepthGLTest, PlanarMapOfASpotLightAboveThePlaneAndTheBox) {
   EXPECT_EQ(depths.back(), 1.0f);
 }
 
-TEST_F(ShadowDepthGLTest, OneCascadeOfADirectionalLight) {
+TEST_P(ShadowDepthGLTest, OneCascadeOfADirectionalLight) {
   FakeLightComponent sun(2);
   sun.light.shadow.type = 1;
   sun.light.shadow.shadowMap.sizePx = kSize;
@@ -214,6 +233,7 @@ TEST_F(ShadowDepthGLTest, OneCascadeOfADirectionalLight) {
   map.updateCascades(m_scene, sun, viewCamera);
   map.render(sun, *m_shaders, m_scene, viewCamera);
   ASSERT_FALSE(map.needsUpdate());
+  expectDepthStateKept();
   const std::vector<float> depths = readLayer(map, 0);
 
   // Orthographic: the window depth is linear in the distance along the light's direction,
@@ -239,7 +259,7 @@ TEST_F(ShadowDepthGLTest, OneCascadeOfADirectionalLight) {
   EXPECT_GE(checked, 3);
 }
 
-TEST_F(ShadowDepthGLTest, ParaboloidHemispheresOfAPointLight) {
+TEST_P(ShadowDepthGLTest, ParaboloidHemispheresOfAPointLight) {
   FakeLightComponent point(0);
   point.light.shadow.type = 1;
   point.light.shadow.shadowMap.sizePx = kSize;
@@ -251,6 +271,7 @@ TEST_F(ShadowDepthGLTest, ParaboloidHemispheresOfAPointLight) {
   map.allocateBuffers(point);
   map.render(point, *m_shaders, m_scene, quillo::cg::Camera());
   ASSERT_FALSE(map.needsUpdate());
+  expectDepthStateKept();
   ASSERT_EQ(map.getBufferCount(), 2);
 
   // Hemisphere s keeps the directions u (light view) with s u.z > 0 and maps them to
@@ -277,6 +298,11 @@ TEST_F(ShadowDepthGLTest, ParaboloidHemispheresOfAPointLight) {
     EXPECT_EQ(depthAt(depths, image(glm::normalize(glm::vec3(0.1f, 1.0f, 0.5f * s)), s)), 1.0f);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DepthConventions, ShadowDepthGLTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ReverseDepth") : std::string("ConventionalDepth");
+                         });
 
 }  // namespace
 }  // namespace pryden

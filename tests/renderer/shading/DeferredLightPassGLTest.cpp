@@ -206,13 +206,17 @@ struct LightCase {
 };
 
 // The pass lights a synthetic G-buffer of a white Lambertian plane z = 0 (no specular layer) into
-// a five-attachment light target cleared as the frame clears it.
-class DeferredLightPassGLTest : public test::ShadingGLFixture {
+// a five-attachment light target cleared as the frame clears it. The parameter: whether the
+// shaders are built for the reverse depth convention (the renderer's default) or the conventional
+// one; the G-buffer's depth 0.5 is a surface in both.
+class DeferredLightPassGLTest : public test::ShadingGLFixture, public testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     ShadingGLFixture::SetUp();
     m_library.loadShaders();
+    m_library.reloadShaders(false, GetParam());
     m_adapter = std::make_unique<LightShaderLibraryAdapter>(m_library);
+    m_pass.setGBufferConventions(GBufferConventions{GetParam(), false});
     m_pass.initialize(m_samplers);
     std::vector<float> albedo, normal, zero, position;
     for (int y = 0; y < kSize; ++y) {
@@ -332,7 +336,7 @@ const std::vector<LightCase> kThreeLights = {
 
 // Both modes light the plane with the three lights as the light units say: the per-light timed
 // passes one after another, the clustered draw at once.
-TEST_F(DeferredLightPassGLTest, BothModesMatchTheAnalyticRadianceOfThreeLights) {
+TEST_P(DeferredLightPassGLTest, BothModesMatchTheAnalyticRadianceOfThreeLights) {
   addLights(kThreeLights);
   m_scene.updateBuffer(m_camera);
   ASSERT_EQ(m_scene.getBufferedLightCount(), 3u);
@@ -374,7 +378,7 @@ TEST_F(DeferredLightPassGLTest, BothModesMatchTheAnalyticRadianceOfThreeLights) 
 // With the media on, the clustered draw dims the surface light by their transmittance and writes
 // the light they scatter towards the eye into the volumetric output; without extinction maps it
 // draws exactly once.
-TEST_F(DeferredLightPassGLTest, ClusteredVolumetricsDimTheLightAndAddTheScatteredLight) {
+TEST_P(DeferredLightPassGLTest, ClusteredVolumetricsDimTheLightAndAddTheScatteredLight) {
   addLights(kThreeLights);
   m_scene.updateBuffer(m_camera);
   FixtureClusters clusters(0);
@@ -404,7 +408,7 @@ TEST_F(DeferredLightPassGLTest, ClusteredVolumetricsDimTheLightAndAddTheScattere
 }
 
 // The blend state of light accumulation, read back per draw buffer, and its end.
-TEST_F(DeferredLightPassGLTest, AccumulationAddsDiffuseSpecularAndVolumetricAndMultipliesShadow) {
+TEST_P(DeferredLightPassGLTest, AccumulationAddsDiffuseSpecularAndVolumetricAndMultipliesShadow) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   m_pass.beginLightAccumulation();
@@ -434,7 +438,7 @@ TEST_F(DeferredLightPassGLTest, AccumulationAddsDiffuseSpecularAndVolumetricAndM
 // The clustered draw's inputs as GL holds them after the step: storage bindings, G-buffer units
 // with their samplers, the cluster uniforms. (Emission and clear coat, units 5 and 7, are bound only
 // for shaders that read them; this one does not.)
-TEST_F(DeferredLightPassGLTest, ClusteredDrawBindsItsBuffersTexturesAndUniforms) {
+TEST_P(DeferredLightPassGLTest, ClusteredDrawBindsItsBuffersTexturesAndUniforms) {
   addLights(kThreeLights);
   m_scene.updateBuffer(m_camera);
   FixtureClusters clusters(0);
@@ -484,7 +488,7 @@ TEST_F(DeferredLightPassGLTest, ClusteredDrawBindsItsBuffersTexturesAndUniforms)
 
 // The edge cases of the two modes: nothing to light, a light without diffuse and specular, the
 // default light when the scene asks for it, and the orthographic variants.
-TEST_F(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked) {
+TEST_P(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked) {
   {
     SCOPED_TRACE("no lights, clustered");
     m_scene.updateBuffer(m_camera);
@@ -543,7 +547,7 @@ TEST_F(DeferredLightPassGLTest, SkipsUnlitLightsAndAddsTheDefaultLightWhenAsked)
 // above the cut-off. The fixture's camera is set to see exactly the plane's [-2, 2]^2, so the
 // screen box of the light's sphere lines up with the G-buffer's positions. The debug output, which is written and not blended, keeps its marker wherever the
 // light drew nothing; a light whose reach misses the view draws no primitive at all.
-TEST_F(DeferredLightPassGLTest, LocalLightsDrawOnlyWithinTheirReach) {
+TEST_P(DeferredLightPassGLTest, LocalLightsDrawOnlyWithinTheirReach) {
   m_camera.applyPerspective(2.0f * std::atan(kExtent / 5.0f), 1.0f, 0.1f, 100.0f);
   constexpr float kReach = 1.5f;
   const LightCase inView{"point", shared::Light::typePoint, 2.0f, {1.0f, 0.8f, 0.6f}, {-1.0f, -1.0f, 0.5f}, {0, 0, -1}};
@@ -620,7 +624,7 @@ TEST_F(DeferredLightPassGLTest, LocalLightsDrawOnlyWithinTheirReach) {
   }
 }
 
-TEST_F(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) {
+TEST_P(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) {
   quillo::cg::Camera orthographic("orthographic");
   orthographic.setOrthographic(-2.0f, 2.0f, 2.0f, -2.0f, 0.1f, 100.0f);
   for (const bool volumetrics : {false, true}) {
@@ -649,7 +653,7 @@ TEST_F(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) 
 // the light record, must pick and filter each face as the per-light draw does with its face
 // matrices: the two agree everywhere, occluded pixels get no direct light and the others the
 // analytic radiance.
-TEST_F(DeferredLightPassGLTest, BothModesShadowThroughTheFacesOfAVirtualCube) {
+TEST_P(DeferredLightPassGLTest, BothModesShadowThroughTheFacesOfAVirtualCube) {
   SamplerCache& samplers = m_samplers;
   ShadowMemoryManager pool(ShadowSamplers{samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(false)),
                                           samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(false)),
@@ -721,6 +725,11 @@ TEST_F(DeferredLightPassGLTest, BothModesShadowThroughTheFacesOfAVirtualCube) {
   }
   m_scene.otherLights.clear();
 }
+
+INSTANTIATE_TEST_SUITE_P(DepthConventions, DeferredLightPassGLTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ReverseDepth") : std::string("ConventionalDepth");
+                         });
 
 }  // namespace
 }  // namespace pryden
