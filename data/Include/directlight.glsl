@@ -51,7 +51,7 @@ DirectLight shadeLight(SurfaceSample surface, int lightIndex, ivec2 pixel) {
                                 uDistributionFunction);
 
   float viewDepth = -(uSceneViewMatrix * vec4(P, 1.0)).z;
-  float visibility = shadowVisibility(light, lightIndex, P, lit.NoL, viewDepth, pixel);
+  float visibility = shadowVisibility(light, lightIndex, P, surface.normal, lit.L, viewDepth, pixel);
   vec3 transmission = shadowTransmission(light, visibility);
 
   DirectLight result;

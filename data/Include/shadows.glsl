@@ -27,6 +27,22 @@
 // window depth 0.5 ndc + 0.5 of their conventional projection under GL's default clip control,
 // paraboloid layers (distance - near) / (far - near), cube maps distance / far; less is nearer, the
 // maps are cleared to 1 and compared with GL_LESS.
+//
+// Bias, in world units at the receiver P, for every map kind (shadowReceiverPoint):
+//   texel = the footprint of one map texel at P (orthographic: the cascade's width / resolution;
+//     perspective: 2 w / (projection[0][0] resolution) at the light depth w; paraboloid:
+//     2 d (1 + cos) / resolution at distance d and angle from the hemisphere's axis);
+//   the lookup point moves off the surface along its normal by 1.5 texel * sin(theta), which clears
+//   the depth a planar receiver at angle theta to the light gains across the 2 x 2 footprint of a
+//   bilinear compare, and towards the light by texel * (1/2 + 1.5 tan(alpha)) (rounding, and for
+//   perspective maps the view depth the receiver gains across that footprint at the angle alpha off
+//   the map's axis) plus the record's small extra terms, both fractions of the map's depth range
+//   (far - near of the light projection): "AbsoluteBias" and "SlopeBias" * tan(theta), the latter
+//   at most 10 "SlopeBias";
+//   the taps of the disk and of the blocker search compare with the receiver plane's own depth at
+//   their offset (receiver-plane depth bias: the plane through the lookup point with the surface's
+//   normal, mapped into the map), so a wide filter needs no larger offset and moves no shadow.
+// Receivers without a normal (media samples) get only the terms towards the light.
 
 #include "data/Include/lighting.glsl"
 
@@ -61,14 +77,56 @@ const vec2 POISSON_DISK[8] = vec2[](vec2(-0.7071, 0.7071), vec2(-0.0000, -0.8750
                                     vec2(-0.6250, -0.0000), vec2(0.3536, -0.3536), vec2(-0.0000, 0.3750),
                                     vec2(-0.1768, -0.1768), vec2(0.1250, 0.0000));
 
-// The stored depth of a projected map for an NDC depth of its projection.
-float shadowMapDepth(float ndcZ) { return ndcZ * 0.5 + 0.5; }
+// Where a shadow lookup starts: the receiver, its normal (zero for a sample without a surface) and
+// the direction towards the light.
+struct ShadowReceiver {
+  vec3 P;
+  vec3 N;
+  vec3 L;
+};
 
-float slopeScaledBias(GpuLightData light, float NoL) {
+// The record's extra terms, as a fraction of the map's depth range.
+float recordShadowBias(GpuLightData light, float NoL) {
   float cosTheta = clamp(NoL, 0.05, 1.0);
   float tanTheta = sqrt(1.0 - cosTheta * cosTheta) / cosTheta;
-  return light.absoluteBias + clamp(light.slopeBias * tanTheta, 0.0, 10.0 * max(light.slopeBias, 1e-6)) + 1e-5;
+  return max(light.absoluteBias, 0.0) + clamp(light.slopeBias * tanTheta, 0.0, 10.0 * max(light.slopeBias, 0.0));
 }
+
+// The point a map of the given texel footprint and depth range (world units) is looked up at;
+// viewSlope is tan(alpha) of the angle between the light's ray to P and a perspective map's axis
+// (0 for orthographic and distance maps).
+vec3 shadowReceiverPoint(GpuLightData light, ShadowReceiver r, float texel, float depthRange, float viewSlope) {
+  const float FOOTPRINT = 1.5;
+  float NoL = dot(r.N, r.L);
+  float sinTheta = sqrt(1.0 - saturate(NoL) * saturate(NoL));
+  float towardsLight = texel * (0.5 + FOOTPRINT * viewSlope) +
+                       depthRange * recordShadowBias(light, dot(r.N, r.N) > 0.0 ? NoL : 1.0);
+  return r.P + r.N * (texel * FOOTPRINT * sinTheta) + r.L * towardsLight;
+}
+
+// Two directions in the receiver's plane.
+void receiverTangents(vec3 N, out vec3 t1, out vec3 t2) {
+  t1 = normalize(abs(N.x) < 0.9 ? cross(N, vec3(1.0, 0.0, 0.0)) : cross(N, vec3(0.0, 1.0, 0.0)));
+  t2 = cross(N, t1);
+}
+
+// The change of a map's reference depth per unit of its texture coordinates along a planar
+// receiver, from the mapped (uv, reference) of a point and of two points beside it in the plane;
+// zero where the plane is seen edge-on (the light grazes it).
+vec2 receiverDepthSlope(vec3 a, vec3 b, vec3 c) {
+  vec2 du1 = b.xy - a.xy;
+  vec2 du2 = c.xy - a.xy;
+  float dz1 = b.z - a.z;
+  float dz2 = c.z - a.z;
+  float det = du1.x * du2.y - du1.y * du2.x;
+  if (abs(det) <= 1e-4 * length(du1) * length(du2)) {
+    return vec2(0.0);
+  }
+  return vec2(dz1 * du2.y - du1.y * dz2, du1.x * dz2 - dz1 * du2.x) / det;
+}
+
+// The stored depth of a projected map for an NDC depth of its projection.
+float shadowMapDepth(float ndcZ) { return ndcZ * 0.5 + 0.5; }
 
 #if !defined(KALVO_SHADOW_SLOTS)
 #define KALVO_SHADOW_SLOTS 127
@@ -180,12 +238,14 @@ vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 #endif
 
 // Where a shadow lookup reads its map: the centre of its taps, the layer and the reference depth;
-// the taps are kept within [low, high] (a virtual cube's face; unbounded elsewhere), and isLit
+// the taps are kept within [low, high] (a virtual cube's face; unbounded elsewhere), depthSlope is
+// the receiver plane's change of the reference per unit of uv (zero without a plane), and isLit
 // marks a point outside every map, which is unshadowed.
 struct ShadowCoordinate {
   vec2 uv;
   float layer;
   float reference;
+  vec2 depthSlope;
   vec2 low;
   vec2 high;
   bool searchesBlockers;
@@ -195,7 +255,7 @@ struct ShadowCoordinate {
 const vec2 SHADOW_UNBOUNDED = vec2(3.0e38);
 
 ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
-  return ShadowCoordinate(uv, layer, reference, -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false);
+  return ShadowCoordinate(uv, layer, reference, vec2(0.0), -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false);
 }
 
 // Percentage-closer filtering around the coordinate; the linear compare sampler adds a 2 x 2
@@ -216,13 +276,15 @@ float filterShadow(ShadowCoordinate c, GpuLightData light) {
     float blockerCount = 0.0;
     bool isAnyTexelBlocking = false;
     for (int i = 0; i < 8; ++i) {
-      vec2 tapUv = c.uv + POISSON_DISK[i] * radius * texel;
+      vec2 offset = POISSON_DISK[i] * radius * texel;
+      vec2 tapUv = c.uv + offset;
+      float tapReference = reference + dot(c.depthSlope, offset);
       vec4 quad = shadowDepthQuad(light, vec3(tapUv, c.layer));
-      isAnyTexelBlocking = isAnyTexelBlocking || any(lessThan(quad, vec4(reference)));
+      isAnyTexelBlocking = isAnyTexelBlocking || any(lessThan(quad, vec4(tapReference)));
       // Gather order: (0, 1), (1, 1), (1, 0), (0, 0) of the 2 x 2 footprint.
       vec2 f = fract(tapUv / texel - 0.5);
       float depth = mix(mix(quad.w, quad.z, f.x), mix(quad.x, quad.y, f.x), f.y);
-      if (depth < reference) {
+      if (depth < tapReference) {
         blockerSum += depth;
         blockerCount += 1.0;
       }
@@ -241,19 +303,42 @@ float filterShadow(ShadowCoordinate c, GpuLightData light) {
   float sum = 0.0;
   int i = 0;
   do {
-    vec2 offset = isDisk ? POISSON_DISK[i] * radius * texel : vec2(0.0);
-    sum += shadowCompareTap(light, vec4(clamp(c.uv + offset, c.low, c.high), c.layer, reference));
+    vec2 tapUv = clamp(c.uv + (isDisk ? POISSON_DISK[i] * radius * texel : vec2(0.0)), c.low, c.high);
+    sum += shadowCompareTap(light, vec4(tapUv, c.layer, reference + dot(c.depthSlope, tapUv - c.uv)));
   } while (++i < tapCount);
   return sum / float(tapCount);
 }
 
-// The coordinate of P in a perspective or orthographic map; lit outside its frustum.
-ShadowCoordinate projectedShadowCoordinate(mat4 viewProjection, vec3 P, float layer, float bias) {
+// Texture coordinates and reference depth of a point in a perspective or orthographic map.
+vec3 projectedMapping(mat4 viewProjection, vec3 P) {
   vec4 clip = viewProjection * vec4(P, 1.0);
   vec3 ndc = clip.xyz / clip.w;
-  vec2 uv = ndc.xy * 0.5 + 0.5;
-  ShadowCoordinate c = shadowCoordinate(uv, layer, shadowMapDepth(ndc.z) - bias);
-  c.isLit = clip.w <= 0.0 || any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)));
+  return vec3(ndc.xy * 0.5 + 0.5, shadowMapDepth(ndc.z));
+}
+
+// The coordinate of the receiver in a perspective or orthographic map (shadowTexelSize `texel` in
+// texture units); lit outside its frustum.
+ShadowCoordinate projectedShadowCoordinate(GpuLightData light, mat4 view, mat4 projection, ShadowReceiver r, float layer,
+                                           float depthRange) {
+  vec3 v = (view * vec4(r.P, 1.0)).xyz;
+  bool isOrthographic = projection[3][3] == 1.0;
+  float w = isOrthographic ? 1.0 : max(-v.z, 1e-6);
+  float texelWorld = 2.0 * w * shadowTexelSize(light).x / max(abs(projection[0][0]), 1e-12);
+  float cosAlpha = isOrthographic ? 1.0 : clamp(-v.z / max(length(v), 1e-6), 0.1, 1.0);
+  float viewSlope = sqrt(1.0 - cosAlpha * cosAlpha) / cosAlpha;
+  vec3 P = shadowReceiverPoint(light, r, texelWorld, depthRange, viewSlope);
+  mat4 viewProjection = projection * view;
+  vec3 mapped = projectedMapping(viewProjection, P);
+  ShadowCoordinate c = shadowCoordinate(mapped.xy, layer, mapped.z);
+  if (dot(r.N, r.N) > 0.0) {
+    vec3 t1;
+    vec3 t2;
+    receiverTangents(r.N, t1, t2);
+    c.depthSlope = receiverDepthSlope(mapped, projectedMapping(viewProjection, P + texelWorld * t1),
+                                      projectedMapping(viewProjection, P + texelWorld * t2));
+  }
+  float clipW = (viewProjection * vec4(P, 1.0)).w;
+  c.isLit = clipW <= 0.0 || any(lessThan(mapped.xy, vec2(0.0))) || any(greaterThan(mapped.xy, vec2(1.0)));
   return c;
 }
 
@@ -261,10 +346,11 @@ ShadowCoordinate projectedShadowCoordinate(mat4 viewProjection, vec3 P, float la
 #endif
 
 #if defined(KALVO_SHADOW_ARRAY)
-// Where P lies in the light's map, whatever its kind: the nearest cascade of a directional light,
-// a hemisphere of a dual-paraboloid map, a virtual-cube face, or the one planar layer.
+// Where the receiver lies in the light's map, whatever its kind: the nearest cascade of a
+// directional light, a hemisphere of a dual-paraboloid map, a virtual-cube face, or the one planar
+// layer.
 // The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
-ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, vec3 P, float bias, float viewDepth) {
+ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, float viewDepth) {
   int count = clamp(light.cascadeCount, 1, 8);
   int cascadeIndex = -1;
   for (int j = count - 1; j >= 0; --j) {
@@ -273,31 +359,51 @@ ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, vec
     }
   }
   GpuCascadeData cascade = cascades[8 * lightIndex + max(cascadeIndex, 0)];
-  ShadowCoordinate c = projectedShadowCoordinate(cascade.shadowProjection * cascade.shadowView, P,
-                                                 float(light.shadowBufferSlot + cascadeIndex), bias);
+  ShadowCoordinate c = projectedShadowCoordinate(light, cascade.shadowView, cascade.shadowProjection, r,
+                                                 float(light.shadowBufferSlot + cascadeIndex), cascade.depthExtent);
   c.isLit = c.isLit || cascadeIndex < 0;
   return c;
 }
 
-ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 P, float bias, float viewDepth) {
+// Texture coordinates and reference depth of a point in the paraboloid image of a hemisphere:
+// u.xy / (1 + s u.z) for the direction u from the light, (distance - near) / range.
+vec3 paraboloidMapping(mat4 view, float hemisphere, float near, float range, vec3 P) {
+  vec3 v = (view * vec4(P, 1.0)).xyz;
+  float dist = length(v);
+  vec3 u = v / max(dist, 1e-6);
+  return vec3(u.xy / max(1.0 + hemisphere * u.z, 1e-4) * 0.5 + 0.5, (dist - near) / range);
+}
+
+ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, float viewDepth) {
   GpuCascadeData first = cascades[8 * lightIndex];
+  float depthRange = max(light.shadowFar - light.shadowNear, 1e-4);
 #if !defined(PLANAR_SHADOW_ONLY) && !defined(PARABOLOID_SHADOW_ONLY)
   if (light.type == LIGHT_DIRECTIONAL) {
-    return cascadeShadowCoordinate(light, lightIndex, P, bias, viewDepth);
+    return cascadeShadowCoordinate(light, lightIndex, r, viewDepth);
   }
 #endif
 #if !defined(PLANAR_SHADOW_ONLY) && !defined(NO_PARABOLOID_SHADOWS)
   if (light.isDualParaboloid != 0) {
-    vec3 v = (first.shadowView * vec4(P, 1.0)).xyz;
-    float dist = length(v);
-    vec3 u = v / max(dist, 1e-6);
     bool isSingle = light.type == LIGHT_AREA && light.oneSided != 0;
-    float hemisphere = isSingle ? -1.0 : (u.z >= 0.0 ? 1.0 : -1.0);
+    vec3 v = (first.shadowView * vec4(r.P, 1.0)).xyz;
+    float hemisphere = isSingle ? -1.0 : (v.z >= 0.0 ? 1.0 : -1.0);
+    float cosAxis = hemisphere * v.z / max(length(v), 1e-6);
+    float texelWorld = 2.0 * length(v) * (1.0 + max(cosAxis, 0.0)) * shadowTexelSize(light).x;
+    vec3 P = shadowReceiverPoint(light, r, texelWorld, depthRange, 0.0);
+    v = (first.shadowView * vec4(P, 1.0)).xyz;
+    hemisphere = isSingle ? -1.0 : (v.z >= 0.0 ? 1.0 : -1.0);
     float layer = float(light.shadowBufferSlot) + (isSingle || hemisphere > 0.0 ? 0.0 : 1.0);
-    vec2 uv = u.xy / (1.0 + hemisphere * u.z) * 0.5 + 0.5;
-    float reference = (dist - light.shadowNear) / max(light.shadowFar - light.shadowNear, 1e-4);
-    ShadowCoordinate c = shadowCoordinate(uv, layer, reference - bias);
-    c.isLit = isSingle && u.z > 0.0;
+    vec3 mapped = paraboloidMapping(first.shadowView, hemisphere, light.shadowNear, depthRange, P);
+    ShadowCoordinate c = shadowCoordinate(mapped.xy, layer, mapped.z);
+    if (dot(r.N, r.N) > 0.0) {
+      vec3 t1;
+      vec3 t2;
+      receiverTangents(r.N, t1, t2);
+      c.depthSlope =
+          receiverDepthSlope(mapped, paraboloidMapping(first.shadowView, hemisphere, light.shadowNear, depthRange, P + texelWorld * t1),
+                             paraboloidMapping(first.shadowView, hemisphere, light.shadowNear, depthRange, P + texelWorld * t2));
+    }
+    c.isLit = isSingle && v.z > 0.0;
     return c;
   }
 #endif
@@ -309,35 +415,40 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, vec3 
 #else
 #if defined(FEATURE_BIND_ALL_SHADOW_MAPS) && !defined(NO_VIRTUAL_CUBE_SHADOWS)
   if (light.type == LIGHT_POINT || light.type == LIGHT_AREA) {
-    int face = virtualCubeFace(P - light.position);
-    return virtualCubeCoordinate(light, P, bias, first.shadowProjection * virtualCubeFaceView(light.position, face), face);
+    int face = virtualCubeFace(r.P - light.position);
+    return virtualCubeCoordinate(light, r, virtualCubeFaceView(light.position, face), first.shadowProjection, face);
   }
 #endif
-  return projectedShadowCoordinate(first.shadowProjection * first.shadowView, P, float(light.shadowBufferSlot), bias);
+  return projectedShadowCoordinate(light, first.shadowView, first.shadowProjection, r, float(light.shadowBufferSlot),
+                                   depthRange);
 #endif
 }
 #endif
 
-// 1 lit, 0 shadowed (before the shadow colour). viewDepth is the positive view-space depth of P.
-float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, float NoL, float viewDepth, ivec2 pixel) {
+// 1 lit, 0 shadowed (before the shadow colour), for a receiver at P with the surface normal N (zero
+// for a sample without a surface) and the direction L towards the light. viewDepth is the positive
+// view-space depth of P.
+float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, vec3 N, vec3 L, float viewDepth, ivec2 pixel) {
   if (light.shadowType == 0) {
     return 1.0;
   }
-  float bias = slopeScaledBias(light, NoL);
+  ShadowReceiver r = ShadowReceiver(P, N, L);
 #if defined(FEATURE_USE_SHADOW_BUFFER)
   return saturate(texelFetch(uShadowBuffer, pixel, 0).r / float(max(uNumShadowSamples, 1)));
 #elif defined(FEATURE_USE_SHADOW_MAP_CUBIC)
   vec3 d = P - light.position;
-  float reference = length(d) / max(light.shadowFar, 1e-4) - bias;
-  return texture(uShadowCubeMap, vec4(d, reference));
+  vec3 a = abs(d);
+  float texelWorld = 2.0 * max(a.x, max(a.y, a.z)) / float(textureSize(uShadowCubeMap, 0).x);
+  vec3 biased = shadowReceiverPoint(light, r, texelWorld, max(light.shadowFar, 1e-4), 0.0) - light.position;
+  return texture(uShadowCubeMap, vec4(biased, length(biased) / max(light.shadowFar, 1e-4)));
 #elif defined(KALVO_VIRTUAL_CUBE)
   int face = virtualCubeFace(P - light.position);
-  return virtualCubeShadow(light, P, bias, lightProjMat[face] * lightViewMat[face], face);
+  return virtualCubeShadow(light, r, lightViewMat[face], lightProjMat[face], face);
 #elif defined(KALVO_SHADOW_ARRAY) && defined(DIRECTIONAL_LIGHT_ONLY)
-  ShadowCoordinate c = cascadeShadowCoordinate(light, lightIndex, P, bias, viewDepth);
+  ShadowCoordinate c = cascadeShadowCoordinate(light, lightIndex, r, viewDepth);
   return c.isLit ? 1.0 : filterShadow(c, light);
 #elif defined(KALVO_SHADOW_ARRAY)
-  ShadowCoordinate c = arrayShadowCoordinate(light, lightIndex, P, bias, viewDepth);
+  ShadowCoordinate c = arrayShadowCoordinate(light, lightIndex, r, viewDepth);
   return c.isLit ? 1.0 : filterShadow(c, light);
 #else
   return 1.0;

@@ -28,25 +28,22 @@ mat4 virtualCubeFaceView(vec3 position, int face) {
               vec4(-dot(s, position), -dot(u, position), dot(f, position), 1.0));
 }
 
-// Where P lies on its face, for the light's percentage-closer taps (none without a sample radius).
-// Every tap is kept on the face's texels: past its edge the per-light sampler would read its
-// border as a blocker and the shadow memory's sampler the edge texel, so the two ways of lighting
-// would part along every cube edge.
-ShadowCoordinate virtualCubeCoordinate(GpuLightData light, vec3 P, float bias, mat4 faceViewProjection, int face) {
-  vec4 clip = faceViewProjection * vec4(P, 1.0);
-  vec3 ndc = clip.xyz / clip.w;
-  vec2 texel = shadowTexelSize(light);
-  ShadowCoordinate c = shadowCoordinate(ndc.xy * 0.5 + 0.5, float(light.shadowBufferSlot + face),
-                                        shadowMapDepth(ndc.z) - bias);
-  c.low = 0.5 * texel;
+// Where the receiver lies on its face, for the light's percentage-closer taps (none without a
+// sample radius). Every tap is kept on the face's texels: past its edge the per-light sampler would
+// read its border as a blocker and the shadow memory's sampler the edge texel, so the two ways of
+// lighting would part along every cube edge.
+ShadowCoordinate virtualCubeCoordinate(GpuLightData light, ShadowReceiver r, mat4 faceView, mat4 projection, int face) {
+  ShadowCoordinate c = projectedShadowCoordinate(light, faceView, projection, r, float(light.shadowBufferSlot + face),
+                                                 max(light.shadowFar - light.shadowNear, 1e-4));
+  c.low = 0.5 * shadowTexelSize(light);
   c.high = vec2(1.0) - c.low;
   c.searchesBlockers = false;
-  c.isLit = clip.w <= 0.0;
+  c.isLit = (projection * faceView * vec4(r.P, 1.0)).w <= 0.0;
   return c;
 }
 
-// Visibility of P on its face.
-float virtualCubeShadow(GpuLightData light, vec3 P, float bias, mat4 faceViewProjection, int face) {
-  ShadowCoordinate c = virtualCubeCoordinate(light, P, bias, faceViewProjection, face);
+// Visibility of the receiver on its face.
+float virtualCubeShadow(GpuLightData light, ShadowReceiver r, mat4 faceView, mat4 projection, int face) {
+  ShadowCoordinate c = virtualCubeCoordinate(light, r, faceView, projection, face);
   return c.isLit ? 1.0 : filterShadow(c, light);
 }

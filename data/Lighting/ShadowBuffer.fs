@@ -18,7 +18,7 @@ void main() {
   }
   GpuLightData light = lights[uLightIndex];
   vec3 L = light.type == LIGHT_DIRECTIONAL ? -normalize(light.direction) : normalize(light.position - surface.position);
-  float NoL = saturate(dot(surface.normal, L));
   float viewDepth = -(uSceneViewMatrix * vec4(surface.position, 1.0)).z;
-  outVisibility = vec4(vec3(shadowVisibility(light, uLightIndex, surface.position, NoL, viewDepth, pixel)), 1.0);
+  outVisibility =
+      vec4(vec3(shadowVisibility(light, uLightIndex, surface.position, surface.normal, L, viewDepth, pixel)), 1.0);
 }

@@ -192,7 +192,7 @@ bool canLight(GpuLightData light, vec3 P, vec3 N) {
 // Direct light of one light on the surface, its unshadowed sample given: the diffuse irradiance
 // share (without albedo) and specular radiance, the shadow's visibility and, with volumetrics, the
 // extinction applied.
-void addLight(int lightIndex, LightSample lit, vec3 P, float viewDepth, bool onlyExtinction, inout vec3 diffuse,
+void addLight(int lightIndex, LightSample lit, vec3 P, vec3 N, float viewDepth, bool onlyExtinction, inout vec3 diffuse,
               inout vec3 specular) {
   GpuLightData light = lights[lightIndex];
   // Out of the light's reach (range, cone, facing away) nothing changes: skip its extinction and
@@ -213,7 +213,7 @@ void addLight(int lightIndex, LightSample lit, vec3 P, float viewDepth, bool onl
     extinction = passTransmittance;
   }
 #endif
-  vec3 visibility = shadowTransmission(light, shadowVisibility(light, lightIndex, P, lit.NoL, viewDepth, ivec2(gl_FragCoord.xy)));
+  vec3 visibility = shadowTransmission(light, shadowVisibility(light, lightIndex, P, N, lit.L, viewDepth, ivec2(gl_FragCoord.xy)));
   if (light.diffuseEnabled != 0) {
     diffuse += lit.diffuse * visibility * extinction;
   }
@@ -314,7 +314,7 @@ void main() {
       do {
         LightSample lit = sampleLight(lights[batch[k]], P, N, V, surface.f0, surface.roughness, hasSpecular,
                                       uDistributionFunction);
-        addLight(batch[k], lit, P, viewDepth, onlyExtinction, diffuse, specular);
+        addLight(batch[k], lit, P, N, viewDepth, onlyExtinction, diffuse, specular);
       } while (++k < batchSize);
     }
   } while (next < listLength);

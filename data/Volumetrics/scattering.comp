@@ -144,12 +144,15 @@ vec3 froxelShadow(GpuLightData light, int lightIndex, vec3 worldPos, float viewD
   if (light.castObjectShadows == 0 || light.shadowType == 0 || light.shadowSamplerIndex < 0) {
     return vec3(1.0);
   }
+  vec3 L = light.type == LIGHT_DIRECTIONAL ? -normalize(light.direction) : normalize(light.position - worldPos);
 #if defined(DISABLE_SHADOW_BIAS)
-  const float NoL = 1.0;  // no slope: the bias is the absolute one
+  const vec3 N = vec3(0.0);  // no surface, no slope: the bias is the absolute one
 #else
-  const float NoL = 0.5;  // the bias of a surface at 60 degrees to the light
+  // The bias of a surface at 60 degrees to the light (N . L = 0.5), its normal offset taken
+  // towards the light: a froxel has no side to move off to.
+  vec3 N = 0.5 * L;
 #endif
-  float visibility = shadowVisibility(light, lightIndex, worldPos, NoL, viewDepth, ivec2(0));
+  float visibility = shadowVisibility(light, lightIndex, worldPos, N, L, viewDepth, ivec2(0));
   return shadowTransmission(light, visibility);
 }
 

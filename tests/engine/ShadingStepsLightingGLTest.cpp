@@ -2,13 +2,16 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "detail/ShadedFrameFixture.h"
+#include "renderer/lights/CascadedShadowmaps.h"
 #include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/IShadowmap.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
 
@@ -23,11 +26,88 @@ glm::mat4 lightTransform(const glm::vec3& position, const glm::vec3& direction) 
   return glm::inverse(glm::lookAt(position, position + direction, up));
 }
 
+float smoothstep(float edge0, float edge1, float x) {
+  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
 shared::MaterialSettings lambertian(quillo::data::Identifier id, const glm::vec3& albedo) {
   shared::MaterialSettings material{id};
   material.Diffuse.Enabled = true;
   material.Diffuse.Color = albedo;
   return material;
+}
+
+struct Box {
+  glm::vec3 low;
+  glm::vec3 high;
+
+  Box grown(float margin) const { return {low - glm::vec3(margin), high + glm::vec3(margin)}; }
+  // The ray's entry distance (slab test), or a negative value when it misses.
+  float hit(const glm::vec3& origin, const glm::vec3& direction) const {
+    float nearest = 0.0f;
+    float farthest = 1e30f;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (std::abs(direction[axis]) < 1e-12f) {
+        if (origin[axis] < low[axis] || origin[axis] > high[axis]) {
+          return -1.0f;
+        }
+        continue;
+      }
+      float t0 = (low[axis] - origin[axis]) / direction[axis];
+      float t1 = (high[axis] - origin[axis]) / direction[axis];
+      if (t0 > t1) {
+        std::swap(t0, t1);
+      }
+      nearest = std::max(nearest, t0);
+      farthest = std::min(farthest, t1);
+    }
+    return nearest <= farthest ? nearest : -1.0f;
+  }
+};
+
+// What a pixel sees of a ground plane z = 0 under floating boxes, by ray casting: the ground
+// point, and whether it lies in a box's umbra or in the full light (the rest, within `margin` of
+// either, is a penumbra the test leaves out).
+struct GroundSample {
+  bool isGround = false;
+  bool isUmbra = false;
+  bool isLit = false;
+  glm::vec3 point{0.0f};
+};
+
+GroundSample castGround(const glm::vec3& eye, const glm::vec3& ray, const std::vector<Box>& boxes, float groundHalf,
+                        const std::function<glm::vec3(const glm::vec3&)>& towardsLight, float lightDistance,
+                        float margin) {
+  GroundSample sample;
+  if (ray.z >= 0.0f) {
+    return sample;
+  }
+  const float t = -eye.z / ray.z;
+  const glm::vec3 point = eye + ray * t;
+  if (std::abs(point.x) > groundHalf - margin || std::abs(point.y) > groundHalf - margin) {
+    return sample;
+  }
+  for (const Box& box : boxes) {
+    const float boxHit = box.grown(margin).hit(eye, ray);
+    if (boxHit >= 0.0f && boxHit < t) {
+      return sample;  // a box, or too close to its outline
+    }
+  }
+  sample.isGround = true;
+  sample.point = point;
+  const glm::vec3 L = towardsLight(point);
+  bool isInside = false;
+  bool isNear = false;
+  for (const Box& box : boxes) {
+    const float inner = box.grown(-margin).hit(point, L);
+    const float outer = box.grown(margin).hit(point, L);
+    isInside = isInside || (inner >= 0.0f && inner < lightDistance);
+    isNear = isNear || (outer >= 0.0f && outer < lightDistance);
+  }
+  sample.isUmbra = isInside;
+  sample.isLit = !isNear;
+  return sample;
 }
 
 // The lights, shadows and materials of the frame measured against analytic values, in both depth
@@ -46,7 +126,8 @@ protected:
 
 // A point and a spot light as the host sends them (inverse-square falloff of radius R, a custom
 // distance of 1), at 2R above a Lambertian plane: the plane shows rho I C (R / d)^2 cos(theta), a
-// quarter of I C at the foot and falling as (h / d)^3 across the plane, within 2 %.
+// quarter of I C at the foot and falling as (h / d)^3 across the plane, within 2 %, with and without
+// the host's shadow type (nothing occludes the plane, so the shadow map must not darken it).
 TEST_F(ShadingStepsLightingGLTest, PointAndSpotLightsFallOffFromTheFalloffRadius) {
   const glm::vec3 albedo(0.6f, 0.5f, 0.4f);
   const float radius = 50.0f;
@@ -59,7 +140,10 @@ TEST_F(ShadingStepsLightingGLTest, PointAndSpotLightsFallOffFromTheFalloffRadius
     std::int32_t type;
     std::int32_t shadowType;
   };
-  const Case cases[] = {{"point", shared::Light::typePoint, 0}, {"spot", shared::Light::typeSpot, 0}};
+  const Case cases[] = {{"point", shared::Light::typePoint, 0},
+                        {"point with shadows", shared::Light::typePoint, 7},
+                        {"spot", shared::Light::typeSpot, 0},
+                        {"spot with shadows", shared::Light::typeSpot, 7}};
   for (const Case& c : cases) {
     test::SceneBuilder builder;
     builder.material(lambertian(7, albedo));
@@ -148,6 +232,256 @@ TEST_F(ShadingStepsLightingGLTest, TheFramePlacesTheShadowCamerasItRendersFrom) 
     EXPECT_LT(glm::distance(glm::vec3(glm::inverse(component->getShadowCamera().getViewMatrix())[3]), position), 1e-3f);
     const quillo::cg::BoundingBox bounds = m_scene->getSceneBounds();
     EXPECT_NEAR(component->getShadowFar(), glm::length(bounds.max - bounds.min), 1e-2f);
+  }
+}
+
+// Shadows in the frame: floating boxes over a ground plane z = 0, every pixel's visible ground
+// point ray-cast against them.
+class ShadingStepsShadowsGLTest : public test::ShadedFrameFixture {
+protected:
+  static constexpr int kShadowSize = 96;
+  ShadingStepsShadowsGLTest() : ShadedFrameFixture(kShadowSize) {}
+
+  struct Counts {
+    int umbra = 0;
+    int lit = 0;
+    std::vector<int> umbraPerCascade = std::vector<int>(4, 0);
+    // Over the fully lit ground, the light's measured share of its analytic radiance (green).
+    float smallestShare = 1e30f;
+    double shareSum = 0.0;
+    float meanShare() const { return lit > 0 ? static_cast<float>(shareSum / lit) : 0.0f; }
+  };
+
+  void lookAt(const glm::vec3& eye, const glm::vec3& target, float verticalFov, const glm::vec3& up = {0, 0, 1}) {
+    m_camera.applyPerspective(verticalFov, 1.0f, 10.0f, 100000.0f);
+    m_camera.updateViewMatrix(glm::lookAt(eye, target, up));
+  }
+
+  // The ground (albedo 0.5) and the boxes under the light and the ambient colour, and the same
+  // without the light; in both depth conventions the umbra must equal the ambient-only frame within
+  // 1 % and the fully lit ground show the ambient plus the light's analytic radiance within 2 %
+  // (no acne, no leak).
+  Counts expectUmbraAndFullLight(const shared::Light& light, const std::vector<Box>& boxes, float groundHalf,
+                                 const std::function<glm::vec3(const glm::vec3&)>& lightRadiance) {
+    const glm::vec3 albedo(0.5f);
+    const glm::vec3 ambient(0.1f, 0.12f, 0.15f);
+    const auto build = [&](bool hasLight) {
+      test::SceneBuilder builder;
+      builder.material(lambertian(7, albedo));
+      test::addShape(builder, 10, 7, test::planeShape(groundHalf), "Ground");
+      quillo::data::Identifier id(11);
+      for (const Box& box : boxes) {
+        test::addShape(builder, id, 7, test::boxShape(box.low, box.high), "Box");
+        id = quillo::data::Identifier(id.value + 1);
+      }
+      shared::Light copy = light;
+      copy.enabled = hasLight;
+      builder.light(copy);
+      builder.renderSettings([&](shared::RenderSettings& s) {
+        s.tonemappingEnabled = false;
+        s.useDefaultLight = 0;
+        s.ambientColor = ambient;
+      });
+      return builder.build();
+    };
+    const bool isDirectional = light.type == shared::Light::typeDirectional;
+    const glm::vec3 lightPosition(light.viewMatrix[3]);
+    const glm::vec3 lightDirection = glm::normalize(glm::vec3(light.viewMatrix * glm::vec4(0, 0, -1, 0)));
+    const auto towardsLight = [&](const glm::vec3& p) {
+      return isDirectional ? -lightDirection : glm::normalize(lightPosition - p);
+    };
+    Counts counts;
+    for (const bool isReverseZ : {true, false}) {
+      SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+      useDepthConvention(isReverseZ);
+      auto lit = build(true);
+      const auto withLight = renderTexels(*lit);
+      std::vector<float> farSplits;
+      for (ILightComponent* component : lit->getLightComponents()) {
+        if (const auto* map = dynamic_cast<const CascadedShadowmaps*>(component->getShadowMap())) {
+          for (int i = 0; i < map->getBufferCount(); ++i) {
+            farSplits.push_back(map->getCascadeSplit().getFarSplitDistance(i));
+          }
+        }
+      }
+      lit.reset();
+      m_scene = build(false);
+      const auto ambientOnly = renderTexels(*m_scene);
+      const auto pixelCount = static_cast<std::size_t>(kShadowSize * kShadowSize);
+      if (withLight.size() != pixelCount || ambientOnly.size() != pixelCount) {
+        ADD_FAILURE() << "no frame";
+        return counts;
+      }
+      const glm::mat4 inverse = inverseViewProjection();
+      const glm::vec3 eye(glm::inverse(m_camera.getViewMatrix())[3]);
+      counts = {};
+      // Mismatches are counted and the first of each kind described, not reported pixel by pixel.
+      int umbraMismatches = 0;
+      int lightMismatches = 0;
+      std::string firstUmbra;
+      std::string firstLight;
+      for (int y = 0; y < kShadowSize; ++y) {
+        for (int x = 0; x < kShadowSize; ++x) {
+          const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
+          const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+          // Penumbrae widen and pixels grow with the distance.
+          const float distance = eye.z / std::max(-ray.z, 1e-6f);
+          const float margin = 6.0f + 0.02f * distance;
+          const GroundSample sample = castGround(eye, ray, boxes, groundHalf, towardsLight, 1e30f, margin);
+          if (!sample.isGround) {
+            continue;
+          }
+          const std::size_t i = static_cast<std::size_t>(y * kShadowSize + x);
+          const auto describe = [&](float actual, float expected) {
+            return (testing::Message() << "pixel " << x << ", " << y << " (ground " << sample.point.x << ", "
+                                       << sample.point.y << "): " << actual << " instead of " << expected)
+                .GetString();
+          };
+          if (sample.isUmbra) {
+            for (int c = 0; c < 3; ++c) {
+              if (std::abs(withLight[i][c] - ambientOnly[i][c]) > 0.01f * ambientOnly[i][c]) {
+                firstUmbra = umbraMismatches++ == 0 ? describe(withLight[i][c], ambientOnly[i][c]) : firstUmbra;
+              }
+            }
+            const float viewDepth = -(m_camera.getViewMatrix() * glm::vec4(sample.point, 1.0f)).z;
+            for (std::size_t cascade = 0; cascade < farSplits.size() && cascade < counts.umbraPerCascade.size();
+                 ++cascade) {
+              if (viewDepth <= farSplits[cascade]) {
+                ++counts.umbraPerCascade[cascade];
+                break;
+              }
+            }
+            ++counts.umbra;
+          } else if (sample.isLit) {
+            const glm::vec3 expected = albedo * lightRadiance(sample.point);
+            for (int c = 0; c < 3; ++c) {
+              // 1e-4: two half-float values of the size of the ambient light differ by that much.
+              const float lightShare = withLight[i][c] - ambientOnly[i][c];
+              if (std::abs(lightShare - expected[c]) > 0.02f * expected[c] + 1e-4f) {
+                firstLight = lightMismatches++ == 0 ? describe(lightShare, expected[c]) : firstLight;
+              }
+            }
+            const float share = (withLight[i].g - ambientOnly[i].g) / expected.g;
+            counts.smallestShare = std::min(counts.smallestShare, share);
+            counts.shareSum += share;
+            ++counts.lit;
+          }
+        }
+      }
+      EXPECT_EQ(umbraMismatches, 0) << "umbra channels off the ambient-only frame by more than 1 %, the first "
+                                    << firstUmbra;
+      EXPECT_EQ(lightMismatches, 0) << "lit channels off the analytic light by more than 2 %, the first "
+                                    << firstLight;
+      m_scene.reset();
+    }
+    return counts;
+  }
+};
+
+// A point light (dual-paraboloid map) and a spot light (planar map) with the host's shadow
+// settings beside a floating box: its umbra on the ground keeps only the ambient light, the rest
+// of the ground gets the light's full radiance.
+TEST_F(ShadingStepsShadowsGLTest, LocalLightsLeaveOnlyTheAmbientLightInTheUmbraOfABox) {
+  lookAt(glm::vec3(60, -60, 450), glm::vec3(60, 0, 0), 2.0f * std::atan(260.0f / 450.0f));
+  const std::vector<Box> boxes = {{{-40, -40, 60}, {40, 40, 110}}};
+  const glm::vec3 position(-150.0f, 0.0f, 250.0f);
+  const float reference = 100.0f;
+  for (const std::int32_t type : {shared::Light::typePoint, shared::Light::typeSpot}) {
+    SCOPED_TRACE(type == shared::Light::typePoint ? "point light" : "spot light");
+    shared::Light light = test::makeLight(30, type, 7);
+    light.source.intensity = 2.0f;
+    light.source.color = glm::vec3(1.0f, 0.9f, 0.8f);
+    light.source.falloffType = 2;
+    light.source.customAttenuation = reference;
+    light.spot.outerAngle = glm::radians(140.0f);
+    light.spot.innerAngle = glm::radians(120.0f);
+    light.shadow.shadowMap.sizePx = 512;
+    light.shadow.absoluteBias = 0.0005f;
+    light.shadow.slopeBias = 0.00005f;
+    light.shadow.sampleRadius = type == shared::Light::typePoint ? 0.3f : 0.5f;
+    light.shadow.automaticShadowRangeEnabled = true;
+    light.viewMatrix = lightTransform(position, glm::normalize(glm::vec3(100, 0, 0) - position));
+    const glm::vec3 axis = glm::normalize(glm::vec3(100, 0, 0) - position);
+    const Counts counts = expectUmbraAndFullLight(light, boxes, 300.0f, [&](const glm::vec3& p) {
+      const glm::vec3 toLight = position - p;
+      const float d = glm::length(toLight);
+      const float cone = smoothstep(std::cos(light.spot.outerAngle / 2.0f), std::cos(light.spot.innerAngle / 2.0f),
+                                    glm::dot(-toLight / d, axis));
+      return light.source.intensity * light.source.color * (reference / d) * (reference / d) * (toLight.z / d) *
+             (type == shared::Light::typeSpot ? cone : 1.0f);
+    });
+    EXPECT_GT(counts.umbra, 100);
+    EXPECT_GT(counts.lit, 1000);
+  }
+}
+
+// The sun (four cascades, the host's shadow settings) over a long ground seen at a low angle, with a
+// box floating in each cascade's depth range: every umbra keeps only the ambient light, the lit
+// ground gets I C cos(theta), the ground seen at a grazing angle included.
+TEST_F(ShadingStepsShadowsGLTest, TheSunLeavesOnlyTheAmbientLightInTheUmbraInEveryCascade) {
+  lookAt(glm::vec3(0, -2000, 300), glm::vec3(0, -1200, 0), glm::radians(60.0f));
+  const auto box = [](float x, float y, float size, float height) {
+    return Box{{x - size / 2, y - size / 2, height}, {x + size / 2, y + size / 2, height + size}};
+  };
+  const std::vector<Box> boxes = {box(0, -1650, 40, 30), box(-60, -1300, 120, 60), box(100, -400, 300, 100),
+                                  box(-900, 1300, 700, 150)};
+  shared::Light sun = test::makeLight(30, shared::Light::typeDirectional, 7);
+  sun.source.intensity = 0.954930f;
+  sun.source.color = glm::vec3(1.0f, 0.96f, 0.9f);
+  sun.shadow.shadowMap.sizePx = 1024;
+  sun.shadow.absoluteBias = 0.0001f;
+  sun.shadow.slopeBias = 0.00001f;
+  sun.shadow.sampleRadius = 1.0f;
+  sun.shadow.automaticShadowRangeEnabled = true;
+  sun.shadow.cascades.count = 4;
+  sun.shadow.cascades.logSplitWeight = 0.8f;
+  const glm::vec3 direction = glm::normalize(glm::vec3(0.3f, -0.6f, -1.0f));
+  sun.viewMatrix = lightTransform(glm::vec3(0, 0, 3000), direction);
+  const Counts counts = expectUmbraAndFullLight(sun, boxes, 3000.0f, [&](const glm::vec3&) {
+    return sun.source.intensity * sun.source.color * -direction.z;
+  });
+  for (std::size_t cascade = 0; cascade < counts.umbraPerCascade.size(); ++cascade) {
+    EXPECT_GE(counts.umbraPerCascade[cascade], 4) << "umbra pixels in cascade " << cascade;
+  }
+  EXPECT_GT(counts.lit, 2000);
+}
+
+// A lit plane at 45 and 60 degrees to the sun, a spot and a point light (each with the host's
+// shadow settings): no acne, the darkest pixel of the plane within 2 % of its mean share of the
+// light, and every pixel within 2 % of the analytic radiance.
+TEST_F(ShadingStepsShadowsGLTest, PlanesLitAtAnAngleShowNoAcne) {
+  lookAt(glm::vec3(0, 0, 400), glm::vec3(0), 2.0f * std::atan(100.0f / 400.0f), glm::vec3(0, 1, 0));
+  for (const float degrees : {45.0f, 60.0f}) {
+    const glm::vec3 direction(std::sin(glm::radians(degrees)), 0.0f, -std::cos(glm::radians(degrees)));
+    for (const std::int32_t type :
+         {shared::Light::typeDirectional, shared::Light::typeSpot, shared::Light::typePoint}) {
+      SCOPED_TRACE(testing::Message() << shared::lightTypeLabel(type) << " light at " << degrees << " degrees");
+      shared::Light light = test::makeLight(30, type, 7);
+      light.source.intensity = type == shared::Light::typeDirectional ? 1.0f : 10.0f;
+      light.source.falloffType = type == shared::Light::typeDirectional ? 0 : 2;
+      light.source.falloff = glm::vec2(0.0f, 100.0f);
+      light.spot.outerAngle = glm::radians(100.0f);
+      light.spot.innerAngle = glm::radians(90.0f);
+      light.shadow.shadowMap.sizePx = type == shared::Light::typeDirectional ? 1024 : 512;
+      light.shadow.absoluteBias = type == shared::Light::typeDirectional ? 0.0001f : 0.0005f;
+      light.shadow.slopeBias = type == shared::Light::typeDirectional ? 0.00001f : 0.00005f;
+      light.shadow.sampleRadius = type == shared::Light::typeDirectional ? 1.0f : 0.5f;
+      light.shadow.automaticShadowRangeEnabled = true;
+      light.shadow.cascades.count = 4;
+      light.shadow.cascades.logSplitWeight = 0.8f;
+      const glm::vec3 position = -direction * 300.0f;
+      light.viewMatrix = lightTransform(position, direction);
+      const Counts counts = expectUmbraAndFullLight(light, {}, 150.0f, [&](const glm::vec3& p) {
+        if (type == shared::Light::typeDirectional) {
+          return light.source.intensity * light.source.color * -direction.z;
+        }
+        const glm::vec3 toLight = position - p;
+        const float d = glm::length(toLight);
+        return light.source.intensity * light.source.color * (100.0f / d) * (100.0f / d) * (toLight.z / d);
+      });
+      EXPECT_GT(counts.lit, kShadowSize * kShadowSize / 2);
+      EXPECT_GE(counts.smallestShare, 0.98f * counts.meanShare());
+    }
   }
 }
 
