@@ -12,6 +12,8 @@
 #include "renderer/lights/CascadedShadowmaps.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IShadowmap.h"
+#include "renderer/targets/ImageResourceManager.h"
+#include "base/cg/Image.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
 
@@ -233,6 +235,67 @@ TEST_F(ShadingStepsLightingGLTest, TheFramePlacesTheShadowCamerasItRendersFrom) 
     const quillo::cg::BoundingBox bounds = m_scene->getSceneBounds();
     EXPECT_NEAR(component->getShadowFar(), glm::length(bounds.max - bounds.min), 1e-2f);
   }
+}
+
+// A constant environment image of radiance L in the image cache, as an upload names it.
+std::shared_ptr<quillo::cg::Image> constantEnvironment(const std::string& name, const glm::vec3& radiance) {
+  auto image = std::make_shared<quillo::cg::Image>();
+  image->name = name;
+  image->width = 64;
+  image->height = 32;
+  image->depth = 1;
+  image->channelCount = 3;
+  image->bitsPerPixel = 96;
+  image->imageDataType = quillo::cg::ImageDataType::Float;
+  image->colorSpace = quillo::cg::ColorSpace::Linear;
+  image->gamma = 1.0f;
+  image->modificationHash = 1;
+  EXPECT_TRUE(image->allocateData(image->expectedDataSize()));
+  auto* texels = reinterpret_cast<float*>(image->data());
+  for (int i = 0; i < image->width * image->height; ++i) {
+    texels[3 * i] = radiance.r;
+    texels[3 * i + 1] = radiance.g;
+    texels[3 * i + 2] = radiance.b;
+  }
+  EXPECT_TRUE(ImageResourceManager::getInstance().addImage(image));
+  return image;
+}
+
+// The environment as the background: every pixel of a view without geometry shows the
+// environment's radiance, with a near plane of 0.1 and of 10 (the example scene's) and in both
+// depth conventions (a sky drawn as a cube of unit size around the eye was clipped away by any near
+// plane beyond it).
+TEST_F(ShadingStepsLightingGLTest, TheSkyShowsTheEnvironmentWhateverTheNearPlane) {
+  const glm::vec3 sky(0.3f, 0.5f, 0.8f);
+  const auto image = constantEnvironment("shader://constant-sky", sky);
+  test::SceneBuilder builder;
+  builder.renderSettings([](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.environmentTexture = "shader://constant-sky";
+    s.replaceBackground = true;
+  });
+  m_scene = builder.build();
+  ASSERT_NE(m_scene->getPrefilteredEnvironment(), nullptr);
+  for (const float nearPlane : {0.1f, 10.0f}) {
+    for (const bool isReverseZ : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "near plane " << nearPlane << (isReverseZ ? ", reverse depth" : ", conventional"));
+      useDepthConvention(isReverseZ);
+      m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 10000.0f);
+      m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(1, 0.5f, 0), glm::vec3(0, 1, 0)));
+      const auto texels = renderTexels(*m_scene);
+      ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+      int mismatches = 0;
+      for (const glm::vec4& texel : texels) {
+        // Half-float targets: 1e-3 relative.
+        mismatches += glm::length(glm::vec3(texel) - sky) > 2e-3f * glm::length(sky) ? 1 : 0;
+      }
+      EXPECT_EQ(mismatches, 0) << "pixels off the sky, the first " << texels[0].r << ", " << texels[0].g << ", "
+                               << texels[0].b;
+    }
+  }
+  m_scene.reset();
+  ImageResourceManager::getInstance().clear();
 }
 
 // Shadows in the frame: floating boxes over a ground plane z = 0, every pixel's visible ground

@@ -119,6 +119,9 @@ void SkyboxPass::renderEnvironment(const SkyboxSettings& settings, const quillo:
   glm::mat4 view = glm::mat4(glm::mat3(camera.getViewMatrix()));
   glViewport(0, 0, width, height);
   glDepthMask(GL_FALSE);
+  // Every pixel shows the sky: the quad is not depth-tested, whatever the convention in force.
+  const GLboolean wasDepthTested = glIsEnabled(GL_DEPTH_TEST);
+  glDisable(GL_DEPTH_TEST);
   m_skyboxShader->use();
   m_skyboxShader->setUniform("uViewMatrix", view);
   m_skyboxShader->setUniform("uProjectionMatrix", camera.getProjectionMatrix());
@@ -127,7 +130,10 @@ void SkyboxPass::renderEnvironment(const SkyboxSettings& settings, const quillo:
   m_skyboxShader->setUniform("uBlurLevel", settings.blurFactor);
   m_skyboxShader->setUniform("uEnvmapBackgroundLod", settings.blurFactor);
   m_skyboxShader->setTextureCube("uSkybox", settings.prefilteredEnvironment, 0, m_environmentSampler);
-  CubeMesh::instance().render();
+  FullscreenQuad::instance().render();
+  if (wasDepthTested == GL_TRUE) {
+    glEnable(GL_DEPTH_TEST);
+  }
   glDepthMask(GL_TRUE);
 }
 
