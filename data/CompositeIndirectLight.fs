@@ -3,8 +3,13 @@
 //     E the irradiance of the environment's nine spherical-harmonic coefficients (Ramamoorthi and
 //     Hanrahan: E = sum_l A_l sum_m L_lm Y_lm(n), A = pi, 2 pi / 3, pi / 4), so a uniform
 //     environment of radiance L shows albedo * L;
-//   specular = prefiltered environment along the reflection (level by roughness) times the split-
-//     sum factor F0 * A + B of the BRDF table, the specular exposure and the specular occlusion.
+//   specular = (ambient + prefiltered environment along the reflection, level by roughness, times
+//     the specular exposure) times the split-sum factor F0 * A + B of the BRDF table, the material's
+//     specular occlusion and, with ambient occlusion, the specular occlusion of the AO term
+//     (Lagarde and de Rousiers, "Moving Frostbite to PBR", 2014). The ambient colour is a uniform
+//     environment of that radiance: it lights the diffuse and the specular term alike, so metals
+//     reflect it without an environment image, and it is what screen-space reflections fall back
+//     to where they find nothing.
 // With a specular layer the diffuse part keeps only what the layer does not reflect. Directions go
 // into the environment's frame through "uEnvironmentMatrix" (its rotation), as the skybox does.
 // Background pixels are left out; the pass blends by source alpha.
@@ -85,11 +90,17 @@ void main() {
   vec3 diffuse = albedo * irradiance * (vec3(1.0) - reflectance);
 
   vec3 specular = vec3(0.0);
-  if (uEnvironmentAvailable != 0 && hasSpecular) {
-    vec3 R = reflect(-V, N);
-    float lod = roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
-    vec3 prefiltered = textureLod(uEnvironmentCubemap, uEnvironmentMatrix * R, lod).rgb;
-    specular = prefiltered * reflectance * uEnvironmentSpecularExposure * specularOcclusion;
+  if (hasSpecular) {
+    vec3 environment = uAmbientColor;
+    if (uEnvironmentAvailable != 0) {
+      vec3 R = reflect(-V, N);
+      float lod = roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
+      environment += textureLod(uEnvironmentCubemap, uEnvironmentMatrix * R, lod).rgb * uEnvironmentSpecularExposure;
+    }
+    float aoSpecular = uEnableAmbientOcclusion != 0
+                           ? saturate(pow(NoV + ao, exp2(-16.0 * roughness - 1.0)) - 1.0 + ao)
+                           : 1.0;
+    specular = environment * reflectance * specularOcclusion * aoSpecular;
   }
   outIndirectDiffuse = vec4(diffuse, 1.0);
   outIndirectSpecular = vec4(specular, 1.0);

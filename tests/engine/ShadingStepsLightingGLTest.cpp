@@ -14,6 +14,8 @@
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "base/cg/Image.h"
+#include "gl/Texture.h"
+#include "renderer/common/BrdfLut.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
 
@@ -296,6 +298,93 @@ TEST_F(ShadingStepsLightingGLTest, TheSkyShowsTheEnvironmentWhateverTheNearPlane
   }
   m_scene.reset();
   ImageResourceManager::getInstance().clear();
+}
+
+// The split-sum table as the frame built it, read bilinearly at (n.v, roughness) as the shaders
+// read it.
+glm::vec2 brdfTable(const quillo::gl::Texture& table, float NoV, float roughness) {
+  const int width = table.getWidth();
+  const int height = table.getHeight();
+  std::vector<glm::vec2> texels(static_cast<std::size_t>(width * height));
+  glGetTextureImage(table.getTextureId(), 0, GL_RG, GL_FLOAT, static_cast<GLsizei>(texels.size() * sizeof(glm::vec2)),
+                    texels.data());
+  const auto at = [&](int x, int y) {
+    return texels[static_cast<std::size_t>(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1))];
+  };
+  const float u = NoV * static_cast<float>(width) - 0.5f;
+  const float v = roughness * static_cast<float>(height) - 0.5f;
+  const int x = static_cast<int>(std::floor(u));
+  const int y = static_cast<int>(std::floor(v));
+  const float fx = u - static_cast<float>(x);
+  const float fy = v - static_cast<float>(y);
+  return glm::mix(glm::mix(at(x, y), at(x + 1, y), fx), glm::mix(at(x, y + 1), at(x + 1, y + 1), fx), fy);
+}
+
+// A metal sphere under the ambient colour alone, without an environment image: it reflects the
+// ambient colour as a uniform environment, ambient (F0 A + B) with the split-sum table's (A, B) at
+// each pixel's n.v and the roughness, in both depth conventions (it had reflected nothing but
+// screen-space hits, and showed black).
+TEST_F(ShadingStepsLightingGLTest, AMetalUnderTheAmbientColourReflectsIt) {
+  const glm::vec3 ambient(0.2f, 0.3f, 0.4f);
+  const glm::vec3 base(0.9f, 0.6f, 0.3f);
+  const float roughness = 0.3f;
+  const float radius = 50.0f;
+  shared::MaterialSettings metal{quillo::data::Identifier(7)};
+  metal.Diffuse.Enabled = true;
+  metal.Diffuse.Color = base;
+  metal.Reflectance.Enabled = true;
+  metal.Reflectance.Workflow = static_cast<std::int32_t>(shared::ReflectanceWorkflow::Metalic);
+  metal.Reflectance.Metalness = 1.0f;
+  metal.Reflectance.Glossiness = 1.0f - roughness;
+  test::SceneBuilder builder;
+  builder.material(metal);
+  test::addShape(builder, 10, 7, test::sphereShape(glm::vec3(0.0f), radius), "Sphere");
+  builder.renderSettings([&](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.ambientColor = ambient;
+  });
+  m_scene = builder.build();
+  const glm::vec3 eye(0.0f, 0.0f, 300.0f);
+  m_camera.applyPerspective(2.0f * std::atan(60.0f / 300.0f), 1.0f, 10.0f, 10000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f), glm::vec3(0, 1, 0)));
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    useDepthConvention(isReverseZ);
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+    const quillo::gl::Texture* table = m_renderer->getBrdfLut().getTexture();
+    ASSERT_NE(table, nullptr);
+    const glm::mat4 inverse = inverseViewProjection();
+    int checked = 0;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
+        const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+        // The ray meets the sphere at the nearer root of |eye + t ray|^2 = r^2.
+        const float b = glm::dot(eye, ray);
+        const float discriminant = b * b - glm::dot(eye, eye) + radius * radius;
+        if (discriminant <= 0.0f) {
+          continue;
+        }
+        const glm::vec3 normal = (eye + ray * (-b - std::sqrt(discriminant))) / radius;
+        const float NoV = glm::dot(normal, -ray);
+        if (NoV < 0.3f) {
+          continue;  // the silhouette, where pixels mix sphere and background
+        }
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y << ", n.v " << NoV);
+        const glm::vec2 scaleBias = brdfTable(*table, NoV, roughness);
+        const glm::vec3 expected = ambient * (base * scaleBias.x + scaleBias.y);
+        const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
+        for (int c = 0; c < 3; ++c) {
+          // 2 %: a mesh of facets for the sphere, half-float targets.
+          EXPECT_NEAR(actual[c], expected[c], 0.02f * expected[c]) << "channel " << c;
+        }
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
 }
 
 // Shadows in the frame: floating boxes over a ground plane z = 0, every pixel's visible ground
