@@ -300,6 +300,46 @@ TEST_F(ShadingStepsLightingGLTest, TheSkyShowsTheEnvironmentWhateverTheNearPlane
   ImageResourceManager::getInstance().clear();
 }
 
+// Ground-truth ambient occlusion (the example scene's mode 3, radius 100 cm) of an open plane seen
+// at a low angle: nothing occludes it, so it shows the ambient colour times its albedo within 3 %,
+// in both depth conventions (under reverse depth the occlusion passes rebuilt positions with the
+// camera's conventional projection and darkened open ground).
+TEST_F(ShadingStepsLightingGLTest, AnOpenPlaneIsUnoccluded) {
+  const glm::vec3 albedo(0.6f, 0.5f, 0.4f);
+  const glm::vec3 ambient(0.2f, 0.3f, 0.4f);
+  test::SceneBuilder builder;
+  builder.material(lambertian(7, albedo));
+  test::addShape(builder, 10, 7, test::planeShape(3000.0f), "Plane");
+  builder.renderSettings([&](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.ambientColor = ambient;
+    s.ambientOcclusionEnabled = true;
+    s.ambientOcclusionMode = 3;
+    s.ambientOcclusionRadius = 100.0f;
+  });
+  m_scene = builder.build();
+  m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 100000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, -1500, 600), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1)));
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    useDepthConvention(isReverseZ);
+    m_renderer->updateAmbientOcclusionPass(m_scene.get());
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+    const glm::vec3 expected = albedo * ambient;
+    int mismatches = 0;
+    for (int y = 0; y < kSize / 2; ++y) {  // the lower half shows the plane up to 2500 cm away
+      for (int x = 0; x < kSize; ++x) {
+        const glm::vec3 actual(texels[static_cast<std::size_t>(y * kSize + x)]);
+        // 3 %, the screen-space occlusion's own error on open ground at a distance.
+        mismatches += glm::length(actual - expected) > 0.03f * glm::length(expected) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "darkened pixels, the centre " << texels[kSize / 4 * kSize + kSize / 2].r;
+  }
+}
+
 // The split-sum table as the frame built it, read bilinearly at (n.v, roughness) as the shaders
 // read it.
 glm::vec2 brdfTable(const quillo::gl::Texture& table, float NoV, float roughness) {

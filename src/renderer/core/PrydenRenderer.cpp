@@ -1060,7 +1060,9 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
   camera.updateProjection();
   runTimedPass(frameInfo, "ssao", [&]() {
     if (first || settings.ambientOcclusionMode != 3) {
-      renderAmbientOcclusion(sample);
+      // The occlusion passes rebuild positions from the G-buffer depth and draw depth peels: they
+      // see the camera, and GL, in the depth convention the G-buffer was drawn in.
+      withReverseZ(camera, [&]() { renderAmbientOcclusion(sample); });
     }
   });
   if (auto* ao = m_aoSelector.getPass()) {
