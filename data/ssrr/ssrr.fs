@@ -137,14 +137,39 @@ float exitOf(CellWalk walk, ivec2 cell, int level, ivec2 size) {
   return min(t.x, t.y) + walk.nudge;
 }
 
-// The thickness of the surface at a pixel: to its back face where that lies behind it.
+// The view distance of a pixel's surface (a large value where nothing was drawn).
+float distanceAt(ivec2 pixel) {
+  ivec2 size = ivec2(uSsrrDdaSettings.renderSize);
+  return viewDistance(pyramidDepth(texelFetch(uGBufferDepth, clamp(pixel, ivec2(0), size - 1), 0).r));
+}
+
+// The thickness of the surface at a pixel: to its back face where that lies behind it, and at
+// least the depth the surface itself spans across one pixel (the smaller step to a neighbour on
+// each axis, so a silhouette's jump to the background does not count): a ray stepping pixel by
+// pixel past a single-sided surface seen at a slant (the floor) crosses it by that much between
+// two depth samples, and with the fixed thickness alone it passed through unseen.
 float thicknessAt(ivec2 pixel, float frontDistance) {
+  float slopeX = min(abs(distanceAt(pixel + ivec2(1, 0)) - frontDistance), abs(distanceAt(pixel - ivec2(1, 0)) - frontDistance));
+  float slopeY = min(abs(distanceAt(pixel + ivec2(0, 1)) - frontDistance), abs(distanceAt(pixel - ivec2(0, 1)) - frontDistance));
+  float thickness = uSsrrDdaSettings.pixelZSize + 2.0 * max(slopeX, slopeY);
   float backZ = texelFetch(uBackfaceDepthTexture, pixel, 0).r;
-  if (isBackgroundDepth(backZ)) {
-    return uSsrrDdaSettings.pixelZSize;
+  if (!isBackgroundDepth(backZ)) {
+    thickness = max(thickness, viewDistance(pyramidDepth(backZ)) - frontDistance);
   }
-  float backDistance = viewDistance(pyramidDepth(backZ));
-  return max(uSsrrDdaSettings.pixelZSize, backDistance - frontDistance);
+  return thickness;
+}
+
+// Whether the surface of a pixel lies on the reflecting pixel's own tangent plane: the mirror ray
+// leaves that plane towards its normal, so a surface still on it is the origin's own surface (a
+// cube's side, a sphere near the origin), which the march must pass rather than hit. The margin
+// covers two pixel footprints and the depth's rounding at that distance.
+bool isOnOriginPlane(ivec2 cell, vec3 origin, vec3 normal) {
+  float windowZ = texelFetch(uGBufferDepth, cell, 0).r;
+  vec3 surface = viewPositionFromDepth((vec2(cell) + 0.5) * uSsrrDdaSettings.invRenderSize, windowZ, uInvProjection);
+  float distanceToEye = isOrthographic() ? 1.0 : length(surface);
+  float footprint = isOrthographic() ? 2.0 / (uProjection[1][1] * uSsrrDdaSettings.renderSize.y)
+                                     : 2.0 * distanceToEye / (uProjection[1][1] * uSsrrDdaSettings.renderSize.y);
+  return dot(surface - origin, normal) < 2.0 * footprint + 1e-4 * distanceToEye;
 }
 
 // Interleaved gradient noise (Jimenez, "Next Generation Post Processing in Call of Duty", 2014).
@@ -245,7 +270,7 @@ void main() {
     }
     float surfaceDistance = viewDistance(nearest);
     float rayDistance = viewDistance(start.z + direction.z * tDepth);
-    if (rayDistance - surfaceDistance <= thicknessAt(cell, surfaceDistance)) {
+    if (rayDistance - surfaceDistance <= thicknessAt(cell, surfaceDistance) && !isOnOriginPlane(cell, origin, normal)) {
       t = tDepth;
       isHit = true;
       break;

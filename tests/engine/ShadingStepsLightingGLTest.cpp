@@ -677,5 +677,192 @@ TEST_F(ShadingStepsShadowsGLTest, PlanesLitAtAnAngleShowNoAcne) {
   }
 }
 
+// Screen-space reflections in the frame, against ray casting.
+class ShadingStepsReflectionsGLTest : public test::ShadedFrameFixture {
+protected:
+  static constexpr int kReflectionSize = 96;
+  ShadingStepsReflectionsGLTest() : ShadedFrameFixture(kReflectionSize) {}
+
+  static shared::MaterialSettings mirror(quillo::data::Identifier id, const glm::vec3& f0) {
+    shared::MaterialSettings material{id};
+    material.Diffuse.Enabled = true;
+    material.Diffuse.Color = f0;
+    material.Reflectance.Enabled = true;
+    material.Reflectance.Workflow = static_cast<std::int32_t>(shared::ReflectanceWorkflow::Metalic);
+    material.Reflectance.Metalness = 1.0f;
+    material.Reflectance.Glossiness = 1.0f;
+    material.Reflectance.SSRREnabled = true;
+    return material;
+  }
+  static shared::MaterialSettings emitter(quillo::data::Identifier id, const glm::vec3& radiance) {
+    shared::MaterialSettings material{id};
+    material.Diffuse.Enabled = true;
+    material.Diffuse.Color = glm::vec3(0.0f);
+    material.Emissive.Enabled = true;
+    material.Emissive.Color = radiance;
+    return material;
+  }
+  // The frame's settings for reflections without fades, so a hit shows its full radiance.
+  static void reflectionsWithoutFades(shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.reflectionEnabled = true;
+    s.reflectionStride = 1.0f;
+    s.screenEdgeFadeStart = 1.0f;
+    s.screenEdgeFadeEnd = 1.0f;
+    s.travelFadeStart = 1.0f;
+    s.travelFadeEnd = 1.0f;
+  }
+};
+
+// A mirror floor (roughness 0, F0 0.9) in front of an emissive box, seen at a low angle as the
+// example scene's ground is: where the mirrored view ray meets the box, the floor shows the box's
+// radiance times the split-sum weight F0 A + B within 5 %; where it meets nothing, black (no
+// ambient light); in both depth conventions.
+TEST_F(ShadingStepsReflectionsGLTest, AMirrorFloorReflectsABoxAsRayCastingSays) {
+  const glm::vec3 radiance(1.0f, 0.4f, 0.1f);
+  const glm::vec3 f0(0.9f);
+  const Box box{{-60.0f, 250.0f, 0.0f}, {60.0f, 350.0f, 120.0f}};
+  test::SceneBuilder builder;
+  builder.material(mirror(7, f0));
+  builder.material(emitter(8, radiance));
+  test::addShape(builder, 10, 7, test::planeShape(1000.0f), "Floor");
+  test::addShape(builder, 11, 8, test::boxShape(box.low, box.high), "Box");
+  builder.renderSettings(reflectionsWithoutFades);
+  m_scene = builder.build();
+  const glm::vec3 eye(0.0f, -300.0f, 120.0f);
+  m_camera.applyPerspective(glm::radians(50.0f), 1.0f, 10.0f, 100000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f, 250.0f, 40.0f), glm::vec3(0, 0, 1)));
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    useDepthConvention(isReverseZ);
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kReflectionSize * kReflectionSize));
+    const quillo::gl::Texture* table = m_renderer->getBrdfLut().getTexture();
+    ASSERT_NE(table, nullptr);
+    const glm::mat4 inverse = inverseViewProjection();
+    int reflecting = 0;
+    int empty = 0;
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < kReflectionSize; ++y) {
+      for (int x = 0; x < kReflectionSize; ++x) {
+        const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
+        const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+        if (ray.z >= 0.0f) {
+          continue;
+        }
+        const float t = -eye.z / ray.z;
+        const glm::vec3 floorPoint = eye + ray * t;
+        const float boxHit = box.grown(8.0f).hit(eye, ray);
+        if (boxHit >= 0.0f && boxHit < t) {
+          continue;  // the box itself, or its outline
+        }
+        const glm::vec3 mirrored(ray.x, ray.y, -ray.z);
+        const bool isInside = box.grown(-8.0f).hit(floorPoint, mirrored) >= 0.0f;
+        const bool isNear = box.grown(8.0f).hit(floorPoint, mirrored) >= 0.0f;
+        if (isNear && !isInside) {
+          continue;  // the reflection's outline
+        }
+        const glm::vec2 scaleBias = brdfTable(*table, -ray.z, 0.02f);
+        const glm::vec3 expected = isInside ? radiance * (f0 * scaleBias.x + scaleBias.y) : glm::vec3(0.0f);
+        const glm::vec3 actual(texels[static_cast<std::size_t>(y * kReflectionSize + x)]);
+        // 5 %: the hit's texel is read from the lit image, whose half-float targets and filtered
+        // level-0 read blend neighbouring texels; 2e-3 for the empty floor.
+        if (glm::length(actual - expected) > 0.05f * glm::length(expected) + 2e-3f) {
+          if (mismatches++ == 0) {
+            first = (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", "
+                                        << actual.b << " instead of " << expected.r << ", " << expected.g << ", "
+                                        << expected.b)
+                        .GetString();
+          }
+        }
+        (isInside ? reflecting : empty) += 1;
+      }
+    }
+    EXPECT_GT(reflecting, 200);
+    EXPECT_GT(empty, 200);
+    EXPECT_EQ(mismatches, 0) << "floor pixels off the ray-cast reflection, the first " << first;
+  }
+}
+
+// A mirror cube (roughness 0) on an emissive floor, two of its sides in view: every side pixel
+// whose mirrored view ray meets the floor where the screen shows it reflects the floor's radiance
+// times F0 A + B within 5 %; no pixel of a side finds the side itself (the hatched stripes of
+// self-hits), in both depth conventions.
+TEST_F(ShadingStepsReflectionsGLTest, AMirrorCubeReflectsTheFloorWithoutStripes) {
+  const glm::vec3 floorRadiance(0.2f, 0.5f, 0.3f);
+  const glm::vec3 f0(0.9f);
+  const Box cube{{-50.0f, -50.0f, 0.0f}, {50.0f, 50.0f, 100.0f}};
+  test::SceneBuilder builder;
+  builder.material(mirror(7, f0));
+  builder.material(emitter(8, floorRadiance));
+  test::addShape(builder, 10, 8, test::planeShape(2000.0f), "Floor");
+  test::addShape(builder, 11, 7, test::boxShape(cube.low, cube.high), "Cube");
+  builder.renderSettings(reflectionsWithoutFades);
+  m_scene = builder.build();
+  const glm::vec3 eye(260.0f, -320.0f, 170.0f);
+  m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 100000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f, 0.0f, 30.0f), glm::vec3(0, 0, 1)));
+  const glm::mat4 viewProjection = m_camera.getProjectionMatrix() * m_camera.getViewMatrix();
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    useDepthConvention(isReverseZ);
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kReflectionSize * kReflectionSize));
+    const quillo::gl::Texture* table = m_renderer->getBrdfLut().getTexture();
+    ASSERT_NE(table, nullptr);
+    const glm::mat4 inverse = inverseViewProjection();
+    int checked = 0;
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < kReflectionSize; ++y) {
+      for (int x = 0; x < kReflectionSize; ++x) {
+        const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
+        const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+        const float t = cube.hit(eye, ray);
+        if (t < 0.0f) {
+          continue;
+        }
+        const glm::vec3 point = eye + ray * t;
+        // Only the two sides facing the camera, away from their edges.
+        glm::vec3 normal(0.0f);
+        if (point.x > cube.high.x - 0.01f) {
+          normal = glm::vec3(1, 0, 0);
+        } else if (point.y < cube.low.y + 0.01f) {
+          normal = glm::vec3(0, -1, 0);
+        }
+        if (normal == glm::vec3(0.0f) || point.z < 8.0f || point.z > 92.0f ||
+            std::abs(normal.x > 0.0f ? point.y : point.x) > 42.0f) {
+          continue;
+        }
+        const glm::vec3 mirrored = glm::reflect(ray, normal);
+        if (mirrored.z >= -0.05f) {
+          continue;  // towards the sky: nothing to reflect
+        }
+        const glm::vec3 onFloor = point + mirrored * (-point.z / mirrored.z);
+        const glm::vec4 clip = viewProjection * glm::vec4(onFloor, 1.0f);
+        if (clip.w <= 0.0f || std::abs(clip.x / clip.w) > 0.9f || std::abs(clip.y / clip.w) > 0.9f) {
+          continue;  // where the screen does not show the floor
+        }
+        const glm::vec2 scaleBias = brdfTable(*table, glm::dot(normal, -ray), 0.02f);
+        const glm::vec3 expected = floorRadiance * (f0 * scaleBias.x + scaleBias.y);
+        const glm::vec3 actual(texels[static_cast<std::size_t>(y * kReflectionSize + x)]);
+        if (glm::length(actual - expected) > 0.05f * glm::length(expected)) {
+          if (mismatches++ == 0) {
+            first = (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", "
+                                        << actual.b << " instead of " << expected.r << ", " << expected.g << ", "
+                                        << expected.b)
+                        .GetString();
+          }
+        }
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 150);
+    EXPECT_EQ(mismatches, 0) << "of " << checked << " side pixels off the reflected floor, the first " << first;
+  }
+}
+
 }  // namespace
 }  // namespace pryden

@@ -375,8 +375,10 @@ void PrydenRenderer::createPasses() {
 void PrydenRenderer::installScreenSpaceSlots() {
   const auto sceneOf = [](const SampleContext& sample) {
     const MaterialLookupTable& table = sample.scene.getMaterialLookupTable();
+    const quillo::cg::BoundingBox bounds = sample.scene.getSceneBounds();
+    const float extent = bounds.isEmpty() ? 0.0f : glm::length(bounds.max - bounds.min);
     return ScreenSpaceScene{&sample.renderSettings, table.getTexture(),
-                            table.getTexture() != nullptr && table.hasSubsurfaceScattering()};
+                            table.getTexture() != nullptr && table.hasSubsurfaceScattering(), extent};
   };
   m_slots.subSurfaceScattering = [this, sceneOf](const SampleContext& sample) {
     if (m_subSurfaceScattering) {

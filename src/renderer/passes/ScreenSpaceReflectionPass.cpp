@@ -166,6 +166,7 @@ bool ScreenSpaceReflectionPass::resize(int width, int height) {
 }
 
 void ScreenSpaceReflectionPass::reloadShaders(bool reverseZ, bool compressedNormals) {
+  m_isReverseZ = reverseZ;
   if (m_reverseZMutator) {
     m_reverseZMutator->setEnabled(reverseZ);
   }
@@ -203,7 +204,13 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
 
   if (detail::isShaderUsable(m_mainShader.get())) {
     const shared::RenderSettings& settings = settingsOf(scene);
-    const glm::mat4 projection = camera.getProjectionMatrix();
+    // The march rebuilds positions from the G-buffer depth and projects back into it: it needs the
+    // projection of the depth's convention, whichever the camera holds outside the G-buffer pass
+    // (the frame draws the G-buffer in reverse depth and keeps the camera conventional elsewhere).
+    quillo::cg::Camera depthCamera = camera;
+    depthCamera.setReverseDepth(m_isReverseZ);
+    depthCamera.updateProjection();
+    const glm::mat4 projection = depthCamera.getProjectionMatrix();
     const int width = m_ssrr.getWidth();
     const int height = m_ssrr.getHeight();
     Shader& shader = *m_mainShader;
@@ -225,7 +232,9 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
     // level addressable.
     shader.setTexture2D("uHiZTexture", hiZPyramid, 9, m_trilinearSampler);
     shader.setUniform("uHiZLevelCount", static_cast<GLint>(hiZPyramid != nullptr ? hiZPyramid->getMipLevelCount() : 0));
-    shader.setUniform("uSsrrDdaSettings.maxRayDistance", m_maxRayDistance);
+    // At least across the scene: the fixed distance is 2 m of a scene in centimetres, the host's
+    // unit, which cut off nearly every ray (and faded the rest over that length).
+    shader.setUniform("uSsrrDdaSettings.maxRayDistance", std::max(m_maxRayDistance, scene.sceneExtent));
     shader.setUniform("uSsrrDdaSettings.pixelStrideZCutoff", m_pixelStrideZCutoff);
     shader.setUniform("uSsrrDdaSettings.pixelZSize", m_pixelZSize);
     shader.setUniform("uSsrrDdaSettings.iterations", static_cast<float>(settings.reflectionIterations));

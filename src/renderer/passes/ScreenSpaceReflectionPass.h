@@ -117,6 +117,8 @@ private:
   std::unique_ptr<quillo::gl::Shader> m_composeShader;
   std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
   std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
+  // The depth convention the shaders are built for (reverse, as the mutator starts).
+  bool m_isReverseZ = true;
   float m_maxRayDistance;
   float m_pixelStrideZCutoff;
   float m_pixelZSize;

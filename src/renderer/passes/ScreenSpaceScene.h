@@ -22,6 +22,9 @@ struct ScreenSpaceScene {
   // False when no row of the table asks for subsurface scattering: the scattering pass then draws
   // the light unscattered without its gather. True when unknown.
   bool hasSubsurfaceScattering = true;
+  // The diagonal of the scene's bounds in scene units (0 when unknown): the reflections' rays reach
+  // across it, however large the scene's units make it.
+  float sceneExtent = 0.0f;
 };
 
 }  // namespace pryden
