@@ -4,7 +4,7 @@
 // downsampled copy of the larger image.
 //
 //   refcompare <image> <reference> [--difference diff.exr] [--downsample] [--write-downsampled out.exr]
-//              [--preview image.png]
+//              [--preview image.png] [--probe x,y]...
 //
 // Exit status 0 when the figures were printed, 1 when an image could not be read or written, 2
 // for a wrong command line or sizes that do not match.
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ImageComparison.h"
 
@@ -22,12 +24,13 @@ using namespace kalvo::refcompare;
 int usage() {
   std::fprintf(stderr,
                "usage: refcompare <image> <reference> [--downsample] [--difference <file>] "
-               "[--write-downsampled <file>] [--preview <file.png>]\n"
+               "[--write-downsampled <file>] [--preview <file.png>] [--probe <x>,<y>]...\n"
                "  --downsample          box-downsample the larger image to the size of the smaller\n"
                "                        (its size must be a whole multiple of the smaller's)\n"
                "  --difference <file>   write image - reference (EXR keeps the sign)\n"
                "  --write-downsampled <file>  write the downsampled copy of the larger image\n"
-               "  --preview <file.png>  write the image (after downsampling) clipped to [0, 1], sRGB-encoded\n");
+               "  --preview <file.png>  write the image (after downsampling) clipped to [0, 1], sRGB-encoded\n"
+               "  --probe <x>,<y>       print both images' values at the pixel (top row 0), after downsampling\n");
   return 2;
 }
 
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   std::string differencePath;
   std::string downsampledPath;
   std::string previewPath;
+  std::vector<std::pair<int, int>> probes;
   bool downsample = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -46,6 +50,13 @@ int main(int argc, char** argv) {
       downsample = true;
     } else if (argument == "--difference" && i + 1 < argc) {
       differencePath = argv[++i];
+    } else if (argument == "--probe" && i + 1 < argc) {
+      int x = 0;
+      int y = 0;
+      if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) {
+        return usage();
+      }
+      probes.emplace_back(x, y);
     } else if (argument == "--preview" && i + 1 < argc) {
       previewPath = argv[++i];
     } else if (argument == "--write-downsampled" && i + 1 < argc) {
@@ -97,6 +108,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("%s", formatFigures(*figures).c_str());
+  for (const auto& [x, y] : probes) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
+      std::fprintf(stderr, "refcompare: probe %d,%d lies outside the image\n", x, y);
+      return 2;
+    }
+    std::printf("probe %d,%d image %.5f %.5f %.5f reference %.5f %.5f %.5f\n", x, y, image.at(x, y, 0),
+                image.at(x, y, 1), image.at(x, y, 2), reference.at(x, y, 0), reference.at(x, y, 1),
+                reference.at(x, y, 2));
+  }
   if (!previewPath.empty() && !writeLinearImage(previewPath, image, &error)) {
     std::fprintf(stderr, "refcompare: %s\n", error.c_str());
     return 1;
