@@ -10,7 +10,7 @@
 //     environment of that radiance: it lights the diffuse and the specular term alike, so metals
 //     reflect it without an environment image, and it is what screen-space reflections fall back
 //     to where they find nothing.
-// With a specular layer the diffuse part keeps only what the layer does not reflect. Directions go
+// A specular layer adds its reflection to the diffuse part (f = rho / pi + D V F). Directions go
 // into the environment's frame through "uEnvironmentMatrix" (its rotation), as the skybox does.
 // Background pixels are left out; the pass blends by source alpha.
 #include "data/Include/common.glsl"
@@ -87,7 +87,7 @@ void main() {
     irradiance += u_lambertBRDF * max(shIrradiance(uEnvironmentMatrix * N), vec3(0.0)) *
                   mix(1.0, ao, saturate(uIblOcclusionAmount));
   }
-  vec3 diffuse = albedo * irradiance * (vec3(1.0) - reflectance);
+  vec3 diffuse = albedo * irradiance;
 
   vec3 specular = vec3(0.0);
   if (hasSpecular) {

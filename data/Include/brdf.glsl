@@ -47,9 +47,10 @@ vec3 importanceSampleGgx(vec2 xi, float alpha) {
   return vec3(sinTheta * cos(phi), sinTheta * sin(phi), cosTheta);
 }
 
+// f = rho / pi + D * V * F: the diffuse lobe is not weighted by the specular layer's (1 - F), as
+// the path-traced reference of the example scene shows its glossy dielectrics.
 struct BrdfTerms {
-  vec3 diffuseWeight;  // (1 - F): multiplies rho / pi
-  vec3 specular;       // D * V * F
+  vec3 specular;  // D * V * F
 };
 
 BrdfTerms evaluateBrdf(vec3 N, vec3 V, vec3 L, vec3 f0, float roughness, int distributionFunction) {
@@ -63,7 +64,6 @@ BrdfTerms evaluateBrdf(vec3 N, vec3 V, vec3 L, vec3 f0, float roughness, int dis
   float D = distributionFunction == 0 ? distributionBeckmann(NoH, alpha) : distributionGgx(NoH, alpha);
   float Vis = visibilitySmithGgxCorrelated(NoV, NoL, alpha);
   vec3 F = fresnelSchlick(f0, VoH);
-  terms.diffuseWeight = vec3(1.0) - F;
   terms.specular = D * Vis * F;
   return terms;
 }

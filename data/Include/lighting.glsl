@@ -28,8 +28,8 @@
 // src/renderer/lights/LightReach.cpp computes the same on the CPU (a table test keeps them equal).
 //
 // Outputs of the light accumulation ("Light & Shadow", blended by the deferred light pass):
-//   0 diffuse: E / pi * (1 - F) * visibility, without albedo (composition multiplies by it); the
-//     (1 - F) weight applies only where the G-buffer marks a specular layer;
+//   0 diffuse: E / pi * visibility, without albedo (composition multiplies by it); a specular
+//     layer adds its lobe on top (f = rho / pi + D V F) and takes nothing from the diffuse;
 //   1 specular: D * V * F * E * visibility, final radiance;
 //   2 shadow: the visibility (multiplied over lights; 1 for unshadowed lights), for display only:
 //     0 and 1 already carry each light's own visibility;

@@ -23,7 +23,7 @@
 #endif
 
 struct LightSample {
-  vec3 diffuse;   // E / pi with the (1 - F) weight where there is a specular layer
+  vec3 diffuse;   // E / pi
   vec3 specular;  // reflected radiance
   vec3 L;         // towards the light
   float NoL;
@@ -81,8 +81,7 @@ LightSample sampleAreaLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0,
   bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
   if (light.oneSided == 0 || isInFront) {
     LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
-    vec3 diffuseWeight = hasSpecular ? vec3(1.0) - fresnelSchlick(f0, saturate(dot(N, V))) : vec3(1.0);
-    result.diffuse = radiance * result.attenuation * ltc.diffuse * diffuseWeight;
+    result.diffuse = radiance * result.attenuation * ltc.diffuse;
     result.specular = radiance * result.attenuation * ltc.specular;
   }
   return result;
@@ -119,9 +118,8 @@ LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, flo
   result.NoL = saturate(dot(N, result.L));
   BrdfTerms brdf = evaluateBrdf(N, V, result.L, f0, roughness, distributionFunction);
   vec3 scaled = radiance * result.attenuation * result.NoL;
-  // Without a specular layer nothing is reflected at the surface, so all of E reaches the diffuse;
-  // Schlick's term is not zero at F0 = 0, so the specular term is left out altogether.
-  result.diffuse = scaled * (hasSpecular ? brdf.diffuseWeight : vec3(1.0));
+  // Schlick's term is not zero at F0 = 0: without a specular layer the specular term is left out.
+  result.diffuse = scaled;
   result.specular = hasSpecular ? scaled * PI * brdf.specular : vec3(0.0);
   return result;
 #endif

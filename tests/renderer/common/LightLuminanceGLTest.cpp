@@ -295,8 +295,9 @@ TEST_P(LightLuminanceGLTest, DirectionalLightGivesIntensityTimesCosine) {
 
 // Specular and diffuse of a glossy dielectric under a directional light, against the microfacet
 // model evaluated here: L_spec = D * V * F * pi * I * C * NoL (GGX, Smith height-correlated,
-// Schlick), L_diff = (1 - F) * I * C * NoL. Half floats are not involved (float targets), so the
-// tolerance only covers float rounding.
+// Schlick), L_diff = I * C * NoL (f = rho / pi + D V F: the specular layer takes nothing from the
+// diffuse). Half floats are not involved (float targets), so the tolerance only covers float
+// rounding.
 TEST_P(LightLuminanceGLTest, GlossySurfaceFollowsTheMicrofacetModel) {
   const float roughness = 0.4f;
   const glm::vec3 f0(0.04f, 0.5f, 1.0f);
@@ -320,7 +321,7 @@ TEST_P(LightLuminanceGLTest, GlossySurfaceFollowsTheMicrofacetModel) {
       for (int c = 0; c < 3; ++c) {
         const float F = f0[c] + (1.0f - f0[c]) * std::pow(1.0f - VoH, 5.0f);
         const float specular = D * Vis * F * 3.14159265f * 2.0f * NoL;
-        const float lambert = (1.0f - F) * 2.0f * NoL;
+        const float lambert = 2.0f * NoL;
         ASSERT_NEAR(m_specular[(y * kSize + x) * 4 + c], specular, 1e-4f * specular + 1e-6f) << c;
         ASSERT_NEAR(diffuse[(y * kSize + x) * 4 + c], lambert, 1e-4f * lambert + 1e-6f) << c;
       }
