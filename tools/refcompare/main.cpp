@@ -4,12 +4,15 @@
 // downsampled copy of the larger image.
 //
 //   refcompare <image> <reference> [--difference diff.exr] [--downsample] [--write-downsampled out.exr]
-//              [--preview image.png] [--probe x,y]...
+//              [--preview image.png] [--probe x,y]... [--region x0,y0,x1,y1]
 //
 // Exit status 0 when the figures were printed, 1 when an image could not be read or written, 2
 // for a wrong command line or sizes that do not match.
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -25,13 +28,34 @@ int usage() {
   std::fprintf(stderr,
                "usage: refcompare <image> <reference> [--downsample] [--difference <file>] "
                "[--write-downsampled <file>] [--preview <file.png>] [--probe <x>,<y>]...\n"
+               "                  [--region <x0>,<y0>,<x1>,<y1>]\n"
                "  --downsample          box-downsample the larger image to the size of the smaller\n"
                "                        (its size must be a whole multiple of the smaller's)\n"
                "  --difference <file>   write image - reference (EXR keeps the sign)\n"
                "  --write-downsampled <file>  write the downsampled copy of the larger image\n"
                "  --preview <file.png>  write the image (after downsampling) clipped to [0, 1], sRGB-encoded\n"
-               "  --probe <x>,<y>       print both images' values at the pixel (top row 0), after downsampling\n");
+               "  --probe <x>,<y>       print both images' values at the pixel (top row 0), after downsampling\n"
+               "  --region <x0>,<y0>,<x1>,<y1>  the figures over that rectangle only (x1, y1 excluded)\n");
   return 2;
+}
+
+// The pixels of [x0, x1) x [y0, y1), clamped to the image.
+LinearImage crop(const LinearImage& image, const std::array<int, 4>& r) {
+  const int x0 = std::clamp(r[0], 0, image.width);
+  const int y0 = std::clamp(r[1], 0, image.height);
+  const int x1 = std::clamp(r[2], x0, image.width);
+  const int y1 = std::clamp(r[3], y0, image.height);
+  LinearImage result;
+  result.width = x1 - x0;
+  result.height = y1 - y0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        result.rgb.push_back(image.at(x, y, c));
+      }
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -43,6 +67,7 @@ int main(int argc, char** argv) {
   std::string downsampledPath;
   std::string previewPath;
   std::vector<std::pair<int, int>> probes;
+  std::optional<std::array<int, 4>> region;
   bool downsample = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -50,6 +75,12 @@ int main(int argc, char** argv) {
       downsample = true;
     } else if (argument == "--difference" && i + 1 < argc) {
       differencePath = argv[++i];
+    } else if (argument == "--region" && i + 1 < argc) {
+      std::array<int, 4> r{};
+      if (std::sscanf(argv[++i], "%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3]) != 4) {
+        return usage();
+      }
+      region = r;
     } else if (argument == "--probe" && i + 1 < argc) {
       int x = 0;
       int y = 0;
@@ -101,7 +132,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const auto figures = compareImages(image, reference);
+  if (region && (image.width != reference.width || image.height != reference.height)) {
+    std::fprintf(stderr, "refcompare: --region needs images of one size (--downsample reduces the larger)\n");
+    return 2;
+  }
+  const auto figures = region ? compareImages(crop(image, *region), crop(reference, *region))
+                              : compareImages(image, reference);
   if (!figures) {
     std::fprintf(stderr, "refcompare: the image is %d x %d, the reference %d x %d (--downsample reduces the larger)\n",
                  image.width, image.height, reference.width, reference.height);
