@@ -5,6 +5,7 @@
 #include "constants/RestPathWords.h"
 #include "logging/Log.h"
 #include "rest/RestRouteResult.h"
+#include "rest/detail/ImageReferences.h"
 #include "rest/detail/RecordRequests.h"
 #include "scenemodel/MaterialSettings.h"
 #include "scenemodel/MaterialSettingsJson.h"
@@ -59,6 +60,9 @@ http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, 
     return detail::statusResponse(*status);
   }
   auto material = std::move(std::get<0>(read));
+  if (const auto refused = detail::refusedImage(*material)) {
+    return detail::imageRefusal(putTexts.tag, *refused);
+  }
   if (isPreviewReplacement && previewMaterialId.isAssigned()) {
     material->id = previewMaterialId;
   }

@@ -5,6 +5,7 @@
 #include "constants/RestPathWords.h"
 #include "logging/Log.h"
 #include "rest/RestRouteResult.h"
+#include "rest/detail/ImageReferences.h"
 #include "rest/detail/RecordRequests.h"
 #include "scenemodel/RenderSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
@@ -44,6 +45,9 @@ http_response RenderSettingRestEndpoint::handlePut(web::http::http_request& requ
                                      [](const web::json::value& body) { return parseRenderSettings(body); });
   if (const int* status = std::get_if<int>(&read)) {
     return detail::statusResponse(*status);
+  }
+  if (const auto refused = detail::refusedImage(*std::get<0>(read))) {
+    return detail::imageRefusal(putTexts.tag, *refused);
   }
   const auto locked = m_repository->lock();
   const auto scene = locked.findScene(sceneId);

@@ -17,6 +17,7 @@
 #include "rest/RestRouteResult.h"
 #include "rest/detail/DecimalText.h"
 #include "rest/detail/EndpointTools.h"
+#include "rest/detail/ImageReferences.h"
 #include "rest/detail/PathParameters.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/JsonSettingParser.h"
@@ -289,6 +290,9 @@ http_response SceneRestEndpoint::putSettings(http_request& request, const Uuid& 
     LOG(WARNING) << "[REST] PUT Scene: the body's scene id " << quillo::data::uuidToString(settings->id)
                  << " is not the path's " << quillo::data::uuidToString(sceneId);
     return detail::statusResponse(400);
+  }
+  if (const auto refused = detail::refusedImage(*settings)) {
+    return detail::imageRefusal("[REST] PUT Scene: ", *refused);
   }
 
   const auto locked = m_gate->lock();

@@ -1,5 +1,7 @@
 #include "rest/MaterialRestEndpoint.h"
 
+#include <filesystem>
+
 #include <cpprest/json.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,9 @@
 #include "scenemodel/MaterialSettings.h"
 #include "scenemodel/MaterialSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
+#include "renderer/targets/ImageResourceManager.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace pryden::shared {
 namespace {
@@ -117,6 +121,49 @@ TEST_F(MaterialRestEndpointTest, RefusesBodiesThatAreNoMaterialOfThePath) {
                         jsonBody(7, "x"), "application/json")
                 .status,
             404);
+}
+
+// A material naming an image the renderer would refuse to open is refused whole, with the reason
+// in the log and in the answer, instead of stored and rendered black; images below the texture
+// folders and uploaded images are stored.
+TEST_F(MaterialRestEndpointTest, RefusesMaterialsNamingImagesTheRendererWouldNotOpen) {
+  const kalvo::test::ScratchFolder textures;
+  const std::string inside = textures.write("wood.png", "not checked for pixels").string();
+  std::filesystem::create_directory(textures.file("folder"));
+  ImageResourceManager::getInstance().getTextureRoots().addRoot(textures.path());
+  const struct {
+    const char* name;
+    std::string href;
+    int status;
+    std::string reason;
+  } cases[] = {
+      {"outside the texture folders", "/etc/hostname", 422, "outside the texture folders"},
+      {"missing below a texture folder", (textures.path() / "missing.png").string(), 422, "cannot be resolved"},
+      {"a folder", textures.file("folder").string(), 422, "not a regular file"},
+      {"another scheme", "http://example.com/wood.png", 422, "not a file name"},
+      {"below a texture folder", inside, 201, ""},
+      {"an uploaded image", "shader://wood", 201, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    (void)fixture.del(materials() + "/7/settings");
+    MaterialSettings material(7);
+    material.Name = "textured";
+    material.Reflectance.Enabled = true;
+    material.Reflectance.GlossinessTexture.Href = c.href;
+    const auto reply = putJson("7/settings", writeMaterialSettings(material).serialize());
+    EXPECT_EQ(reply.status, c.status);
+    if (c.status == 422) {
+      EXPECT_EQ(nameOf(7), "");
+      EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT Material: refused, image \"" + c.href + "\": " + c.reason))
+          << log.text();
+      const auto body = web::json::value::parse(reply.body);
+      EXPECT_NE(body.at("Error").as_string().find(c.reason), std::string::npos) << reply.body;
+    } else {
+      EXPECT_EQ(nameOf(7), "textured");
+    }
+  }
 }
 
 }  // namespace

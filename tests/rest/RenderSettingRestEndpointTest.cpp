@@ -102,5 +102,21 @@ TEST_F(RenderSettingRestEndpointTest, RefusesBodiesThatAreNoRenderSettingsOfTheP
   EXPECT_FALSE(log.contains(Level::Warning, "[REST] PUT RenderSettings")) << log.text();
 }
 
+// Render settings whose environment image the renderer would refuse to open are refused whole
+// (422 with the reason); the stored settings stay.
+TEST_F(RenderSettingRestEndpointTest, RefusesAnEnvironmentImageTheRendererWouldNotOpen) {
+  ASSERT_EQ(fixture.put(path("3"), jsonBody(3, "Shot"), "application/json").status, 201);
+  RenderSettings settings(3);
+  settings.sceneName = "Sky";
+  settings.environmentTexture = "/etc/hostname";
+  const auto reply = fixture.put(path("3"), writeRenderSettings(settings).serialize(), "application/json");
+  EXPECT_EQ(reply.status, 422);
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT RenderSettings: refused, image \"/etc/hostname\": outside the "
+                                           "texture folders"))
+      << log.text();
+  EXPECT_NE(reply.body.find("outside the texture folders"), std::string::npos) << reply.body;
+  EXPECT_EQ(storedName(), "Shot");
+}
+
 }  // namespace
 }  // namespace pryden::shared

@@ -220,6 +220,9 @@ TEST(SceneRestEndpointTest, RefusedSettingsLeaveNoSceneBehindAndKeepStoredSettin
        "[REST] PUT Scene: Bad Reqeust for Scene settings!"},
       {"body names another scene", "application/json", R"({"Scene": {"Id": ")" + sceneB + R"("}})", 400,
        "[REST] PUT Scene: the body's scene id " + sceneB + " is not the path's " + sceneA},
+      {"background image the renderer would not open", "application/json",
+       R"({"Scene": {"Id": ")" + sceneA + R"(", "Background": {"BackgroundTexture": "/etc/hostname"}}})", 422,
+       "[REST] PUT Scene: refused, image \"/etc/hostname\": outside the texture folders"},
   };
   for (const bool existing : {false, true}) {
     SceneServer server;

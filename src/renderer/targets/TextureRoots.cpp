@@ -15,8 +15,11 @@ namespace {
 
 constexpr std::string_view fileScheme = "file://";
 
-std::optional<fs::path> refuse(const std::string& name, const std::string& reason) {
+std::optional<fs::path> refuse(const std::string& name, const std::string& reason, std::string* reasonOut) {
   LOG(WARNING) << "[TextureRoots] Refused texture path \"" << detail::printableForLog(name) << "\": " << reason;
+  if (reasonOut != nullptr) {
+    *reasonOut = reason;
+  }
   return std::nullopt;
 }
 
@@ -79,30 +82,30 @@ std::vector<fs::path> TextureRoots::getRoots() const {
   return roots;
 }
 
-std::optional<fs::path> TextureRoots::resolve(const std::string& name) const {
+std::optional<fs::path> TextureRoots::resolve(const std::string& name, std::string* reason) const {
   if (name.empty()) {
-    return refuse(name, "empty name");
+    return refuse(name, "empty name", reason);
   }
   if (!detail::isValidUtf8(name)) {
-    return refuse(name, "not valid UTF-8");
+    return refuse(name, "not valid UTF-8", reason);
   }
   std::string pathText = name;
   if (quillo::data::startsWith(name, fileScheme)) {
     pathText = name.substr(fileScheme.size());
     if (pathText.empty() || pathText.front() != '/') {
-      return refuse(name, "only file URLs of absolute local paths are accepted");
+      return refuse(name, "only file URLs of absolute local paths are accepted", reason);
     }
   } else if (name.find("://") != std::string::npos) {
-    return refuse(name, "not a file name");
+    return refuse(name, "not a file name", reason);
   }
   const fs::path path = quillo::data::makeAbsoluteDataPath(fs::path(pathText));
   if (path.is_relative()) {
-    return refuse(name, "relative path and no data folder");
+    return refuse(name, "relative path and no data folder", reason);
   }
   std::error_code error;
   const fs::path canonical = fs::canonical(path, error);
   if (error) {
-    return refuse(name, "cannot be resolved (" + error.message() + ")");
+    return refuse(name, "cannot be resolved (" + error.message() + ")", reason);
   }
   bool isBelow = false;
   for (const fs::path& root : getRoots()) {
@@ -112,11 +115,11 @@ std::optional<fs::path> TextureRoots::resolve(const std::string& name) const {
     }
   }
   if (!isBelow) {
-    return refuse(name, "outside the texture folders");
+    return refuse(name, "outside the texture folders", reason);
   }
   const fs::file_status status = fs::status(canonical, error);
   if (error || !fs::is_regular_file(status)) {
-    return refuse(name, "not a regular file");
+    return refuse(name, "not a regular file", reason);
   }
   return canonical;
 }

@@ -28,10 +28,10 @@ public:
   std::vector<std::filesystem::path> getRoots() const;
 
   // The canonical path of the file a name means: a path, absolute or relative to the data folder,
-  // or a "file://" URL of an absolute path. No value (logged) for empty names, other schemes,
-  // invalid UTF-8, missing files, paths outside every root, and anything not a regular file
-  // (folders, devices, FIFOs, sockets).
-  std::optional<std::filesystem::path> resolve(const std::string& name) const;
+  // or a "file://" URL of an absolute path. No value (logged, and the reason in `reason` when given)
+  // for empty names, other schemes, invalid UTF-8, missing files, paths outside every root, and
+  // anything not a regular file (folders, devices, FIFOs, sockets).
+  std::optional<std::filesystem::path> resolve(const std::string& name, std::string* reason = nullptr) const;
 
 private:
   mutable std::mutex m_mutex;
