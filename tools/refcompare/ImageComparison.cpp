@@ -135,6 +135,14 @@ LinearImage boxDownsample(const LinearImage& image, int width, int height) {
   return result;
 }
 
+LinearImage clipped(const LinearImage& image) {
+  LinearImage result = image;
+  for (float& value : result.rgb) {
+    value = std::clamp(finiteOrZero(value), 0.0f, 1.0f);
+  }
+  return result;
+}
+
 std::optional<ComparisonFigures> compareImages(const LinearImage& image, const LinearImage& reference) {
   if (image.isEmpty() || image.width != reference.width || image.height != reference.height) {
     return std::nullopt;

@@ -50,6 +50,9 @@ bool writeLinearImage(const std::string& path, const LinearImage& image, std::st
 // one. Empty when it is not.
 LinearImage boxDownsample(const LinearImage& image, int width, int height);
 
+// Every value clamped to [0, 1], what a display shows of the image (non-finite values become 0).
+LinearImage clipped(const LinearImage& image);
+
 // Non-finite values count as 0, in the image and in the reference alike. No value when the sizes
 // differ or an image is empty.
 std::optional<ComparisonFigures> compareImages(const LinearImage& image, const LinearImage& reference);

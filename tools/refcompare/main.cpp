@@ -4,13 +4,16 @@
 // downsampled copy of the larger image.
 //
 //   refcompare <image> <reference> [--difference diff.exr] [--downsample] [--write-downsampled out.exr]
-//              [--preview image.png] [--probe x,y]... [--region x0,y0,x1,y1]
+//              [--preview image.png] [--probe x,y]... [--region x0,y0,x1,y1] [--worst n] [--clip]
+//              [--size WxH] [--write-downsampled-reference ref.exr]
 //
 // Exit status 0 when the figures were printed, 1 when an image could not be read or written, 2
 // for a wrong command line or sizes that do not match.
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <cstring>
@@ -28,14 +31,20 @@ int usage() {
   std::fprintf(stderr,
                "usage: refcompare <image> <reference> [--downsample] [--difference <file>] "
                "[--write-downsampled <file>] [--preview <file.png>] [--probe <x>,<y>]...\n"
-               "                  [--region <x0>,<y0>,<x1>,<y1>]\n"
+               "                  [--region <x0>,<y0>,<x1>,<y1>] [--worst <n>] [--clip] [--size <w>x<h>]\n"
+               "                  [--write-downsampled-reference <file>]\n"
                "  --downsample          box-downsample the larger image to the size of the smaller\n"
                "                        (its size must be a whole multiple of the smaller's)\n"
                "  --difference <file>   write image - reference (EXR keeps the sign)\n"
-               "  --write-downsampled <file>  write the downsampled copy of the larger image\n"
+               "  --size <w>x<h>        box-downsample both images to that size (a whole fraction of each)\n"
+               "  --write-downsampled <file>  write the downsampled copy of the larger image (with --size:\n"
+               "                        of the image)\n"
+               "  --write-downsampled-reference <file>  with --size: write the downsampled reference\n"
                "  --preview <file.png>  write the image (after downsampling) clipped to [0, 1], sRGB-encoded\n"
                "  --probe <x>,<y>       print both images' values at the pixel (top row 0), after downsampling\n"
-               "  --region <x0>,<y0>,<x1>,<y1>  the figures over that rectangle only (x1, y1 excluded)\n");
+               "  --region <x0>,<y0>,<x1>,<y1>  the figures over that rectangle only (x1, y1 excluded)\n"
+               "  --worst <n>           print the n pixels of the largest absolute error (summed over RGB)\n"
+               "  --clip                compare the values clamped to [0, 1] (after downsampling)\n");
   return 2;
 }
 
@@ -65,9 +74,13 @@ int main(int argc, char** argv) {
   std::string referencePath;
   std::string differencePath;
   std::string downsampledPath;
+  std::string downsampledReferencePath;
+  std::optional<std::pair<int, int>> size;
   std::string previewPath;
   std::vector<std::pair<int, int>> probes;
   std::optional<std::array<int, 4>> region;
+  int worst = 0;
+  bool isClipped = false;
   bool downsample = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -75,6 +88,10 @@ int main(int argc, char** argv) {
       downsample = true;
     } else if (argument == "--difference" && i + 1 < argc) {
       differencePath = argv[++i];
+    } else if (argument == "--clip") {
+      isClipped = true;
+    } else if (argument == "--worst" && i + 1 < argc) {
+      worst = std::atoi(argv[++i]);
     } else if (argument == "--region" && i + 1 < argc) {
       std::array<int, 4> r{};
       if (std::sscanf(argv[++i], "%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3]) != 4) {
@@ -90,6 +107,15 @@ int main(int argc, char** argv) {
       probes.emplace_back(x, y);
     } else if (argument == "--preview" && i + 1 < argc) {
       previewPath = argv[++i];
+    } else if (argument == "--size" && i + 1 < argc) {
+      int width = 0;
+      int height = 0;
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        return usage();
+      }
+      size = std::pair{width, height};
+    } else if (argument == "--write-downsampled-reference" && i + 1 < argc) {
+      downsampledReferencePath = argv[++i];
     } else if (argument == "--write-downsampled" && i + 1 < argc) {
       downsampledPath = argv[++i];
     } else if (!argument.empty() && argument[0] == '-') {
@@ -116,7 +142,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "refcompare: %s\n", error.c_str());
     return 1;
   }
-  if (downsample && (image.width != reference.width || image.height != reference.height)) {
+  if (size) {
+    const std::pair<LinearImage*, const std::string*> targets[] = {{&image, &downsampledPath},
+                                                                    {&reference, &downsampledReferencePath}};
+    for (const auto& [target, path] : targets) {
+      LinearImage reduced = boxDownsample(*target, size->first, size->second);
+      if (reduced.isEmpty()) {
+        std::fprintf(stderr, "refcompare: %d x %d is not a whole multiple of %d x %d\n", target->width, target->height,
+                     size->first, size->second);
+        return 2;
+      }
+      *target = std::move(reduced);
+      if (!path->empty() && !writeLinearImage(*path, *target, &error)) {
+        std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+        return 1;
+      }
+    }
+  } else if (downsample && (image.width != reference.width || image.height != reference.height)) {
     const bool isImageLarger = image.width > reference.width;
     LinearImage& larger = isImageLarger ? image : reference;
     const LinearImage& smaller = isImageLarger ? reference : image;
@@ -132,6 +174,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (isClipped) {
+    image = clipped(image);
+    reference = clipped(reference);
+  }
   if (region && (image.width != reference.width || image.height != reference.height)) {
     std::fprintf(stderr, "refcompare: --region needs images of one size (--downsample reduces the larger)\n");
     return 2;
@@ -144,6 +190,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("%s", formatFigures(*figures).c_str());
+  if (worst > 0) {
+    std::vector<std::pair<float, int>> errors;
+    for (int p = 0; p < image.width * image.height; ++p) {
+      float sum = 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        sum += std::abs(image.rgb[static_cast<std::size_t>(p) * 3 + static_cast<std::size_t>(c)] -
+                        reference.rgb[static_cast<std::size_t>(p) * 3 + static_cast<std::size_t>(c)]);
+      }
+      errors.emplace_back(std::isfinite(sum) ? sum : 1e30f, p);
+    }
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(worst), errors.size());
+    std::partial_sort(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(count), errors.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < count; ++i) {
+      probes.emplace_back(errors[i].second % image.width, errors[i].second / image.width);
+    }
+  }
   for (const auto& [x, y] : probes) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
       std::fprintf(stderr, "refcompare: probe %d,%d lies outside the image\n", x, y);
