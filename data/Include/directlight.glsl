@@ -50,8 +50,11 @@ DirectLight shadeLight(SurfaceSample surface, int lightIndex, ivec2 pixel) {
   LightSample lit = sampleLight(light, P, surface.normal, V, f0, surface.roughness, surface.hasSpecular,
                                 uDistributionFunction);
 
+  // Where the light arrives with nothing (outside a spot's cone, facing away, beyond a linear
+  // falloff) its shadow decides nothing: the lookup, the dearest part of a light, is left out.
+  bool isReached = lit.attenuation > 0.0 && (lit.NoL > 0.0 || light.type == LIGHT_AREA || uEnableSssTranslucency != 0);
   float viewDepth = -(uSceneViewMatrix * vec4(P, 1.0)).z;
-  float visibility = shadowVisibility(light, lightIndex, P, surface.normal, lit.L, viewDepth, pixel);
+  float visibility = isReached ? shadowVisibility(light, lightIndex, P, surface.normal, lit.L, viewDepth, pixel) : 1.0;
   vec3 transmission = shadowTransmission(light, visibility);
 
   DirectLight result;
