@@ -265,7 +265,9 @@ ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
 // group once every pixel is done.
 float filterShadow(ShadowCoordinate c, GpuLightData light) {
   vec2 texel = shadowTexelSize(light);
-  float radius = light.sampleRadius;
+  // A disk of less than half a texel (grown at most twice by the blocker search) lies within the
+  // 2 x 2 footprint the one compare tap already filters: it is left out, with its search.
+  float radius = light.sampleRadius >= 0.5 ? light.sampleRadius : 0.0;
   float reference = c.reference;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
   if (c.searchesBlockers && radius > 0.0) {
