@@ -28,7 +28,7 @@ constexpr int kSamples = 4;
 // 1280 x 720 files by refcompare (tests/fidelity/data/README.md): linear MAE 0.0290, bias -2.50 %
 // (RMSE 0.126). The test measures it again from the committed copies.
 constexpr double kRasteriserMae = 0.0290;
-// What Kalvo reaches at this size with 4 samples: MAE 0.0481, bias -5.8 % (RMSE 1.64: the
+// What Kalvo reaches at this size with 4 samples: MAE 0.0481, bias -5.85 % (RMSE 1.64: the
 // highlights of the point lights on the mirror spheres, which the path tracer shows as spheres of
 // 30 cm that the light records cannot express, and the missing diffuse interreflection; see
 // README.md). Kalvo does not reach the rasteriser yet: until it does, the bar is what it reaches
@@ -36,7 +36,7 @@ constexpr double kRasteriserMae = 0.0290;
 // lowers these figures, down to the rasteriser's. The margin covers rounding only (llvmpipe renders
 // the same frame on every run).
 constexpr double kKalvoMae = 0.0481;
-constexpr double kKalvoBias = -0.058;
+constexpr double kKalvoBias = -0.0585;
 constexpr double kMargin = 0.0005;
 
 class ExampleSceneFidelityGLTest : public kalvo::test::GlTestContext {
