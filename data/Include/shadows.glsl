@@ -254,6 +254,13 @@ struct ShadowCoordinate {
 
 const vec2 SHADOW_UNBOUNDED = vec2(3.0e38);
 
+// A disk of less than half a texel (grown at most twice by the blocker search) lies within the
+// 2 x 2 footprint the one compare tap already filters: it is left out, with its search, and the
+// one tap at the receiver needs no receiver plane.
+bool hasShadowDisk(GpuLightData light) {
+  return light.sampleRadius >= 0.5;
+}
+
 ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
   return ShadowCoordinate(uv, layer, reference, vec2(0.0), -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false);
 }
@@ -265,9 +272,7 @@ ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
 // group once every pixel is done.
 float filterShadow(ShadowCoordinate c, GpuLightData light) {
   vec2 texel = shadowTexelSize(light);
-  // A disk of less than half a texel (grown at most twice by the blocker search) lies within the
-  // 2 x 2 footprint the one compare tap already filters: it is left out, with its search.
-  float radius = light.sampleRadius >= 0.5 ? light.sampleRadius : 0.0;
+  float radius = hasShadowDisk(light) ? light.sampleRadius : 0.0;
   float reference = c.reference;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
   if (c.searchesBlockers && radius > 0.0) {
@@ -332,7 +337,7 @@ ShadowCoordinate projectedShadowCoordinate(GpuLightData light, mat4 view, mat4 p
   mat4 viewProjection = projection * view;
   vec3 mapped = projectedMapping(viewProjection, P);
   ShadowCoordinate c = shadowCoordinate(mapped.xy, layer, mapped.z);
-  if (dot(r.N, r.N) > 0.0) {
+  if (hasShadowDisk(light) && dot(r.N, r.N) > 0.0) {
     vec3 t1;
     vec3 t2;
     receiverTangents(r.N, t1, t2);
@@ -397,7 +402,7 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, Shado
     float layer = float(light.shadowBufferSlot) + (isSingle || hemisphere > 0.0 ? 0.0 : 1.0);
     vec3 mapped = paraboloidMapping(first.shadowView, hemisphere, light.shadowNear, depthRange, P);
     ShadowCoordinate c = shadowCoordinate(mapped.xy, layer, mapped.z);
-    if (dot(r.N, r.N) > 0.0) {
+    if (hasShadowDisk(light) && dot(r.N, r.N) > 0.0) {
       vec3 t1;
       vec3 t2;
       receiverTangents(r.N, t1, t2);
