@@ -17,7 +17,6 @@
 #include <string>
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
 #include "detail/BenchmarkContext.h"

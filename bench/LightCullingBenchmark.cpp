@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 

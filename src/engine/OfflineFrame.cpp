@@ -1,5 +1,8 @@
 #include "engine/OfflineFrame.h"
 
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
 #include "base/cg/Camera.h"
 #include "engine/ShadingSteps.h"
 #include "engine/settings/FrameInfo.h"
@@ -30,8 +33,7 @@ std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& reques
   PrydenRenderer renderer(&pool);
   renderer.setReverseZ(request.isReverseDepth);
   if (!renderer.initialize(request.width, request.height)) {
-    LOG(WARNING) << "[" << kTag << "] the renderer could not be set up at " << request.width << " x "
-                 << request.height;
+    LOG(WARNING) << "[" << kTag << "] the renderer could not be set up at " << request.width << " x " << request.height;
     return std::nullopt;
   }
   ShadingSteps shading;
@@ -84,6 +86,33 @@ std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& reques
   shading.release();
   renderer.cleanup();
   return frame;
+}
+
+bool makeHiddenGlContext(const char* title) {
+  static GLFWwindow* window = nullptr;
+  if (window != nullptr) {
+    return true;
+  }
+  if (!glfwInit()) {
+    return false;
+  }
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  window = glfwCreateWindow(64, 64, title, nullptr, nullptr);
+  if (window == nullptr) {
+    return false;
+  }
+  glfwMakeContextCurrent(window);
+  glewExperimental = GL_TRUE;
+  if (glewInit() != GLEW_OK) {
+    return false;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return true;
 }
 
 }  // namespace pryden

@@ -45,4 +45,9 @@ struct OfflineFrame {
 // no output.
 std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& request);
 
+// A hidden GLFW window of 64 x 64 with an OpenGL 4.5 core context made current, once per program,
+// for the tools and benchmarks that render without the window (GLEW initialised, GL errors
+// cleared). False when none could be made (no display, no 4.5 core context, GLEW failed).
+bool makeHiddenGlContext(const char* title);
+
 }  // namespace pryden

@@ -1,24 +1,20 @@
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/cg/Camera.h"
 #include "base/cg/Image.h"
 #include "base/imageio/IImageLoader.h"
 #include "base/imageio/OpenImageLoader.h"
-#include "engine/settings/FrameInfo.h"
+#include "engine/OfflineFrame.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
-#include "engine/ShadingSteps.h"
-#include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneLoading.h"
-#include "renderer/scene/PrydenScene.h"
-#include "renderer/targets/RenderBufferHandle.h"
-#include "renderer/targets/RenderBufferPool.h"
+#include "scenemodel/VersionInformation.h"
 #include "support/SourceDataGLTest.h"
 
 namespace pryden {
@@ -42,49 +38,30 @@ protected:
   }
 };
 
-// The bundled example scene with its own settings, rendered by the whole frame: a change of any
-// step shows up as a changed picture.
+// The bundled example scene with its own settings, rendered by the whole frame as the offline
+// render and the fidelity test drive it (two frames, as the window shows it once the temporal
+// filters have a history): a change of any step shows up as a changed picture.
 TEST_F(ExampleSceneGoldenGLTest, ExampleSceneMatchesTheGoldenImage) {
   const std::filesystem::path root(std::getenv("KALVO_TEST_DATA"));
-  RenderBufferPool pool;
-  PrydenRenderer renderer(&pool);
-  ASSERT_TRUE(renderer.initialize(kWidth, kHeight));
-  ShadingSteps shading;
-  shading.install(renderer);
-  auto scene = loadRenderScene((root / "data/scenes/anchor").string());
-  ASSERT_TRUE(scene);
-  quillo::cg::Camera camera{"CameraEntity"};
-  scene->updateCamera(camera, true);
-  FrameInfo frameInfo;
-  RenderOperationContext operation;
-  operation.kind = 1;
-  operation.camera = &camera;
-  operation.viewCamera = &camera;
-  operation.frameInfo = &frameInfo;
-  renderer.updateAmbientOcclusionPass(scene.get());
-  ASSERT_TRUE(renderer.getUnavailableSteps().empty());
-  // Two frames, as the window shows it once the temporal filters have a history.
-  for (int frame = 0; frame < 2; ++frame) {
-    renderer.prepareScene(*scene, camera);
-    renderer.renderFrame(operation, scene.get(), camera);
-    renderer.updateDepthPeel();
-  }
-  const auto output = renderer.getOutput();
-  ASSERT_TRUE(output);
-  int width = 0;
-  int height = 0;
-  const auto pixels = readTextureRgba8(output->getTexture(), true, &width, &height);
-  ASSERT_EQ(width, kWidth);
-  ASSERT_EQ(height, kHeight);
-  scene.reset();
-  shading.release();
-  renderer.cleanup();
+  OfflineFrameRequest request;
+  request.sceneFolder = (root / "data/scenes/anchor").string();
+  request.width = kWidth;
+  request.height = kHeight;
+  request.isLinear = false;
+  const std::optional<OfflineFrame> frame = renderOfflineFrame(request);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(frame->unavailableSteps.empty());
+  ASSERT_EQ(frame->width, kWidth);
+  ASSERT_EQ(frame->height, kHeight);
+  const std::vector<std::uint8_t> pixels = encodeRgba8(frame->rgba, true);
+  const int width = frame->width;
+  const int height = frame->height;
 
   const auto golden = root / kGolden;
   if (std::getenv("KALVO_UPDATE_GOLDEN") != nullptr) {
     std::filesystem::create_directories(golden.parent_path());
     ASSERT_TRUE(quillo::imageio::OpenImageLoader::saveImage(golden.string(), pixels.data(), width, height, 4, false,
-                                                             false, true));
+                                                            false, true));
     GTEST_SKIP() << "wrote " << golden;
   }
   quillo::cg::Image image;

@@ -5,17 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "base/cg/Image.h"
 #include "detail/ShadedFrameFixture.h"
+#include "gl/Texture.h"
+#include "renderer/common/BrdfLut.h"
 #include "renderer/lights/CascadedShadowmaps.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/targets/ImageResourceManager.h"
-#include "base/cg/Image.h"
-#include "gl/Texture.h"
-#include "renderer/common/BrdfLut.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
 
@@ -281,7 +281,8 @@ TEST_F(ShadingStepsLightingGLTest, TheSkyShowsTheEnvironmentWhateverTheNearPlane
   ASSERT_NE(m_scene->getPrefilteredEnvironment(), nullptr);
   for (const float nearPlane : {0.1f, 10.0f}) {
     for (const bool isReverseZ : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "near plane " << nearPlane << (isReverseZ ? ", reverse depth" : ", conventional"));
+      SCOPED_TRACE(testing::Message() << "near plane " << nearPlane
+                                      << (isReverseZ ? ", reverse depth" : ", conventional"));
       useDepthConvention(isReverseZ);
       m_camera.applyPerspective(0.8f, 1.0f, nearPlane, 10000.0f);
       m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(1, 0.5f, 0), glm::vec3(0, 1, 0)));
@@ -399,8 +400,7 @@ TEST_F(ShadingStepsLightingGLTest, AMetalUnderTheAmbientColourReflectsIt) {
     int checked = 0;
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
-        const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
-        const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+        const glm::vec3 ray = viewRay(inverse, eye, x, y);
         // The ray meets the sphere at the nearer root of |eye + t ray|^2 = r^2.
         const float b = glm::dot(eye, ray);
         const float discriminant = b * b - glm::dot(eye, eye) + radius * radius;
@@ -514,8 +514,7 @@ protected:
       std::string firstLight;
       for (int y = 0; y < kShadowSize; ++y) {
         for (int x = 0; x < kShadowSize; ++x) {
-          const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
-          const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+          const glm::vec3 ray = viewRay(inverse, eye, x, y);
           // Penumbrae widen and pixels grow with the distance.
           const float distance = eye.z / std::max(-ray.z, 1e-6f);
           const float margin = 6.0f + 0.02f * distance;
@@ -562,8 +561,7 @@ protected:
       }
       EXPECT_EQ(umbraMismatches, 0) << "umbra channels off the ambient-only frame by more than 1 %, the first "
                                     << firstUmbra;
-      EXPECT_EQ(lightMismatches, 0) << "lit channels off the analytic light by more than 2 %, the first "
-                                    << firstLight;
+      EXPECT_EQ(lightMismatches, 0) << "lit channels off the analytic light by more than 2 %, the first " << firstLight;
       m_scene.reset();
     }
     return counts;
@@ -629,9 +627,8 @@ TEST_F(ShadingStepsShadowsGLTest, TheSunLeavesOnlyTheAmbientLightInTheUmbraInEve
   sun.shadow.cascades.logSplitWeight = 0.8f;
   const glm::vec3 direction = glm::normalize(glm::vec3(0.3f, -0.6f, -1.0f));
   sun.viewMatrix = lightTransform(glm::vec3(0, 0, 3000), direction);
-  const Counts counts = expectUmbraAndFullLight(sun, boxes, 3000.0f, [&](const glm::vec3&) {
-    return sun.source.intensity * sun.source.color * -direction.z;
-  });
+  const Counts counts = expectUmbraAndFullLight(
+      sun, boxes, 3000.0f, [&](const glm::vec3&) { return sun.source.intensity * sun.source.color * -direction.z; });
   for (std::size_t cascade = 0; cascade < counts.umbraPerCascade.size(); ++cascade) {
     EXPECT_GE(counts.umbraPerCascade[cascade], 4) << "umbra pixels in cascade " << cascade;
   }
@@ -677,6 +674,20 @@ TEST_F(ShadingStepsShadowsGLTest, PlanesLitAtAnAngleShowNoAcne) {
   }
 }
 
+// Pixels off their expected radiance, counted, the first described (not reported pixel by pixel).
+struct Mismatches {
+  int count = 0;
+  std::string first;
+  void add(int x, int y, const glm::vec3& actual, const glm::vec3& expected) {
+    if (count++ == 0) {
+      first =
+          (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", " << actual.b
+                              << " instead of " << expected.r << ", " << expected.g << ", " << expected.b)
+              .GetString();
+    }
+  }
+};
+
 // Screen-space reflections in the frame, against ray casting.
 class ShadingStepsReflectionsGLTest : public test::ShadedFrameFixture {
 protected:
@@ -702,6 +713,22 @@ protected:
     material.Emissive.Color = radiance;
     return material;
   }
+  // A mirror of reflectance f0 and an emitter of `radiance`: the floor (a square of `floorHalf`
+  // around the origin at z = 0) is the mirror and the box the emitter, or the other way round.
+  struct Materials {
+    glm::vec3 f0;
+    glm::vec3 radiance;
+    bool isFloorMirror;
+  };
+  void buildFloorAndBox(float floorHalf, const Box& box, const Materials& materials) {
+    test::SceneBuilder builder;
+    builder.material(mirror(7, materials.f0));
+    builder.material(emitter(8, materials.radiance));
+    test::addShape(builder, 10, materials.isFloorMirror ? 7 : 8, test::planeShape(floorHalf), "Floor");
+    test::addShape(builder, 11, materials.isFloorMirror ? 8 : 7, test::boxShape(box.low, box.high), "Box");
+    builder.renderSettings(reflectionsWithoutFades);
+    m_scene = builder.build();
+  }
   // The frame's settings for reflections without fades, so a hit shows its full radiance.
   static void reflectionsWithoutFades(shared::RenderSettings& s) {
     s.tonemappingEnabled = false;
@@ -723,13 +750,7 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorFloorReflectsABoxAsRayCastingSays) 
   const glm::vec3 radiance(1.0f, 0.4f, 0.1f);
   const glm::vec3 f0(0.9f);
   const Box box{{-60.0f, 250.0f, 0.0f}, {60.0f, 350.0f, 120.0f}};
-  test::SceneBuilder builder;
-  builder.material(mirror(7, f0));
-  builder.material(emitter(8, radiance));
-  test::addShape(builder, 10, 7, test::planeShape(1000.0f), "Floor");
-  test::addShape(builder, 11, 8, test::boxShape(box.low, box.high), "Box");
-  builder.renderSettings(reflectionsWithoutFades);
-  m_scene = builder.build();
+  buildFloorAndBox(1000.0f, box, {f0, radiance, true});
   const glm::vec3 eye(0.0f, -300.0f, 120.0f);
   m_camera.applyPerspective(glm::radians(50.0f), 1.0f, 10.0f, 100000.0f);
   m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f, 250.0f, 40.0f), glm::vec3(0, 0, 1)));
@@ -743,12 +764,10 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorFloorReflectsABoxAsRayCastingSays) 
     const glm::mat4 inverse = inverseViewProjection();
     int reflecting = 0;
     int empty = 0;
-    int mismatches = 0;
-    std::string first;
+    Mismatches mismatches;
     for (int y = 0; y < kReflectionSize; ++y) {
       for (int x = 0; x < kReflectionSize; ++x) {
-        const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
-        const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+        const glm::vec3 ray = viewRay(inverse, eye, x, y);
         if (ray.z >= 0.0f) {
           continue;
         }
@@ -770,19 +789,14 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorFloorReflectsABoxAsRayCastingSays) 
         // 5 %: the hit's texel is read from the lit image, whose half-float targets and filtered
         // level-0 read blend neighbouring texels; 2e-3 for the empty floor.
         if (glm::length(actual - expected) > 0.05f * glm::length(expected) + 2e-3f) {
-          if (mismatches++ == 0) {
-            first = (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", "
-                                        << actual.b << " instead of " << expected.r << ", " << expected.g << ", "
-                                        << expected.b)
-                        .GetString();
-          }
+          mismatches.add(x, y, actual, expected);
         }
         (isInside ? reflecting : empty) += 1;
       }
     }
     EXPECT_GT(reflecting, 200);
     EXPECT_GT(empty, 200);
-    EXPECT_EQ(mismatches, 0) << "floor pixels off the ray-cast reflection, the first " << first;
+    EXPECT_EQ(mismatches.count, 0) << "floor pixels off the ray-cast reflection, the first " << mismatches.first;
   }
 }
 
@@ -794,13 +808,7 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorCubeReflectsTheFloorWithoutStripes)
   const glm::vec3 floorRadiance(0.2f, 0.5f, 0.3f);
   const glm::vec3 f0(0.9f);
   const Box cube{{-50.0f, -50.0f, 0.0f}, {50.0f, 50.0f, 100.0f}};
-  test::SceneBuilder builder;
-  builder.material(mirror(7, f0));
-  builder.material(emitter(8, floorRadiance));
-  test::addShape(builder, 10, 8, test::planeShape(2000.0f), "Floor");
-  test::addShape(builder, 11, 7, test::boxShape(cube.low, cube.high), "Cube");
-  builder.renderSettings(reflectionsWithoutFades);
-  m_scene = builder.build();
+  buildFloorAndBox(2000.0f, cube, {f0, floorRadiance, false});
   const glm::vec3 eye(260.0f, -320.0f, 170.0f);
   m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 100000.0f);
   m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f, 0.0f, 30.0f), glm::vec3(0, 0, 1)));
@@ -814,12 +822,10 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorCubeReflectsTheFloorWithoutStripes)
     ASSERT_NE(table, nullptr);
     const glm::mat4 inverse = inverseViewProjection();
     int checked = 0;
-    int mismatches = 0;
-    std::string first;
+    Mismatches mismatches;
     for (int y = 0; y < kReflectionSize; ++y) {
       for (int x = 0; x < kReflectionSize; ++x) {
-        const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
-        const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
+        const glm::vec3 ray = viewRay(inverse, eye, x, y);
         const float t = cube.hit(eye, ray);
         if (t < 0.0f) {
           continue;
@@ -849,18 +855,14 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorCubeReflectsTheFloorWithoutStripes)
         const glm::vec3 expected = floorRadiance * (f0 * scaleBias.x + scaleBias.y);
         const glm::vec3 actual(texels[static_cast<std::size_t>(y * kReflectionSize + x)]);
         if (glm::length(actual - expected) > 0.05f * glm::length(expected)) {
-          if (mismatches++ == 0) {
-            first = (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", "
-                                        << actual.b << " instead of " << expected.r << ", " << expected.g << ", "
-                                        << expected.b)
-                        .GetString();
-          }
+          mismatches.add(x, y, actual, expected);
         }
         ++checked;
       }
     }
     EXPECT_GT(checked, 150);
-    EXPECT_EQ(mismatches, 0) << "of " << checked << " side pixels off the reflected floor, the first " << first;
+    EXPECT_EQ(mismatches.count, 0) << "of " << checked << " side pixels off the reflected floor, the first "
+                                   << mismatches.first;
   }
 }
 

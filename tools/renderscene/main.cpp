@@ -14,22 +14,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-
-#include "base/data/Folders.h"
 #include "ImageComparison.h"
+#include "base/data/Folders.h"
 #include "base/imageio/OpenImageLoader.h"
-#include "logging/LogWorker.h"
 #include "engine/OfflineFrame.h"
 #include "engine/StandardOutSink.h"
 #include "engine/settings/SettingsManager.h"
 #include "engine/settings/SettingsRegistry.h"
+#include "logging/LogWorker.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/RenderSettings.h"
 #include "scenemodel/VersionInformation.h"
@@ -52,29 +49,6 @@ std::optional<int> parseInt(const char* text) {
     return std::nullopt;
   }
   return static_cast<int>(value);
-}
-
-bool makeContext() {
-  if (!glfwInit()) {
-    return false;
-  }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  GLFWwindow* window = glfwCreateWindow(64, 64, "renderscene", nullptr, nullptr);
-  if (window == nullptr) {
-    return false;
-  }
-  glfwMakeContextCurrent(window);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) {
-    return false;
-  }
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  return true;
 }
 
 // The frame's RGBA rows (bottom first) as the RGB rows of an image, top first.
@@ -167,13 +141,13 @@ int main(int argc, char** argv) {
   // Warnings and errors of the renderer (refused records, shaders that fail) go to the console.
   quillo::logging::LogWorker::start().addSink(std::make_shared<pryden::StandardOutSink>());
   (void)pryden::StandardOutSink::setLogLevel("warn");
-  if (!makeContext()) {
+  if (!pryden::makeHiddenGlContext("renderscene")) {
     std::fprintf(stderr, "renderscene: no OpenGL 4.5 core context (run it under tools/with-xvfb.sh)\n");
     return 1;
   }
   quillo::data::setDataRoot(sourceTree);
   pryden::SettingsRegistry::instance().registerEngineDefaults(pryden::SettingsManager(),
-                                                               pryden::shared::VersionInformation(), 3);
+                                                              pryden::shared::VersionInformation(), 3);
   const auto frame = pryden::renderOfflineFrame(request);
   pryden::SettingsRegistry::instance().reset();
   if (!frame) {

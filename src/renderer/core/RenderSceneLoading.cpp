@@ -76,7 +76,10 @@ std::vector<float> readTextureRgbaFloat(const quillo::gl::Texture* texture, int*
 
 std::vector<std::uint8_t> readTextureRgba8(const quillo::gl::Texture* texture, bool encodeSrgb, int* width,
                                            int* height) {
-  const std::vector<float> pixels = readTextureRgbaFloat(texture, width, height);
+  return encodeRgba8(readTextureRgbaFloat(texture, width, height), encodeSrgb);
+}
+
+std::vector<std::uint8_t> encodeRgba8(const std::vector<float>& pixels, bool encodeSrgb) {
   std::vector<std::uint8_t> bytes(pixels.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     float value = std::clamp(std::isfinite(pixels[i]) ? pixels[i] : 0.0f, 0.0f, 1.0f);

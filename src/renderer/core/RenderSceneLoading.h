@@ -9,7 +9,7 @@
 namespace pryden::shared {
 struct Light;
 struct RenderSettings;
-}
+}  // namespace pryden::shared
 namespace quillo::gl {
 class Texture;
 }
@@ -31,8 +31,12 @@ std::shared_ptr<PrydenScene> loadRenderScene(const std::string& folder,
 std::vector<float> readTextureRgbaFloat(const quillo::gl::Texture* texture, int* width = nullptr,
                                         int* height = nullptr);
 
-// Level 0 of a 2D texture as 8-bit RGBA, bottom row first; linear values are clamped to [0, 1] and
-// encoded with the sRGB curve when asked (a picture to look at). Empty for a null texture.
+// RGBA floats as 8-bit RGBA: clamped to [0, 1] (not finite: 0), the colour encoded with the sRGB
+// curve when asked (a picture to look at), alpha as it is.
+std::vector<std::uint8_t> encodeRgba8(const std::vector<float>& pixels, bool encodeSrgb);
+
+// Level 0 of a 2D texture as 8-bit RGBA, bottom row first, encoded by encodeRgba8. Empty for a null
+// texture.
 std::vector<std::uint8_t> readTextureRgba8(const quillo::gl::Texture* texture, bool encodeSrgb, int* width = nullptr,
                                            int* height = nullptr);
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "../renderer/scene/detail/SceneBuilder.h"
 #include "base/cg/Camera.h"
@@ -81,7 +81,9 @@ inline MeshShape boxShape(const glm::vec3& low, const glm::vec3& high) {
 
 // A square of the plane z = height, facing +z.
 inline MeshShape planeShape(float halfSize, float height = 0.0f) {
-  return MeshShape{{{-halfSize, -halfSize, height}, {halfSize, -halfSize, height}, {halfSize, halfSize, height},
+  return MeshShape{{{-halfSize, -halfSize, height},
+                    {halfSize, -halfSize, height},
+                    {halfSize, halfSize, height},
                     {-halfSize, halfSize, height}},
                    std::vector<glm::vec3>(4, glm::vec3(0, 0, 1)),
                    {0, 1, 2, 0, 2, 3}};
@@ -102,7 +104,8 @@ inline MeshShape sphereShape(const glm::vec3& centre, float radius, int rings = 
   const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(i * (segments + 1) + j); };
   for (int i = 0; i < rings; ++i) {
     for (int j = 0; j < segments; ++j) {
-      for (const std::uint32_t index : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)}) {
+      for (const std::uint32_t index :
+           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)}) {
         shape.indices.push_back(index);
       }
     }
@@ -184,6 +187,12 @@ protected:
   }
   glm::mat4 inverseViewProjection() const {
     return glm::inverse(m_camera.getProjectionMatrix() * m_camera.getViewMatrix());
+  }
+  // The unit view ray from `eye` (the camera's position) through the centre of a pixel, given the
+  // inverse of the camera's view-projection matrix.
+  glm::vec3 viewRay(const glm::mat4& inverse, const glm::vec3& eye, int x, int y) const {
+    const glm::vec4 farPoint = inverse * glm::vec4(pixelNdc(x, y), 1.0f, 1.0f);
+    return glm::normalize(glm::vec3(farPoint) / farPoint.w - eye);
   }
 
   int m_size;
