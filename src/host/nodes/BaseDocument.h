@@ -79,9 +79,10 @@ public:
   const Filename& GetDocumentPath() const { return m_path; }
   void SetDocumentPath(const Filename& path);
 
-  // The views (not owned); none until a later layer or a fixture sets them.
-  BaseDraw* GetActiveBaseDraw() const { return m_activeView; }
-  BaseDraw* GetRenderBaseDraw() const { return m_renderView; }
+  // The active view (the one the user works in) and the render view (the one renders are framed
+  // by); none until the test host gives the document views. One view may be both.
+  BaseDraw* GetActiveBaseDraw() const { return m_activeView.get(); }
+  BaseDraw* GetRenderBaseDraw() const { return m_renderView.get(); }
 
   // The scene hook with that plug-in id; none when the document has none.
   BaseSceneHook* FindSceneHook(Int32 id) const;
@@ -92,8 +93,11 @@ public:
   Bool DoUndo() { return m_undo.undo(); }
 
   // Ours.
-  void setActiveBaseDraw(BaseDraw* view) { m_activeView = view; }
-  void setRenderBaseDraw(BaseDraw* view) { m_renderView = view; }
+  // The document shares its views with whoever else holds them (the same view can fill both slots).
+  void setActiveBaseDraw(std::shared_ptr<BaseDraw> view) { m_activeView = std::move(view); }
+  void setRenderBaseDraw(std::shared_ptr<BaseDraw> view) { m_renderView = std::move(view); }
+  const std::shared_ptr<BaseDraw>& activeView() const { return m_activeView; }
+  const std::shared_ptr<BaseDraw>& renderView() const { return m_renderView; }
   // Hands a scene hook over to the document; false when one with that id is there already.
   Bool attachSceneHook(BaseSceneHook* hook);
   const UndoLog& undoLog() const { return m_undo; }
@@ -121,8 +125,8 @@ private:
   BaseLink m_activeTag;
   BaseLink m_activeMaterial;
   Filename m_path;
-  BaseDraw* m_activeView = nullptr;
-  BaseDraw* m_renderView = nullptr;
+  std::shared_ptr<BaseDraw> m_activeView;
+  std::shared_ptr<BaseDraw> m_renderView;
   UndoLog m_undo;
 };
 

@@ -44,6 +44,7 @@ BaseList2D* NodeFactory::create(std::shared_ptr<const NodeTypeInfo> type) {
     case NodeKind::SceneHook: return new BaseSceneHook(std::move(type));
     case NodeKind::Document: return new BaseDocument(std::move(type));
     case NodeKind::PreferencePage: return new PreferenceNode(std::move(type));
+    case NodeKind::View: return nullptr;  // views belong to the draw layer and are not copied
   }
   return nullptr;
 }
@@ -63,6 +64,7 @@ const char* kindName(NodeKind kind) {
     case NodeKind::SceneHook: return "scene hook";
     case NodeKind::Document: return "document";
     case NodeKind::PreferencePage: return "preference page";
+    case NodeKind::View: return "view";
   }
   return "node";
 }

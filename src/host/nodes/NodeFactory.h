@@ -11,7 +11,7 @@ class BaseList2D;
 // Makes the node of a type's class: objects of polygon type (or deriving from it) are
 // PolygonObject, cameras CameraObject, instances InstanceObject; point, polygon, UVW and normal tags
 // are variable tags, texture and polygon-selection tags have classes of their own; every other type
-// gets its kind's base class.
+// gets its kind's base class. Views are made by the draw layer (BaseDraw); the factory makes none.
 class NodeFactory {
 public:
   // The bare node, without plug-in data and without any check: undo snapshots and the first step of

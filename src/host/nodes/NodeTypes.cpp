@@ -48,6 +48,7 @@ std::map<Int32, std::shared_ptr<const NodeTypeInfo>> builtInTypes() {
   add(kTypeDocument, NodeKind::Document, "Document");
   add(kTypeRenderData, NodeKind::RenderData, "Render Settings");
   add(kTypeLayer, NodeKind::Layer, "Layer");
+  add(kTypeView, NodeKind::View, "View");
   return types;
 }
 

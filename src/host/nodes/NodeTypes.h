@@ -37,6 +37,8 @@ inline constexpr Int32 kMultipass = 300001048;
 inline constexpr Int32 kTypeDocument = 1900001;
 inline constexpr Int32 kTypeRenderData = 1900002;
 inline constexpr Int32 kTypeLayer = 1900003;
+// The views' type (ours).
+inline constexpr Int32 kTypeView = 1900004;
 
 // The host's application id under which it keeps a node's own unique id.
 inline constexpr Int32 kAppIdHostUniqueId = 200000219;
@@ -72,6 +74,7 @@ enum class NodeKind {
   SceneHook,
   Document,
   PreferencePage,  // a page of the host's preferences that a plug-in registered
+  View,            // a view of a document (the draw layer makes them, not the factory)
 };
 
 // One node type: its id, kind, name and the types it is also an instance of. Built-in types are
@@ -97,8 +100,8 @@ struct NodeTypeInfo {
 //     1011010, 1018544 named "Generator " and their id;
 //   tags: 5600 "Points", 5604 "Polygons", 5612 "Phong", 5616 "Texture", 5637 "Compositing",
 //     5671 "UVW", 5673 "Polygon Selection", 5711 "Normal";
-//   material 5703 "Material"; multipass 300001048 "Multipass"; the document, render data and layer
-//     under their ids above as "Document", "Render Settings", "Layer".
+//   material 5703 "Material"; multipass 300001048 "Multipass"; the document, render data, layer and
+//     view under their ids above as "Document", "Render Settings", "Layer", "View".
 class NodeTypes {
 public:
   // The description of a known type, none for a type nobody registered.

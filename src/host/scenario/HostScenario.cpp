@@ -9,15 +9,19 @@
 
 #include "host/HostState.h"
 #include "host/draw/BaseBitmap.h"
+#include "host/draw/BaseDraw.h"
+#include "host/draw/BaseDrawHelp.h"
 #include "host/draw/ColorProfileConvert.h"
 #include "host/draw/ImageFiles.h"
 #include "host/gui/DialogRegistry.h"
 #include "host/gui/GeUserArea.h"
 #include "host/gui/MenuResources.h"
 #include "host/MessageIds.h"
+#include "host/nodes/BaseObject.h"
 #include "host/nodes/NodeFactory.h"
 #include "host/plugins/CommandData.h"
 #include "host/plugins/CommandRunner.h"
+#include "host/plugins/ObjectData.h"
 #include "host/plugins/CoreMessages.h"
 #include "host/plugins/MessageLog.h"
 #include "host/plugins/Registration.h"
@@ -267,6 +271,32 @@ BaseDocument* HostScenario::loadDocument(const std::string& path, std::string& e
 }
 
 void HostScenario::setActiveDocument(BaseDocument* document) { SetActiveDocument(document); }
+
+BaseDraw* HostScenario::addView(BaseDocument* document, bool asActive, bool asRender) {
+  if (document == nullptr) {
+    return nullptr;
+  }
+  std::shared_ptr<BaseDraw> view = BaseDraw::make();
+  if (asActive) {
+    document->setActiveBaseDraw(view);
+  }
+  if (asRender) {
+    document->setRenderBaseDraw(view);
+  }
+  return view.get();
+}
+
+Int32 HostScenario::drawObject(BaseDraw* view, BaseObject* object, Int32 drawPass) {
+  if (view == nullptr || object == nullptr) {
+    return kDrawResultSkip;
+  }
+  auto* data = dynamic_cast<ObjectData*>(object->GetNodeData());
+  if (data == nullptr) {
+    return kDrawResultSkip;
+  }
+  BaseDrawHelp help(view, object->GetDocument(), object->GetMg());
+  return data->Draw(object, drawPass, view, &help);
+}
 
 Bool HostScenario::runCommand(Int32 id, std::optional<Int32> subId) { return CommandRunner::execute(id, subId); }
 

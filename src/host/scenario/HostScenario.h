@@ -106,6 +106,14 @@ public:
   void setActiveDocument(BaseDocument* document);
   const std::vector<std::unique_ptr<BaseDocument>>& documents() const { return m_documents; }
 
+  // Views. A new view for the document, in the active and/or the render slot (the same view fills
+  // both when both are asked); none for a null document. The document shares it.
+  BaseDraw* addView(BaseDocument* document, bool asActive = true, bool asRender = true);
+  // The object drawn into the view in a pass as the host draws it: its plug-in data's Draw with a
+  // drawing aid holding the object's global matrix. Answers Draw's answer; kDrawResultSkip for an
+  // object without plug-in data, a null object or view.
+  Int32 drawObject(BaseDraw* view, BaseObject* object, Int32 drawPass);
+
   // Commands, timers, core and node messages.
   Bool runCommand(Int32 id, std::optional<Int32> subId = std::nullopt);
   Int32 commandState(Int32 id);

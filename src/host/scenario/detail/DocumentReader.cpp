@@ -35,6 +35,7 @@ const char* kindName(NodeKind kind) {
     case NodeKind::SceneHook: return "a scene hook";
     case NodeKind::Document: return "a document";
     case NodeKind::PreferencePage: return "a preference page";
+    case NodeKind::View: return "a view";
   }
   return "a node";
 }
