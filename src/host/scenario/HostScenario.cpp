@@ -12,6 +12,7 @@
 #include "host/draw/BaseDraw.h"
 #include "host/draw/BaseDrawHelp.h"
 #include "host/draw/ColorProfileConvert.h"
+#include "host/draw/GeClipMap.h"
 #include "host/draw/ImageFiles.h"
 #include "host/gui/DialogRegistry.h"
 #include "host/gui/GeUserArea.h"
@@ -87,6 +88,7 @@ void HostScenario::resetHost() {
   ImageFiles::install(std::make_shared<detail::ImageLibraryReader>());
   BaseBitmap::setAllocationRefused(false);
   ColorProfileConvert::setPreparationRefused(false);
+  GeClipMap::setInitResult(std::nullopt);
   TexturePaths::reset();
   HostInteractions::reset();
   BaseFile::reset();
@@ -149,6 +151,8 @@ void HostScenario::forceImageResultFor(const Filename& path, std::optional<Int32
 void HostScenario::refuseBitmapAllocation(bool refused) { BaseBitmap::setAllocationRefused(refused); }
 
 void HostScenario::refuseColorConversions(bool refused) { ColorProfileConvert::setPreparationRefused(refused); }
+
+void HostScenario::failCanvasInit(std::optional<Int32> result) { GeClipMap::setInitResult(result); }
 
 void HostScenario::scriptFileSelection(std::optional<Filename> answer) {
   HostInteractions::scriptFileSelection(std::move(answer));

@@ -76,6 +76,8 @@ public:
   void forceImageResultFor(const Filename& path, std::optional<Int32> result);
   void refuseBitmapAllocation(bool refused = true);
   void refuseColorConversions(bool refused = true);
+  // Every 2D canvas Init answers this code (none: as usual).
+  void failCanvasInit(std::optional<Int32> result);
   // The user's answer to the next file selection not yet scripted: a file, or none to cancel
   // (HostInteractions records what was asked).
   void scriptFileSelection(std::optional<Filename> answer);
