@@ -11,8 +11,10 @@
 
 #include "detail/HostTest.h"
 #include "detail/MalformedDocuments.h"
+#include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/fixtures/Geometry.h"
+#include "host/nodes/CameraObject.h"
 #include "host/plugins/Registration.h"
 #include "host/plugins/TagData.h"
 #include "host/values/ColorProfile.h"
@@ -258,6 +260,69 @@ TEST_F(DocumentFileTest, FilesThatCannotBeUsedAreRefusedWithTheirFirstFault) {
     DocumentFileError error;
     EXPECT_EQ(DocumentFile::read(text, error), nullptr);
     EXPECT_EQ(error.path, path);
+  }
+}
+
+TEST_F(DocumentFileTest, ViewsAndTheGlobalTexturePathsAreWrittenAndReadBack) {
+  BaseDocument* document = host.newDocument("Views");
+  CameraObject* camera = CameraObject::Alloc();
+  camera->SetName("Shot");
+  ASSERT_TRUE(document->InsertObject(camera, nullptr, nullptr));
+  BaseDraw* active = host.addView(document, true, false);
+  active->setSceneCamera(camera);
+  active->setFrameSize(1921, 1081);
+  active->GetDataInstance()->SetFloat(kViewHudBoxOpacity, 0.75);
+  active->setParameterUnreadable(kViewHudHighlightTextColor, true);
+  BaseDraw* render = host.addView(document, false, true);
+  render->GetEditorCamera()->SetMl(Matrix(Vector(1.0, 2.0, 3.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0),
+                                          Vector(0.0, 0.0, 1.0)));
+  const std::vector<TexturePath> paths = {{Filename("/textures/wood"), true}, {Filename("/old textures"), false}};
+  host.setGlobalTexturePaths(paths);
+  const std::string text = DocumentFile::write(*document);
+  host.setGlobalTexturePaths({});
+  DocumentFileError error;
+  auto loaded = DocumentFile::read(text, error);
+  ASSERT_NE(loaded, nullptr) << error.text();
+  EXPECT_EQ(DocumentFile::write(*loaded), text);
+  EXPECT_EQ(GetGlobalTexturePaths(), paths);
+  BaseDraw* view = loaded->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetSceneCamera(loaded.get()), nullptr);
+  EXPECT_EQ(view->GetSceneCamera(loaded.get()), loaded->GetFirstObject());
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+  view->GetFrame(left, top, right, bottom);
+  EXPECT_EQ(right, 1921);
+  EXPECT_EQ(bottom, 1081);
+  GeData value;
+  EXPECT_TRUE(view->GetParameter(DescID(kViewHudBoxOpacity), value));
+  EXPECT_EQ(value.GetFloat(), 0.75);
+  EXPECT_FALSE(view->GetParameter(DescID(kViewHudHighlightTextColor), value));
+  ASSERT_NE(loaded->GetRenderBaseDraw(), nullptr);
+  EXPECT_NE(loaded->GetRenderBaseDraw(), view);
+  EXPECT_EQ(loaded->GetRenderBaseDraw()->GetEditorCamera()->GetMl().off, Vector(1.0, 2.0, 3.0));
+
+  // One view in both slots is written once and comes back as one view.
+  document->setRenderBaseDraw(document->activeView());
+  auto shared = DocumentFile::read(DocumentFile::write(*document), error);
+  ASSERT_NE(shared, nullptr) << error.text();
+  EXPECT_EQ(shared->GetRenderBaseDraw(), shared->GetActiveBaseDraw());
+  EXPECT_NE(DocumentFile::write(*document).find("\"render\": \"active\""), std::string::npos);
+
+  // Texture paths that cannot be used refuse the file and leave the host's list alone.
+  const std::pair<const char*, const char*> faults[] = {
+      {"[{\"enabled\": true}]", "$.globalTexturePaths[0].path"},
+      {"[{\"path\": \"/t\", \"enabled\": 1}]", "$.globalTexturePaths[0].enabled"},
+      {"[{\"path\": \"/t\", \"on\": true}]", "$.globalTexturePaths[0].on"},
+      {"{\"path\": \"/t\"}", "$.globalTexturePaths"},
+  };
+  for (const auto& [list, path] : faults) {
+    SCOPED_TRACE(list);
+    const std::string file =
+        std::string("{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"globalTexturePaths\": ") +
+        list + "}";
+    EXPECT_EQ(DocumentFile::read(file, error), nullptr);
+    EXPECT_EQ(error.path, path);
+    EXPECT_EQ(GetGlobalTexturePaths(), paths);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "host/scenario/detail/DocumentWriter.h"
 #include "host/scenario/detail/FormReader.h"
 #include "host/scenario/detail/JsonText.h"
+#include "host/services/TexturePaths.h"
 #include "logging/Log.h"
 
 namespace kvhost {
@@ -51,9 +52,12 @@ std::unique_ptr<BaseDocument> DocumentFile::read(std::string_view text, Document
     logRefusal("document file", error);
     return nullptr;
   }
-  auto document = detail::DocumentReader().read(json, error);
+  detail::DocumentReader reader;
+  auto document = reader.read(json, error);
   if (!document) {
     logRefusal("document file", error);
+  } else if (reader.globalTexturePaths()) {
+    TexturePaths::set(*reader.globalTexturePaths());
   }
   return document;
 }

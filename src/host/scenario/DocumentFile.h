@@ -23,7 +23,11 @@ struct DocumentFileError {
 // with its first fault; nothing of it is kept (nodes a refused file made are freed again).
 //
 // Top level:
-//   {"format": "kvhost-document", "version": 1, "document": <document>}
+//   {"format": "kvhost-document", "version": 1, "document": <document>,
+//    "globalTexturePaths": [{"path": <text>, "enabled": <bool, true>}...]}
+// The global texture paths are the host's, not the document's: a file that gives them replaces the
+// host's list when it is read (and only when it is accepted); the writer writes the host's list when
+// it is not empty.
 // Objects refuse keys they do not know; every key but "type" (where a kind has several types) may
 // be left out, which gives the default named here.
 //
@@ -78,8 +82,13 @@ struct DocumentFileError {
 //
 // The document: "name", "path" (texts), "guid", "container", "objects", "materials", "layers" and
 // "renderData" (arrays of those nodes, in order), "active" ({"object", "tag", "material",
-// "renderData": references}) and "selected" ({"objects", "materials": arrays of references, each
-// node once}; the active object and material count as selected).
+// "renderData": references}), "selected" ({"objects", "materials": arrays of references, each
+// node once}; the active object and material count as selected) and "views" ({"active": <view>,
+// "render": <view> or "active", the active view filling the render slot too}; a slot left out has
+// no view). A view: "sceneCamera" (the reference of an object; none when left out), "frame"
+// ([width, height], 640 × 480), "editorCamera" (its matrix, a new view's when left out),
+// "parameters" (a container whose entries replace those of a new view; the writer writes them
+// all) and "unreadable" (parameter ids that cannot be read).
 //
 // Refused, with the path of the first fault and the reason: text that is not JSON; another format
 // or version; an unknown key, a key given twice; a value of the wrong kind; an unknown value type;
@@ -87,7 +96,8 @@ struct DocumentFileError {
 // tag data, phong normals); a type of another kind than its place (a tag type among the objects);
 // keys a node's kind does not have (points on an object that is no polygon object); a reference
 // used twice; a link, layer or selection naming a reference no node has, or a node of the wrong
-// kind; a node listed twice in a selection; a plug-in node whose Init refuses. The JSON reader takes
+// kind; a node listed twice in a selection; a plug-in node whose Init refuses; a render view
+// "active" without an active view; a negative frame size. The JSON reader takes
 // at most 128 levels of nesting, which leaves room for about 60 levels of children below each other;
 // a file nested deeper is refused as not JSON ("Nesting too deep").
 class DocumentFile {

@@ -56,6 +56,17 @@ inline constexpr MalformedDocument kMalformedDocuments[] = {
     {"a GUID that is no hexadecimal", "{\"guid\": \"12\"}", "$.document.guid", "a 64-bit value in hexadecimal"},
     {"a selection range backwards", "{\"objects\": [{\"type\": 5100, \"polygonSelection\": [[3, 1]]}]}",
      "$.document.objects[0].polygonSelection[0]", "a range is [first, last] with 0 <= first <= last"},
+    {"a scene camera that is no object",
+     "{\"materials\": [{\"type\": 5703, \"ref\": \"m\"}], \"views\": {\"active\": {\"sceneCamera\": \"m\"}}}",
+     "$.document.views.active.sceneCamera", "'m' is a material, not an object"},
+    {"a render view that is the active one without an active view", "{\"views\": {\"render\": \"active\"}}",
+     "$.document.views.render", "a view, or \"active\" when the file gives the active view, is expected"},
+    {"a frame of three numbers", "{\"views\": {\"active\": {\"frame\": [1, 2, 3]}}}",
+     "$.document.views.active.frame", "wrong array size: 2 elements are expected, not 3"},
+    {"a negative frame size", "{\"views\": {\"active\": {\"frame\": [640, -1]}}}",
+     "$.document.views.active.frame[1]", "a size of 0 or more is expected"},
+    {"a key a view does not have", "{\"views\": {\"active\": {\"zoom\": 2}}}", "$.document.views.active.zoom",
+     "unknown key"},
 };
 
 // The whole file of a case.

@@ -6,7 +6,9 @@
 #include <optional>
 #include <set>
 
+#include "host/draw/BaseDraw.h"
 #include "host/nodes/BaseMaterial.h"
+#include "host/nodes/CameraObject.h"
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/BaseShader.h"
 #include "host/nodes/InstanceObject.h"
@@ -80,7 +82,8 @@ std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFi
     error.reason = m_form.faultReason();
     return nullptr;
   };
-  if (!readFormat(m_form, root, DocumentFile::kFormat) || !m_form.object(root, "$", {"format", "version", "document"})) {
+  if (!readFormat(m_form, root, DocumentFile::kFormat) ||
+      !m_form.object(root, "$", {"format", "version", "document", "globalTexturePaths"})) {
     return refuse();
   }
   const value* documentValue = FormReader::member(root, "document");
@@ -98,7 +101,8 @@ std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFi
       return refuse();
     }
   }
-  if (!readActive(*documentValue, "$.document")) {
+  if (!readActive(*documentValue, "$.document") || !readViews(*documentValue, "$.document") ||
+      !readTexturePaths(root)) {
     return refuse();
   }
   return document;
@@ -125,7 +129,7 @@ bool DocumentReader::readArray(const value& json, const char* name, const std::s
 bool DocumentReader::readDocument(const value& json, const std::string& path) {
   if (!m_form.object(json, path,
                      {"name", "path", "guid", "container", "objects", "materials", "layers", "renderData", "active",
-                      "selected"})) {
+                      "selected", "views"})) {
     return false;
   }
   std::string text;
@@ -780,6 +784,123 @@ bool DocumentReader::readActive(const value& json, const std::string& path) {
     }
   }
   return true;
+}
+
+bool DocumentReader::readViews(const value& json, const std::string& path) {
+  const value* views = FormReader::member(json, "views");
+  if (views == nullptr) {
+    return true;
+  }
+  const std::string at = path + ".views";
+  if (!m_form.object(*views, at, {"active", "render"})) {
+    return false;
+  }
+  if (const value* active = FormReader::member(*views, "active")) {
+    auto view = BaseDraw::make();
+    if (!readView(*view, *active, at + ".active")) {
+      return false;
+    }
+    m_document->setActiveBaseDraw(std::move(view));
+  }
+  if (const value* render = FormReader::member(*views, "render")) {
+    if (render->is_string()) {
+      if (render->as_string() != "active" || !m_document->activeView()) {
+        return m_form.fail(at + ".render", "a view, or \"active\" when the file gives the active view, is expected");
+      }
+      m_document->setRenderBaseDraw(m_document->activeView());
+      return true;
+    }
+    auto view = BaseDraw::make();
+    if (!readView(*view, *render, at + ".render")) {
+      return false;
+    }
+    m_document->setRenderBaseDraw(std::move(view));
+  }
+  return true;
+}
+
+bool DocumentReader::readView(BaseDraw& view, const value& json, const std::string& path) {
+  if (!m_form.object(json, path, {"sceneCamera", "frame", "editorCamera", "parameters", "unreadable"})) {
+    return false;
+  }
+  if (const value* camera = FormReader::member(json, "sceneCamera")) {
+    BaseList2D* node = referenced(*camera, path + ".sceneCamera", NodeKind::Object);
+    if (node == nullptr) {
+      return false;
+    }
+    view.setSceneCamera(static_cast<BaseObject*>(node));
+  }
+  if (const value* frame = FormReader::member(json, "frame")) {
+    const std::string at = path + ".frame";
+    Int32 size[2] = {0, 0};
+    if (!m_form.array(*frame, at, 2)) {
+      return false;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (!m_form.int32(frame->at(i), FormReader::index(at, i), size[i])) {
+        return false;
+      }
+      if (size[i] < 0) {
+        return m_form.fail(FormReader::index(at, i), "a size of 0 or more is expected");
+      }
+    }
+    view.setFrameSize(size[0], size[1]);
+  }
+  if (const value* camera = FormReader::member(json, "editorCamera")) {
+    Matrix matrix;
+    if (!m_form.matrix(*camera, path + ".editorCamera", matrix)) {
+      return false;
+    }
+    view.GetEditorCamera()->SetMl(matrix);
+  }
+  if (const value* parameters = FormReader::member(json, "parameters")) {
+    BaseContainer container;
+    if (!m_form.container(*parameters, path + ".parameters", container)) {
+      return false;
+    }
+    view.SetData(container, true);
+  }
+  return readArray(json, "unreadable", path, [&](const value& id, const std::string& at) {
+    Int32 parameter = 0;
+    if (!m_form.int32(id, at, parameter)) {
+      return false;
+    }
+    view.setParameterUnreadable(parameter, true);
+    return true;
+  });
+}
+
+bool DocumentReader::readTexturePaths(const value& root) {
+  std::vector<TexturePath> paths;
+  if (FormReader::member(root, "globalTexturePaths") == nullptr) {
+    return true;
+  }
+  const bool read = readArray(root, "globalTexturePaths", "$", [&](const value& entry, const std::string& at) {
+    if (!m_form.object(entry, at, {"path", "enabled"})) {
+      return false;
+    }
+    TexturePath path;
+    std::string text;
+    const value* folder = FormReader::member(entry, "path");
+    if (folder == nullptr) {
+      return m_form.fail(at + ".path", "missing");
+    }
+    if (!m_form.text(*folder, at + ".path", text)) {
+      return false;
+    }
+    path.path = Filename(String(text));
+    if (const value* enabled = FormReader::member(entry, "enabled")) {
+      if (!m_form.boolean(*enabled, at + ".enabled", path.enabled)) {
+        return false;
+      }
+    }
+    paths.push_back(std::move(path));
+    return true;
+  });
+  if (read) {
+    m_texturePaths = std::move(paths);
+  }
+  return read;
 }
 
 }  // namespace kvhost::detail

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "host/nodes/BaseDocument.h"
+#include "host/services/TexturePaths.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/FormReader.h"
 
 namespace kvhost {
+class BaseDraw;
 class BaseObject;
 class BaseTag;
 class BaseSelect;
@@ -27,6 +29,8 @@ public:
   DocumentReader();
 
   std::unique_ptr<BaseDocument> read(const web::json::value& root, DocumentFileError& error);
+  // The global texture paths of the file read; none when it gives none.
+  const std::optional<std::vector<TexturePath>>& globalTexturePaths() const { return m_texturePaths; }
 
 private:
   struct Pending {
@@ -56,6 +60,9 @@ private:
 
   bool finishNode(const Pending& pending);
   bool readActive(const web::json::value& json, const std::string& path);
+  bool readViews(const web::json::value& json, const std::string& path);
+  bool readView(BaseDraw& view, const web::json::value& json, const std::string& path);
+  bool readTexturePaths(const web::json::value& root);
   // The node of a reference, of `kind` (any kind when none).
   BaseList2D* referenced(const web::json::value& json, const std::string& path, std::optional<NodeKind> kind);
 
@@ -63,6 +70,7 @@ private:
   std::map<std::string, std::pair<BaseList2D*, std::string>> m_references;  // reference -> node, path
   std::vector<Pending> m_pending;
   BaseDocument* m_document = nullptr;
+  std::optional<std::vector<TexturePath>> m_texturePaths;
 };
 
 }  // namespace kvhost::detail

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <functional>
 
+#include "host/draw/BaseDraw.h"
 #include "host/nodes/BaseMaterial.h"
+#include "host/nodes/CameraObject.h"
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/BaseShader.h"
 #include "host/nodes/InstanceObject.h"
@@ -17,6 +19,7 @@
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/FormReader.h"
 #include "host/scenario/detail/JsonText.h"
+#include "host/services/TexturePaths.h"
 #include "logging/Log.h"
 
 namespace kvhost::detail {
@@ -152,6 +155,11 @@ void DocumentWriter::nameReferences(const BaseDocument& document) {
   need(document.GetActiveTag());
   need(document.GetActiveMaterial());
   need(document.GetActiveRenderData());
+  for (const BaseDraw* view : {document.GetActiveBaseDraw(), document.GetRenderBaseDraw()}) {
+    if (view != nullptr) {
+      need(view->GetSceneCamera(&document));
+    }
+  }
   forEachNode(document, [&](const BaseList2D& node) {
     if (node.isSelected() && (node.typeInfo().kind == NodeKind::Object || node.typeInfo().kind == NodeKind::Material)) {
       need(&node);
@@ -489,11 +497,56 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
   if (selected.size() > 0) {
     out["selected"] = selected;
   }
+  value views = orderedObject();
+  if (const BaseDraw* active = document.GetActiveBaseDraw()) {
+    views["active"] = writeView(*active);
+  }
+  if (const BaseDraw* render = document.GetRenderBaseDraw()) {
+    views["render"] = render == document.GetActiveBaseDraw() ? value::string("active") : writeView(*render);
+  }
+  if (views.size() > 0) {
+    out["views"] = views;
+  }
   value root = orderedObject();
   root["format"] = value::string(DocumentFile::kFormat);
   root["version"] = number(DocumentFile::kVersion);
   root["document"] = out;
+  const std::vector<TexturePath> paths = GetGlobalTexturePaths();
+  if (!paths.empty()) {
+    value list = value::array();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      value entry = orderedObject();
+      entry["path"] = value::string(paths[i].path.GetString().utf8());
+      entry["enabled"] = value::boolean(paths[i].enabled);
+      list[i] = entry;
+    }
+    root["globalTexturePaths"] = list;
+  }
   return root;
+}
+
+web::json::value DocumentWriter::writeView(const BaseDraw& view) const {
+  value out = orderedObject();
+  if (const BaseObject* camera = view.GetSceneCamera(m_document)) {
+    out["sceneCamera"] = reference(camera);
+  }
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+  view.GetFrame(left, top, right, bottom);
+  value frame = value::array();
+  frame[0] = number(right - left);
+  frame[1] = number(bottom - top);
+  out["frame"] = frame;
+  out["editorCamera"] = writeMatrix(view.GetEditorCamera()->GetMl());
+  out["parameters"] = writeContainer(*view.GetDataInstance(), [this](const BaseLink& l) { return link(l); });
+  if (!view.unreadableParameters().empty()) {
+    value ids = value::array();
+    std::size_t n = 0;
+    for (const Int32 id : view.unreadableParameters()) {
+      ids[n++] = number(id);
+    }
+    out["unreadable"] = ids;
+  }
+  return out;
 }
 
 }  // namespace kvhost::detail

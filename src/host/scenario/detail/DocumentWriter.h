@@ -9,6 +9,7 @@
 #include "host/nodes/BaseDocument.h"
 
 namespace kvhost {
+class BaseDraw;
 class BaseObject;
 class BaseTag;
 class BaseSelect;
@@ -21,6 +22,7 @@ namespace kvhost::detail {
 // reference when they have one that no earlier node took, else one made from their name.
 class DocumentWriter {
 public:
+  // The file's form of the document, with the host's global texture paths when it has any.
   web::json::value write(const BaseDocument& document);
 
 private:
@@ -35,6 +37,7 @@ private:
   web::json::value writePlain(const BaseList2D& node, bool withType) const;
   web::json::value writeLayer(const BaseList2D& layer) const;
   web::json::value writeRenderData(const BaseList2D& renderData) const;
+  web::json::value writeView(const BaseDraw& view) const;
 
   const BaseDocument* m_document = nullptr;
   std::set<const BaseList2D*> m_needed;
