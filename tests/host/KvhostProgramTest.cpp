@@ -30,7 +30,7 @@ protected:
 };
 
 constexpr const char* kDocument = R"({"format": "kvhost-document", "version": 1, "document": {"name": "Shot 12",
-    "objects": [{"type": 5100, "name": "Cube"}]}})";
+    "objects": [{"type": 5100, "name": "Cube"}], "views": {"active": {"frame": [1280, 720]}, "render": "active"}}})";
 constexpr const char* kPreferences = R"({"format": "kvhost-preferences", "version": 1, "container": {"entries": [
     {"id": 1090001, "type": "container", "value": {"entries": [{"id": 1, "type": "string", "value": "blue"}]}}]}})";
 
@@ -87,6 +87,39 @@ TEST_F(KvhostProgramTest, RunsTheTestModuleEndToEnd) {
   const auto& commands = c.at("commands").as_array();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands.at(1).at("subId").as_integer(), 7);
+  // What the command showed: its dialog with the document's render view size, and a message.
+  const auto& dialogs = c.at("dialogs").as_array();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs.at(0).at("call").as_string(), "open");
+  EXPECT_EQ(dialogs.at(0).at("pluginId").as_integer(), test::kModuleCommand);
+  EXPECT_EQ(dialogs.at(0).at("title").as_string(), "Test report");
+  const value& text = dialogs.at(0).at("layout").at("children").at(0);
+  EXPECT_EQ(text.at("kind").as_string(), "text");
+  EXPECT_EQ(text.at("value").at("text").as_string(), "Shot 12 at 1280x720");
+  // The document's one view fills both slots and holds what the command drew into it.
+  const auto& views = c.at("documents").at(0).at("views").as_array();
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_TRUE(views.at(0).at("active").as_bool());
+  EXPECT_TRUE(views.at(0).at("render").as_bool());
+  const auto& draws = views.at(0).at("draws").as_array();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws.at(0).at("call").as_string(), "hudText");
+  EXPECT_EQ(draws.at(0).at("x").as_integer(), 4);
+  EXPECT_EQ(draws.at(0).at("y").as_integer(), 6);
+  EXPECT_EQ(draws.at(0).at("text").as_string(), "Shot 12 at 1280x720");
+  const auto& interactions = c.at("interactions").as_array();
+  ASSERT_EQ(interactions.size(), 1u);
+  EXPECT_EQ(interactions.at(0).at("kind").as_string(), "messageDialog");
+  EXPECT_EQ(interactions.at(0).at("text").as_string(), "test module: done");
+  // The menu the module added to at the build-menu message.
+  const auto& menus = c.at("menus").as_array();
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus.at(0).at("name").as_string(), "M_VIEW_WINDOW");
+  const auto& entries = menus.at(0).at("entries").as_array();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.at(1).at("kind").as_integer(), 3);
+  EXPECT_EQ(entries.at(1).at("text").as_string(), "PLUGIN_CMD_1090001");
+  EXPECT_EQ(entries.at(0).at("entries").at(0).at("text").as_string(), "View");
 }
 
 TEST_F(KvhostProgramTest, FailuresExitNonZeroNamingTheCause) {

@@ -23,7 +23,31 @@ class BaseDocument;
 //                  "callCommand"), "plugin", "answer"} |
 //                 {"kind": "node", "id", "name", "nodeType", "node", "answer"}...],
 //    "documents": [{"name", "undo": [{"call": "start" | "add" | "end" | "undo", "type", "nodeType",
-//                                      "node"}...]}...],
+//                                      "node"}...],
+//                  "views": [{"active", "render" (the slots it fills: one view may fill both),
+//                             "draws": [{"call": "matrix", "object" (null: none), "matrix"} |
+//                                       {"call": "screenSpace"} | {"call": "drawingState", "value"} |
+//                                       {"call": "pen", "color"} | {"call": "line", "points", "flags"} |
+//                                       {"call": "handle", "position", "style", "viewColor", "flags"} |
+//                                       {"call": "hudText", "x", "y", "text"} |
+//                                       {"call": "texture", "points", "uvw", "hasColors", "hasNormals",
+//                                        "alphaMode", "flags", "bitmapSize" [w, h]}...]}...]}...],
+//    "dialogs": [{"call": "open" | "reopen" | "restore" | "close", "type", "pluginId", "subId", "x", "y",
+//                 "width", "height", "answer", and for an open or restore "title" and "layout": the
+//                 dialog's own group as an element}...]; an element is {"kind": "group" | "text" |
+//                 "button" | "editText" | "multiLineText" | "userArea" | "custom", "id", "flags",
+//                 "width", "height", "text" (when it has one), groups "columns", "rows", "groupFlags",
+//                 "borderSpace" [l, t, r, b], "children"; multi-line texts "style"; user areas
+//                 "userAreaFlags", "initialised", "minimumSize" [w, h] (when it gave one); custom
+//                 elements "customType", "settings" (the document file's container form); every
+//                 element but a group "value": {"text", "enabled", "colors": [{"id", "color"}]}},
+//    "interactions": [{"kind": "messageDialog" | "webBrowser" | "clipboard" | "fileSelection", "text",
+//                      and for a file selection "type", "mode", "forcedSuffix", "chosen" (null: a
+//                      cancel)}...],
+//    "files": [{"path", "mode", "errorDialog", "byteOrder", "type", "creator", "opened",
+//               "bytesWritten"}...]   every Open of the host's file object,
+//    "menus": [{"name", "entries": [{"kind", "text" | "entries"}...]}...]   the menus handed out, as
+//                                                                           they are now,
 //    "log": [<line>...]  what the host logged, when the caller kept it}
 // Texts are UTF-8; "kind" names of registrations: "command", "messagePlugin", "sceneHook", "tag",
 // "material", "videoPost", "object", "preferencePage". The plug-in messages are named

@@ -7,6 +7,9 @@
 
 #include "host/MessageIds.h"
 #include "host/draw/BaseBitmap.h"
+#include "host/draw/BaseDraw.h"
+#include "host/gui/GeDialog.h"
+#include "host/gui/MenuResources.h"
 #include "host/nodes/BaseDocument.h"
 #include "host/nodes/BaseMaterial.h"
 #include "host/plugins/CommandData.h"
@@ -18,6 +21,7 @@
 #include "host/plugins/kit/PluginResourceAccess.h"
 #include "host/services/Console.h"
 #include "host/services/HostFacts.h"
+#include "host/services/HostInteractions.h"
 #include "host/services/LoggerRegistry.h"
 #include "host/services/WorldPreferences.h"
 #include "host/threads/HostEvents.h"
@@ -28,6 +32,19 @@ namespace {
 using namespace kvhost;
 
 void say(const std::string& text) { GePrint(String("test module: ") + String(text)); }
+
+// What the command shows: the document's name and the size of its render view.
+class ReportDialog : public GeDialog {
+public:
+  String report;
+  Bool CreateLayout() override {
+    SetTitle("Test report");
+    return AddStaticText(1, kScaleFitH, 200, 12, "Document");
+  }
+  Bool InitValues() override { return SetString(1, report); }
+};
+
+ReportDialog g_report;
 
 class TestCommand : public CommandData {
 public:
@@ -51,6 +68,18 @@ public:
     document->EndUndo();
     EventAdd(1);
     SpecialEventAdd(test::kModuleEvent, 1, 2);
+    Int32 left = 0, top = 0, right = 0, bottom = 0;
+    BaseDraw* view = document->GetRenderBaseDraw();
+    if (view) {
+      view->GetFrame(left, top, right, bottom);
+    }
+    g_report.report = document->GetDocumentName().GetString() + String(" at ") + String::IntToString(right - left) +
+                      String("x") + String::IntToString(bottom - top);
+    if (view) {
+      view->DrawHUDText(4, 6, g_report.report);
+    }
+    g_report.Open(kDialogAsync, test::kModuleCommand, -1, -1, 300, 80);
+    MessageDialog("test module: done");
     return true;
   }
   Bool ExecuteSubID(BaseDocument* /*document*/, Int32 subId) override {
@@ -129,6 +158,9 @@ Bool PluginMessage(Int32 id, void* data) {
     }
     case kPluginMessageBuildMenus:
       say("menus");
+      if (BaseContainer* menu = GetMenuResource("M_VIEW_WINDOW")) {
+        menu->InsertData(kMenuCommand, GeData(String("PLUGIN_CMD_") + String::IntToString(test::kModuleCommand)));
+      }
       return true;
     case kPluginMessageEndActivity:
       say("end activity");
