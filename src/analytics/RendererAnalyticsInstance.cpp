@@ -25,21 +25,20 @@ std::shared_ptr<IRendererAnalytics> createRendererAnalytics(const AnalyticsHardw
                                                             AnalyticsPermission permission, AnalyticsOptions options) {
   releaseRendererAnalytics();
   auto instance = std::make_shared<renderer::RendererAnalytics>(std::move(options));
-  {
-    std::lock_guard lock(holder().mutex);
-    holder().instance = instance;
-  }
+  installRendererAnalytics(instance);
   instance->init(hardware, version, std::move(permission));
   return instance;
 }
 
-void releaseRendererAnalytics() {
-  std::shared_ptr<IRendererAnalytics> previous;
+void installRendererAnalytics(std::shared_ptr<IRendererAnalytics> instance) {
   {
     std::lock_guard lock(holder().mutex);
-    previous.swap(holder().instance);
+    holder().instance.swap(instance);
   }
+  // The previous instance goes here, outside the lock: its client may take a while to stop.
 }
+
+void releaseRendererAnalytics() { installRendererAnalytics(nullptr); }
 
 std::shared_ptr<IRendererAnalytics> rendererAnalyticsInstance() {
   std::lock_guard lock(holder().mutex);

@@ -17,6 +17,9 @@ std::shared_ptr<IRendererAnalytics> createRendererAnalytics(const AnalyticsHardw
                                                             const pryden::shared::VersionInformation& version,
                                                             AnalyticsPermission permission,
                                                             AnalyticsOptions options = {});
+// Makes `instance` the process-wide one, releasing the previous (an embedded engine that makes its
+// own client, and tests with a recording instance).
+void installRendererAnalytics(std::shared_ptr<IRendererAnalytics> instance);
 // Empties the process-wide instance; the client is destroyed with its last holder.
 void releaseRendererAnalytics();
 // A copy of the process-wide instance; empty while there is none.
