@@ -121,6 +121,16 @@ TEST_F(BaseDrawTest, TheMouseIsProjectedOntoTheNearestPointOfALine) {
   camera->SetZoom(2.0);
   expectVector(view->ProjectPointOnLine(Vector(0.0, 0.0, 100.0), Vector(1.0, 0.0, 0.0), 150.0, 50.0),
                Vector(25.0, 0.0, 100.0));
+  // A turned camera: at (-50, 0, 0) looking along +x with its x axis along -z. The mouse at
+  // (150, 50) is the world ray (1, 0, -0.25) from the camera, at (100, 25) the ray (1, 0.125, 0).
+  view->setSceneCamera(sideCamera(document));
+  Float turned = 0.0;
+  expectVector(view->ProjectPointOnLine(Vector(50.0, 0.0, 0.0), Vector(0.0, 0.0, 1.0), 150.0, 50.0, &turned),
+               Vector(50.0, 0.0, -25.0));
+  EXPECT_NEAR(turned, -25.0, 1e-9);
+  expectVector(view->ProjectPointOnLine(Vector(50.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0), 100.0, 25.0, &turned),
+               Vector(50.0, 12.5, 0.0));
+  EXPECT_NEAR(turned, 12.5, 1e-9);
 }
 
 TEST_F(BaseDrawTest, CamerasFrameAndParametersThatCanBeMadeUnreadable) {
