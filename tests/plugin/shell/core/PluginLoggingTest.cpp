@@ -14,6 +14,7 @@
 #include "host/services/LoggerRegistry.h"
 #include "logging/Log.h"
 #include "logging/LogWorker.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 namespace pryden {
@@ -137,6 +138,49 @@ TEST_F(PluginLoggingTest, WithoutALogFolderOneWarningGoesToTheConsoleAndLoggingG
             std::string::npos);
   EXPECT_NE(console[1].utf8().find("loaded."), std::string::npos);
   EXPECT_NE(console[2].utf8().find("[Test] still logged"), std::string::npos);
+}
+
+// The plug-in's module keeps its own copy of the logging library: its records go to its own file
+// and the host console, never to the host program's log.
+TEST_F(PluginLoggingTest, AModuleLogsIntoItsOwnFileAndTheHostConsole) {
+  kalvo::test::LogCapture programLog;
+  host.setPluginFolder(kvhost::Filename((scratch.path() / "plugin").string().c_str()));
+  std::string error;
+  ASSERT_TRUE(host.loadModule(CORE_TEST_MODULE, error)) << error;
+  ASSERT_TRUE(host.startModule(error)) << error;
+  host.endModule();
+
+  std::vector<std::string> console;
+  for (const auto& line : kvhost::Console::lines()) {
+    console.push_back(line.utf8());
+  }
+  ASSERT_EQ(console.size(), 8u) << ::testing::PrintToString(console);
+  EXPECT_EQ(console[0].rfind("INFO     pryden::initializeKVC4DLogging:", 0), 0u);
+  EXPECT_NE(console[0].find("(Cinema SDK Version: 21200, Cinema 4D Version: 21999) loaded."), std::string::npos);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(console[i].rfind("WARNING  BitmapResource::get:", 0), 0u) << console[i];
+    EXPECT_NE(console[i].find("Could not locate BitmapResource: " + (scratch.path() / "plugin/res").string()),
+              std::string::npos);
+  }
+  EXPECT_NE(console[6].find("[Test] module started"), std::string::npos);
+  EXPECT_NE(console[7].find("[Test] module ends"), std::string::npos);
+  const auto writes = kvhost::LoggerRegistry::writes();
+  ASSERT_EQ(writes.size(), 8u);
+  EXPECT_EQ(writes[1].flags, 2);
+  EXPECT_EQ(kvhost::LoggerRegistry::registered().size(), 1u);
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(scratch.path() / "Kalvo")) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  const auto lines = linesOf(files[0]);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_NE(lines[0].find("loaded."), std::string::npos);
+  EXPECT_NE(lines[7].find("[Test] module ends"), std::string::npos);
+
+  EXPECT_FALSE(programLog.contains("loaded.")) << programLog.text();
+  EXPECT_FALSE(programLog.contains("[Test] module")) << programLog.text();
 }
 
 }  // namespace
