@@ -25,6 +25,7 @@
 #include "engine/settings/SettingsRegistry.h"
 #include "engine/settings/TraceSettings.h"
 #include "logging/Log.h"
+#include "platform/UrlOpener.h"
 #include "rest/ApplicationRepositoryGate.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
@@ -92,7 +93,7 @@ App::App() : m_versionInformation(applicationVersion()) {
   m_networkListener = std::make_unique<AppNetworkListener>(m_settings.get());
   m_consent = std::make_shared<AnalyticsConsent>(true);
   m_engineComponents = makeStandaloneEngineParts;
-  m_openBrowser = openInBrowser;
+  m_openBrowser = quillo::platform::openUrl;
 }
 
 App::~App() = default;

@@ -1,22 +1,16 @@
 #include "app/ApplicationUpdater.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <iomanip>
 #include <sstream>
-#include <thread>
 
 #include <cpprest/base_uri.h>
 
 #include "base/data/Text.h"
 #include "logging/Log.h"
-
-extern char** environ;
+#include "platform/UrlOpener.h"
 
 namespace pryden {
 
@@ -39,22 +33,6 @@ std::tm localNow() {
 }
 
 }  // namespace
-
-bool openInBrowser(const std::string& url) {
-  // The address is one argument of its own: nothing in it can reach a shell or become an option.
-  std::string program = "xdg-open";
-  std::string argument = url;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t child = 0;
-  const int result = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-  if (result != 0) {
-    LOG(WARNING) << "[Updater] Could not start the browser: " << std::strerror(result);
-    return false;
-  }
-  // xdg-open hands the address over and ends at once; reap it so it leaves no zombie.
-  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-  return true;
-}
 
 ApplicationUpdater::ApplicationUpdater(ApplicationUpdaterOptions options) : m_options(std::move(options)) {
   m_baseUrls = m_options.baseUrls;
@@ -112,7 +90,7 @@ bool ApplicationUpdater::openDownload(const shared::UpdateEntry& entry) const {
                  << "\": only https addresses on " << m_options.downloadHost << " are opened.";
     return false;
   }
-  return m_options.openBrowser ? m_options.openBrowser(entry.url) : openInBrowser(entry.url);
+  return m_options.openBrowser ? m_options.openBrowser(entry.url) : quillo::platform::openUrl(entry.url);
 }
 
 bool ApplicationUpdater::isUpdateCheckEnabled(const SettingsManager& userSettings) {

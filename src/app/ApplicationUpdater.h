@@ -20,10 +20,6 @@ namespace pryden {
 // Opens an address in the user's browser; false when that could not be started.
 using BrowserOpener = std::function<bool(const std::string& url)>;
 
-// Starts "xdg-open" with the address as its one argument (an argument vector, never a shell) and
-// does not wait for it.
-bool openInBrowser(const std::string& url);
-
 struct ApplicationUpdaterOptions {
   // The maker's download server: catalogues are read from it and only its https addresses are
   // offered for download.
@@ -34,7 +30,7 @@ struct ApplicationUpdaterOptions {
   shared::UpdateCheckerOptions checker;
   // Local time now; empty: the system clock.
   std::function<std::tm()> now;
-  // Empty: openInBrowser.
+  // Empty: quillo::platform::openUrl.
   BrowserOpener openBrowser;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 #include "engine/StandardOutSink.h"
 #include "engine/settings/EngineSettings.h"
 #include "logging/Log.h"
+#include "platform/Debugger.h"
 
 namespace pryden {
 
@@ -144,7 +144,7 @@ void parseCommandLine(const std::vector<std::string>& arguments, EngineSettings&
     LOG(WARNING) << "[CommandLine] ignored " << names.str() << ": not an option of Kalvo (Kalvo --help lists them)";
   }
   if (quillo::data::getArgumentValue(arguments, waitForDebuggerOption)) {
-    const auto attached = actions.isDebuggerAttached ? actions.isDebuggerAttached : [] { return isDebuggerAttached(); };
+    const auto attached = actions.isDebuggerAttached ? actions.isDebuggerAttached : [] { return quillo::platform::isDebuggerAttached(); };
     if (!attached()) {
       LOG(INFO) << "[CommandLine] waiting for a debugger to attach";
       do {
@@ -240,18 +240,6 @@ std::u16string applicationMutexName(const std::vector<std::string>& arguments) {
     }
   }
   return std::u16string(defaultAppMutexName);
-}
-
-bool isDebuggerAttached() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("TracerPid:", 0) == 0) {
-      const auto pid = leadingInteger(std::string_view(line).substr(10));
-      return pid && *pid != 0;
-    }
-  }
-  return false;
 }
 
 }  // namespace pryden

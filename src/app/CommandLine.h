@@ -49,7 +49,7 @@ inline constexpr std::string_view helpOption = "--help";
 inline constexpr std::string_view shortHelpOption = "-h";
 
 // What the options act on besides the settings stores; empty ones are the real ones (the console
-// sink's process-wide threshold, the process's tracer, the thread's sleep).
+// sink's process-wide threshold, quillo::platform::isDebuggerAttached, the thread's sleep).
 struct CommandLineActions {
   // Sets the console threshold by its word; false (and logged by it) for an unknown word.
   std::function<bool(const std::string&)> setConsoleLogLevel;
@@ -87,8 +87,5 @@ std::vector<std::string> ignoredArguments(const std::vector<std::string>& argume
 // The single-instance mutex name: the value of "-appmutex" when it is present, not empty and valid
 // UTF-8 (otherwise logged), else "Global\KalvoStandalone".
 std::u16string applicationMutexName(const std::vector<std::string>& arguments);
-
-// True while a tracer (a debugger) is attached to this process.
-bool isDebuggerAttached();
 
 }  // namespace pryden

@@ -11,7 +11,6 @@
 #include "base/data/Text.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/ScratchFolder.h"
 
 namespace pryden {
 namespace {
@@ -257,29 +256,6 @@ TEST_F(ApplicationUpdaterTest, BothFetchesFailingKeepTheLastResult) {
   serve({200, catalogue({})}, {500, ""});
   EXPECT_FALSE(updater.checkForUpdates(true, version, m_user));
   EXPECT_FALSE(updater.getLatestUpdate().valid);
-}
-
-// The browser is started with the address as one argument of its own: nothing in it is read by a
-// shell. A stand-in "xdg-open" found first on PATH writes down the arguments it was given.
-TEST(ApplicationUpdaterBrowser, TheAddressIsOneArgumentAndNoShellReadsIt) {
-  kalvo::test::ScratchFolder scratch;
-  ASSERT_FALSE(scratch.path().empty());
-  const auto opener = scratch.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"; mv \"$0.tmp\" \"$0.args\"\n");
-  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath != nullptr ? oldPath : "";
-  setenv("PATH", (scratch.path().string() + ":" + savedPath).c_str(), 1);
-  const std::string url = "https://downloads.example.com/k.deb?a=1&b=$(touch injected);touch injected2 `id`";
-  const bool started = openInBrowser(url);
-  setenv("PATH", savedPath.c_str(), 1);
-  ASSERT_TRUE(started);
-  const auto args = scratch.file("xdg-open.args");
-  for (int i = 0; i < 500 && !std::filesystem::exists(args); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(kalvo::test::ScratchFolder::read(args), url + "\n");
-  EXPECT_FALSE(std::filesystem::exists("injected"));
-  EXPECT_FALSE(std::filesystem::exists("injected2"));
 }
 
 TEST(ApplicationUpdaterDefaults, CataloguesAreAskedOverHttpsOfTheDownloadHost) {

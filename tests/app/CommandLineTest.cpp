@@ -254,7 +254,6 @@ TEST_F(CommandLineTest, WaitForDebuggerPollsUntilOneAttaches) {
   m_actions.isDebuggerAttached = [&] { return ++polls > 3; };
   parse({"-port", "5000"});
   EXPECT_EQ(polls, 0);
-  EXPECT_FALSE(isDebuggerAttached());  // ctest attaches none
 }
 
 TEST_F(CommandLineTest, ApplicationMutexName) {

@@ -24,6 +24,7 @@
 #include "gl/Info.h"
 #include "logging/Log.h"
 #include "platform/Folders.h"
+#include "platform/UrlOpener.h"
 
 namespace pryden {
 
@@ -416,7 +417,7 @@ void UiController::updateWindowTitle() {
 
 void UiController::openInShell(const std::string& text) const {
   if (!text.empty()) {
-    openInBrowser(text);
+    (void)quillo::platform::openUrl(text);
   }
 }
 
