@@ -68,6 +68,18 @@ TEST(GeDataTest, EveryTypeCodeRoundTrips) {
   }
 }
 
+TEST(GeDataTest, TextIsType130AndAFileNameType131) {
+  // The plug-in and the document file compare these numbers; a swap would make every text read a
+  // file name.
+  EXPECT_EQ(GeData(String("wood")).GetType(), 130);
+  EXPECT_EQ(GeData(Filename("/tex/wood.png")).GetType(), 131);
+  BaseContainer container;
+  container.SetString(1, "wood");
+  container.SetFilename(2, Filename("/tex/wood.png"));
+  EXPECT_EQ(container.GetType(1), 130);
+  EXPECT_EQ(container.GetType(2), 131);
+}
+
 TEST(GeDataTest, ReadsGiveBackWhatWasStored) {
   EXPECT_EQ(GeData(Int32{-5}).GetInt32(), -5);
   EXPECT_EQ(GeData(0.25).GetFloat(), 0.25);

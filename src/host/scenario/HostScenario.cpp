@@ -36,6 +36,7 @@
 #include "host/services/HostFacts.h"
 #include "host/services/LoggerRegistry.h"
 #include "host/services/WorldPreferences.h"
+#include "host/threads/GlobalThreadLock.h"
 #include "host/threads/HostClock.h"
 #include "host/threads/HostEvents.h"
 #include "host/threads/MainThreadTimers.h"
@@ -82,6 +83,8 @@ void HostScenario::resetHost() {
   HostEvents::reset();
   MainThreadTimers::reset();
   HostClock::useRealClock();
+  BaseThread::mainThread().clearBreak();
+  GlobalThreadLock::reset();
   ResourceRegistry::reset();
   MenuResources::reset();
   ImageFiles::reset();
@@ -320,6 +323,12 @@ Int32 HostScenario::runTimers(Int64 milliseconds, Int64 step) {
 }
 
 Bool HostScenario::sendCoreMessage(Int32 id, const BaseContainer& message) { return SendCoreMessage(id, message); }
+
+void HostScenario::requestBreak(BaseThread* thread, bool requested) {
+  if (thread != nullptr) {
+    requested ? thread->requestBreak() : thread->clearBreak();
+  }
+}
 
 Bool HostScenario::sendMessage(BaseList2D* node, Int32 id, void* data) {
   if (node == nullptr) {

@@ -11,6 +11,7 @@
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
 #include "host/services/TexturePaths.h"
+#include "host/threads/BaseThread.h"
 
 namespace kvhost {
 
@@ -126,6 +127,9 @@ public:
   // Polls the timers while the fake clock runs on for `milliseconds` (in steps of `step`).
   Int32 runTimers(Int64 milliseconds, Int64 step = 1);
   Bool sendCoreMessage(Int32 id, const BaseContainer& message);
+  // Raises (or clears) the stop request of a host thread: the main thread's, a C4DThread's or a
+  // HostThread's (their TestBreak answers it); nothing for none.
+  void requestBreak(BaseThread* thread, bool requested = true);
   // A message to a node, recorded.
   Bool sendMessage(BaseList2D* node, Int32 id, void* data = nullptr);
   // An edit through the node's description: the parameter write, then MSG_DESCRIPTION_POSTSETPARAMETER

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace kvhost {
 namespace {
@@ -42,5 +43,22 @@ void HostClock::advance(Int64 milliseconds) {
     clock().fakeNow += milliseconds;
   }
 }
+
+void GeSleep(Int32 milliseconds) {
+  if (milliseconds <= 0) {
+    return;
+  }
+  if (HostClock::isFake()) {
+    HostClock::advance(milliseconds);
+    // A loop that sleeps on the fake clock still lets the other threads run.
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+Int32 GeGetTimer() { return static_cast<Int32>(static_cast<UInt32>(HostClock::milliseconds())); }
+
+Float64 GeGetMilliSeconds() { return static_cast<Float64>(HostClock::milliseconds()); }
 
 }  // namespace kvhost

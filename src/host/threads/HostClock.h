@@ -20,4 +20,13 @@ public:
   static void advance(Int64 milliseconds);
 };
 
+// The host's sleep and time read, both on the host clock. GeSleep waits `milliseconds` (nothing for
+// 0 or less); on the fake clock it returns at once, the clock moved on by exactly that. Safe from
+// any thread (on the fake clock, sleeping threads move it together).
+void GeSleep(Int32 milliseconds);
+// The host clock in milliseconds: GeGetTimer as a 32-bit count (it wraps after about 24 days),
+// GeGetMilliSeconds as a float.
+Int32 GeGetTimer();
+Float64 GeGetMilliSeconds();
+
 }  // namespace kvhost
