@@ -44,6 +44,11 @@ inline constexpr Int32 kCallCommandContainer = 200000023;
 inline constexpr Int32 kCallCommandId = 200000023;
 inline constexpr Int32 kCallCommandSubId = 300001036;
 
+// Where a special event's two parameters travel in the core message the main thread's pump makes of
+// it (ours: the four-character codes 'par1' and 'par2'), each an untyped pointer (type 14).
+inline constexpr Int32 BFM_CORE_PAR1 = 0x70617231;
+inline constexpr Int32 BFM_CORE_PAR2 = 0x70617232;
+
 // The core event the host's logging posts when its loggers changed (name ours).
 inline constexpr Int32 kCoreEventLoggersChanged = 334295845;
 

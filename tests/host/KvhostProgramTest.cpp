@@ -55,19 +55,22 @@ TEST_F(KvhostProgramTest, RunsTheTestModuleEndToEnd) {
             (std::vector<std::string>{"test module: host argument -kalvo_port=65100",
                                       "test module: host argument Name with blanks",
                                       "test module: start in host 21026", "test module: logging", "test module: menus",
-                                      "test module: executed in Shot 12, preference blue", "test module: timer",
+                                      "test module: executed in Shot 12, preference blue", "test module: event 1 2",
+                                      "test module: timer",
                                       "test module: sub-id 7", "test module: end activity", "test module: end"}));
-  // The messages in the documented order: the start, then the document's command and the timer, then the end.
+  // The messages in the documented order: the start and the event it posted, then the document's
+  // command with its event and the timer, then the end.
   std::vector<std::string> order;
   for (const auto& m : c.at("messages").as_array()) {
     if (m.at("kind").as_string() == "entry") {
       order.push_back(m.has_field("name") ? m.at("name").as_string() : "action " + std::to_string(m.at("action").as_integer()));
     } else {
-      order.push_back(m.at("name").as_string());
+      order.push_back(m.has_field("name") ? m.at("name").as_string() : "core " + std::to_string(m.at("id").as_integer()));
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"action 1", "handshake", "resources", "commandLine", "action 2",
-                                             "buildMenus", "MSG_TIMER", "callCommand", "endActivity", "action 3"}));
+                                             "buildMenus", "core 334295845", "core 1090009", "MSG_TIMER",
+                                             "callCommand", "endActivity", "action 3"}));
   const auto& events = c.at("events").as_array();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events.at(0).at("id").as_integer(), kCoreEventLoggersChanged);

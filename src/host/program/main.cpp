@@ -11,7 +11,9 @@
 // first; then the module starts (action 1, message 0, message 1, message 1002 with the --host-arg
 // texts, action 2, message 1001188); then --document is loaded and made active, the --command
 // runs are made in the order given, the timers run for --timers milliseconds of the host's fake
-// clock (polled every millisecond); then message 1001084 and action 3. The capture (HostScenario's
+// clock (polled every millisecond); then message 1001084 and action 3. The special events posted so
+// far are pumped to the message plug-ins after the start, the document, each command and each
+// timer poll. The capture (HostScenario's
 // "kvhost-capture" form, with the host's log lines under "log") is written last, also after a
 // failure.
 //
@@ -205,6 +207,7 @@ int run(kvhost::HostScenario& host, const Options& options, std::string& cause) 
       cause = options.plugin + ": " + cause;
       return 3;
     }
+    host.pumpEvents();
   }
   if (!options.document.empty()) {
     std::string error;
@@ -212,9 +215,11 @@ int run(kvhost::HostScenario& host, const Options& options, std::string& cause) 
       cause = "the document " + options.document + " is refused: " + error;
       return 4;
     }
+    host.pumpEvents();
   }
   for (const CommandRequest& command : options.commands) {
     host.runCommand(command.id, command.subId);
+    host.pumpEvents();
   }
   if (options.timers > 0) {
     host.runTimers(options.timers);

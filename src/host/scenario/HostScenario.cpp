@@ -324,6 +324,10 @@ Int32 HostScenario::runTimers(Int64 milliseconds, Int64 step) {
 
 Bool HostScenario::sendCoreMessage(Int32 id, const BaseContainer& message) { return SendCoreMessage(id, message); }
 
+Int32 HostScenario::pumpEvents() { return HostEvents::pump(); }
+
+void HostScenario::setEventMerging(bool merging) { HostEvents::setMerging(merging); }
+
 void HostScenario::requestBreak(BaseThread* thread, bool requested) {
   if (thread != nullptr) {
     requested ? thread->requestBreak() : thread->clearBreak();

@@ -127,6 +127,11 @@ public:
   // Polls the timers while the fake clock runs on for `milliseconds` (in steps of `step`).
   Int32 runTimers(Int64 milliseconds, Int64 step = 1);
   Bool sendCoreMessage(Int32 id, const BaseContainer& message);
+  // The main thread's pump of the special events (HostEvents::pump): answers the messages sent.
+  // runTimers pumps after every poll as well.
+  Int32 pumpEvents();
+  // Several pending events of one id delivered as one message (off by default).
+  void setEventMerging(bool merging);
   // Raises (or clears) the stop request of a host thread: the main thread's, a C4DThread's or a
   // HostThread's (their TestBreak answers it); nothing for none.
   void requestBreak(BaseThread* thread, bool requested = true);

@@ -1,6 +1,15 @@
 #include "host/threads/HostEvents.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "host/MessageIds.h"
 #include "host/detail/RecordLog.h"
+#include "host/plugins/CoreMessages.h"
+#include "host/services/HostFacts.h"
+#include "host/values/BaseContainer.h"
+#include "logging/Log.h"
 
 namespace kvhost {
 namespace {
@@ -10,16 +19,83 @@ detail::RecordLog<HostEvent>& eventLog() {
   return log;
 }
 
+struct Pending {
+  std::mutex mutex;
+  std::vector<HostEvent> events;
+  std::atomic<bool> merging{false};
+};
+
+Pending& pending() {
+  static Pending instance;
+  return instance;
+}
+
+BaseContainer coreMessageOf(const HostEvent& event) {
+  BaseContainer message(event.value);
+  message.SetVoid(BFM_CORE_PAR1, reinterpret_cast<void*>(event.p1));
+  message.SetVoid(BFM_CORE_PAR2, reinterpret_cast<void*>(event.p2));
+  return message;
+}
+
 }  // namespace
 
 void EventAdd(Int32 flags) { eventLog().add({HostEvent::Kind::Change, flags, 0, 0}); }
 
 void UpdateUserInterface() { eventLog().add({HostEvent::Kind::UserInterface, 0, 0, 0}); }
 
-void SpecialEventAdd(Int32 id, UInt p1, UInt p2) { eventLog().add({HostEvent::Kind::Special, id, p1, p2}); }
+void SpecialEventAdd(Int32 id, UInt p1, UInt p2) {
+  const HostEvent event{HostEvent::Kind::Special, id, p1, p2};
+  eventLog().add(event);
+  Pending& p = pending();
+  std::lock_guard lock(p.mutex);
+  p.events.push_back(event);
+}
 
 std::vector<HostEvent> HostEvents::events() { return eventLog().all(); }
 
-void HostEvents::reset() { eventLog().clear(); }
+Int32 HostEvents::pump() {
+  if (!IsMainThread()) {
+    LOG(WARNING) << "[Host] the special events are delivered on the main thread only";
+    return 0;
+  }
+  std::vector<HostEvent> batch;
+  {
+    Pending& p = pending();
+    std::lock_guard lock(p.mutex);
+    batch.swap(p.events);
+  }
+  if (isMerging()) {
+    std::vector<HostEvent> merged;
+    for (const HostEvent& event : batch) {
+      const bool seen = std::any_of(merged.begin(), merged.end(), [&](const HostEvent& m) { return m.value == event.value; });
+      if (!seen) {
+        merged.push_back(event);
+      }
+    }
+    batch.swap(merged);
+  }
+  for (const HostEvent& event : batch) {
+    SendCoreMessage(event.value, coreMessageOf(event));
+  }
+  return static_cast<Int32>(batch.size());
+}
+
+void HostEvents::setMerging(bool merging) { pending().merging = merging; }
+
+bool HostEvents::isMerging() { return pending().merging; }
+
+std::size_t HostEvents::pendingCount() {
+  Pending& p = pending();
+  std::lock_guard lock(p.mutex);
+  return p.events.size();
+}
+
+void HostEvents::reset() {
+  eventLog().clear();
+  Pending& p = pending();
+  std::lock_guard lock(p.mutex);
+  p.events.clear();
+  p.merging = false;
+}
 
 }  // namespace kvhost

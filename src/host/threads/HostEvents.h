@@ -10,8 +10,9 @@ namespace kvhost {
 void EventAdd(Int32 flags = 0);
 // Asks the host to update its user interface (name ours).
 void UpdateUserInterface();
-// Posts a special event for the main thread with two parameters. Safe from any thread. Here the
-// events are recorded; delivering them to the message plug-ins comes with the main-thread pump.
+// Posts a special event for the main thread with two parameters. Safe from any thread: the event
+// is recorded and waits for the main thread's next pump (HostEvents::pump), which delivers it as a
+// core message.
 void SpecialEventAdd(Int32 id, UInt p1 = 0, UInt p2 = 0);
 
 // One event as recorded (ours).
@@ -23,10 +24,27 @@ struct HostEvent {
   UInt p2 = 0;
 };
 
-// The events in the order they came, from every thread. Safe from any thread.
+// The events in the order they came, from every thread, and the main thread's pump of the special
+// events. Safe from any thread, except pump.
 class HostEvents {
 public:
   static std::vector<HostEvent> events();
+
+  // Delivers every special event pending when it starts, in the order they were posted: each one
+  // as CoreMessage(id, container) to every registered message plug-in (SendCoreMessage), the
+  // container's id the event's id, its two parameters as untyped pointers under BFM_CORE_PAR1 and
+  // BFM_CORE_PAR2. With merging on, the pending events of one id become one message, at the place
+  // of the first of them and with its parameters (the later ones' parameters are not delivered).
+  // Events posted while a message is delivered wait for the next pump. Runs on the main thread
+  // only: elsewhere it delivers nothing (logged). Answers the number of messages sent.
+  static Int32 pump();
+  // Merging is off until it is switched on (and after a reset).
+  static void setMerging(bool merging);
+  static bool isMerging();
+  // The special events waiting for the next pump.
+  static std::size_t pendingCount();
+
+  // Forgets the records and the pending events; merging off.
   static void reset();
 };
 

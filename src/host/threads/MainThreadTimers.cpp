@@ -9,6 +9,7 @@
 #include "host/plugins/MessageData.h"
 #include "host/plugins/Registration.h"
 #include "host/threads/HostClock.h"
+#include "host/threads/HostEvents.h"
 
 namespace kvhost {
 namespace {
@@ -54,6 +55,7 @@ Int32 MainThreadTimers::poll() {
 
 Int32 MainThreadTimers::run(Int64 duration, Int64 step) {
   Int32 delivered = poll();
+  HostEvents::pump();
   if (!HostClock::isFake() || step <= 0) {
     return delivered;
   }
@@ -62,6 +64,7 @@ Int32 MainThreadTimers::run(Int64 duration, Int64 step) {
     HostClock::advance(next);
     passed += next;
     delivered += poll();
+    HostEvents::pump();
   }
   return delivered;
 }

@@ -16,7 +16,8 @@ public:
   static Int32 poll();
   // Polls in steps of `step` milliseconds of the fake clock until `duration` milliseconds have passed
   // (a poll at the start and after every step, the last step cut to fit). With the real clock it
-  // polls once.
+  // polls once. As the host's main loop does, every poll is followed by a pump of the special
+  // events (HostEvents::pump); the answer counts the timer messages only.
   static Int32 run(Int64 duration, Int64 step = 1);
   static void reset();
 };

@@ -73,6 +73,11 @@ public:
   void SetFilename(Int32 id, const Filename& value) { SetData(id, GeData(value)); }
   void SetContainer(Int32 id, const BaseContainer& value) { SetData(id, GeData(value)); }
   void SetLink(Int32 id, ILinkTarget* node);
+  void SetVoid(Int32 id, void* value) {
+    GeData data;
+    data.SetVoid(value);
+    SetData(id, data);
+  }
 
   Int32 GetInt32(Int32 id, Int32 preset = 0) const;
   Int64 GetInt64(Int32 id, Int64 preset = 0) const;
@@ -83,6 +88,11 @@ public:
   Matrix GetMatrix(Int32 id, const Matrix& preset = Matrix()) const;
   String GetString(Int32 id, const String& preset = String()) const;
   Filename GetFilename(Int32 id, const Filename& preset = Filename()) const;
+  // The untyped pointer (type 14); none for a missing entry or another type.
+  void* GetVoid(Int32 id) const {
+    const GeData* value = GetDataPointer(id);
+    return value ? value->GetVoid() : nullptr;
+  }
   // A copy of the sub-container (an empty container with id 0 when there is none).
   BaseContainer GetContainer(Int32 id) const;
   BaseContainer* GetContainerInstance(Int32 id);

@@ -92,7 +92,11 @@ public:
 class TestTimer : public MessageData {
 public:
   Int32 GetTimer() override { return m_fired ? 0 : 100; }
-  Bool CoreMessage(Int32 id, const BaseContainer& /*message*/) override {
+  Bool CoreMessage(Int32 id, const BaseContainer& message) override {
+    if (id == test::kModuleEvent) {
+      say("event " + std::to_string(reinterpret_cast<UInt>(message.GetVoid(BFM_CORE_PAR1))) + " " +
+          std::to_string(reinterpret_cast<UInt>(message.GetVoid(BFM_CORE_PAR2))));
+    }
     if (id == MSG_TIMER && !m_fired) {
       m_fired = true;
       say("timer");
