@@ -103,16 +103,17 @@ TEST_F(BaseBitmapTest, FilesThatDoNotLoadAnswerTheirCodeAndLeaveTheBitmapEmpty) 
     Filename name;
     Int32 frame;
     Int32 result;
+    const char* resultText;
   };
   const Case cases[] = {
-      {"missing file", nameOf(folder.file("missing.png")), -1, kImageResultNoSuchFile},
-      {"empty name", Filename(), -1, kImageResultNoSuchFile},
-      {"damaged file", nameOf(damaged), -1, kImageResultFileStructure},
-      {"text file", nameOf(text), -1, kImageResultWrongType},
-      {"empty file", nameOf(empty), -1, kImageResultWrongType},
-      {"a folder", nameOf(folder.file("folder.png")), -1, kImageResultFileError},
-      {"a frame it lacks", nameOf(good), 3, kImageResultParameterError},
-      {"a frame below -1", nameOf(good), -2, kImageResultParameterError},
+      {"missing file", nameOf(folder.file("missing.png")), -1, kImageResultNoSuchFile, "File not found"},
+      {"empty name", Filename(), -1, kImageResultNoSuchFile, "File not found"},
+      {"damaged file", nameOf(damaged), -1, kImageResultFileStructure, "Damaged file structure"},
+      {"text file", nameOf(text), -1, kImageResultWrongType, "Unknown file format"},
+      {"empty file", nameOf(empty), -1, kImageResultWrongType, "Unknown file format"},
+      {"a folder", nameOf(folder.file("folder.png")), -1, kImageResultFileError, "File error"},
+      {"a frame it lacks", nameOf(good), 3, kImageResultParameterError, "Wrong parameter"},
+      {"a frame below -1", nameOf(good), -2, kImageResultParameterError, "Wrong parameter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,6 +121,7 @@ TEST_F(BaseBitmapTest, FilesThatDoNotLoadAnswerTheirCodeAndLeaveTheBitmapEmpty) 
     Bitmap bitmap = alloc();
     ASSERT_EQ(bitmap->Init(3, 3, 24), kImageResultOk);
     EXPECT_EQ(bitmap->Init(c.name, c.frame), c.result);
+    EXPECT_EQ(GetImageResultText(c.result).utf8(), c.resultText);
     EXPECT_EQ(bitmap->GetWidth(), 0);
     EXPECT_EQ(bitmap->GetColorMode(), 0);
     EXPECT_EQ(bitmap->GetColorProfile(), nullptr);
@@ -360,6 +362,175 @@ TEST_F(BaseBitmapTest, ConversionsThatCannotBePreparedSaySo) {
   EXPECT_FALSE(conversion->isPrepared());
   ColorProfileConvert::Free(conversion);
   EXPECT_EQ(conversion, nullptr);
+}
+
+// A bitmap of `width` × 1 (or the given rows) whose pixel i holds the grey value values[i].
+Bitmap greyRow(const std::vector<Int32>& values, Int32 rows = 1) {
+  Bitmap bitmap = alloc();
+  const auto width = static_cast<Int32>(values.size()) / rows;
+  EXPECT_EQ(bitmap->Init(width, rows, 24), kImageResultOk);
+  for (Int32 i = 0; i < static_cast<Int32>(values.size()); ++i) {
+    EXPECT_TRUE(bitmap->SetPixel(i % width, i / width, values[i], values[i], values[i]));
+  }
+  return bitmap;
+}
+
+std::vector<Int32> redsOf(const BaseBitmap& bitmap) {
+  std::vector<Int32> reds;
+  for (Int32 y = 0; y < bitmap.GetHeight(); ++y) {
+    for (Int32 x = 0; x < bitmap.GetWidth(); ++x) {
+      UInt16 r = 0;
+      bitmap.GetPixel(x, y, &r, nullptr, nullptr);
+      reds.push_back(r);
+    }
+  }
+  return reds;
+}
+
+TEST_F(BaseBitmapTest, SinglePixelsClearAndTheAlphaChannels) {
+  Bitmap rgb = alloc();
+  ASSERT_EQ(rgb->Init(3, 2, 24), kImageResultOk);
+  rgb->Clear(10, 20, 30);
+  EXPECT_TRUE(rgb->SetPixel(2, 1, 300, -5, 128));
+  UInt16 r = 0, g = 0, b = 0;
+  rgb->GetPixel(2, 1, &r, &g, &b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 128}));
+  rgb->GetPixel(0, 0, &r, &g, &b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{10, 20, 30}));
+  // Outside: refused, read as black.
+  EXPECT_FALSE(rgb->SetPixel(3, 0, 1, 1, 1));
+  EXPECT_FALSE(rgb->SetPixel(0, -1, 1, 1, 1));
+  rgb->GetPixel(-1, 0, &r, &g, &b);
+  EXPECT_EQ(r + g + b, 0);
+
+  // An RGB bitmap has no alpha until one is added; the first added is the internal one.
+  EXPECT_EQ(rgb->GetInternalChannel(), nullptr);
+  BaseBitmap* alpha = rgb->AddChannel(true, false);
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(rgb->GetInternalChannel(), alpha);
+  EXPECT_EQ(rgb->AddChannel(true, false), alpha);
+  EXPECT_EQ(rgb->GetChannelCount(), 1);
+  EXPECT_EQ(rgb->GetAlphaPixel(alpha, 1, 1), 0);
+  EXPECT_TRUE(rgb->SetAlphaPixel(alpha, 1, 1, 128));
+  EXPECT_EQ(rgb->GetAlphaPixel(alpha, 1, 1), 128);
+  EXPECT_FALSE(rgb->SetAlphaPixel(alpha, 3, 1, 1));
+  Bitmap other = alloc();
+  ASSERT_EQ(other->Init(3, 2, 24), kImageResultOk);
+  EXPECT_FALSE(other->SetAlphaPixel(alpha, 0, 0, 1)) << "a channel of another bitmap";
+
+  // A mode with alpha has its channel from the start, inside its pixels; colour writes keep it.
+  Bitmap argb = alloc();
+  ASSERT_EQ(argb->Init(2, 2, 32), kImageResultOk);
+  BaseBitmap* inside = argb->GetInternalChannel();
+  ASSERT_NE(inside, nullptr);
+  EXPECT_TRUE(argb->SetAlphaPixel(inside, 1, 0, 200));
+  EXPECT_TRUE(argb->SetPixel(1, 0, 1, 2, 3));
+  EXPECT_EQ(argb->GetAlphaPixel(inside, 1, 0), 200);
+  UChar pixel[4] = {};
+  ASSERT_TRUE(argb->GetPixelCnt(1, 0, 1, pixel, 4, kColorModeARGB));
+  EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::vector<int>{1, 2, 3, 200}));
+}
+
+TEST_F(BaseBitmapTest, ScalingGivesThePixelsTheHeaderComputes) {
+  struct Case {
+    const char* what;
+    std::vector<Int32> source;
+    Int32 destinationWidth;
+    bool sample;
+    Int32 intensity;
+    std::vector<Int32> expected;
+  };
+  const Case cases[] = {
+      // Box down: pairs averaged (10 + 20) / 2 = 15, (100 + 201) / 2 = 150.5 → 151.
+      {"halved", {10, 20, 100, 201}, 2, true, 256, {15, 151}},
+      // Box down by 3/2: pixel 0 covers [0, 1.5): (2 · 0 + 1 · 90) / 3 = 30; pixel 1 [1.5, 3): (90 + 2 · 180) / 3 = 150.
+      {"two thirds", {0, 90, 180}, 2, true, 256, {30, 150}},
+      // Bilinear up: samples at -0.25 (clamped 0), 0.25, 0.75, 1.25 (clamped 1 between 1 and none).
+      {"doubled", {0, 200}, 4, true, 256, {0, 50, 150, 200}},
+      {"same size", {7, 8, 9}, 3, true, 256, {7, 8, 9}},
+      // Nearest: indices floor((i + 0.5) · 4 / 2) = 1, 3; floor((i + 0.5) / 2) = 0, 0, 1, 1.
+      {"nearest down", {10, 20, 30, 40}, 2, false, 256, {20, 40}},
+      {"nearest up", {0, 200}, 4, false, 256, {0, 0, 200, 200}},
+      // Intensity 128 halves the colour: 101 / 2 = 50.5 → 51.
+      {"half intensity", {101, 40}, 2, true, 128, {51, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap source = greyRow(c.source);
+    Bitmap destination = alloc();
+    ASSERT_EQ(destination->Init(c.destinationWidth, 1, 24), kImageResultOk);
+    source->ScaleIt(destination.get(), c.intensity, c.sample, false);
+    EXPECT_EQ(redsOf(*destination), c.expected);
+  }
+
+  // Both axes: a 2 × 2 into 1 × 1 is the mean of the four.
+  Bitmap square = greyRow({0, 40, 80, 121}, 2);
+  Bitmap one = alloc();
+  ASSERT_EQ(one->Init(1, 1, 24), kImageResultOk);
+  square->ScaleIt(one.get(), 256, true, false);
+  EXPECT_EQ(redsOf(*one), (std::vector<Int32>{60}));  // 241 / 4 = 60.25
+
+  // Proportional: a 4 × 2 into 4 × 4 keeps its aspect (factor 1), the lower rows stay as they were.
+  Bitmap wide = greyRow({1, 2, 3, 4, 5, 6, 7, 8}, 2);
+  Bitmap tall = alloc();
+  ASSERT_EQ(tall->Init(4, 4, 24), kImageResultOk);
+  tall->Clear(99, 99, 99);
+  wide->ScaleIt(tall.get(), 256, true, true);
+  EXPECT_EQ(redsOf(*tall), (std::vector<Int32>{1, 2, 3, 4, 5, 6, 7, 8, 99, 99, 99, 99, 99, 99, 99, 99}));
+}
+
+TEST_F(BaseBitmapTest, RectangleScalingWritesOnlyItsRectangleAndCarriesAlpha) {
+  // The right 2 × 1 of the source row onto the middle 4 × 1 of a 6 × 1 destination (bilinear up).
+  Bitmap source = greyRow({255, 255, 0, 200});
+  Bitmap destination = alloc();
+  ASSERT_EQ(destination->Init(6, 1, 24), kImageResultOk);
+  destination->Clear(9, 9, 9);
+  EXPECT_TRUE(source->ScaleRect(destination.get(), 2, 0, 3, 0, 1, 0, 4, 0));
+  EXPECT_EQ(redsOf(*destination), (std::vector<Int32>{9, 0, 50, 150, 200, 9}));
+
+  // Refused rectangles write nothing.
+  for (auto [sx2, dx2] : {std::pair{4, 4}, std::pair{3, 6}, std::pair{1, 4}}) {
+    SCOPED_TRACE(sx2 * 10 + dx2);
+    kalvo::test::LogCapture log;
+    EXPECT_FALSE(source->ScaleRect(destination.get(), 2, 0, sx2, 0, 1, 0, dx2, 0));
+    EXPECT_TRUE(log.contains("[Host] BaseBitmap::ScaleRect: the rectangle")) << log.text();
+  }
+  EXPECT_EQ(redsOf(*destination), (std::vector<Int32>{9, 0, 50, 150, 200, 9}));
+
+  // Alpha comes along when both have a channel: 0 and 255 halved into one pixel is 127.5 → 128.
+  Bitmap withAlpha = greyRow({10, 30});
+  BaseBitmap* alpha = withAlpha->AddChannel(true, false);
+  ASSERT_TRUE(withAlpha->SetAlphaPixel(alpha, 1, 0, 255));
+  Bitmap target = alloc();
+  ASSERT_EQ(target->Init(1, 1, 32), kImageResultOk);
+  EXPECT_TRUE(withAlpha->ScaleRect(target.get(), 0, 0, 1, 0, 0, 0, 0, 0));
+  EXPECT_EQ(target->GetAlphaPixel(target->GetInternalChannel(), 0, 0), 128);
+  EXPECT_EQ(redsOf(*target), (std::vector<Int32>{20}));
+}
+
+TEST_F(BaseBitmapTest, ClonesAndCopiesAreIndependent) {
+  Bitmap source = greyRow({1, 2, 3});
+  BaseBitmap* alpha = source->AddChannel(true, false);
+  ASSERT_TRUE(source->SetAlphaPixel(alpha, 2, 0, 77));
+  Bitmap clone(source->GetClone());
+  ASSERT_NE(clone, nullptr);
+  Bitmap copy = alloc();
+  ASSERT_TRUE(source->CopyTo(copy.get()));
+  for (BaseBitmap* made : {clone.get(), copy.get()}) {
+    EXPECT_EQ(redsOf(*made), (std::vector<Int32>{1, 2, 3}));
+    ASSERT_NE(made->GetInternalChannel(), nullptr);
+    EXPECT_NE(made->GetInternalChannel(), alpha);
+    EXPECT_EQ(made->GetAlphaPixel(made->GetInternalChannel(), 2, 0), 77);
+    EXPECT_EQ(made->GetColorMode(), kColorModeRGB);
+  }
+  source->SetPixel(0, 0, 50, 50, 50);
+  source->SetAlphaPixel(alpha, 2, 0, 1);
+  EXPECT_EQ(redsOf(*clone), (std::vector<Int32>{1, 2, 3}));
+  EXPECT_EQ(clone->GetAlphaPixel(clone->GetInternalChannel(), 2, 0), 77);
+  EXPECT_FALSE(source->CopyTo(nullptr));
+  BaseBitmap::setAllocationRefused(true);
+  EXPECT_EQ(source->GetClone(), nullptr);
+  BaseBitmap::setAllocationRefused(false);
 }
 
 }  // namespace

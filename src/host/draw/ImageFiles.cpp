@@ -81,4 +81,19 @@ void ImageFiles::reset() {
   state().forcedByPath.clear();
 }
 
+String GetImageResultText(Int32 result) {
+  switch (result) {
+    case kImageResultOk: return "OK";
+    case kImageResultNoSuchFile: return "File not found";
+    case kImageResultWrongType: return "Unknown file format";
+    case kImageResultOutOfMemory: return "Not enough memory";
+    case kImageResultFileError: return "File error";
+    case kImageResultFileStructure: return "Damaged file structure";
+    case kImageResultUnknown: return "Unknown error";
+    case kImageResultParameterError: return "Wrong parameter";
+    case kImageResultThreadCancelled: return "Cancelled";
+    default: return String("Unknown result ") + String::IntToString(result);
+  }
+}
+
 }  // namespace kvhost

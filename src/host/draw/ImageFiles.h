@@ -20,6 +20,12 @@ inline constexpr Int32 kImageResultUnknown = -6;
 inline constexpr Int32 kImageResultParameterError = -7;
 inline constexpr Int32 kImageResultThreadCancelled = -8;
 
+// The host's text for a load's result (name ours), as it reports why a file did not load:
+// 1 "OK", -1 "File not found", -2 "Unknown file format", -3 "Not enough memory", -4 "File error",
+// -5 "Damaged file structure", -6 "Unknown error", -7 "Wrong parameter", -8 "Cancelled"; any other
+// code "Unknown result " and the code.
+String GetImageResultText(Int32 result);
+
 // The pixels of an image file as a reader hands them over: rows top first, tightly packed, the
 // channels in the file's order (grey; grey and alpha; red, green, blue; red, green, blue, alpha),
 // each 8 or 16 bits (unsigned, machine order) or a 32-bit float; `isLinear` when the file says

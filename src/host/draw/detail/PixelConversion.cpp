@@ -81,4 +81,24 @@ void convertPixel(const ColorModeLayout& from, const UChar* source, const ColorM
   }
 }
 
+void decodeRgba(const ColorModeLayout& from, const UChar* source, Float (&rgba)[4]) {
+  for (Int32 c = 0; c < 3; ++c) {
+    rgba[c] = readChannel(source + std::min(c, from.valueChannels - 1) * from.bytesPerChannel, from.bytesPerChannel);
+  }
+  rgba[3] = from.hasAlpha ? readChannel(source + from.valueChannels * from.bytesPerChannel, from.bytesPerChannel) : 1.0;
+}
+
+void encodeRgba(const Float (&rgba)[4], const ColorModeLayout& to, UChar* destination) {
+  if (to.model == ColorModel::Single) {
+    writeChannel(destination, to.bytesPerChannel, 0.2126 * rgba[0] + 0.7152 * rgba[1] + 0.0722 * rgba[2]);
+  } else {
+    for (Int32 c = 0; c < 3; ++c) {
+      writeChannel(destination + c * to.bytesPerChannel, to.bytesPerChannel, rgba[c]);
+    }
+  }
+  if (to.hasAlpha) {
+    writeChannel(destination + to.valueChannels * to.bytesPerChannel, to.bytesPerChannel, rgba[3]);
+  }
+}
+
 }  // namespace kvhost::detail

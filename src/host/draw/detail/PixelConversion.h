@@ -22,4 +22,10 @@ bool canConvert(const ColorModeLayout& from, const ColorModeLayout& to);
 void convertPixel(const ColorModeLayout& from, const UChar* source, const ColorModeLayout& to, UChar* destination,
                   const PixelTransform* transform);
 
+// One pixel of a grey or colour layout as red, green, blue and alpha in double precision (grey
+// replicated, alpha 1 without), and back (colour reduced to its luminance for grey), with the
+// rescaling of convertPixel. Not for CMYK.
+void decodeRgba(const ColorModeLayout& from, const UChar* source, Float (&rgba)[4]);
+void encodeRgba(const Float (&rgba)[4], const ColorModeLayout& to, UChar* destination);
+
 }  // namespace kvhost::detail
