@@ -111,7 +111,7 @@ TEST_F(DocumentBuilderTest, MakesNodesOfAnyTypeAndPlacesThem) {
   EXPECT_FALSE(own->InsertShader(loose, notHere));  // not a shader of this node
   BaseShader::Free(loose);
   BaseShader::Free(notHere);
-  EXPECT_EQ(BaseShader::Alloc(5833), nullptr);  // the host itself knows no shader types yet
+  EXPECT_EQ(BaseShader::Alloc(5999), nullptr);  // no shader type of the host
 
   PolygonObject* cube = doc.addPolygonObject("Cube", cubePoints(), cubePolygons());
   SelectionTag* selection = doc.addSelectionTag(*cube, "Top", {3, 1});

@@ -14,6 +14,10 @@ std::shared_ptr<NodeTypeInfo> make(Int32 id, NodeKind kind, const String& name, 
       std::find(bases.begin(), bases.end(), kObjectBase) == bases.end()) {
     bases.push_back(kObjectBase);
   }
+  if (kind == NodeKind::Shader && id != kShaderBase &&
+      std::find(bases.begin(), bases.end(), kShaderBase) == bases.end()) {
+    bases.push_back(kShaderBase);
+  }
   auto info = std::make_shared<NodeTypeInfo>();
   info->id = id;
   info->kind = kind;
@@ -44,6 +48,11 @@ std::map<Int32, std::shared_ptr<const NodeTypeInfo>> builtInTypes() {
   add(kTagPolygonSelection, NodeKind::Tag, "Polygon Selection");
   add(kTagNormal, NodeKind::Tag, "Normal");
   add(kMaterialStandard, NodeKind::Material, "Material");
+  add(kShaderColor, NodeKind::Shader, "Color");
+  add(kShaderBitmap, NodeKind::Shader, "Bitmap");
+  add(kShaderFusion, NodeKind::Shader, "Fusion");
+  add(kShaderFilter, NodeKind::Shader, "Filter");
+  add(kShaderTest, NodeKind::Shader, "Test Shader");
   add(kMultipass, NodeKind::Multipass, "Multipass");
   add(kTypeDocument, NodeKind::Document, "Document");
   add(kTypeRenderData, NodeKind::RenderData, "Render Settings");

@@ -30,6 +30,16 @@ inline constexpr Int32 kTagPolygonSelection = 5673;
 inline constexpr Int32 kTagNormal = 5711;
 
 inline constexpr Int32 kMaterialStandard = 5703;
+
+// Shaders: every shader is an instance of 5707.
+inline constexpr Int32 kShaderBase = 5707;
+inline constexpr Int32 kShaderColor = 5832;
+inline constexpr Int32 kShaderBitmap = 5833;
+inline constexpr Int32 kShaderFusion = 1011109;
+inline constexpr Int32 kShaderFilter = 1011128;
+// The test host's shader (ours): what it samples, and whether its render initialisation fails, are
+// set by tests (TestShaderBehaviour).
+inline constexpr Int32 kShaderTest = 1900010;
 inline constexpr Int32 kMultipass = 300001048;
 
 // Type ids of the document, render data and layer nodes (ours: the plug-in never asks for them by
@@ -100,14 +110,15 @@ struct NodeTypeInfo {
 //     1011010, 1018544 named "Generator " and their id;
 //   tags: 5600 "Points", 5604 "Polygons", 5612 "Phong", 5616 "Texture", 5637 "Compositing",
 //     5671 "UVW", 5673 "Polygon Selection", 5711 "Normal";
-//   material 5703 "Material"; multipass 300001048 "Multipass"; the document, render data, layer and
+//   material 5703 "Material"; shaders (instances of 5707): 5832 "Color", 5833 "Bitmap", 1011109
+//     "Fusion", 1011128 "Filter", 1900010 "Test Shader"; multipass 300001048 "Multipass"; the document, render data, layer and
 //     view under their ids above as "Document", "Render Settings", "Layer", "View".
 class NodeTypes {
 public:
   // The description of a known type, none for a type nobody registered.
   static std::shared_ptr<const NodeTypeInfo> find(Int32 type);
   // A known type's description, or a new one for a type nobody registered (of the given kind, its
-  // bases as given; objects always count as instances of 5155).
+  // bases as given; objects always count as instances of 5155, shaders of 5707).
   static std::shared_ptr<const NodeTypeInfo> describe(Int32 type, NodeKind kind, const std::vector<Int32>& bases = {});
   // Registers a plug-in type (replacing an earlier registration of the id); false for id 0 or a
   // built-in id.

@@ -1,5 +1,4 @@
 #include "host/nodes/BaseMaterial.h"
-#include "host/nodes/BaseShader.h"
 #include "host/nodes/LayerObject.h"
 #include "host/nodes/NodeFactory.h"
 #include "host/nodes/RenderData.h"
@@ -38,12 +37,6 @@ BaseMaterial* BaseMaterial::Alloc(Int32 type) {
 }
 
 void BaseMaterial::Free(BaseMaterial*& material) { freeNode(material); }
-
-BaseShader* BaseShader::Alloc(Int32 type) {
-  return allocRegistered<BaseShader>(type, NodeKind::Shader, "BaseShader::Alloc");
-}
-
-void BaseShader::Free(BaseShader*& shader) { freeNode(shader); }
 
 LayerObject* LayerObject::Alloc() { return allocRegistered<LayerObject>(kTypeLayer, NodeKind::Layer, "LayerObject::Alloc"); }
 

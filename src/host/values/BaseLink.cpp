@@ -15,4 +15,12 @@ BaseList2D* BaseLink::GetLink(const BaseDocument* document, Int32 instanceOf) co
   return node->linkNode();
 }
 
+BaseList2D* BaseLink::ForceGetLink(Int32 instanceOf) const {
+  ILinkTarget* node = target();
+  if (node == nullptr || (instanceOf != 0 && !node->linkIsInstanceOf(instanceOf))) {
+    return nullptr;
+  }
+  return node->linkNode();
+}
+
 }  // namespace kvhost

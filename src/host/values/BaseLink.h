@@ -40,6 +40,9 @@ public:
   void SetLink(ILinkTarget* node);
   // The target when it is alive, lies in `document` and is an instance of `instanceOf` (0: any).
   BaseList2D* GetLink(const BaseDocument* document, Int32 instanceOf = 0) const;
+  // The target when it is alive, in whatever document it lies (or in none), and an instance of
+  // `instanceOf` (0: any).
+  BaseList2D* ForceGetLink(Int32 instanceOf = 0) const;
   Bool IsEmpty() const { return m_anchor == nullptr; }
 
   // Links are equal when they name the same node (or are both empty).

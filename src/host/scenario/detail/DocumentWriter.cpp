@@ -12,6 +12,7 @@
 #include "host/nodes/BaseShader.h"
 #include "host/nodes/InstanceObject.h"
 #include "host/nodes/LayerObject.h"
+#include "host/nodes/NodeFactory.h"
 #include "host/nodes/PolygonObject.h"
 #include "host/nodes/RenderData.h"
 #include "host/nodes/SelectionTag.h"
@@ -26,6 +27,16 @@ namespace kvhost::detail {
 namespace {
 
 using web::json::value;
+
+// A built-in shader whose container is what a new one of its type has: a file that leaves the
+// container out gives it back, so the writer leaves it out too.
+bool holdsShaderDefaults(const BaseList2D& node) {
+  if (!node.IsInstanceOf(kShaderBase) || node.typeInfo().allocator != nullptr) {
+    return false;
+  }
+  const std::unique_ptr<BaseList2D> fresh(NodeFactory::create(node.typeInfoPointer()));
+  return fresh && *fresh->GetDataInstance() == *node.GetDataInstance();
+}
 
 void forEachShader(const BaseList2D& node, const std::function<void(const BaseList2D&)>& visit) {
   for (const BaseShader* shader = node.GetFirstShader(); shader != nullptr; shader = shader->GetNext()) {
@@ -249,7 +260,7 @@ void DocumentWriter::writeCommon(const BaseList2D& node, value& out, bool withTy
     out["layer"] = reference(layer);
   }
   const BaseContainer& data = *node.GetDataInstance();
-  if (data.GetEntryCount() > 0 || data.GetId() != 0 || type.allocator != nullptr) {
+  if ((data.GetEntryCount() > 0 || data.GetId() != 0 || type.allocator != nullptr) && !holdsShaderDefaults(node)) {
     out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
   }
   if (node.GetFirstShader() != nullptr) {
