@@ -28,13 +28,19 @@ constexpr int kSamples = 4;
 // 1280 x 720 files by refcompare (tests/fidelity/data/README.md): linear MAE 0.0290, bias -2.50 %
 // (RMSE 0.126). The test measures it again from the committed copies.
 constexpr double kRasteriserMae = 0.0290;
-// What Kalvo reaches at this size with 4 samples: MAE 0.0481, bias -5.85 % (RMSE 1.64: the
-// highlights of the point lights on the mirror spheres, which the path tracer shows as spheres of
-// 30 cm that the light records cannot express, and the missing diffuse interreflection; see
-// README.md). Kalvo does not reach the rasteriser yet: until it does, the bar is what it reaches
-// now, so a change that moves it further from the reference fails; one that brings it closer
-// lowers these figures, down to the rasteriser's. The margin covers rounding only (llvmpipe renders
-// the same frame on every run).
+// What Kalvo reaches at this size with 4 samples: MAE 0.0481, bias -5.85 % (RMSE 1.64), 0.019 and
+// 3.4 points behind the rasteriser (at 1280 x 720 with 16 samples: 0.0380 and -7.45 % against
+// 0.0305 and -2.50 %). Each light alone lights open ground as its analytic radiance says (within
+// 1 %; 4 % where the floor also reflects a lit object); what is missing is what the records do not
+// carry or the frame does not compute: the point lights are spheres of 30 cm in the path tracer,
+// whose reflections in the mirror cube, the chrome and gold spheres and the glossy floor are bright
+// discs where Kalvo's punctual lights leave dots (the pixels above 10 hold 0.0069 of Kalvo's MAE at
+// 1280 x 720, 0.0031 of the rasteriser's), light bounced between surfaces, and the floor the metal
+// cubes' reflection rays meet beyond the bottom of the view or behind other objects (see
+// README.md). Until Kalvo reaches the rasteriser the bar is what it reaches now, so a change that
+// moves it further from the reference fails; one that brings it closer lowers these figures, down
+// to the rasteriser's. The margin covers rounding only (llvmpipe renders the same frame on every
+// run).
 constexpr double kKalvoMae = 0.0481;
 constexpr double kKalvoBias = -0.0585;
 constexpr double kMargin = 0.0005;
