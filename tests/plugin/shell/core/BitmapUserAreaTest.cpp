@@ -11,6 +11,8 @@ namespace {
 
 using kvhost::UserAreaCall;
 
+std::vector<kvhost::Int32> four(const kvhost::Int32 (&values)[4]) { return {values, values + 4}; }
+
 class BitmapUserAreaTest : public ::testing::Test {
 protected:
   kalvo::test::ScratchFolder folder;
@@ -35,17 +37,17 @@ TEST_F(BitmapUserAreaTest, MeasuresItsImageAndDrawsItOverTheWholeRectangle) {
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].kind, UserAreaCall::Kind::OffScreenOn);
   EXPECT_EQ(calls[1].kind, UserAreaCall::Kind::ClippingRegion);
-  EXPECT_EQ(std::vector<kvhost::Int32>(calls[1].rect, calls[1].rect + 4), (std::vector<kvhost::Int32>{5, 7, 85, 27}));
+  EXPECT_EQ(four(calls[1].rect), (std::vector<kvhost::Int32>{5, 7, 85, 27}));
   ASSERT_EQ(calls[2].kind, UserAreaCall::Kind::Bitmap);
   // The bitmap fills the rectangle: 80 × 20 from (5, 7), not up to its far corner's coordinates.
-  EXPECT_EQ(std::vector<kvhost::Int32>(calls[2].rect, calls[2].rect + 4), (std::vector<kvhost::Int32>{5, 7, 80, 20}));
-  EXPECT_EQ(std::vector<kvhost::Int32>(calls[2].source, calls[2].source + 4),
+  EXPECT_EQ(four(calls[2].rect), (std::vector<kvhost::Int32>{5, 7, 80, 20}));
+  EXPECT_EQ(four(calls[2].source),
             (std::vector<kvhost::Int32>{0, 0, 40, 10}));
   EXPECT_EQ(calls[2].mode, kvhost::kBitmapDrawCopy);
   EXPECT_NE(calls[2].bitmap, nullptr);
   EXPECT_EQ(calls[3].kind, UserAreaCall::Kind::Border);
   EXPECT_EQ(calls[3].mode, kvhost::kBorderPlain);
-  EXPECT_EQ(std::vector<kvhost::Int32>(calls[3].rect, calls[3].rect + 4), (std::vector<kvhost::Int32>{5, 7, 85, 27}));
+  EXPECT_EQ(four(calls[3].rect), (std::vector<kvhost::Int32>{5, 7, 85, 27}));
 }
 
 TEST_F(BitmapUserAreaTest, AMissingImageFailsInitAndMeasuresNothing) {
