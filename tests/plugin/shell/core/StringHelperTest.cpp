@@ -157,6 +157,11 @@ TEST_F(StringHelperTest, ObjectIdentities) {
   }
   object->setMarker(GeMarker(sixteen));
   EXPECT_EQ(StringHelper::markerToString(object), "00112233-44556677-8899aabb-ccddeeff");
+  object->setMarker(GeMarker(std::vector<UChar>(sixteen.begin(), sixteen.begin() + 8)));
+  EXPECT_EQ(StringHelper::markerToString(object), "00112233-44556677");
+  object->setMarker(GeMarker(std::vector<UChar>(sixteen.begin(), sixteen.begin() + 6)));
+  EXPECT_EQ(StringHelper::markerToString(object), "00112233-4455");
+  EXPECT_EQ(StringHelper::markerToString(nullptr), "");
 
   EXPECT_EQ(StringHelper::uniqueIdToString(object), "");
   const char eight[] = {'\x01', '\x02', '\x03', '\x04', '\x0a', '\x0b', '\x0c', '\x0d'};
