@@ -29,6 +29,8 @@ layout(local_size_x = THREADS_IN_WORKGROUP) in;
 
 layout(std430, binding = 2) writeonly buffer VisibleLights { int visibleLights[]; };
 layout(std430, binding = 3) writeonly buffer ClusterFlags { uint clusterFlags[]; };
+// The clusters whose lights did not fit their list, counted for the renderer's log and statistics.
+layout(binding = 0, offset = 0) uniform atomic_uint uOverflowingClusters;
 
 uniform float uNearPlane;
 uniform float uFarPlane;
@@ -213,6 +215,7 @@ void main() {
     uint flags = (sTypes & CLUSTER_TYPE_MASK) | (listed << CLUSTER_COUNT_SHIFT);
     if (sListed > uint(MAX_LIGHTS_PER_FROXEL)) {
       flags |= CLUSTER_OVERFLOW;
+      atomicCounterIncrement(uOverflowingClusters);
     }
     clusterFlags[cluster] = flags;
   }

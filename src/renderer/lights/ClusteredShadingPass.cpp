@@ -27,6 +27,8 @@ constexpr GLuint kLightRecordBinding = 0;
 constexpr GLuint kCascadeRecordBinding = 1;
 constexpr GLuint kVisibleLightsBinding = 2;
 constexpr GLuint kClusterFlagsBinding = 3;
+constexpr GLuint kOverflowCounterBinding = 0;  // atomic-counter binding of the culling shader
+const glm::vec4 kOverflowColor(1.0f, 0.0f, 1.0f, 1.0f);
 
 std::array<std::uint32_t, 3> clusterCounts(const ClusteredShadingSettings& settings) {
   return {settings.froxelCountX, settings.froxelCountY, settings.froxelCountZ};
@@ -121,8 +123,10 @@ void ClusteredShadingPass::updateDispatchGroup() {
 }
 
 bool ClusteredShadingPass::createBuffers() {
+  collectOverflow();
   m_clusterFlags.destroy();
   m_visibleLights.destroy();
+  m_overflowCounter.destroy();
   ++m_statistics.bufferAllocations;
   // 64-bit sizes: the largest grid the settings allow holds 2^34 bytes of lists.
   const std::array<std::uint32_t, 3> counts = clusterCounts(m_settings);
@@ -139,9 +143,11 @@ bool ClusteredShadingPass::createBuffers() {
     return false;
   }
   if (!m_clusterFlags.create(flagsSize, nullptr, kStorageFlags, "Cluster flags") ||
-      !m_visibleLights.create(listsSize, nullptr, kStorageFlags, "Cluster visible lights")) {
+      !m_visibleLights.create(listsSize, nullptr, kStorageFlags, "Cluster visible lights") ||
+      !m_overflowCounter.create(sizeof(GLuint), nullptr, GL_DYNAMIC_STORAGE_BIT, "Cluster overflow count")) {
     m_clusterFlags.destroy();
     m_visibleLights.destroy();
+    m_overflowCounter.destroy();
     LOG(WARNING) << "[ClusteredShadingPass] Cannot allocate " << listsSize
                  << " bytes of cluster light lists; clustered shading stays off";
     return false;
@@ -158,6 +164,10 @@ void ClusteredShadingPass::cullLights(const Camera& viewCamera, const PrydenLigh
   const bool areBuffersStale = isGridChanged || isListChanged;
   const bool areShadersStale = registered.threadsInWorkGroup != m_settings.threadsInWorkGroup || isListChanged;
   const bool isToggled = registered.activateClusteredShading != m_settings.activateClusteredShading;
+  collectOverflow();
+  if (isListChanged) {
+    m_isOverflowLogged = false;
+  }
   m_settings = registered;
   if (!m_settings.activateClusteredShading) {
     return;
@@ -214,9 +224,35 @@ void ClusteredShadingPass::cullLights(const Camera& viewCamera, const PrydenLigh
   shader->setShaderStorageBuffer(lightBuffer.getCascadeBuffer(), kCascadeRecordBinding);
   shader->setShaderStorageBuffer(m_visibleLights.getId(), kVisibleLightsBinding);
   shader->setShaderStorageBuffer(m_clusterFlags.getId(), kClusterFlagsBinding);
+  const GLuint zero = 0;
+  glClearNamedBufferSubData(m_overflowCounter.getId(), GL_R32UI, 0, sizeof(GLuint), GL_RED_INTEGER, GL_UNSIGNED_INT,
+                            &zero);
+  glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, kOverflowCounterBinding, m_overflowCounter.getId());
   glDispatchCompute(m_dispatchGroups[0], m_dispatchGroups[1], m_dispatchGroups[2]);
-  glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+  glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
+  glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, kOverflowCounterBinding, 0);
+  m_isOverflowPending = m_overflowCounter.getId() != 0;
   ++m_statistics.dispatches;
+}
+
+void ClusteredShadingPass::collectOverflow() {
+  if (!m_isOverflowPending) {
+    return;
+  }
+  m_isOverflowPending = false;
+  GLuint count = 0;
+  glGetNamedBufferSubData(m_overflowCounter.getId(), 0, sizeof(GLuint), &count);
+  m_statistics.overflowingClusters = count;
+  if (count == 0) {
+    return;
+  }
+  ++m_statistics.overflowingCullings;
+  if (!m_isOverflowLogged) {
+    m_isOverflowLogged = true;
+    LOG(WARNING) << "[ClusteredShadingPass] " << count << " clusters are reached by more lights than their list of "
+                 << m_settings.maxLightsPerFroxel
+                 << " holds; the lights beyond it are not shaded there (raise \"Max Lights per Froxel\")";
+  }
 }
 
 float ClusteredShadingPass::sliceDepth(std::uint32_t slice, std::uint32_t sliceCount, float nearPlane,
@@ -281,6 +317,16 @@ void ClusteredShadingPass::renderDebugShapes(const ILightScene&, Shader& lineSha
     }
     listEntries = lists != nullptr ? m_visibleLights.getSize() / sizeof(std::int32_t) : 0;
   }
+  const std::uint32_t* flags = nullptr;
+  std::uint64_t flagEntries = 0;
+  if (m_settings.debugCulledLights && m_clusterFlags.getId() != 0) {
+    flags = static_cast<const std::uint32_t*>(glMapNamedBufferRange(
+        m_clusterFlags.getId(), 0, static_cast<GLsizeiptr>(m_clusterFlags.getSize()), GL_MAP_READ_BIT));
+    if (quillo::gl::Helper::hasError()) {
+      LOG(DEBUG) << "[ClusteredShadingPass] " << quillo::gl::Helper::getErrorString("Cannot map cluster flags");
+    }
+    flagEntries = flags != nullptr ? m_clusterFlags.getSize() / sizeof(std::uint32_t) : 0;
+  }
 
   lineShader.use();
   const glm::uvec3 grid(m_dispatchGroups[0], m_dispatchGroups[1], m_dispatchGroups[2]);
@@ -301,6 +347,10 @@ void ClusteredShadingPass::renderDebugShapes(const ILightScene&, Shader& lineSha
             color = glm::vec4(1.0f, std::min(1.0f, static_cast<float>(count - 1) * 0.34f), 0.0f, 1.0f);
           }
         }
+        const std::uint64_t cluster = (std::uint64_t{z} * grid.y + y) * grid.x + x;
+        if (flags != nullptr && cluster < flagEntries && (flags[cluster] & kClusterOverflowFlag) != 0) {
+          color = kOverflowColor;
+        }
         if (!m_settings.debugFroxels && count == 0) {
           continue;
         }
@@ -316,6 +366,9 @@ void ClusteredShadingPass::renderDebugShapes(const ILightScene&, Shader& lineSha
   }
   if (lists != nullptr) {
     glUnmapNamedBuffer(m_visibleLights.getId());
+  }
+  if (flags != nullptr) {
+    glUnmapNamedBuffer(m_clusterFlags.getId());
   }
 }
 

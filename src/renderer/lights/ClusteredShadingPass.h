@@ -27,6 +27,10 @@ struct ClusteredShadingStatistics {
   std::uint64_t dispatches = 0;
   std::uint64_t bufferAllocations = 0;  // each creation of the pair of storage buffers
   std::uint64_t shaderLoads = 0;        // each loadShaders
+  // Clusters that more lights reach than their list holds, in the last culling collected; the
+  // lights beyond the list are not shaded there.
+  std::uint32_t overflowingClusters = 0;
+  std::uint64_t overflowingCullings = 0;  // collected cullings with at least one such cluster
 };
 
 // Clustered light culling: divides the view frustum into a grid of clusters (froxels) and finds on
@@ -42,6 +46,8 @@ public:
   static constexpr const char* kPerspectiveShaderName = "Perspective Clustered Culling Shader";
   static constexpr const char* kOrthographicShaderName = "Orthographic Clustered Culling Shader";
   // Map read and write, persistent, coherent: the debug view reads the lists without reallocation.
+  // The flags word's bit for a cluster whose list overflowed (data/Include/clusters.glsl).
+  static constexpr std::uint32_t kClusterOverflowFlag = 0x10u;
   static constexpr GLbitfield kStorageFlags =
       GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
 
@@ -64,8 +70,13 @@ public:
   // Once per frame (first super-sample): culls the light buffer's lights against the clusters of
   // the view camera. Nothing while the settings have it switched off; the buffers then stay.
   void cullLights(const quillo::cg::Camera& viewCamera, const PrydenLightBuffer& lightBuffer);
+  // Counts the clusters the last culling overflowed into the statistics (waiting for that culling)
+  // and logs a warning the first time lists of the current capacity overflow. cullLights collects
+  // the previous culling before it culls again, so a frame never waits for its own culling.
+  void collectOverflow();
   // Cluster outlines of the frozen culling camera while a debug switch is on, drawn as line lists
-  // with the line shader ("uColor", positions on attribute 0) and the caller's vertex array.
+  // with the line shader ("uColor", positions on attribute 0) and the caller's vertex array;
+  // clusters whose list overflowed are drawn magenta.
   void renderDebugShapes(const ILightScene& scene, quillo::gl::Shader& lineShader);
 
   // The dispatch group counts: per axis the cluster count, clamped to the hardware (warning).
@@ -101,6 +112,10 @@ private:
   ClusteredShadingSettings m_settings;
   detail::StorageBuffer m_visibleLights;
   detail::StorageBuffer m_clusterFlags;
+  // One atomic counter: the clusters of the last culling whose lights did not fit their list.
+  detail::StorageBuffer m_overflowCounter;
+  bool m_isOverflowPending = false;
+  bool m_isOverflowLogged = false;
   std::array<std::uint32_t, 3> m_dispatchGroups{};
   quillo::cg::Camera m_cullingCamera{"CameraEntity"};
   bool m_hasBufferFailure = false;

@@ -170,10 +170,12 @@ protected:
   }
 };
 
-// Every cluster's list and flags against the same froxels worked out on the CPU.
+// Every cluster's list and flags against the same froxels worked out on the CPU; the clusters
+// whose lists overflow are counted and logged once, not dropped silently.
 TEST_P(ClusteredShadingPassCullingGLTest, ListsHoldTheLightsThatReachEachCluster) {
   const Camera& camera = GetParam().camera;
   placeLights();
+  kalvo::test::LogCapture log;
   cull(camera);
   ASSERT_EQ(pass().getStatistics().dispatches, 1u);
   const std::vector<std::uint8_t> lists = test::readBuffer(pass().getVisibleLightsBuffer());
@@ -230,6 +232,22 @@ TEST_P(ClusteredShadingPassCullingGLTest, ListsHoldTheLightsThatReachEachCluster
   const int clusterCount = static_cast<int>(kGrid.x * kGrid.y * kGrid.z);
   EXPECT_LT(unsureClusters, clusterCount / 50) << "too many clusters decided by rounding";
   EXPECT_GT(overflowing, 0) << "the lights around the origin overflow some lists";
+  std::uint32_t flagged = 0;
+  for (std::size_t cluster = 0; cluster < static_cast<std::size_t>(clusterCount); ++cluster) {
+    flagged += (test::readAt<std::uint32_t>(flags, cluster * 4) & ClusteredShadingPass::kClusterOverflowFlag) != 0 ? 1u : 0u;
+  }
+  pass().collectOverflow();
+  EXPECT_EQ(pass().getStatistics().overflowingClusters, flagged);
+  EXPECT_GE(flagged, static_cast<std::uint32_t>(overflowing));
+  const std::string warning = std::to_string(flagged) + " clusters are reached by more lights than their list of " +
+                              std::to_string(kCapacity) + " holds";
+  EXPECT_TRUE(log.contains(quillo::logging::Level::Warning, warning)) << log.text();
+  log.clear();
+  cull(camera);
+  pass().collectOverflow();
+  EXPECT_EQ(pass().getStatistics().overflowingClusters, flagged);
+  EXPECT_EQ(pass().getStatistics().overflowingCullings, 2u);
+  EXPECT_FALSE(log.contains("clusters are reached by more lights")) << "logged once, not every frame";
   for (const std::size_t l : {0u, 1u, 2u, 3u}) {
     EXPECT_GT(listedCount[l], 0) << kLights[l].name << " is listed somewhere";
   }
