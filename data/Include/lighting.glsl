@@ -93,8 +93,8 @@ struct GpuLightData {
   float slopeBias;
   float sampleRadius;
   int sizeReference;
-  int pad16;
-  int pad17;
+  int shadowFilter;       // kind | taps << 8 | contact hardening << 16 (ShadowFilterTable.h)
+  float shadowLightSize;  // penumbra source: diameter (scene units), or radians for the sun
   vec3 shadowColor;
   int cascadeCount;
   float cascadeFarSplits[8];

@@ -43,6 +43,19 @@
 //   their offset (receiver-plane depth bias: the plane through the lookup point with the surface's
 //   normal, mapped into the map), so a wide filter needs no larger offset and moves no shadow.
 // Receivers without a normal (media samples) get only the terms towards the light.
+//
+// Filters (src/renderer/lights/ShadowFilterTable.h holds the table from shadow type and soft-shadow
+// mode): the record's "shadowFilter" word names the tap pattern (one tap, a fixed or turned
+// Poisson disk, a turned Vogel disk, a 3 x 3 grid), its tap count and contact hardening. A turned
+// disk takes its angle from interleaved gradient noise of the pixel, moved for every sample of the
+// frame ("uShadowSampleIndex"), so the samples' accumulation converges. A fixed filter's radius is
+// "SampleRadius" texels (of the first cascade for the sun). Contact hardening works in linear
+// depth (the distance from the light, or light-space depth for cascades): the blocker search
+// covers the penumbra the nearest possible blocker would cast from the light's size (a diameter,
+// or the sun's angular diameter), the mean blocker distance d_b gives the penumbra at the receiver
+// d_r, w (d_r - d_b) / d_b (sun: 2 tan(theta / 2) (d_r - d_b)), and the filter is as wide; both are
+// measured in texel footprints at the receiver and kept within SHADOW_MAX_FILTER_TEXELS. The
+// virtual cube and the cube map keep the fixed filter (no blocker search across faces).
 
 #include "data/Include/lighting.glsl"
 
@@ -72,6 +85,31 @@ uniform int uNumShadowSamples;
 
 // Only the cascaded variant reads these.
 uniform mat4 uSceneViewMatrix;
+// The sample of the frame being rendered: turns the filter disks from one sample to the next.
+uniform int uShadowSampleIndex;
+
+const int SHADOW_FILTER_HARD = 0;
+const int SHADOW_FILTER_POISSON = 1;
+const int SHADOW_FILTER_ROTATED_POISSON = 2;
+const int SHADOW_FILTER_VOGEL = 3;
+const int SHADOW_FILTER_GRID = 4;
+// The widest blocker search and filter, in texels: wider penumbrae are cut to it.
+const float SHADOW_MAX_FILTER_TEXELS = 24.0;
+// The share of a cascade's depth range, at its far end, over which it fades into the next one.
+const float CASCADE_BLEND_BAND = 0.2;
+
+int shadowFilterKind(GpuLightData light) { return light.shadowFilter & 0xFF; }
+int shadowFilterTaps(GpuLightData light) { return clamp((light.shadowFilter >> 8) & 0xFF, 1, 16); }
+bool isContactHardening(GpuLightData light) { return ((light.shadowFilter >> 16) & 1) != 0 && light.shadowLightSize > 0.0; }
+
+// The angle the disks of this lookup are turned by (set by shadowVisibility).
+float shadowDiskAngle = 0.0;
+
+// Interleaved gradient noise (Jimenez 2014) of the pixel, moved along for each sample.
+float shadowNoise(vec2 pixel, int sampleIndex) {
+  vec2 p = pixel + 5.588238 * float(sampleIndex & 63);
+  return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+}
 
 const vec2 POISSON_DISK[8] = vec2[](vec2(-0.7071, 0.7071), vec2(-0.0000, -0.8750), vec2(0.5303, 0.5303),
                                     vec2(-0.6250, -0.0000), vec2(0.3536, -0.3536), vec2(-0.0000, 0.3750),
@@ -241,6 +279,10 @@ vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 // the taps are kept within [low, high] (a virtual cube's face; unbounded elsewhere), depthSlope is
 // the receiver plane's change of the reference per unit of uv (zero without a plane), and isLit
 // marks a point outside every map, which is unshadowed.
+// For contact hardening: the map's depth mapping (kind 0 perspective and 1 orthographic with the
+// projection's [2][2] and [3][2], kind 2 paraboloid with near and range), the world size of one
+// texel at the receiver and the nearest a blocker can be (the map's near plane, linear); the fixed
+// filter's radius in texels.
 struct ShadowCoordinate {
   vec2 uv;
   float layer;
@@ -250,7 +292,54 @@ struct ShadowCoordinate {
   vec2 high;
   bool searchesBlockers;
   bool isLit;
+  vec3 depthMapping;
+  float texelWorld;
+  float fixedRadius;
 };
+
+// The linear distance (scene units) of a stored depth of the coordinate's map.
+float linearShadowDepth(ShadowCoordinate c, float stored) {
+  if (c.depthMapping.x == 2.0) {
+    return c.depthMapping.y + stored * c.depthMapping.z;
+  }
+  float ndc = stored * 2.0 - 1.0;
+  if (c.depthMapping.x == 1.0) {
+    return (c.depthMapping.z - ndc) / c.depthMapping.y;
+  }
+  return c.depthMapping.z / (ndc + c.depthMapping.y);
+}
+
+// The penumbra's width at a receiver at linear distance `receiver` behind a blocker at `blocker`.
+float penumbraWidth(ShadowCoordinate c, GpuLightData light, float receiver, float blocker) {
+  float gap = max(receiver - blocker, 0.0);
+  if (c.depthMapping.x == 1.0) {
+    return gap * 2.0 * tan(0.5 * min(light.shadowLightSize, 1.5));
+  }
+  return gap * light.shadowLightSize / max(blocker, 1e-4);
+}
+
+// Offset of filter tap i of `count` in the unit disk.
+vec2 shadowFilterTap(int kind, int i, int count) {
+  if (kind == SHADOW_FILTER_GRID) {
+    // Spaced for the spread of the unit disk (a variance of 1/4 per axis), so a grid and a disk of
+    // one radius soften an edge alike.
+    return 0.6123724 * vec2(float(i % 3) - 1.0, float(i / 3) - 1.0);
+  }
+  vec2 p;
+  if (kind == SHADOW_FILTER_VOGEL) {
+    float r = sqrt((float(i) + 0.5) / float(count));
+    float a = float(i) * 2.39996323;
+    p = r * vec2(cos(a), sin(a));
+  } else {
+    p = POISSON_DISK[i & 7];
+  }
+  if (kind == SHADOW_FILTER_POISSON) {
+    return p;
+  }
+  float c = cos(shadowDiskAngle);
+  float s = sin(shadowDiskAngle);
+  return vec2(c * p.x - s * p.y, s * p.x + c * p.y);
+}
 
 const vec2 SHADOW_UNBOUNDED = vec2(3.0e38);
 
@@ -258,59 +347,59 @@ const vec2 SHADOW_UNBOUNDED = vec2(3.0e38);
 // 2 x 2 footprint the one compare tap already filters: it is left out, with its search, and the
 // one tap at the receiver needs no receiver plane.
 bool hasShadowDisk(GpuLightData light) {
-  return light.sampleRadius >= 0.5;
+  return shadowFilterKind(light) != SHADOW_FILTER_HARD && (light.sampleRadius >= 0.5 || isContactHardening(light));
 }
 
 ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
-  return ShadowCoordinate(uv, layer, reference, vec2(0.0), -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false);
+  return ShadowCoordinate(uv, layer, reference, vec2(0.0), -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false,
+                          vec3(0.0, -1.0, -1.0), 1.0, 0.0);
 }
 
-// Percentage-closer filtering around the coordinate; the linear compare sampler adds a 2 x 2
-// bilinear tap. One loop serves the single tap (no sample radius) and the disk: a software
+// Percentage-closer filtering around the coordinate with the light's filter; the linear compare
+// sampler adds a 2 x 2 bilinear tap. One loop serves the single tap and the disk: a software
 // rasteriser runs every branch for a group of pixels, so each texture read is written once, and
 // the loop tests after its body, which saves the body that a loop testing first runs for the
 // group once every pixel is done.
 float filterShadow(ShadowCoordinate c, GpuLightData light) {
   vec2 texel = shadowTexelSize(light);
-  float radius = hasShadowDisk(light) ? light.sampleRadius : 0.0;
+  int kind = shadowFilterKind(light);
+  int taps = shadowFilterTaps(light);
+  float radius = kind == SHADOW_FILTER_HARD ? 0.0 : c.fixedRadius;
   float reference = c.reference;
 #if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
-  if (c.searchesBlockers && radius > 0.0) {
-    // Blocker search: receivers far behind their blockers get wider penumbrae. Each tap gathers
-    // the four texels a filtered tap reads and blends them bilinearly; where no texel of any tap
-    // lies in front of the receiver, the filter taps at the search radius all pass.
+  if (kind != SHADOW_FILTER_HARD && c.searchesBlockers && isContactHardening(light)) {
+    // Blocker search over the penumbra the nearest possible blocker would cast: the mean linear
+    // distance of the texels in front of the receiver. Where none is, the receiver is lit.
+    float receiver = linearShadowDepth(c, reference);
+    float nearest = linearShadowDepth(c, 0.0);
+    float search = min(0.5 * penumbraWidth(c, light, receiver, nearest) / c.texelWorld, SHADOW_MAX_FILTER_TEXELS);
     float blockerSum = 0.0;
     float blockerCount = 0.0;
-    bool isAnyTexelBlocking = false;
     for (int i = 0; i < 8; ++i) {
-      vec2 offset = POISSON_DISK[i] * radius * texel;
-      vec2 tapUv = c.uv + offset;
+      vec2 offset = shadowFilterTap(SHADOW_FILTER_VOGEL, i, 8) * search * texel;
       float tapReference = reference + dot(c.depthSlope, offset);
-      vec4 quad = shadowDepthQuad(light, vec3(tapUv, c.layer));
-      isAnyTexelBlocking = isAnyTexelBlocking || any(lessThan(quad, vec4(tapReference)));
-      // Gather order: (0, 1), (1, 1), (1, 0), (0, 0) of the 2 x 2 footprint.
-      vec2 f = fract(tapUv / texel - 0.5);
-      float depth = mix(mix(quad.w, quad.z, f.x), mix(quad.x, quad.y, f.x), f.y);
-      if (depth < tapReference) {
-        blockerSum += depth;
-        blockerCount += 1.0;
+      vec4 quad = shadowDepthQuad(light, vec3(c.uv + offset, c.layer));
+      for (int k = 0; k < 4; ++k) {
+        if (quad[k] < tapReference) {
+          blockerSum += linearShadowDepth(c, quad[k]);
+          blockerCount += 1.0;
+        }
       }
     }
-    if (!isAnyTexelBlocking) {
+    if (blockerCount == 0.0) {
       return 1.0;
     }
-    if (blockerCount > 0.0) {
-      float blocker = blockerSum / blockerCount;
-      radius *= clamp((reference - blocker) / max(blocker, 1e-4) * 8.0, 0.25, 2.0);
-    }
+    float blocker = blockerSum / blockerCount;
+    radius = min(0.5 * penumbraWidth(c, light, receiver, blocker) / c.texelWorld, SHADOW_MAX_FILTER_TEXELS);
   }
 #endif
-  bool isDisk = radius > 0.0;
-  int tapCount = isDisk ? 8 : 1;
+  bool isDisk = radius >= 0.5;
+  int tapCount = isDisk ? taps : 1;
   float sum = 0.0;
   int i = 0;
   do {
-    vec2 tapUv = clamp(c.uv + (isDisk ? POISSON_DISK[i] * radius * texel : vec2(0.0)), c.low, c.high);
+    vec2 offset = isDisk ? shadowFilterTap(kind, i, tapCount) * radius * texel : vec2(0.0);
+    vec2 tapUv = clamp(c.uv + offset, c.low, c.high);
     sum += shadowCompareTap(light, vec4(tapUv, c.layer, reference + dot(c.depthSlope, tapUv - c.uv)));
   } while (++i < tapCount);
   return sum / float(tapCount);
@@ -337,6 +426,9 @@ ShadowCoordinate projectedShadowCoordinate(GpuLightData light, mat4 view, mat4 p
   mat4 viewProjection = projection * view;
   vec3 mapped = projectedMapping(viewProjection, P);
   ShadowCoordinate c = shadowCoordinate(mapped.xy, layer, mapped.z);
+  c.depthMapping = vec3(isOrthographic ? 1.0 : 0.0, projection[2][2], projection[3][2]);
+  c.texelWorld = texelWorld;
+  c.fixedRadius = light.sampleRadius;
   if (hasShadowDisk(light) && dot(r.N, r.N) > 0.0) {
     vec3 t1;
     vec3 t2;
@@ -356,8 +448,21 @@ ShadowCoordinate projectedShadowCoordinate(GpuLightData light, mat4 view, mat4 p
 // Where the receiver lies in the light's map, whatever its kind: the nearest cascade of a
 // directional light, a hemisphere of a dual-paraboloid map, a virtual-cube face, or the one planar
 // layer.
-// The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed.
-ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, float viewDepth) {
+// The receiver in cascade i; its fixed filter covers the width of the first cascade's, so the
+// shadow's softness does not change at a split.
+ShadowCoordinate cascadeCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, int cascadeIndex) {
+  GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
+  ShadowCoordinate c = projectedShadowCoordinate(light, cascade.shadowView, cascade.shadowProjection, r,
+                                                 float(light.shadowBufferSlot + cascadeIndex), cascade.depthExtent);
+  float first = abs(cascades[8 * lightIndex].shadowProjection[0][0]);
+  c.fixedRadius = light.sampleRadius * abs(cascade.shadowProjection[0][0]) / max(first, 1e-12);
+  return c;
+}
+
+// The nearest cascade whose far split lies beyond the pixel; beyond the last one, unshadowed. Over
+// the last CASCADE_BLEND_BAND of its depth range (every cascade starts at the eye, so the next one
+// covers it too) a cascade fades into the next, and a split shows no seam.
+float cascadeShadow(GpuLightData light, int lightIndex, ShadowReceiver r, float viewDepth) {
   int count = clamp(light.cascadeCount, 1, 8);
   int cascadeIndex = -1;
   for (int j = count - 1; j >= 0; --j) {
@@ -365,11 +470,22 @@ ShadowCoordinate cascadeShadowCoordinate(GpuLightData light, int lightIndex, Sha
       cascadeIndex = j;
     }
   }
-  GpuCascadeData cascade = cascades[8 * lightIndex + max(cascadeIndex, 0)];
-  ShadowCoordinate c = projectedShadowCoordinate(light, cascade.shadowView, cascade.shadowProjection, r,
-                                                 float(light.shadowBufferSlot + cascadeIndex), cascade.depthExtent);
-  c.isLit = c.isLit || cascadeIndex < 0;
-  return c;
+  if (cascadeIndex < 0) {
+    return 1.0;
+  }
+  ShadowCoordinate c = cascadeCoordinate(light, lightIndex, r, cascadeIndex);
+  float visibility = c.isLit ? 1.0 : filterShadow(c, light);
+  if (cascadeIndex + 1 < count) {
+    float farSplit = light.cascadeFarSplits[cascadeIndex];
+    float start = cascadeIndex > 0 ? light.cascadeFarSplits[cascadeIndex - 1] : 0.0;
+    float bandStart = farSplit - CASCADE_BLEND_BAND * max(farSplit - start, 0.0);
+    float t = (viewDepth - bandStart) / max(farSplit - bandStart, 1e-6);
+    if (t > 0.0) {
+      ShadowCoordinate next = cascadeCoordinate(light, lightIndex, r, cascadeIndex + 1);
+      visibility = mix(visibility, next.isLit ? 1.0 : filterShadow(next, light), saturate(t));
+    }
+  }
+  return visibility;
 }
 
 // Texture coordinates and reference depth of a point in the paraboloid image of a hemisphere:
@@ -384,11 +500,6 @@ vec3 paraboloidMapping(mat4 view, float hemisphere, float near, float range, vec
 ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, float viewDepth) {
   GpuCascadeData first = cascades[8 * lightIndex];
   float depthRange = max(light.shadowFar - light.shadowNear, 1e-4);
-#if !defined(PLANAR_SHADOW_ONLY) && !defined(PARABOLOID_SHADOW_ONLY)
-  if (light.type == LIGHT_DIRECTIONAL) {
-    return cascadeShadowCoordinate(light, lightIndex, r, viewDepth);
-  }
-#endif
 #if !defined(PLANAR_SHADOW_ONLY) && !defined(NO_PARABOLOID_SHADOWS)
   if (light.isDualParaboloid != 0) {
     bool isSingle = light.type == LIGHT_AREA && light.oneSided != 0;
@@ -402,6 +513,9 @@ ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, Shado
     float layer = float(light.shadowBufferSlot) + (isSingle || hemisphere > 0.0 ? 0.0 : 1.0);
     vec3 mapped = paraboloidMapping(first.shadowView, hemisphere, light.shadowNear, depthRange, P);
     ShadowCoordinate c = shadowCoordinate(mapped.xy, layer, mapped.z);
+    c.depthMapping = vec3(2.0, light.shadowNear, depthRange);
+    c.texelWorld = texelWorld;
+    c.fixedRadius = light.sampleRadius;
     if (hasShadowDisk(light) && dot(r.N, r.N) > 0.0) {
       vec3 t1;
       vec3 t2;
@@ -440,6 +554,7 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, vec3 N, vec3 
     return 1.0;
   }
   ShadowReceiver r = ShadowReceiver(P, N, L);
+  shadowDiskAngle = 6.28318531 * shadowNoise(vec2(pixel), uShadowSampleIndex);
 #if defined(FEATURE_USE_SHADOW_BUFFER)
   return saturate(texelFetch(uShadowBuffer, pixel, 0).r / float(max(uNumShadowSamples, 1)));
 #elif defined(FEATURE_USE_SHADOW_MAP_CUBIC)
@@ -452,9 +567,13 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, vec3 N, vec3 
   int face = virtualCubeFace(P - light.position);
   return virtualCubeShadow(light, r, lightViewMat[face], lightProjMat[face], face);
 #elif defined(KALVO_SHADOW_ARRAY) && defined(DIRECTIONAL_LIGHT_ONLY)
-  ShadowCoordinate c = cascadeShadowCoordinate(light, lightIndex, r, viewDepth);
-  return c.isLit ? 1.0 : filterShadow(c, light);
+  return cascadeShadow(light, lightIndex, r, viewDepth);
 #elif defined(KALVO_SHADOW_ARRAY)
+#if !defined(PLANAR_SHADOW_ONLY) && !defined(PARABOLOID_SHADOW_ONLY)
+  if (light.type == LIGHT_DIRECTIONAL) {
+    return cascadeShadow(light, lightIndex, r, viewDepth);
+  }
+#endif
   ShadowCoordinate c = arrayShadowCoordinate(light, lightIndex, r, viewDepth);
   return c.isLit ? 1.0 : filterShadow(c, light);
 #else

@@ -117,7 +117,9 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
                                    host.getClusteredShading(),
                                    host.getParticipatingMedia(),
                                    &sample.scene,
-                                   &sample.operation};
+                                   &sample.operation,
+                                   nullptr,
+                                   sample.sampleIndex};
     m_lights->render(frame);
   };
   slots.compositeDirectLight = [this](const SampleContext& sample) {

@@ -58,6 +58,10 @@ std::uint64_t Light::computeHash() const {
     hashCombine(h, shadow.cascades.logSplitWeight);
     hashCombine(h, volumetrics.castObjectShadows);
     hashCombine(h, volumetrics.applyShadowColor);
+    // Every shadowed light's size sets the penumbrae of its contact-hardening shadows.
+    if (type != typeArea) {
+      hashCombine(h, area.size);
+    }
   }
   hashCombine(h, volumetrics.castVolumetricLight);
   if (volumetrics.extinctionEnabled) {

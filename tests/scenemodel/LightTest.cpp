@@ -27,7 +27,7 @@ std::shared_ptr<Light> parseInner(const std::string& inner) {
 }
 
 // When the content hash sees a field: always, never, or only while a switch of the light is on.
-enum class Gate { Always, Never, Spot, Area, Shadowed, Extinction };
+enum class Gate { Always, Never, Spot, Area, AreaOrShadowed, Shadowed, Extinction };
 
 struct Change {
   const char* field;
@@ -80,7 +80,7 @@ const Change changes[] = {
      [](Light& l) {
        l.area.size = {10, 20, 30};
      },
-     Gate::Area},
+     Gate::AreaOrShadowed},
     {"area.shape", [](Light& l) { l.area.shape = 4; }, Gate::Area},
     {"area.showSurface", [](Light& l) { l.area.showSurface = false; }, Gate::Area},
     {"shadow.automaticShadowRangeEnabled", [](Light& l) { l.shadow.automaticShadowRangeEnabled = true; },
@@ -326,6 +326,9 @@ TEST(LightTest, ContentHashFollowsTheTypeAndSwitchGates) {
           break;
         case Gate::Area:
           seen = base.type == Light::typeArea;
+          break;
+        case Gate::AreaOrShadowed:
+          seen = base.type == Light::typeArea || base.shadowType != 0;
           break;
         case Gate::Shadowed:
           seen = base.shadowType != 0;

@@ -64,7 +64,10 @@ struct GpuLightData {
   float slopeBias = 0.0f;
   float sampleRadius = 0.0f;
   std::int32_t sizeReference = 0;
-  std::array<std::int32_t, 2> padding10{};
+  // Not part of the host's record: the shadow filter the type and soft-shadow mode choose
+  // (ShadowFilter::packed) and the light's size its contact hardening uses (shadowLightSize).
+  std::int32_t shadowFilter = 0;
+  float shadowLightSize = 0.0f;
   glm::vec3 shadowColor{0.0f};
   std::int32_t cascadeCount = 0;
   std::array<float, 8> cascadeFarSplits{};  // cascaded maps only
@@ -103,6 +106,7 @@ static_assert(offsetof(GpuLightData, clipFarRange) == 256);
 static_assert(offsetof(GpuLightData, isSpot) == 264);
 static_assert(offsetof(GpuLightData, areaSize) == 288);
 static_assert(offsetof(GpuLightData, shadowSamplerIndex) == 304);
+static_assert(offsetof(GpuLightData, shadowFilter) == 344);
 static_assert(offsetof(GpuLightData, shadowColor) == 352);
 static_assert(offsetof(GpuLightData, cascadeCount) == 364);
 static_assert(offsetof(GpuLightData, cascadeFarSplits) == 368);

@@ -14,6 +14,7 @@
 #include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IShadowmap.h"
+#include "renderer/lights/ShadowFilterTable.h"
 
 namespace pryden {
 
@@ -165,6 +166,10 @@ GpuLightData PrydenLightBuffer::buildLightRecord(const ILightComponent& componen
   record.slopeBias = light.shadow.slopeBias;
   record.sampleRadius = light.shadow.sampleRadius;
   record.sizeReference = light.shadow.shadowMap.sizeReference;
+  if (light.shadow.type != shared::Light::shadowNone) {
+    record.shadowFilter = shadowFilterFor(light.shadow.type, light.shadow.softShadowMode).packed();
+    record.shadowLightSize = shadowLightSize(light);
+  }
   record.shadowColor = light.shadow.color;
   record.cascadeCount = light.shadow.cascades.count;
   if (cascaded != nullptr) {

@@ -7,6 +7,7 @@
 #include "renderer/lights/DirectionalLight.h"
 #include "renderer/lights/ExtinctionmapFactory.h"
 #include "renderer/lights/PointLight.h"
+#include "renderer/lights/ShadowFilterTable.h"
 #include "renderer/lights/ShadowmapFactory.h"
 #include "renderer/lights/SpotLight.h"
 #include "renderer/targets/IRenderToTextureMemoryManager.h"
@@ -41,6 +42,7 @@ LightComponent::LightComponent(const Light& light)
   updateLightModel(m_light);
   if (ShadowmapFactory::needsShadowmap(m_light)) {
     createShadowMap();
+    logUnbuiltShadowFilter(m_light);
   }
   if (m_light.enabled && m_light.volumetrics.extinctionEnabled) {
     createExtinctionMap();
@@ -63,6 +65,10 @@ void LightComponent::update(const Light& light) {
   setTransform(m_light.viewMatrix);
 
   if (ShadowmapFactory::needsShadowmap(m_light)) {
+    if (!ShadowmapFactory::needsShadowmap(old) || old.shadow.type != m_light.shadow.type ||
+        old.shadow.softShadowMode != m_light.shadow.softShadowMode) {
+      logUnbuiltShadowFilter(m_light);
+    }
     if (!m_shadowMap || ShadowmapFactory::needsReplacement(old, old.shadow.shadowMap.sizeOverride, m_light,
                                                            m_light.shadow.shadowMap.sizeOverride)) {
       createShadowMap();

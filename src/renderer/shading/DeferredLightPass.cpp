@@ -154,6 +154,7 @@ void DeferredLightPass::setCommonUniforms(Shader& shader, const quillo::cg::Came
     m_frame->scene.setMaterialLookupTableUniform(shader, m_nearestSampler, kMaterialTableUnit);
   }
   shader.setUniform("uDistributionFunction", 1);
+  shader.setUniform("uShadowSampleIndex", m_frame != nullptr ? m_frame->sampleIndex : 0);
 }
 
 void DeferredLightPass::setLightingUniforms(ILightScene&, Shader& shader, const quillo::cg::Camera& viewCamera) {

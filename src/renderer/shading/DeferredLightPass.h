@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ struct DeferredLightFrame {
   const RenderOperationContext* operation = nullptr;
   // Handed to the light models unchanged: drawn with instead of their own variant when set.
   quillo::gl::Shader* shaderOverride = nullptr;
+  // The frame's sample being lit: the shadow filters turn their disks by it.
+  std::int32_t sampleIndex = 0;
 };
 
 // Adds the direct light of every light of the render scene into the light target ("Light &

@@ -481,7 +481,8 @@ TEST_P(LightLuminanceGLTest, PlanarShadowMapShadowsWhatItsOccluderCovers) {
 
 // Cascades are picked by view depth against the record's far splits: with the scene view turned so
 // that depth = x + 2, the x < 0 half reads cascade 0 (a layer full of occluder) and the x > 0 half
-// cascade 1 (empty), each from the layer after the buffer slot by its index.
+// cascade 1 (empty), each from the layer after the buffer slot by its index; over the last fifth of
+// cascade 0's range (depths 1.6 to 2) it fades into cascade 1, so its shadow fades out there.
 TEST_P(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
   const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
   // The plane lies in the far half of the depth range, so its depth is positive under both clip
@@ -498,7 +499,24 @@ TEST_P(LightLuminanceGLTest, CascadesArePickedByViewDepth) {
   const std::vector<float> diffuse =
       light(m_library.getDirectionalShaderVariant("Cascades"), record,
             [&](quillo::gl::Shader& shader) { bindShadowArray(shader, *shadowMap, compare, depth); });
-  expectShadowedLeftHalf(diffuse);
+  // The fifth of the plane's x < 0 half next to the boundary is the fading band.
+  ASSERT_EQ(m_shadow.size(), static_cast<std::size_t>(kSize * kSize * 4));
+  const int bandStart = kSize / 2 - kSize / 5;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      const float visibility = m_shadow[(y * kSize + x) * 4];
+      if (x < bandStart) {
+        EXPECT_EQ(visibility, 0.0f);
+        EXPECT_EQ(diffuse[(y * kSize + x) * 4], 0.0f);
+      } else if (x < kSize / 2) {
+        EXPECT_GE(visibility, m_shadow[(y * kSize + x - 1) * 4]) << "fading into cascade 1";
+      } else {
+        EXPECT_EQ(visibility, 1.0f);
+        EXPECT_GT(diffuse[(y * kSize + x) * 4], 0.0f);
+      }
+    }
+  }
 }
 
 // Contact-hardening soft shadows of a cascade: an occluder over the map's left half, a search

@@ -110,6 +110,8 @@ TEST_F(GpuRecordLayoutGLTest, CpuRecordsMatchTheShaderDeclarations) {
                 KALVO_FIELD(L, slopeBias),
                 KALVO_FIELD(L, sampleRadius),
                 KALVO_FIELD(L, sizeReference),
+                KALVO_FIELD(L, shadowFilter),
+                KALVO_FIELD(L, shadowLightSize),
                 KALVO_FIELD(L, shadowColor),
                 KALVO_FIELD(L, cascadeCount),
                 {"cascadeFarSplits[0]", offsetof(L, cascadeFarSplits)},

@@ -203,6 +203,8 @@ TEST_F(PrydenLightBufferGLTest, RecordsHoldEveryFieldAtItsOffset) {
                                   floatField(332, 0.125, "SlopeBias"),
                                   floatField(336, 1.25, "SampleRadius"),
                                   intField(340, 3, "SizeReference"),
+                                  intField(344, 3 | (8 << 8), "shadow filter: Vogel disk of 8 taps"),
+                                  floatField(348, 3.0, "light size"),
                                   intField(364, 4, "Cascades Count"),
                                   floatField(368, 0.0, "far split 0 (cascades only)"),
                                   floatField(400, 0.0, "split multiple (cascades only)"),
@@ -295,8 +297,12 @@ TEST_F(PrydenLightBufferGLTest, AreaLightsWriteSizeAndShapeAndPaddingStaysZero) 
   std::vector<RecordField> f = {intField(300, 4, "Shape"), intField(264, 0, "is spot")};
   addVec3(f, 288, 4, 6, 8, "Size");
   test::expectFields(lights, 0, f);
+  // Without a shadow the filter and light-size words stay 0 too.
+  for (std::size_t offset : {344u, 348u}) {
+    EXPECT_EQ(test::readAt<std::uint32_t>(lights, offset), 0u) << "shadow filter word at " << offset;
+  }
   for (std::size_t offset : {20u, 24u, 28u, 44u, 60u, 76u, 92u, 108u, 180u, 184u, 188u, 236u, 252u, 276u, 280u, 284u,
-                             344u, 348u, 420u, 424u, 428u}) {
+                             420u, 424u, 428u}) {
     EXPECT_EQ(test::readAt<std::uint32_t>(lights, offset), 0u) << "padding at " << offset;
   }
 }
