@@ -15,6 +15,7 @@
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/fixtures/Geometry.h"
 #include "host/nodes/CameraObject.h"
+#include "host/nodes/Material.h"
 #include "host/plugins/Registration.h"
 #include "host/plugins/TagData.h"
 #include "host/values/ColorProfile.h"
@@ -261,6 +262,35 @@ TEST_F(DocumentFileTest, FilesThatCannotBeUsedAreRefusedWithTheirFirstFault) {
     EXPECT_EQ(DocumentFile::read(text, error), nullptr);
     EXPECT_EQ(error.path, path);
   }
+}
+
+TEST_F(DocumentFileTest, StandardMaterialChannelsAndReflectanceLayersAreWrittenAndReadBack) {
+  DocumentBuilder doc("Materials");
+  auto* changed = static_cast<Material*>(doc.addMaterial(kMaterialStandard, "Changed"));
+  changed->SetChannelState(kChannelColor, false);
+  changed->SetChannelState(kChannelBump, true);
+  changed->SetChannelState(kChannelNormal, true);
+  changed->AddReflectionLayer()->SetFlags(3);
+  changed->GetDataInstance()->SetFloat(reflectionLayerParameter(1, 32), 0.25);
+  doc.addMaterial(kMaterialStandard, "Plain");
+  const std::string text = DocumentFile::write(*doc.document());
+  DocumentFileError error;
+  auto read = DocumentFile::read(text, error);
+  ASSERT_NE(read, nullptr) << error.text();
+  auto* first = static_cast<Material*>(read->GetFirstMaterial());
+  EXPECT_FALSE(first->GetChannelState(kChannelColor));
+  EXPECT_TRUE(first->GetChannelState(kChannelBump));
+  EXPECT_TRUE(first->GetChannelState(kChannelNormal));
+  EXPECT_TRUE(first->GetChannelState(kChannelReflection));
+  EXPECT_EQ(first->reflectionLayers(), changed->reflectionLayers());
+  EXPECT_DOUBLE_EQ(first->GetDataInstance()->GetFloat(reflectionLayerParameter(1, 32)), 0.25);
+  EXPECT_EQ(DocumentFile::write(*read), text);
+  // What a new material has is left out.
+  const auto json = web::json::value::parse(text);
+  const auto& plain = json.at("document").at("materials").at(1);
+  EXPECT_FALSE(plain.has_field("channels"));
+  EXPECT_FALSE(plain.has_field("reflectanceLayers"));
+  EXPECT_EQ(json.at("document").at("materials").at(0).at("channels").serialize(), "[3,6,13]");
 }
 
 TEST_F(DocumentFileTest, ViewsAndTheGlobalTexturePathsAreWrittenAndReadBack) {

@@ -7,6 +7,7 @@
 #include "host/nodes/CameraObject.h"
 #include "host/nodes/InstanceObject.h"
 #include "host/nodes/LayerObject.h"
+#include "host/nodes/Material.h"
 #include "host/nodes/PolygonObject.h"
 #include "host/nodes/RenderData.h"
 #include "host/nodes/SelectionTag.h"
@@ -35,7 +36,9 @@ BaseList2D* NodeFactory::create(std::shared_ptr<const NodeTypeInfo> type) {
       if (info.isInstanceOf(kTagTexture)) return new TextureTag(std::move(type));
       if (info.isInstanceOf(kTagPolygonSelection)) return new SelectionTag(std::move(type));
       return new BaseTag(std::move(type));
-    case NodeKind::Material: return new BaseMaterial(std::move(type));
+    case NodeKind::Material:
+      if (info.id == kMaterialStandard) return new Material(std::move(type));
+      return new BaseMaterial(std::move(type));
     case NodeKind::Shader: return new BaseShader(std::move(type));
     case NodeKind::VideoPost: return new BaseVideoPost(std::move(type));
     case NodeKind::Multipass: return new MultipassObject(std::move(type));

@@ -1,4 +1,3 @@
-#include "host/nodes/BaseMaterial.h"
 #include "host/nodes/LayerObject.h"
 #include "host/nodes/NodeFactory.h"
 #include "host/nodes/RenderData.h"
@@ -31,12 +30,6 @@ Bool insertInList(GeListHead& list, GeListNode* node, GeListNode* pred, const ch
 }
 
 }  // namespace
-
-BaseMaterial* BaseMaterial::Alloc(Int32 type) {
-  return allocRegistered<BaseMaterial>(type, NodeKind::Material, "BaseMaterial::Alloc");
-}
-
-void BaseMaterial::Free(BaseMaterial*& material) { freeNode(material); }
 
 LayerObject* LayerObject::Alloc() { return allocRegistered<LayerObject>(kTypeLayer, NodeKind::Layer, "LayerObject::Alloc"); }
 

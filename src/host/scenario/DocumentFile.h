@@ -75,6 +75,11 @@ struct DocumentFileError {
 // 5711: "data" (one array per element: 3 numbers, 4 integers, 12 numbers (corners a to d, each u,
 // v, w) and 12 numbers (corners a to d, each x, y, z)); polygon selection 5673: "selection"
 // (ranges). A texture tag's material is the link in its container (1010).
+// Standard materials (5703) add "channels" (the indices 0 .. 13 of the enabled channels, each once;
+// left out: a new material's 0 and 3) and "reflectanceLayers" ([{"id": <int 0 .. 1000000, distinct>,
+// "name": <text, "">, "flags": <int, 0>}...] in order; left out: a new material's one layer); the
+// writer leaves both out where they equal a new material's. A layer's parameters are entries of
+// the material's container at (id + 1024) × 512 + n.
 // Layers: "switches" ({"solo", "view", "render", "manager", "locked", "generators", "deformers",
 // "expressions", "animation": booleans, "color": v}, a new layer's when left out) and "children".
 // Render data: "videoPosts" ([<video post>...] in list order), "multipasses" ([<node>...]) and
@@ -96,7 +101,8 @@ struct DocumentFileError {
 // tag data, phong normals); a type of another kind than its place (a tag type among the objects);
 // keys a node's kind does not have (points on an object that is no polygon object); a reference
 // used twice; a link, layer or selection naming a reference no node has, or a node of the wrong
-// kind; a node listed twice in a selection; a plug-in node whose Init refuses; a render view
+// kind; a node listed twice in a selection; a channel outside 0 .. 13 or listed twice, a layer id
+// missing, out of range or given twice, either key on a material of another type; a plug-in node whose Init refuses; a render view
 // "active" without an active view; a negative frame size. The JSON reader takes
 // at most 128 levels of nesting, which leaves room for about 60 levels of children below each other;
 // a file nested deeper is refused as not JSON ("Nesting too deep").

@@ -67,6 +67,17 @@ inline constexpr MalformedDocument kMalformedDocuments[] = {
      "$.document.views.active.frame[1]", "a size of 0 or more is expected"},
     {"a key a view does not have", "{\"views\": {\"active\": {\"zoom\": 2}}}", "$.document.views.active.zoom",
      "unknown key"},
+    {"a channel the standard material lacks", "{\"materials\": [{\"type\": 5703, \"channels\": [0, 14]}]}",
+     "$.document.materials[0].channels[1]", "no channel 14 (0 to 13)"},
+    {"a channel listed twice", "{\"materials\": [{\"type\": 5703, \"channels\": [6, 6]}]}",
+     "$.document.materials[0].channels[1]", "channel 6 is listed twice"},
+    {"channels of another material", "{\"materials\": [{\"type\": 2734593, \"channels\": [0]}]}",
+     "$.document.materials[0].channels", "only a standard material (5703) has it"},
+    {"a reflectance layer id given twice",
+     "{\"materials\": [{\"type\": 5703, \"reflectanceLayers\": [{\"id\": 2}, {\"id\": 2, \"name\": \"b\"}]}]}",
+     "$.document.materials[0].reflectanceLayers[1].id", "layer id 2 is given twice"},
+    {"a reflectance layer without id", "{\"materials\": [{\"type\": 5703, \"reflectanceLayers\": [{\"name\": \"a\"}]}]}",
+     "$.document.materials[0].reflectanceLayers[0].id", "missing"},
 };
 
 // The whole file of a case.

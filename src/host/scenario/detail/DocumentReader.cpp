@@ -1,5 +1,7 @@
 #include "host/scenario/detail/DocumentReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -8,6 +10,7 @@
 
 #include "host/draw/BaseDraw.h"
 #include "host/nodes/BaseMaterial.h"
+#include "host/nodes/Material.h"
 #include "host/nodes/CameraObject.h"
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/BaseShader.h"
@@ -163,7 +166,7 @@ bool DocumentReader::readDocument(const value& json, const std::string& path) {
                    }) &&
          readArray(json, "materials", path,
                    [&](const value& element, const std::string& at) {
-                     auto material = readPlainNode(NodeKind::Material, element, at);
+                     auto material = readMaterial(element, at);
                      auto* last = static_cast<BaseMaterial*>(m_document->materialList().GetLast());
                      return material && insertOwned(material, [&](BaseList2D* m) {
                               return m_document->InsertMaterial(static_cast<BaseMaterial*>(m), last);
@@ -315,6 +318,97 @@ std::unique_ptr<BaseList2D> DocumentReader::readPlainNode(NodeKind kind, const v
   auto node = fixedType ? makeFixedNode(kMultipass) : makeNode(kind, json, path);
   if (!node || !readCommon(*node, json, path)) {
     return nullptr;
+  }
+  return node;
+}
+
+std::unique_ptr<BaseList2D> DocumentReader::readMaterial(const value& json, const std::string& path) {
+  if (!m_form.object(json, path, {"type", "bases", KVHOST_COMMON_KEYS, "channels", "reflectanceLayers"})) {
+    return nullptr;
+  }
+  auto node = makeNode(NodeKind::Material, json, path);
+  if (!node || !readCommon(*node, json, path)) {
+    return nullptr;
+  }
+  const value* channels = FormReader::member(json, "channels");
+  const value* layers = FormReader::member(json, "reflectanceLayers");
+  if (node->GetType() != kMaterialStandard) {
+    if (channels != nullptr || layers != nullptr) {
+      m_form.fail(path + (channels != nullptr ? ".channels" : ".reflectanceLayers"),
+                  "only a standard material (5703) has it");
+      return nullptr;
+    }
+    return node;
+  }
+  auto& material = static_cast<Material&>(*node);
+  if (channels != nullptr) {
+    const std::string at = path + ".channels";
+    if (!m_form.array(*channels, at)) {
+      return nullptr;
+    }
+    std::array<bool, kChannelCount> enabled{};
+    for (std::size_t i = 0; i < channels->as_array().size(); ++i) {
+      const std::string element = FormReader::index(at, i);
+      Int32 channel = 0;
+      if (!m_form.int32(channels->at(i), element, channel)) {
+        return nullptr;
+      }
+      if (channel < 0 || channel >= kChannelCount) {
+        m_form.fail(element, "no channel " + std::to_string(channel) + " (0 to 13)");
+        return nullptr;
+      }
+      if (enabled[static_cast<std::size_t>(channel)]) {
+        m_form.fail(element, "channel " + std::to_string(channel) + " is listed twice");
+        return nullptr;
+      }
+      enabled[static_cast<std::size_t>(channel)] = true;
+    }
+    for (Int32 channel = 0; channel < kChannelCount; ++channel) {
+      material.SetChannelState(channel, enabled[static_cast<std::size_t>(channel)]);
+    }
+  }
+  if (layers != nullptr) {
+    const std::string at = path + ".reflectanceLayers";
+    if (!m_form.array(*layers, at)) {
+      return nullptr;
+    }
+    std::vector<ReflectionLayer> read;
+    for (std::size_t i = 0; i < layers->as_array().size(); ++i) {
+      const std::string element = FormReader::index(at, i);
+      const value& layer = layers->at(i);
+      if (!m_form.object(layer, element, {"id", "name", "flags"})) {
+        return nullptr;
+      }
+      Int32 id = 0;
+      Int32 flags = 0;
+      std::string name;
+      const value* idValue = FormReader::member(layer, "id");
+      if (idValue == nullptr) {
+        m_form.fail(element + ".id", "missing");
+        return nullptr;
+      }
+      if (!m_form.int32(*idValue, element + ".id", id)) {
+        return nullptr;
+      }
+      if (const value* nameValue = FormReader::member(layer, "name"); nameValue && !m_form.text(*nameValue, element + ".name", name)) {
+        return nullptr;
+      }
+      if (const value* flagsValue = FormReader::member(layer, "flags");
+          flagsValue && !m_form.int32(*flagsValue, element + ".flags", flags)) {
+        return nullptr;
+      }
+      // Layer parameters sit at (id + 1024) × 512 + n, which an id outside this range cannot hold.
+      if (id < 0 || id > 1000000) {
+        m_form.fail(element + ".id", "a layer id from 0 to 1000000");
+        return nullptr;
+      }
+      if (std::any_of(read.begin(), read.end(), [id](const ReflectionLayer& l) { return l.GetDataID() == id; })) {
+        m_form.fail(element + ".id", "layer id " + std::to_string(id) + " is given twice");
+        return nullptr;
+      }
+      read.emplace_back(id, String(name), flags);
+    }
+    material.setReflectionLayers(std::move(read));
   }
   return node;
 }

@@ -44,6 +44,8 @@ private:
   std::unique_ptr<BaseObject> readObject(const web::json::value& json, const std::string& path);
   std::unique_ptr<BaseTag> readTag(const web::json::value& json, const std::string& path, const BaseObject& owner);
   std::unique_ptr<BaseList2D> readPlainNode(NodeKind kind, const web::json::value& json, const std::string& path);
+  // A material: a plain node, and for the standard material its channel states and reflectance layers.
+  std::unique_ptr<BaseList2D> readMaterial(const web::json::value& json, const std::string& path);
   std::unique_ptr<BaseList2D> readLayer(const web::json::value& json, const std::string& path);
   std::unique_ptr<BaseList2D> readRenderData(const web::json::value& json, const std::string& path);
 

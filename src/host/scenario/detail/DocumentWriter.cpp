@@ -12,6 +12,7 @@
 #include "host/nodes/BaseShader.h"
 #include "host/nodes/InstanceObject.h"
 #include "host/nodes/LayerObject.h"
+#include "host/nodes/Material.h"
 #include "host/nodes/NodeFactory.h"
 #include "host/nodes/PolygonObject.h"
 #include "host/nodes/RenderData.h"
@@ -274,6 +275,41 @@ web::json::value DocumentWriter::writePlain(const BaseList2D& node, bool withTyp
   return out;
 }
 
+web::json::value DocumentWriter::writeMaterial(const BaseMaterial& node) const {
+  value out = writePlain(node, true);
+  if (node.GetType() != kMaterialStandard) {
+    return out;
+  }
+  const auto& material = static_cast<const Material&>(node);
+  const std::unique_ptr<BaseList2D> fresh(NodeFactory::create(material.typeInfoPointer()));
+  const auto& defaults = static_cast<const Material&>(*fresh);
+  bool sameChannels = true;
+  value channels = value::array();
+  std::size_t count = 0;
+  for (Int32 channel = 0; channel < kChannelCount; ++channel) {
+    sameChannels = sameChannels && material.GetChannelState(channel) == defaults.GetChannelState(channel);
+    if (material.GetChannelState(channel)) {
+      channels[count++] = number(channel);
+    }
+  }
+  if (!sameChannels) {
+    out["channels"] = channels;
+  }
+  if (material.reflectionLayers() != defaults.reflectionLayers()) {
+    value layers = value::array();
+    std::size_t i = 0;
+    for (const ReflectionLayer& layer : material.reflectionLayers()) {
+      value entry = orderedObject();
+      entry["id"] = number(layer.GetDataID());
+      entry["name"] = value::string(layer.GetName().utf8());
+      entry["flags"] = number(layer.GetFlags());
+      layers[i++] = entry;
+    }
+    out["reflectanceLayers"] = layers;
+  }
+  return out;
+}
+
 web::json::value DocumentWriter::writeObject(const BaseObject& object) const {
   value out = orderedObject();
   writeCommon(object, out, true);
@@ -467,7 +503,7 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
     out["objects"] = listOf(document.GetFirstObject(), [this](const BaseObject& o) { return writeObject(o); });
   }
   if (document.GetFirstMaterial()) {
-    out["materials"] = listOf(document.GetFirstMaterial(), [this](const BaseMaterial& m) { return writePlain(m, true); });
+    out["materials"] = listOf(document.GetFirstMaterial(), [this](const BaseMaterial& m) { return writeMaterial(m); });
   }
   if (document.GetLayerObjectRoot()->GetFirst()) {
     out["layers"] = listOf(static_cast<const BaseList2D*>(document.GetLayerObjectRoot()->GetFirst()),

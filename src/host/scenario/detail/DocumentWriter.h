@@ -35,6 +35,8 @@ private:
   web::json::value writeObject(const BaseObject& object) const;
   web::json::value writeTag(const BaseTag& tag) const;
   web::json::value writePlain(const BaseList2D& node, bool withType) const;
+  // A material; a standard material's channel states and layers only where they differ from a new one's.
+  web::json::value writeMaterial(const BaseMaterial& material) const;
   web::json::value writeLayer(const BaseList2D& layer) const;
   web::json::value writeRenderData(const BaseList2D& renderData) const;
   web::json::value writeView(const BaseDraw& view) const;
