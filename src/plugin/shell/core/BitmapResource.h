@@ -25,7 +25,7 @@ public:
 
   // The bitmap, loading it when none is held; none when the file is missing or does not load (a
   // WARNING says which; the next call tries again). The resource keeps ownership.
-  kvhost::BaseBitmap* get();
+  [[nodiscard]] kvhost::BaseBitmap* get();
   const std::string& fileName() const { return m_fileName; }
 
 private:

@@ -39,8 +39,9 @@ kvhost::Int32 colorProfileKind(const kvhost::ColorProfile& profile);
 // post's colour setting (1041 in `videoPost`, 0 when missing or without container) and the multipass
 // state; `targetCode` is the described scene's render target (none counts as no output render).
 // (0, false) without render data or with an unreadable profile.
-OutputColorMode resolveOutputColorMode(const kvhost::RenderData* renderData, const kvhost::BaseContainer* videoPost,
-                                       const kvhost::Int32* targetCode);
+[[nodiscard]] OutputColorMode resolveOutputColorMode(const kvhost::RenderData* renderData,
+                                                     const kvhost::BaseContainer* videoPost,
+                                                     const kvhost::Int32* targetCode);
 
 // The render data's multipass switch (its boolean 5202); false without render data.
 bool isMultiPassEnabled(const kvhost::RenderData* renderData);

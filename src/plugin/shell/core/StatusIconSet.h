@@ -24,7 +24,7 @@ public:
 
   // The icon's bitmap (loaded when needed; the set keeps ownership), none for an index outside 0 to
   // 4, an icon that does not load, or after release.
-  static kvhost::BaseBitmap* get(kvhost::Int32 index);
+  [[nodiscard]] static kvhost::BaseBitmap* get(kvhost::Int32 index);
   static void preload();
   static void release();
   // The set as a new load of the library has it: the five entries, nothing loaded (a host that loads
