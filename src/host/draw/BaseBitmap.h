@@ -117,6 +117,10 @@ public:
   Bool ScaleRect(BaseBitmap* destination, Int32 sx1, Int32 sy1, Int32 sx2, Int32 sy2, Int32 dx1, Int32 dy1, Int32 dx2,
                  Int32 dy2) const;
 
+  // Tells the host the pixels changed, so whatever shows the bitmap (the editor's texture) takes
+  // them anew; counted (dirtyCount).
+  void SetDirty() { ++m_dirtyCount; }
+
   // A copy with the pixels, profile, source file and channels; none when the host cannot allocate.
   BaseBitmap* GetClone() const;
   // Makes `destination` a copy of this bitmap; false for a null destination.
@@ -130,6 +134,7 @@ public:
   // The image file the bitmap was loaded from (or an icon was named by); empty when none.
   const Filename& sourceFile() const { return m_sourceFile; }
   void setSourceFile(const Filename& file) { m_sourceFile = file; }
+  Int32 dirtyCount() const { return m_dirtyCount; }
   // The test host's switch: Alloc answers none while it is set.
   static void setAllocationRefused(bool refused);
   // The pixel's channel values as floats (red, green, blue, alpha; 1 without alpha), for the
@@ -158,6 +163,7 @@ private:
   // Extra channels (the first the internal one); for a mode with alpha the first is a pixel-less
   // stand-in for that alpha.
   std::vector<std::unique_ptr<BaseBitmap>> m_channels;
+  Int32 m_dirtyCount = 0;
 };
 
 }  // namespace kvhost

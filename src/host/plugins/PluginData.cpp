@@ -6,6 +6,7 @@
 #include "host/plugins/SceneHookData.h"
 #include "host/plugins/TagData.h"
 #include "host/plugins/VideoPostData.h"
+#include "host/render/InitRenderStruct.h"
 
 namespace kvhost {
 
@@ -15,6 +16,7 @@ MessageData::~MessageData() = default;
 SceneHookData::~SceneHookData() = default;
 TagData::~TagData() = default;
 MaterialData::~MaterialData() = default;
+Int32 MaterialData::InitRender(BaseMaterial* /*material*/, const InitRenderStruct& /*render*/) { return kInitRenderResultOk; }
 VideoPostData::~VideoPostData() = default;
 ObjectData::~ObjectData() = default;
 PrefsDialogObject::~PrefsDialogObject() = default;

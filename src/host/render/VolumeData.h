@@ -28,10 +28,15 @@ private:
   Matrix m_motionMatrix;
 };
 
-// The host's render data of a frame being rendered: here, the frame's objects. The final-render
+// The host's render data of a frame being rendered: the frame's objects and the sample being shaded. The final-render
 // driver around it is a later layer's; fixtures fill the objects.
+// A shading sample's texture coordinates come in as `uvw`; a material's CalcSurface writes the
+// sample's colour into `col`.
 class VolumeData {
 public:
+  Vector uvw;
+  Vector col;
+
   Int32 GetObjCount() const { return static_cast<Int32>(m_objects.size()); }
   // Object `index`; none outside the frame.
   const FrameObject* GetObj(Int32 index) const;

@@ -496,4 +496,13 @@ std::string HostScenario::capture(const std::vector<std::string>& hostLog) const
   return captureText(documents, hostLog);
 }
 
+HostRenderRun HostScenario::renderWithHostRenderer(BaseMaterial* material, const HostRenderRequest& request) {
+  return material != nullptr ? HostRenderer::render(*material, request) : HostRenderRun{};
+}
+
+bool HostScenario::requestEditorTexture(BaseMaterial* material, BaseDocument* document, BaseBitmap* bitmap,
+                                        Int32 colorSpace, bool linearWorkflow) {
+  return material != nullptr && HostRenderer::editorTexture(*material, document, bitmap, colorSpace, linearWorkflow);
+}
+
 }  // namespace kvhost

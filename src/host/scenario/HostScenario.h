@@ -10,6 +10,7 @@
 #include "host/gui/GeDialog.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
+#include "host/render/HostRenderer.h"
 #include "host/services/TexturePaths.h"
 #include "host/threads/BaseThread.h"
 
@@ -116,6 +117,12 @@ public:
   // drawing aid holding the object's global matrix. Answers Draw's answer; kDrawResultSkip for an
   // object without plug-in data, a null object or view.
   Int32 drawObject(BaseDraw* view, BaseObject* object, Int32 drawPass);
+
+  // The host's own renderer using a material, and the editor asking for a material's texture
+  // (HostRenderer writes down both).
+  HostRenderRun renderWithHostRenderer(BaseMaterial* material, const HostRenderRequest& request);
+  bool requestEditorTexture(BaseMaterial* material, BaseDocument* document, BaseBitmap* bitmap, Int32 colorSpace,
+                            bool linearWorkflow);
 
   // Commands, timers, core and node messages.
   Bool runCommand(Int32 id, std::optional<Int32> subId = std::nullopt);
