@@ -1,5 +1,7 @@
 #include "host/HostState.h"
 
+#include <algorithm>
+
 namespace kvhost {
 
 HostState& HostState::instance() {
@@ -15,6 +17,7 @@ void HostState::reset() {
   m_multiInstanceAvailable = true;
   m_localTime.reset();
   m_activeDocument = nullptr;
+  m_openDocuments.clear();
 }
 
 void HostState::setApplicationDataRefused(Int32 appId, bool refused) {
@@ -85,6 +88,19 @@ void HostState::forgetDocument(const BaseDocument* document) {
   if (m_activeDocument == document) {
     m_activeDocument = nullptr;
   }
+  std::erase(m_openDocuments, document);
+}
+
+void HostState::openDocument(BaseDocument* document) {
+  std::lock_guard lock(m_mutex);
+  if (document != nullptr && std::find(m_openDocuments.begin(), m_openDocuments.end(), document) == m_openDocuments.end()) {
+    m_openDocuments.push_back(document);
+  }
+}
+
+std::vector<BaseDocument*> HostState::openDocuments() const {
+  std::lock_guard lock(m_mutex);
+  return m_openDocuments;
 }
 
 }  // namespace kvhost

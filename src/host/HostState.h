@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "host/values/DateTime.h"
 
@@ -19,7 +20,7 @@ public:
   static HostState& instance();
 
   // Back to the defaults: no refusals, the multi-instance library available, the real clock, no
-  // active document. Frees nothing.
+  // active and no open document. Frees nothing.
   void reset();
 
   // AddUniqueID answers false for these application ids (or for every id).
@@ -43,8 +44,14 @@ public:
   // The process-wide active document (not owned; a document clears it when it is freed).
   BaseDocument* activeDocument() const;
   void setActiveDocument(BaseDocument* document);
-  // Clears the active document when it is `document` (a document being freed calls it).
+  // Clears the active document when it is `document` and takes it off the open documents (a
+  // document being freed calls it).
   void forgetDocument(const BaseDocument* document);
+
+  // The host's open documents in the order they were opened (not owned; the test host opens the
+  // documents it makes, loads or adopts). Opening an open document again changes nothing.
+  void openDocument(BaseDocument* document);
+  std::vector<BaseDocument*> openDocuments() const;
 
   // A GUID no node of this process had before.
   UInt64 nextGuid() { return m_nextGuid.fetch_add(1); }
@@ -59,6 +66,7 @@ private:
   bool m_multiInstanceAvailable = true;
   std::optional<DateTime> m_localTime;
   BaseDocument* m_activeDocument = nullptr;
+  std::vector<BaseDocument*> m_openDocuments;
   std::atomic<UInt64> m_nextGuid{0x4B56000000000001ull};
 };
 

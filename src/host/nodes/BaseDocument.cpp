@@ -1,5 +1,6 @@
 #include "host/nodes/BaseDocument.h"
 
+#include <algorithm>
 #include <set>
 
 #include "host/HostState.h"
@@ -7,10 +8,14 @@
 #include "host/nodes/BaseMaterial.h"
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/BaseSceneHook.h"
+#include "host/nodes/BaseShader.h"
 #include "host/nodes/BaseTag.h"
+#include "host/nodes/Hierarchy.h"
 #include "host/nodes/LayerObject.h"
 #include "host/nodes/NodeFactory.h"
+#include "host/nodes/PriorityList.h"
 #include "host/nodes/RenderData.h"
+#include "host/nodes/SceneHookData.h"
 #include "host/nodes/TextureTag.h"
 #include "logging/Log.h"
 
@@ -41,7 +46,12 @@ void forEachObject(BaseObject* first, Visit&& visit) {
 }  // namespace
 
 BaseDocument* BaseDocument::Alloc() {
-  return static_cast<BaseDocument*>(NodeFactory::allocate(kTypeDocument, NodeKind::Document, "BaseDocument::Alloc"));
+  auto* document =
+      static_cast<BaseDocument*>(NodeFactory::allocate(kTypeDocument, NodeKind::Document, "BaseDocument::Alloc"));
+  if (document != nullptr) {
+    document->attachRegisteredSceneHooks();
+  }
+  return document;
 }
 
 void BaseDocument::Free(BaseDocument*& document) {
@@ -264,6 +274,132 @@ Bool BaseDocument::attachSceneHook(BaseSceneHook* hook) {
     return false;
   }
   return m_sceneHooks.InsertLast(hook);
+}
+
+BaseSceneHook* BaseDocument::GetFirstSceneHook() const {
+  return static_cast<BaseSceneHook*>(m_sceneHooks.GetFirst());
+}
+
+void BaseDocument::attachRegisteredSceneHooks() {
+  for (const auto& type : NodeTypes::registeredOfKind(NodeKind::SceneHook)) {
+    if (FindSceneHook(type->id) != nullptr) {
+      continue;
+    }
+    auto* hook = static_cast<BaseSceneHook*>(NodeFactory::make(type));
+    if (hook == nullptr) {
+      LOG(WARNING) << "[Host] the scene hook " << type->id << " could not be made for a document";
+      continue;
+    }
+    m_sceneHooks.InsertLast(hook);
+  }
+}
+
+Bool BaseDocument::ExecutePasses(BaseThread* thread, Bool animation, Bool expressions, Bool caches, Int32 buildFlags) {
+  m_passesCalls.push_back({thread, animation, expressions, caches, buildFlags});
+  if (caches) {
+    buildDocumentCaches(*this);
+  }
+  const Int32 flags = (animation ? EXECUTIONFLAGS_ANIMATION : 0) | (expressions ? EXECUTIONFLAGS_EXPRESSIONS : 0) |
+                      (caches ? EXECUTIONFLAGS_CACHEBUILDING : 0);
+  return executeSceneHooks(thread, flags);
+}
+
+Bool BaseDocument::executeSceneHooks(BaseThread* thread, Int32 flags) {
+  auto list = std::make_shared<PriorityList>();
+  std::vector<std::pair<BaseSceneHook*, SceneHookData*>> initialised;
+  for (BaseSceneHook* hook = GetFirstSceneHook(); hook != nullptr; hook = hook->GetNext()) {
+    auto* data = dynamic_cast<SceneHookData*>(hook->GetNodeData());
+    if (data != nullptr && data->InitSceneHook(hook, this, thread)) {
+      initialised.emplace_back(hook, data);
+    }
+  }
+  for (const auto& [hook, data] : initialised) {
+    data->AddToExecution(hook, list.get());
+  }
+  Bool ok = true;
+  for (const PriorityEntry& entry : list->executionOrder()) {
+    const auto it = std::find_if(initialised.begin(), initialised.end(),
+                                 [&](const auto& hook) { return hook.first == entry.node; });
+    if (it == initialised.end()) {
+      LOG(WARNING) << "[Host] the execution list names a node that is no initialised scene hook of this document";
+      continue;
+    }
+    ok = it->second->Execute(it->first, this, thread, entry.priority, flags) == EXECUTIONRESULT_OK && ok;
+  }
+  for (const auto& [hook, data] : initialised) {
+    data->FreeSceneHook(hook, this);
+  }
+  m_lastExecution = std::move(list);
+  return ok;
+}
+
+Bool BaseDocument::drawSceneHooks(BaseDraw* view, Int32 flags) {
+  Bool ok = true;
+  for (BaseSceneHook* hook = GetFirstSceneHook(); hook != nullptr; hook = hook->GetNext()) {
+    if (auto* data = dynamic_cast<SceneHookData*>(hook->GetNodeData())) {
+      ok = data->Draw(hook, this, view, flags) && ok;
+    }
+  }
+  return ok;
+}
+
+namespace {
+
+// A node, then its shaders (and the shaders below them).
+void sendWithShaders(BaseList2D* node, Int32 id, void* data) {
+  node->Message(id, data);
+  std::vector<BaseList2D*> pending;
+  for (BaseShader* s = node->GetFirstShader(); s != nullptr; s = s->GetNext()) {
+    pending.push_back(s);
+  }
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    BaseList2D* shader = pending.back();
+    pending.pop_back();
+    shader->Message(id, data);
+    std::vector<BaseList2D*> below;
+    for (BaseList2D* c = shader->GetDown(); c != nullptr; c = c->GetNext()) {
+      below.push_back(c);
+    }
+    pending.insert(pending.end(), below.rbegin(), below.rend());
+  }
+}
+
+// Every node of a tree, parents first.
+template <typename Visit>
+void forEachInTree(BaseList2D* first, Visit&& visit) {
+  for (BaseList2D* node = first; node != nullptr; node = node->GetNext()) {
+    visit(node);
+    forEachInTree(node->GetDown(), visit);
+  }
+}
+
+}  // namespace
+
+void BaseDocument::sendToEveryNode(Int32 id, void* data) {
+  for (BaseSceneHook* hook = GetFirstSceneHook(); hook != nullptr; hook = hook->GetNext()) {
+    hook->Message(id, data);
+  }
+  forEachObject(GetFirstObject(), [&](BaseObject* o) {
+    sendWithShaders(o, id, data);
+    for (BaseTag* t = o->GetFirstTag(); t != nullptr; t = t->GetNext()) {
+      sendWithShaders(t, id, data);
+    }
+  });
+  for (BaseMaterial* m = GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
+    sendWithShaders(m, id, data);
+  }
+  forEachInTree(static_cast<BaseList2D*>(m_layers.GetFirst()), [&](BaseList2D* layer) { sendWithShaders(layer, id, data); });
+  forEachInTree(GetFirstRenderData(), [&](BaseList2D* node) {
+    sendWithShaders(node, id, data);
+    auto* renderData = static_cast<RenderData*>(node);
+    for (BaseList2D* v = renderData->GetFirstVideoPost(); v != nullptr; v = v->GetNext()) {
+      sendWithShaders(v, id, data);
+    }
+    for (BaseList2D* p = renderData->GetFirstMultipass(); p != nullptr; p = p->GetNext()) {
+      sendWithShaders(p, id, data);
+    }
+  });
 }
 
 std::vector<TextureTag*> BaseMaterial::GetTextureTags() const {

@@ -12,7 +12,9 @@ class BaseMaterial;
 class BaseObject;
 class BaseSceneHook;
 class BaseTag;
+class BaseThread;
 class LayerObject;
+class PriorityList;
 class RenderData;
 
 // Document parameter ids the plug-in reads (the host's numbers).
@@ -31,6 +33,15 @@ inline constexpr Int32 kSelectionRemove = 2;  // taken out of the selection (no 
 
 // GetActiveObjects flag (ours): also list selected objects that lie below another selected one.
 inline constexpr Int32 kActiveObjectsChildren = 1;
+
+// One ExecutePasses call as the document recorded it (ours).
+struct PassesCall {
+  BaseThread* thread = nullptr;
+  Bool animation = false;
+  Bool expressions = false;
+  Bool caches = false;
+  Int32 buildFlags = 0;
+};
 
 // The host's document: the object tree, the material list, the layer root, the render-data list
 // with its active entry, the scene hooks, the selection, the data container, the name and path,
@@ -86,6 +97,14 @@ public:
 
   // The scene hook with that plug-in id; none when the document has none.
   BaseSceneHook* FindSceneHook(Int32 id) const;
+  BaseSceneHook* GetFirstSceneHook() const;
+
+  // Evaluates the document on the calling thread: with `caches` every cache builder runs first
+  // (as Hierarchy's build flag does), then the scene hooks' evaluation (SceneHookData) with the
+  // execution flags of the three switches (0x2 animation, 0x4 expressions, 0x8 cache building).
+  // The build flags are recorded and not read. The thread is handed to the hooks as given (none is
+  // allowed). Answers false when a hook's Execute did not answer EXECUTIONRESULT_OK.
+  Bool ExecutePasses(BaseThread* thread, Bool animation, Bool expressions, Bool caches, Int32 buildFlags);
 
   Bool StartUndo() { return m_undo.start(); }
   Bool AddUndo(Int32 type, BaseList2D* node) { return m_undo.add(type, node); }
@@ -100,6 +119,22 @@ public:
   const std::shared_ptr<BaseDraw>& renderView() const { return m_renderView; }
   // Hands a scene hook over to the document; false when one with that id is there already.
   Bool attachSceneHook(BaseSceneHook* hook);
+  // Gives the document a hook node of every registered scene hook it has none of, in registration
+  // order (allocator, then Init; one that cannot be made is left out, logged). Documents get them
+  // when they are allocated, and open documents when a hook is registered.
+  void attachRegisteredSceneHooks();
+  // The hooks' evaluation alone, with these execution flags (what ExecutePasses and the test host's
+  // evaluate run); its answer as ExecutePasses'.
+  Bool executeSceneHooks(BaseThread* thread, Int32 flags);
+  // Draw of every scene hook for `view`; false when one answered false.
+  Bool drawSceneHooks(BaseDraw* view, Int32 flags);
+  // A message to every scene hook, then to every node of the document in document order: objects
+  // (parents first, each followed by its tags), materials, layers, render data with their video
+  // posts and multipasses, each node followed by its shaders. Caches are not reached.
+  void sendToEveryNode(Int32 id, void* data);
+  const std::vector<PassesCall>& passesCalls() const { return m_passesCalls; }
+  // The execution list of the last evaluation (entries as the hooks added them); none before one.
+  const PriorityList* lastExecutionList() const { return m_lastExecution.get(); }
   const UndoLog& undoLog() const { return m_undo; }
   GeListHead& objectList() { return m_objects; }
   GeListHead& materialList() { return m_materials; }
@@ -128,6 +163,8 @@ private:
   std::shared_ptr<BaseDraw> m_activeView;
   std::shared_ptr<BaseDraw> m_renderView;
   UndoLog m_undo;
+  std::vector<PassesCall> m_passesCalls;
+  std::shared_ptr<PriorityList> m_lastExecution;
 };
 
 // The process-wide active document (HostState's); none when there is none.

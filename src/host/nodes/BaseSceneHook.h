@@ -5,8 +5,9 @@
 namespace kvhost {
 
 // A scene hook of a document: a node whose type is the hook's plug-in id, carrying the plug-in's
-// data (GetNodeData). Here a fixture attaches one (BaseDocument::attachSceneHook); making one per
-// document for every registered hook belongs to the plug-in interface.
+// data (GetNodeData, a SceneHookData for a registered hook). Every document gets one per registered
+// hook (BaseDocument::attachRegisteredSceneHooks) and frees them with itself; a fixture may attach
+// one of any id (BaseDocument::attachSceneHook).
 class BaseSceneHook : public BaseList2D {
 public:
   BaseSceneHook* GetNext() const { return static_cast<BaseSceneHook*>(BaseList2D::GetNext()); }

@@ -31,6 +31,8 @@ void buildCaches(BaseObject* first) {
 
 }  // namespace
 
+void buildDocumentCaches(BaseDocument& document) { buildCaches(document.GetFirstObject()); }
+
 Bool Hierarchy::Run(BaseDocument* document, Bool /*spline*/, Float /*lod*/, Bool /*useLod*/, Int32 buildFlags,
                     void* startData, BaseThread* /*thread*/) {
   if (document == nullptr) {

@@ -11,6 +11,10 @@ class BaseThread;
 // Build flag of Hierarchy::Run: let every generator build its cache before the walk.
 inline constexpr Int32 kHierarchyBuildCaches = 4;
 
+// Runs every cache builder of the document's objects (BaseObject's setCacheBuilder), top down,
+// caches inside new caches included: what build flag 4 and the document's pass execution do (ours).
+void buildDocumentCaches(BaseDocument& document);
+
 // The host's hierarchy walker. A subclass supplies the per-object data blocks and the visit; Run
 // walks the document and hands each object its own block, filled from its parent's.
 //

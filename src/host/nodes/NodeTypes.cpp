@@ -65,6 +65,7 @@ struct Table {
   std::shared_mutex mutex;
   const std::map<Int32, std::shared_ptr<const NodeTypeInfo>> builtIn = builtInTypes();
   std::map<Int32, std::shared_ptr<const NodeTypeInfo>> registered;
+  std::vector<Int32> registrationOrder;
 };
 
 Table& table() {
@@ -106,13 +107,29 @@ bool NodeTypes::registerType(Int32 type, NodeKind kind, const String& name, cons
   info->descriptionName = descriptionName;
   std::unique_lock lock(t.mutex);
   t.registered[type] = std::move(info);
+  std::erase(t.registrationOrder, type);
+  t.registrationOrder.push_back(type);
   return true;
+}
+
+std::vector<std::shared_ptr<const NodeTypeInfo>> NodeTypes::registeredOfKind(NodeKind kind) {
+  Table& t = table();
+  std::shared_lock lock(t.mutex);
+  std::vector<std::shared_ptr<const NodeTypeInfo>> types;
+  for (Int32 id : t.registrationOrder) {
+    const auto& info = t.registered.at(id);
+    if (info->kind == kind) {
+      types.push_back(info);
+    }
+  }
+  return types;
 }
 
 void NodeTypes::resetRegistrations() {
   Table& t = table();
   std::unique_lock lock(t.mutex);
   t.registered.clear();
+  t.registrationOrder.clear();
 }
 
 }  // namespace kvhost

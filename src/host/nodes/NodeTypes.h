@@ -124,6 +124,8 @@ public:
   // built-in id.
   static bool registerType(Int32 type, NodeKind kind, const String& name, const std::vector<Int32>& bases = {},
                            NodeDataAllocator allocator = nullptr, const String& descriptionName = {});
+  // The registered plug-in types of a kind, in the order of their registration.
+  static std::vector<std::shared_ptr<const NodeTypeInfo>> registeredOfKind(NodeKind kind);
   // Forgets every registered plug-in type; the built-in ones stay.
   static void resetRegistrations();
 };

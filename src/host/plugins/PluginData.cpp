@@ -3,7 +3,6 @@
 #include "host/plugins/MessageData.h"
 #include "host/plugins/ObjectData.h"
 #include "host/plugins/PrefsDialogObject.h"
-#include "host/plugins/SceneHookData.h"
 #include "host/plugins/TagData.h"
 #include "host/plugins/VideoPostData.h"
 #include "host/render/InitRenderStruct.h"
@@ -13,7 +12,6 @@ namespace kvhost {
 // The key functions of the plug-in kinds (see NodeData.cpp).
 CommandData::~CommandData() = default;
 MessageData::~MessageData() = default;
-SceneHookData::~SceneHookData() = default;
 TagData::~TagData() = default;
 MaterialData::~MaterialData() = default;
 Int32 MaterialData::InitRender(BaseMaterial* /*material*/, const InitRenderStruct& /*render*/) { return kInitRenderResultOk; }

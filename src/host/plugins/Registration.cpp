@@ -5,7 +5,9 @@
 #include <mutex>
 #include <set>
 
+#include "host/HostState.h"
 #include "host/draw/BaseBitmap.h"
+#include "host/nodes/BaseDocument.h"
 #include "host/nodes/NodeTypes.h"
 #include "host/plugins/CommandData.h"
 #include "host/plugins/MessageData.h"
@@ -88,6 +90,11 @@ Bool registerPlugin(PluginRegistration record, std::unique_ptr<BaseData> instanc
   }
   if (isNodeKind(record.kind)) {
     NodeTypes::registerType(record.id, nodeKindOf(record.kind), record.name, {}, allocator, record.description);
+  }
+  if (record.kind == PluginKind::SceneHook) {
+    for (BaseDocument* document : HostState::instance().openDocuments()) {
+      document->attachRegisteredSceneHooks();
+    }
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@
 #include "host/gui/GeUserArea.h"
 #include "host/gui/MenuResources.h"
 #include "host/MessageIds.h"
+#include "host/nodes/BaseMaterial.h"
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/NodeFactory.h"
 #include "host/plugins/CommandData.h"
@@ -261,11 +263,24 @@ BaseDocument* HostScenario::adoptDocument(BaseDocument* document, bool makeActiv
     return nullptr;
   }
   m_documents.emplace_back(document);
+  HostState::instance().openDocument(document);
   if (makeActive) {
     SetActiveDocument(document);
   }
   return document;
 }
+
+namespace {
+
+void sendDocumentInfo(BaseDocument* document, Int32 kind, void* data = nullptr) {
+  DocumentInfoData info;
+  info.type = kind;
+  info.document = document;
+  info.data = data;
+  document->sendToEveryNode(MSG_DOCUMENTINFO, &info);
+}
+
+}  // namespace
 
 BaseDocument* HostScenario::loadDocument(const std::string& path, std::string& error, bool makeActive) {
   DocumentFileError fault;
@@ -274,10 +289,109 @@ BaseDocument* HostScenario::loadDocument(const std::string& path, std::string& e
     error = fault.text();
     return nullptr;
   }
-  return adoptDocument(document.release(), makeActive);
+  BaseDocument* loaded = adoptDocument(document.release(), makeActive);
+  loaded->sendToEveryNode(MSG_MULTI_DOCUMENTIMPORTED, nullptr);
+  sendDocumentInfo(loaded, MSG_DOCUMENTINFO_TYPE_SETACTIVE);
+  return loaded;
 }
 
-void HostScenario::setActiveDocument(BaseDocument* document) { SetActiveDocument(document); }
+void HostScenario::setActiveDocument(BaseDocument* document) {
+  const bool changed = document != GetActiveDocument();
+  SetActiveDocument(document);
+  if (changed && document != nullptr) {
+    sendDocumentInfo(document, MSG_DOCUMENTINFO_TYPE_SETACTIVE);
+  }
+}
+
+bool HostScenario::closeDocument(BaseDocument* document) {
+  const auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                               [&](const std::unique_ptr<BaseDocument>& held) { return held.get() == document; });
+  if (document == nullptr || it == m_documents.end()) {
+    LOG(WARNING) << "[Host] closeDocument: the document is not one of the scenario's";
+    return false;
+  }
+  const bool wasActive = GetActiveDocument() == document;
+  m_documents.erase(it);
+  if (wasActive) {
+    const auto open = HostState::instance().openDocuments();
+    SetActiveDocument(open.empty() ? nullptr : open.front());
+  }
+  return true;
+}
+
+bool HostScenario::saveDocument(BaseDocument* document, const std::string& path, std::string& error) {
+  if (document == nullptr) {
+    error = "no document";
+    return false;
+  }
+  sendDocumentInfo(document, MSG_DOCUMENTINFO_TYPE_SAVE_BEFORE);
+  return DocumentFile::save(*document, path, error);
+}
+
+Bool HostScenario::insertMaterial(BaseDocument* document, BaseMaterial* material, BaseMaterial* pred) {
+  if (document == nullptr || !document->InsertMaterial(material, pred, true)) {
+    return false;
+  }
+  sendDocumentInfo(document, MSG_DOCUMENTINFO_TYPE_MATERIAL_INSERT, material);
+  return true;
+}
+
+Bool HostScenario::paste(BaseDocument* document, const std::vector<const BaseList2D*>& nodes) {
+  if (document == nullptr) {
+    return false;
+  }
+  for (const BaseList2D* node : nodes) {
+    const NodeKind kind = node ? node->typeInfo().kind : NodeKind::Document;
+    if (kind != NodeKind::Object && kind != NodeKind::Material) {
+      LOG(WARNING) << "[Host] paste: only objects and materials are pasted";
+      continue;
+    }
+    auto* copy = static_cast<BaseList2D*>(node->GetClone(0));
+    if (copy == nullptr) {
+      continue;
+    }
+    if (kind == NodeKind::Object) {
+      auto* last = static_cast<BaseObject*>(document->objectList().GetLast());
+      document->InsertObject(static_cast<BaseObject*>(copy), nullptr, last);
+    } else {
+      auto* last = static_cast<BaseMaterial*>(document->materialList().GetLast());
+      document->InsertMaterial(static_cast<BaseMaterial*>(copy), last, true);
+    }
+  }
+  sendDocumentInfo(document, MSG_DOCUMENTINFO_TYPE_PASTE);
+  return true;
+}
+
+bool HostScenario::mergeDocument(BaseDocument* document, const std::string& path, std::string& error) {
+  if (document == nullptr) {
+    error = "no document";
+    return false;
+  }
+  DocumentFileError fault;
+  std::unique_ptr<BaseDocument> merged = DocumentFile::load(path, fault);
+  if (!merged) {
+    error = fault.text();
+    return false;
+  }
+  while (BaseObject* object = merged->GetFirstObject()) {
+    object->Remove();
+    document->InsertObject(object, nullptr, static_cast<BaseObject*>(document->objectList().GetLast()));
+  }
+  while (BaseMaterial* material = merged->GetFirstMaterial()) {
+    material->Remove();
+    document->InsertMaterial(material, static_cast<BaseMaterial*>(document->materialList().GetLast()), true);
+  }
+  document->sendToEveryNode(MSG_MULTI_DOCUMENTIMPORTED, nullptr);
+  return true;
+}
+
+Bool HostScenario::evaluate(BaseDocument* document, Int32 flags) {
+  return document != nullptr && document->executeSceneHooks(GeGetCurrentThread(), flags);
+}
+
+Bool HostScenario::drawView(BaseDocument* document, BaseDraw* view, Int32 flags) {
+  return document != nullptr && document->drawSceneHooks(view, flags);
+}
 
 BaseDraw* HostScenario::addView(BaseDocument* document, bool asActive, bool asRender) {
   if (document == nullptr) {

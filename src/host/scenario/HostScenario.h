@@ -107,8 +107,37 @@ public:
   BaseDocument* adoptDocument(BaseDocument* document, bool makeActive = true);
   // A document file (DocumentFile's form); none, with the reason, when it is refused.
   BaseDocument* loadDocument(const std::string& path, std::string& error, bool makeActive = true);
+  // Makes the document the active one; a document that was not active before gets
+  // MSG_DOCUMENTINFO of kind 1000 (to its hooks and every node).
   void setActiveDocument(BaseDocument* document);
   const std::vector<std::unique_ptr<BaseDocument>>& documents() const { return m_documents; }
+  // Closes and frees one of the scenario's documents (its scene hooks go with it); when it was the
+  // active one, the first document still open becomes active. False for a document it does not hold.
+  bool closeDocument(BaseDocument* document);
+
+  // Document edits as a user makes them, each followed by its document-info message: its
+  // DocumentInfoData (kind, document, and for 1012 the material) in MSG_DOCUMENTINFO to the
+  // document's scene hooks and then to every node of the document (BaseDocument::sendToEveryNode).
+  //   load (loadDocument): every node first gets MSG_MULTI_DOCUMENTIMPORTED, then kind 1000;
+  //   save: kind 1004 before the file is written;
+  //   insertMaterial: the material inserted with the name check (after `pred`, first when none),
+  //     then kind 1012;
+  //   paste: copies of the nodes (objects at the end of the top level, materials at the end of the
+  //     list; other nodes refused, logged), then kind 1015;
+  //   mergeDocument: the file's objects and materials moved to the end of the document's lists,
+  //     then MSG_MULTI_DOCUMENTIMPORTED to every node.
+  bool saveDocument(BaseDocument* document, const std::string& path, std::string& error);
+  Bool insertMaterial(BaseDocument* document, BaseMaterial* material, BaseMaterial* pred = nullptr);
+  Bool paste(BaseDocument* document, const std::vector<const BaseList2D*>& nodes);
+  bool mergeDocument(BaseDocument* document, const std::string& path, std::string& error);
+
+  // One evaluation of the document on the calling thread with these execution flags
+  // (EXECUTIONFLAGS_...), the calling thread's host thread handed to the hooks: their
+  // InitSceneHook, AddToExecution, Execute and FreeSceneHook as SceneHookData writes down. False for
+  // no document or when an Execute failed.
+  Bool evaluate(BaseDocument* document, Int32 flags);
+  // The view drawn: Draw of every scene hook of the document with the view and the flags.
+  Bool drawView(BaseDocument* document, BaseDraw* view, Int32 flags = 0);
 
   // Views. A new view for the document, in the active and/or the render slot (the same view fills
   // both when both are asked); none for a null document. The document shares it.

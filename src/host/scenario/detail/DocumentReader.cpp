@@ -95,6 +95,7 @@ std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFi
     return refuse();
   }
   document.reset(static_cast<BaseDocument*>(NodeFactory::create(NodeTypes::find(kTypeDocument))));
+  document->attachRegisteredSceneHooks();
   m_document = document.get();
   if (!readDocument(*documentValue, "$.document")) {
     return refuse();

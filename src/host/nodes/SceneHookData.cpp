@@ -1,0 +1,8 @@
+#include "host/nodes/SceneHookData.h"
+
+namespace kvhost {
+
+// The key function (see NodeData.cpp).
+SceneHookData::~SceneHookData() = default;
+
+}  // namespace kvhost
