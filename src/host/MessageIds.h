@@ -19,6 +19,7 @@
 namespace kvhost {
 
 class BaseDocument;
+class BaseList2D;
 
 // Actions of a plug-in module's entry point c4d_main(action, p1, p2, p3).
 inline constexpr Int32 kEntryInitialise = 1;  // p3: the host-interface record; answers 1, or -3 refused
@@ -488,5 +489,17 @@ struct DocumentInfoData {
   void* data = nullptr;
 };
 static_assert(offsetof(DocumentInfoData, type) == 0);
+
+// The event of BaseList2D::AddEventNotification that forwards every message of the observed node.
+inline constexpr Int32 NOTIFY_EVENT_MESSAGE = 103;
+
+// The data of MSG_NOTIFY_EVENT (names ours): the event, and for NOTIFY_EVENT_MESSAGE the message the
+// observed node received, its data (valid for the delivery only) and the node.
+struct NotifyEventData {
+  Int32 eventId = 0;
+  Int32 messageId = 0;
+  void* messageData = nullptr;
+  BaseList2D* origin = nullptr;
+};
 
 }  // namespace kvhost

@@ -72,5 +72,47 @@ TEST_F(HostInteractionsTest, FileSelectionsAnswerWhatTheScenarioScriptedWithTheF
   EXPECT_FALSE(records[1].chosen);
 }
 
+TEST_F(HostInteractionsTest, MessageBoxesKeepTheirStyleAndTheStatusBarItsTextAndProgress) {
+  EXPECT_EQ(ShowMessageBox("Kalvo", "Unable to share the context", kMessageBoxWarning), 1);
+  MessageDialog("plain");
+  StatusSetText("Rendering frame 2");
+  StatusSetBar(40);
+  EXPECT_EQ(HostInteractions::statusBar().text.utf8(), "Rendering frame 2");
+  EXPECT_EQ(HostInteractions::statusBar().percent, 40);
+  StatusSetBar(140);  // past the end of the bar
+  EXPECT_EQ(HostInteractions::statusBar().percent, 100);
+  StatusSetBar(-5);
+  StatusClear();
+  EXPECT_EQ(HostInteractions::statusBar().text.utf8(), "");
+  EXPECT_FALSE(HostInteractions::statusBar().percent);
+
+  struct Expected {
+    Kind kind;
+    const char* text;
+    const char* title;
+    Int32 style;
+    Int32 percent;
+  };
+  const Expected expected[] = {
+      {Kind::MessageBox, "Unable to share the context", "Kalvo", 48, 0},
+      {Kind::MessageDialog, "plain", "", 0, 0},
+      {Kind::StatusText, "Rendering frame 2", "", 0, 0},
+      {Kind::StatusBar, "", "", 0, 40},
+      {Kind::StatusBar, "", "", 0, 100},
+      {Kind::StatusBar, "", "", 0, 0},
+      {Kind::StatusClear, "", "", 0, 0},
+  };
+  const auto records = HostInteractions::records();
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(records[i].kind, expected[i].kind);
+    EXPECT_EQ(records[i].text.utf8(), expected[i].text);
+    EXPECT_EQ(records[i].title.utf8(), expected[i].title);
+    EXPECT_EQ(records[i].style, expected[i].style);
+    EXPECT_EQ(records[i].percent, expected[i].percent);
+  }
+}
+
 }  // namespace
 }  // namespace kvhost

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/nodes/BaseList2D.h"
+#include "host/nodes/EventNotifications.h"
 #include "host/nodes/UndoLog.h"
 #include "host/values/Filename.h"
 
@@ -136,6 +137,8 @@ public:
   // The execution list of the last evaluation (entries as the hooks added them); none before one.
   const PriorityList* lastExecutionList() const { return m_lastExecution.get(); }
   const UndoLog& undoLog() const { return m_undo; }
+  // Who hears of which node's events in this document (BaseList2D::AddEventNotification).
+  EventNotifications& eventNotifications() { return m_notifications; }
   GeListHead& objectList() { return m_objects; }
   GeListHead& materialList() { return m_materials; }
   GeListHead& renderDataList() { return m_renderData; }
@@ -165,6 +168,7 @@ private:
   UndoLog m_undo;
   std::vector<PassesCall> m_passesCalls;
   std::shared_ptr<PriorityList> m_lastExecution;
+  EventNotifications m_notifications;
 };
 
 // The process-wide active document (HostState's); none when there is none.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "host/HostState.h"
+#include "host/MessageIds.h"
+#include "host/nodes/BaseDocument.h"
 #include "host/nodes/BaseShader.h"
 #include "host/nodes/LayerObject.h"
 #include "host/nodes/NodeFactory.h"
@@ -115,6 +117,62 @@ const LayerData* BaseList2D::GetLayerData(const BaseDocument* document, Bool /*r
 
 BaseShader* BaseList2D::GetFirstShader() const {
   return m_shaders ? static_cast<BaseShader*>(m_shaders->GetFirst()) : nullptr;
+}
+
+Bool BaseList2D::AddEventNotification(BaseList2D* listener, Int32 eventId, Int32 /*flags*/,
+                                      const BaseContainer* /*data*/) {
+  BaseDocument* document = GetDocument();
+  if (listener == nullptr || document == nullptr) {
+    LOG(WARNING) << "[Host] AddEventNotification(" << eventId << "): "
+                 << (listener == nullptr ? "no listener" : "the node lies in no document");
+    return false;
+  }
+  return document->eventNotifications().add(*this, *listener, eventId);
+}
+
+Bool BaseList2D::FindEventNotification(const BaseDocument* document, const BaseList2D* listener,
+                                       Int32 eventId) const {
+  BaseDocument* own = GetDocument();
+  return listener != nullptr && own != nullptr && own == document &&
+         own->eventNotifications().contains(*this, *listener, eventId);
+}
+
+Bool BaseList2D::RemoveEventNotification(const BaseDocument* document, const BaseList2D* listener, Int32 eventId) {
+  BaseDocument* own = GetDocument();
+  return listener != nullptr && own != nullptr && own == document &&
+         own->eventNotifications().remove(*this, *listener, eventId);
+}
+
+void BaseList2D::messageDelivered(Int32 id, void* data) {
+  BaseDocument* document = GetDocument();
+  if (document == nullptr) {
+    return;
+  }
+  const std::vector<BaseLink> listeners = document->eventNotifications().listenersOf(*this, NOTIFY_EVENT_MESSAGE);
+  if (listeners.empty()) {
+    return;
+  }
+  // A listener that answers by messaging what it listens to would forward without end.
+  static thread_local int nesting = 0;
+  constexpr int kNestingLimit = 16;
+  if (nesting >= kNestingLimit) {
+    LOG(WARNING) << "[Host] Message " << id << ": not forwarded to listeners, " << kNestingLimit
+                 << " forwards are nested already";
+    return;
+  }
+  ++nesting;
+  for (const BaseLink& link : listeners) {
+    // Resolved again for each: an earlier listener may have freed a later one.
+    if (ILinkTarget* target = link.target()) {
+      NotifyEventData event;
+      event.eventId = NOTIFY_EVENT_MESSAGE;
+      event.messageId = id;
+      event.messageData = data;
+      event.origin = this;
+      target->linkNode()->Message(MSG_NOTIFY_EVENT, &event);
+    }
+  }
+  --nesting;
 }
 
 Bool BaseList2D::InsertShader(BaseShader* shader, BaseShader* pred) {

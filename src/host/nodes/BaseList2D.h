@@ -83,6 +83,16 @@ public:
   // The plug-in's data of this node; none for built-in types.
   NodeData* GetNodeData() const { return m_nodeData.get(); }
 
+  // Event notifications: `listener` hears of this node's events in the document this node lies in.
+  // For NOTIFY_EVENT_MESSAGE (103) every message this node receives from then on is delivered to
+  // the listener as well, after this node has answered it: MSG_NOTIFY_EVENT with a NotifyEventData
+  // naming the event, the message and its data. Flags and data are taken and not used. False for a
+  // null listener, a node in no document, or a listener registered for that event already.
+  Bool AddEventNotification(BaseList2D* listener, Int32 eventId, Int32 flags, const BaseContainer* data);
+  // Whether `listener` is registered for the event of this node in `document`.
+  Bool FindEventNotification(const BaseDocument* document, const BaseList2D* listener, Int32 eventId) const;
+  Bool RemoveEventNotification(const BaseDocument* document, const BaseList2D* listener, Int32 eventId);
+
   // Ours.
   // A copy of `node` through the clone machinery, recorded in the context (GetClone and the undo
   // snapshots use it). The copy counts no changes while it is filled, so its counters start at 0.
@@ -119,6 +129,7 @@ protected:
   Bool readParameter(const DescID& id, GeData& data) const override;
   Bool writeParameter(const DescID& id, const GeData& data) override;
   C4DAtom* cloneAtom(Int32 flags) const override;
+  void messageDelivered(Int32 id, void* data) override;
 
   // Copying. A clone is a node made by the factory for the same type, given this node's own state
   // (copyOwnStateTo) and then copies of what hangs below it (copyStructureTo), all recorded in the

@@ -5,6 +5,7 @@
 #include "host/nodes/Description.h"
 #include "host/nodes/GeListNode.h"
 #include "host/nodes/NodeData.h"
+#include "logging/Log.h"
 
 namespace kvhost {
 namespace {
@@ -36,6 +37,12 @@ Bool C4DAtom::GetParameter(const DescID& id, GeData& data, Int32 flags) const {
 }
 
 Bool C4DAtom::SetParameter(const DescID& id, const GeData& data, Int32 flags) {
+  const Int32 first = id.GetFirstLevelId();
+  if (std::find(m_refusedWrites.begin(), m_refusedWrites.end(), kAllParameterWrites) != m_refusedWrites.end() ||
+      std::find(m_refusedWrites.begin(), m_refusedWrites.end(), first) != m_refusedWrites.end()) {
+    LOG(WARNING) << "[Host] SetParameter(" << first << ") on a node of type " << GetType() << ": refused";
+    return false;
+  }
   if (NodeData* plugin = pluginData()) {
     Int32 answered = flags;
     if (!plugin->SetDParameter(asListNode(this), id, data, answered)) {
@@ -77,7 +84,16 @@ Bool C4DAtom::writeParameter(const DescID& /*id*/, const GeData& /*data*/) { ret
 Bool C4DAtom::Message(Int32 id, void* data) {
   m_messages.push_back({id, data});
   NodeData* plugin = pluginData();
-  return plugin == nullptr || plugin->Message(asListNode(this), id, data);
+  const Bool answer = plugin == nullptr || plugin->Message(asListNode(this), id, data);
+  messageDelivered(id, data);
+  return answer;
+}
+
+void C4DAtom::refuseParameterWrite(Int32 firstLevelId, bool refused) {
+  std::erase(m_refusedWrites, firstLevelId);
+  if (refused) {
+    m_refusedWrites.push_back(firstLevelId);
+  }
 }
 
 C4DAtom* C4DAtom::GetClone(Int32 flags) const { return cloneAtom(flags); }

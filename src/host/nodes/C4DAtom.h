@@ -45,11 +45,13 @@ public:
   // cannot be read leaves `data` empty and answers false. The flags are handed to the plug-in data.
   Bool GetParameter(const DescID& id, GeData& data, Int32 flags = 0) const;
   // Writes a parameter: the plug-in data first (as for reads), then into the container for a
-  // one-level id; false for an id it cannot take.
+  // one-level id; false for an id it cannot take, and for one the test host told the node to refuse
+  // (refuseParameterWrite; logged, nothing written).
   Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = 0);
 
   // Delivers a message to the node: it is recorded, then answered by the node's plug-in data (true
-  // for a node without).
+  // for a node without); then the listeners registered for the node's messages hear of it
+  // (BaseList2D::AddEventNotification).
   Bool Message(Int32 id, void* data = nullptr);
 
   // Fills `description` with the node's description (name ours): the plug-in data's
@@ -77,6 +79,10 @@ public:
   void clearDirtyFlags(Int32 mask = kDirtyAll);
   const std::vector<MessageRecord>& receivedMessages() const { return m_messages; }
   void clearReceivedMessages() { m_messages.clear(); }
+  // Makes SetParameter refuse the parameter of that first-level id (kAllParameterWrites: every one),
+  // or take it again; the plug-in data is not asked for a refused write.
+  static constexpr Int32 kAllParameterWrites = -1;
+  void refuseParameterWrite(Int32 firstLevelId, bool refused = true);
   // Counts one change of these kinds on this node and in the hierarchical count of everything above
   // it. Every change of this layer comes through here; a fixture may call it to stand for a change
   // the host made.
@@ -92,6 +98,8 @@ protected:
   virtual Bool readParameter(const DescID& id, GeData& data) const;
   virtual Bool writeParameter(const DescID& id, const GeData& data);
   virtual C4DAtom* cloneAtom(Int32 flags) const;
+  // Called after the node answered a message (BaseList2D tells the listeners of its messages).
+  virtual void messageDelivered(Int32 /*id*/, void* /*data*/) {}
   // The node whose hierarchical count this node's changes reach next (parent, list owner, cache
   // owner), none at the top.
   virtual C4DAtom* dirtyParent() const { return nullptr; }
@@ -107,6 +115,7 @@ private:
   std::array<UInt32, kKinds> m_dirtyAtClear{};
   std::array<UInt32, kKinds> m_hierarchyDirty{};
   std::vector<MessageRecord> m_messages;
+  std::vector<Int32> m_refusedWrites;
   bool m_countingChanges = true;
 };
 

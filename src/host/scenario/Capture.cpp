@@ -225,7 +225,8 @@ value dialogCallValue(const DialogCall& call) {
 }
 
 value interactionValue(const HostInteraction& i) {
-  static const char* kinds[] = {"messageDialog", "webBrowser", "clipboard", "fileSelection"};
+  static const char* kinds[] = {"messageDialog", "webBrowser",  "clipboard", "fileSelection",
+                                "messageBox",    "statusText", "statusBar", "statusClear"};
   value out = orderedObject();
   out["kind"] = value::string(kinds[static_cast<int>(i.kind)]);
   out["text"] = text(i.text);
@@ -234,6 +235,11 @@ value interactionValue(const HostInteraction& i) {
     out["mode"] = value::number(i.mode);
     out["forcedSuffix"] = text(i.forcedSuffix);
     out["chosen"] = i.chosen ? text(i.chosen->GetString()) : value::null();
+  } else if (i.kind == HostInteraction::Kind::MessageBox) {
+    out["title"] = text(i.title);
+    out["style"] = value::number(i.style);
+  } else if (i.kind == HostInteraction::Kind::StatusBar) {
+    out["percent"] = value::number(i.percent);
   }
   return out;
 }

@@ -41,9 +41,10 @@ class BaseDocument;
 //                 "userAreaFlags", "initialised", "minimumSize" [w, h] (when it gave one); custom
 //                 elements "customType", "settings" (the document file's container form); every
 //                 element but a group "value": {"text", "enabled", "colors": [{"id", "color"}]}},
-//    "interactions": [{"kind": "messageDialog" | "webBrowser" | "clipboard" | "fileSelection", "text",
+//    "interactions": [{"kind": "messageDialog" | "webBrowser" | "clipboard" | "fileSelection" |
+//                      "messageBox" | "statusText" | "statusBar" | "statusClear", "text",
 //                      and for a file selection "type", "mode", "forcedSuffix", "chosen" (null: a
-//                      cancel)}...],
+//                      cancel); a message box "title", "style"; a status bar "percent"}...],
 //    "files": [{"path", "mode", "errorDialog", "byteOrder", "type", "creator", "opened",
 //               "bytesWritten"}...]   every Open of the host's file object,
 //    "menus": [{"name", "entries": [{"kind", "text" | "entries"}...]}...]   the menus handed out, as

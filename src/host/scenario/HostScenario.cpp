@@ -473,6 +473,40 @@ Bool HostScenario::editParameter(BaseList2D* node, const DescID& id, const GeDat
   return true;
 }
 
+Bool HostScenario::editParameterInteractively(BaseList2D* node, const DescID& id, const GeData& value) {
+  if (node == nullptr) {
+    return false;
+  }
+  sendMessage(node, MSG_DESCRIPTION_INITUNDO);
+  const Bool written = node->SetParameter(id, value);
+  if (written) {
+    DescriptionCheckUpdate check;
+    check.document = node->GetDocument();
+    check.changedId = &id;
+    sendMessage(node, MSG_DESCRIPTION_CHECKUPDATE, &check);
+    DescriptionPostSetValue set;
+    set.id = &id;
+    sendMessage(node, MSG_DESCRIPTION_POSTSETPARAMETER, &set);
+  }
+  sendMessage(node, MSG_DESCRIPTION_USERINTERACTION_END);
+  return written;
+}
+
+Bool HostScenario::moveInteractively(BaseObject* object, const std::vector<Matrix>& steps, Int32 updateMessage) {
+  if (object == nullptr || (updateMessage != MSG_CHANGE && updateMessage != MSG_DESCRIPTION_GETINLINEOBJECT)) {
+    LOG(WARNING) << "[Scenario] moveInteractively: refused (" << (object == nullptr ? "no object" : "update message ")
+                 << (object == nullptr ? std::string() : std::to_string(updateMessage)) << ")";
+    return false;
+  }
+  sendMessage(object, MSG_MOVE_START);
+  for (const Matrix& step : steps) {
+    object->SetMl(step);
+    sendMessage(object, updateMessage);
+  }
+  sendMessage(object, MSG_MOVE_FINISHED);
+  return true;
+}
+
 Bool HostScenario::pressButton(BaseList2D* node, const DescID& id) {
   DescriptionCommand data;
   data.id = id;

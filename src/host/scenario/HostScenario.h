@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/MessageIds.h"
 #include "host/nodes/BaseDocument.h"
+#include "host/values/Matrix.h"
 #include "host/gui/GeDialog.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
@@ -176,6 +178,18 @@ public:
   // An edit through the node's description: the parameter write, then MSG_DESCRIPTION_POSTSETPARAMETER
   // naming the parameter (only when the write was taken). Answers the write's answer.
   Bool editParameter(BaseList2D* node, const DescID& id, const GeData& value);
+  // What a user's edit of a parameter in the attribute manager sends, in this fixed order:
+  //   MSG_DESCRIPTION_INITUNDO (16, no data); the parameter write; MSG_DESCRIPTION_CHECKUPDATE (17, a
+  //   DescriptionCheckUpdate naming the parameter and the node's document); MSG_DESCRIPTION_POSTSETPARAMETER
+  //   (19, a DescriptionPostSetValue naming it); MSG_DESCRIPTION_USERINTERACTION_END (31, no data).
+  // A refused write sends neither 17 nor 19 (16 and 31 still frame the interaction) and answers false.
+  // (editParameter is the description view's shorter form: the write and 19.)
+  Bool editParameterInteractively(BaseList2D* node, const DescID& id, const GeData& value);
+  // What a user's interactive move of an object sends, in this fixed order: MSG_MOVE_START (1021543,
+  // no data); per step the object's local matrix set to that step's matrix, then `updateMessage`
+  // (MSG_CHANGE 7 or 200000169, no data); MSG_MOVE_FINISHED (32, no data). False (nothing sent) for
+  // no object or another update message.
+  Bool moveInteractively(BaseObject* object, const std::vector<Matrix>& steps, Int32 updateMessage = MSG_CHANGE);
   // A pressed description button: MSG_DESCRIPTION_COMMAND with its id. Answers the node's answer.
   Bool pressButton(BaseList2D* node, const DescID& id);
   // Asks a node for its description as the attribute manager does: with `single` the description

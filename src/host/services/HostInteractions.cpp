@@ -1,5 +1,6 @@
 #include "host/services/HostInteractions.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -13,6 +14,7 @@ struct State {
   std::mutex mutex;
   std::deque<std::optional<Filename>> fileAnswers;
   std::optional<String> clipboard;
+  HostInteractions::StatusBar statusBar;
 };
 
 State& state() {
@@ -30,6 +32,44 @@ void record(HostInteraction::Kind kind, const String& text) {
 }  // namespace
 
 void MessageDialog(const String& text) { record(HostInteraction::Kind::MessageDialog, text); }
+
+Int32 ShowMessageBox(const String& title, const String& text, Int32 style) {
+  HostInteraction interaction;
+  interaction.kind = HostInteraction::Kind::MessageBox;
+  interaction.text = text;
+  interaction.title = title;
+  interaction.style = style;
+  state().records.add(std::move(interaction));
+  return 1;
+}
+
+void StatusSetText(const String& text) {
+  {
+    std::lock_guard lock(state().mutex);
+    state().statusBar.text = text;
+  }
+  record(HostInteraction::Kind::StatusText, text);
+}
+
+void StatusSetBar(Int32 percent) {
+  const Int32 clamped = std::clamp(percent, Int32{0}, Int32{100});
+  {
+    std::lock_guard lock(state().mutex);
+    state().statusBar.percent = clamped;
+  }
+  HostInteraction interaction;
+  interaction.kind = HostInteraction::Kind::StatusBar;
+  interaction.percent = clamped;
+  state().records.add(std::move(interaction));
+}
+
+void StatusClear() {
+  {
+    std::lock_guard lock(state().mutex);
+    state().statusBar = {};
+  }
+  record(HostInteraction::Kind::StatusClear, String());
+}
 
 Bool OpenInWebBrowser(const String& address) {
   record(HostInteraction::Kind::WebBrowser, address);
@@ -86,6 +126,11 @@ void HostInteractions::scriptFileSelection(std::optional<Filename> answer) {
   state().fileAnswers.push_back(std::move(answer));
 }
 
+HostInteractions::StatusBar HostInteractions::statusBar() {
+  std::lock_guard lock(state().mutex);
+  return state().statusBar;
+}
+
 std::optional<String> HostInteractions::clipboard() {
   std::lock_guard lock(state().mutex);
   return state().clipboard;
@@ -96,6 +141,7 @@ void HostInteractions::reset() {
   std::lock_guard lock(state().mutex);
   state().fileAnswers.clear();
   state().clipboard.reset();
+  state().statusBar = {};
 }
 
 }  // namespace kvhost
