@@ -18,8 +18,11 @@
 
 namespace kvhost {
 
+class AtomArray;
+class BaseBitmap;
 class BaseDocument;
 class BaseList2D;
+class BaseThread;
 
 // Actions of a plug-in module's entry point c4d_main(action, p1, p2, p3).
 inline constexpr Int32 kEntryInitialise = 1;  // p3: the host-interface record; answers 1, or -3 refused
@@ -500,6 +503,62 @@ struct NotifyEventData {
   Int32 messageId = 0;
   void* messageData = nullptr;
   BaseList2D* origin = nullptr;
+};
+
+// The data of MSG_FILTER: the message the host is about to deliver.
+struct MessageFilter {
+  Int32 id = 0;
+};
+
+// The data of MSG_GETCUSTOMICON: the icon the material manager draws; a node that drew its own sets
+// `filled`.
+struct GetCustomIconData {
+  BaseBitmap* bitmap = nullptr;
+  Bool filled = false;
+};
+
+// The data of MSG_DESCRIPTION_GETINLINEOBJECT: the description element and the objects it shows
+// inline, which the node adds.
+struct DescriptionInlineObject {
+  DescID id;
+  AtomArray* objects = nullptr;
+};
+
+// The data of MATPREVIEW_PREPARE_SCENE: the preview document and a second node or none.
+struct MatPreviewPrepareScene {
+  BaseDocument* document = nullptr;
+  BaseList2D* link = nullptr;
+};
+
+// The data of MATPREVIEW_GET_PREVIEW_ID: the node writes the parameter that holds its preview data.
+struct MatPreviewGetPreviewId {
+  DescID id;
+};
+
+// The data of MATPREVIEW_GET_OBJECT_INFO: three flag bytes and integer flags the node fills (all
+// false and 0 when it leaves them).
+struct MatPreviewObjectInfo {
+  Bool handlesPreview = false;
+  Bool needsOwnScene = false;
+  Bool noStandardScene = false;
+  Int32 flags = 0;
+};
+
+// The data of MATPREVIEW_GENERATE_IMAGE: the preview document, the bitmap to draw into (its size is
+// the preview's), the thread the preview runs on, and the result field, which the node sets to
+// kMatPreviewResultDrawn when it drew (it starts at kMatPreviewResultNotDrawn; both numbers ours but 0).
+inline constexpr Int32 kMatPreviewResultDrawn = 0;
+inline constexpr Int32 kMatPreviewResultNotDrawn = -1;
+struct MatPreviewGenerateImage {
+  BaseDocument* document = nullptr;
+  BaseBitmap* bitmap = nullptr;
+  BaseThread* thread = nullptr;
+  Int32 result = kMatPreviewResultNotDrawn;
+};
+
+// The data of MATPREVIEW_MODIFY_CACHE_SCENE: the preview document the node may change.
+struct MatPreviewModifyCacheScene {
+  BaseDocument* document = nullptr;
 };
 
 }  // namespace kvhost

@@ -57,6 +57,7 @@ HostScenario::HostScenario() {
   }
   resetHost();
   HostFacts::instance().setMainThread(std::this_thread::get_id());
+  BaseMaterial::installPreviewRenderer(&MaterialPreview::updateRenderer());
 }
 
 HostScenario::~HostScenario() {
@@ -75,6 +76,7 @@ HostScenario::~HostScenario() {
 
 void HostScenario::resetHost() {
   HostState::instance().reset();
+  BaseMaterial::installPreviewRenderer(nullptr);
   HostFacts::instance().reset();
   Console::clear();
   LoggerRegistry::reset();
@@ -651,6 +653,14 @@ HostRenderRun HostScenario::renderWithHostRenderer(BaseMaterial* material, const
 bool HostScenario::requestEditorTexture(BaseMaterial* material, BaseDocument* document, BaseBitmap* bitmap,
                                         Int32 colorSpace, bool linearWorkflow) {
   return material != nullptr && HostRenderer::editorTexture(*material, document, bitmap, colorSpace, linearWorkflow);
+}
+
+MaterialPreviewRun HostScenario::renderMaterialPreview(BaseMaterial* material, Int32 size, BaseList2D* secondNode) {
+  return MaterialPreview::render(material, size, secondNode);
+}
+
+bool HostScenario::drawMaterialIcon(BaseMaterial* material, BaseBitmap* icon) {
+  return MaterialPreview::drawIcon(material, icon);
 }
 
 }  // namespace kvhost

@@ -13,6 +13,7 @@
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
 #include "host/render/HostRenderer.h"
+#include "host/scenario/MaterialPreview.h"
 #include "host/services/TexturePaths.h"
 #include "host/threads/BaseThread.h"
 
@@ -154,6 +155,11 @@ public:
   HostRenderRun renderWithHostRenderer(BaseMaterial* material, const HostRenderRequest& request);
   bool requestEditorTexture(BaseMaterial* material, BaseDocument* document, BaseBitmap* bitmap, Int32 colorSpace,
                             bool linearWorkflow);
+
+  // Material previews and icons as the host makes them (MaterialPreview writes both down). A
+  // plug-in material's Update(true) runs the same preview at BaseMaterial::kPreviewSize.
+  MaterialPreviewRun renderMaterialPreview(BaseMaterial* material, Int32 size, BaseList2D* secondNode = nullptr);
+  bool drawMaterialIcon(BaseMaterial* material, BaseBitmap* icon);
 
   // Commands, timers, core and node messages.
   Bool runCommand(Int32 id, std::optional<Int32> subId = std::nullopt);
