@@ -1,7 +1,8 @@
 #include "renderer/passes/AmbientOcclusionPassFactory.h"
 
 #include "renderer/passes/AmbientOcclusionPass.h"
-#include "renderer/passes/GtaoPass.h"
+#include "renderer/passes/GtaoPassV1.h"
+#include "renderer/passes/GtaoPassV2.h"
 #include "renderer/passes/NnaoPass.h"
 
 namespace pryden {

@@ -7,8 +7,6 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
-#include "renderer/common/SamplerCache.h"
-#include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/passes/NnaoNetwork.h"
@@ -20,11 +18,8 @@
 
 namespace pryden {
 
-using ao_detail::applyShaderFeatures;
 using ao_detail::beginTarget;
 using ao_detail::defaultRenderSettings;
-using ao_detail::rebuildOrWarn;
-using ao_detail::setSinglePassInputs;
 
 namespace {
 
@@ -44,38 +39,18 @@ NNAO_Pass::NNAO_Pass(IRenderResultProducer& gbuffer)
 
 NNAO_Pass::NNAO_Pass(IRenderResultProducer& gbuffer, RenderBufferPool& pool, ImageResourceManager& images,
                      const std::array<std::string, 4>& filterNames)
-    : m_outputTarget("AmbientOcclusion", pool), m_images(images), m_filterNames(filterNames) {
-  (void)gbuffer.registerColorConsumer(*this, m_gbufferColors, {1, 2});
-  (void)gbuffer.registerDepthConsumer(*this, m_gbufferDepth);
-}
+    : SinglePassAmbientOcclusionPass(gbuffer, pool, kTag), m_images(images), m_filterNames(filterNames) {}
 
 NNAO_Pass::~NNAO_Pass() {
-  m_compressedNormalsMutator.reset();
-  m_reverseZMutator.reset();
-  m_shader.reset();
   for (auto& filter : m_filters) {
     filter.reset();
   }
-  m_gbufferDepth.release();
-  m_gbufferColors.release();
 }
 
 void NNAO_Pass::initialize(unsigned width, unsigned height, SamplerCache& samplerCache) {
-  if (!m_outputTarget.initializeSingleColorBuffer(
-          static_cast<int>(width), static_cast<int>(height),
-          quillo::gl::TextureFormat{GL_TEXTURE_2D, false, GL_R16F, GL_RED, GL_FLOAT, false, false})) {
-    LOG(WARNING) << "[" << kTag << "] cannot set up the target of " << width << " x " << height;
-  }
-  m_compressedNormalsMutator.reset();
-  m_reverseZMutator.reset();
-  m_shader = quillo::gl::Shader::createFromFiles("NNAO Shader", "data/fullscreen.vs", "data/Passes/SSAO/nnao.fs", {}, {});
-  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<quillo::gl::Shader*>{m_shader.get()});
-  m_compressedNormalsMutator =
-      std::make_unique<CompressedNormalsShaderMutator>(std::vector<quillo::gl::Shader*>{m_shader.get()});
-  compileShader();
+  initializeSinglePass(width, height, samplerCache, "NNAO Shader", "data/Passes/SSAO/nnao.fs");
   m_isAvailable = loadFilters();
   m_hasWarnedUnavailable = false;
-  m_pointSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
 }
 
 bool NNAO_Pass::loadFilters() {
@@ -133,19 +108,6 @@ bool NNAO_Pass::loadFilters() {
   return true;
 }
 
-void NNAO_Pass::compileShader() {
-  rebuildOrWarn(m_shader.get(), kTag);
-}
-
-void NNAO_Pass::setShaderFeatures(bool reverseZ, bool compressedNormals) {
-  applyShaderFeatures(m_reverseZMutator.get(), m_compressedNormalsMutator.get(), reverseZ, compressedNormals);
-  compileShader();
-}
-
-void NNAO_Pass::resize(unsigned width, unsigned height) {
-  (void)m_outputTarget.resize(static_cast<int>(width), static_cast<int>(height), 1);
-}
-
 void NNAO_Pass::render(const AmbientOcclusionFrame& frame) {
   quillo::gl::DebugGroup group("NNAO");
   const shared::RenderSettings& settings = frame.renderSettings != nullptr ? *frame.renderSettings : defaultRenderSettings();
@@ -167,15 +129,9 @@ void NNAO_Pass::render(const AmbientOcclusionFrame& frame) {
   for (std::size_t i = 0; i < m_filters.size(); ++i) {
     m_shader->setTexture2D(kUniforms[i], m_filters[i]->getTexture(), static_cast<int>(6 + i), m_pointSampler);
   }
-  setSinglePassInputs(*m_shader, frame.camera, m_outputTarget, settings, m_gbufferColors, m_gbufferDepth,
-                      m_pointSampler);
+  setSinglePassInputs(frame.camera, settings);
   FullscreenQuad::instance().render();
   m_outputTarget.unbind();
-}
-
-void NNAO_Pass::releaseInputs() {
-  m_gbufferColors.releaseTextures();
-  m_gbufferDepth.releaseTexture();
 }
 
 void NNAO_Pass::registerDebugBuffers(IDebugBufferRegistry& registry) {

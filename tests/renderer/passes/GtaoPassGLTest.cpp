@@ -1,4 +1,6 @@
-#include "renderer/passes/GtaoPass.h"
+#include "renderer/passes/GtaoPassV1.h"
+#include "renderer/passes/GtaoPassV2.h"
+#include "renderer/passes/GtaoShaderMutator.h"
 
 #include <cmath>
 #include <optional>

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 
 #include "renderer/common/ShaderMutator.h"
+#include "renderer/passes/GtaoShaderMutator.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/ColorConsumerHandle.h"
@@ -31,57 +31,6 @@ class RenderBufferPool;
 namespace shared {
 struct RenderSettings;
 }
-
-// The reverse-depth mutator of the second GTAO variant, which also tells its shaders how many depth
-// layers fit in the texture units left after the G-buffer and noise inputs (units 0 to 2).
-class GTAO_ShaderMutator : public ReverseZShaderMutator {
-public:
-  // `textureUnits` overrides the GL_MAX_TEXTURE_IMAGE_UNITS query (-1 when the query fails).
-  explicit GTAO_ShaderMutator(const std::vector<quillo::gl::Shader*>& shaders,
-                              std::optional<std::int32_t> textureUnits = std::nullopt);
-  // Refreshes "GTAO_MAX_DEPTH_LAYERS" first.
-  void setReverseZ(bool isReverseZ);
-  // "GTAO_MAX_DEPTH_LAYERS" = texture units - 3 on the shaders; warns when that is 0 or less.
-  void setGtaoMaxDepthLayers();
-  std::int32_t getMaxDepthLayers() const { return m_textureUnits - 3; }
-
-private:
-  std::vector<quillo::gl::Shader*> m_shaders;
-  std::int32_t m_textureUnits;
-};
-
-// Ground-truth AO in one full-screen pass against the G-buffer depth, into a GL_R16F target
-// "AmbientOcclusion" of the render size. Reads G-buffer attachments 1 (normals) and 2 and the
-// depth. Render thread only.
-class GTAO_PassV1 : public IAmbientOcclusionPass, public IRenderBufferConsumer {
-public:
-  explicit GTAO_PassV1(IRenderResultProducer& gbuffer);
-  GTAO_PassV1(IRenderResultProducer& gbuffer, RenderBufferPool& pool);
-  ~GTAO_PassV1() override;
-
-  std::string getName() const override { return "GTAO-Pass"; }
-  void registerDebugBuffers(IDebugBufferRegistry& registry) override;
-  void setShaderFeatures(bool reverseZ, bool compressedNormals) override;
-  void initialize(unsigned width, unsigned height, SamplerCache& samplerCache) override;
-  void resize(unsigned width, unsigned height) override;
-  void render(const AmbientOcclusionFrame& frame) override;
-  void releaseInputs() override;
-  BufferedRenderTarget* getOutputTarget() override { return &m_outputTarget; }
-  std::string getOutputName() const override { return "SSAO::GTAO::Occlusion"; }
-
-  const quillo::gl::Shader* getShader() const { return m_shader.get(); }
-
-private:
-  void compileShader();
-
-  BufferedRenderTarget m_outputTarget;
-  ColorConsumerHandle m_gbufferColors;
-  DepthConsumerHandle m_gbufferDepth;
-  std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
-  std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
-  std::unique_ptr<quillo::gl::Shader> m_shader;
-  const quillo::gl::SamplerState* m_pointSampler = nullptr;
-};
 
 // Ground-truth AO against depth layers, denoised in space (4 x 4) and time (reprojected history
 // over a six-step rotation schedule per view), finished with the multi-bounce colour of the

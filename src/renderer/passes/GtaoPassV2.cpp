@@ -1,5 +1,6 @@
-#include "renderer/passes/GtaoPass.h"
+#include "renderer/passes/GtaoPassV2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,12 +18,11 @@
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
-#include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
-#include "renderer/passes/detail/AoPassSupport.h"
 #include "renderer/passes/DepthPeelGenerator.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
+#include "renderer/passes/detail/AoPassSupport.h"
 #include "renderer/targets/IRenderResourceView.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -30,11 +30,9 @@
 
 namespace pryden {
 
-using ao_detail::applyShaderFeatures;
 using ao_detail::beginTarget;
 using ao_detail::defaultRenderSettings;
 using ao_detail::rebuildOrWarn;
-using ao_detail::setSinglePassInputs;
 
 namespace {
 
@@ -48,14 +46,6 @@ TextureFormat format(GLenum internalFormat, GLenum pixelFormat, GLenum type) {
   return TextureFormat{GL_TEXTURE_2D, false, internalFormat, pixelFormat, type, false, false};
 }
 
-std::int32_t queryTextureUnits() {
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  GLint units = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-  return glGetError() == GL_NO_ERROR ? units : -1;
-}
-
 float orthoFlag(const quillo::cg::Camera& camera) {
   return camera.getProjectionType() == quillo::cg::ProjectionType::Orthographic ? 1.0f : 0.0f;
 }
@@ -66,103 +56,6 @@ std::int32_t nonNegativeModulo(std::int32_t value, std::int32_t divisor) {
 }
 
 }  // namespace
-
-GTAO_ShaderMutator::GTAO_ShaderMutator(const std::vector<Shader*>& shaders, std::optional<std::int32_t> textureUnits)
-    : ReverseZShaderMutator(shaders), m_shaders(shaders), m_textureUnits(textureUnits ? *textureUnits : queryTextureUnits()) {
-  setGtaoMaxDepthLayers();
-}
-
-void GTAO_ShaderMutator::setReverseZ(bool isReverseZ) {
-  setGtaoMaxDepthLayers();
-  setEnabled(isReverseZ);
-}
-
-void GTAO_ShaderMutator::setGtaoMaxDepthLayers() {
-  const std::int32_t layers = getMaxDepthLayers();
-  for (Shader* shader : m_shaders) {
-    if (shader != nullptr) {
-      shader->setMacroDefinitions({{"GTAO_MAX_DEPTH_LAYERS", std::to_string(layers)}});
-    }
-  }
-  if (layers <= 0) {
-    LOG(WARNING) << "Not enough GPU texture-units available to perform SSAO/GTAO depth-peeling";
-  }
-}
-
-// ---- GTAO_PassV1 ----
-
-GTAO_PassV1::GTAO_PassV1(IRenderResultProducer& gbuffer) : GTAO_PassV1(gbuffer, *RenderBufferPool::instance()) {}
-
-GTAO_PassV1::GTAO_PassV1(IRenderResultProducer& gbuffer, RenderBufferPool& pool) : m_outputTarget("AmbientOcclusion", pool) {
-  (void)gbuffer.registerColorConsumer(*this, m_gbufferColors, {1, 2});
-  (void)gbuffer.registerDepthConsumer(*this, m_gbufferDepth);
-}
-
-GTAO_PassV1::~GTAO_PassV1() {
-  m_compressedNormalsMutator.reset();
-  m_reverseZMutator.reset();
-  m_gbufferDepth.release();
-  m_gbufferColors.release();
-}
-
-void GTAO_PassV1::initialize(unsigned width, unsigned height, SamplerCache& samplerCache) {
-  if (!m_outputTarget.initializeSingleColorBuffer(static_cast<int>(width), static_cast<int>(height),
-                                                  format(GL_R16F, GL_RED, GL_FLOAT))) {
-    LOG(WARNING) << "[GTAO] cannot set up the target of " << width << " x " << height;
-  }
-  m_compressedNormalsMutator.reset();
-  m_reverseZMutator.reset();
-  m_shader = Shader::createFromFiles("GTAO Shader", kVertexFile, "data/Passes/SSAO/gtao_1.fs", {}, {});
-  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_shader.get()});
-  m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<Shader*>{m_shader.get()});
-  compileShader();
-  m_pointSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
-}
-
-void GTAO_PassV1::compileShader() {
-  rebuildOrWarn(m_shader.get(), "GTAO");
-}
-
-void GTAO_PassV1::setShaderFeatures(bool reverseZ, bool compressedNormals) {
-  applyShaderFeatures(m_reverseZMutator.get(), m_compressedNormalsMutator.get(), reverseZ, compressedNormals);
-  compileShader();
-}
-
-void GTAO_PassV1::resize(unsigned width, unsigned height) {
-  (void)m_outputTarget.resize(static_cast<int>(width), static_cast<int>(height), 1);
-}
-
-void GTAO_PassV1::render(const AmbientOcclusionFrame& frame) {
-  quillo::gl::DebugGroup group("GTAO");
-  const shared::RenderSettings& settings = frame.renderSettings != nullptr ? *frame.renderSettings : defaultRenderSettings();
-  beginTarget(m_outputTarget);
-  if (m_shader != nullptr) {
-    const quillo::cg::Camera& camera = frame.camera;
-    const float viewWidth = static_cast<float>(std::max(frame.view.width, 1u));
-    const float viewHeight = static_cast<float>(std::max(frame.view.height, 1u));
-    m_shader->use();
-    setSinglePassInputs(*m_shader, camera, m_outputTarget, settings, m_gbufferColors, m_gbufferDepth, m_pointSampler);
-    m_shader->setUniform("angleOffset", static_cast<float>(std::rand()) / 32767.0f);
-    m_shader->setUniform("spacialOffset", static_cast<float>(std::rand()) / 32767.0f);
-    m_shader->setUniform("viewsizediv", glm::vec2(1.0f / viewWidth, 1.0f / viewHeight));
-    m_shader->setUniform("aspect", viewWidth / viewHeight);
-    m_shader->setUniform("nearPlane", camera.getNear());
-    m_shader->setUniform("farPlane", camera.getFar());
-    FullscreenQuad::instance().render();
-  }
-  m_outputTarget.unbind();
-}
-
-void GTAO_PassV1::releaseInputs() {
-  m_gbufferColors.releaseTextures();
-  m_gbufferDepth.releaseTexture();
-}
-
-void GTAO_PassV1::registerDebugBuffers(IDebugBufferRegistry& registry) {
-  registry.add("SSAO::GTAO::Occlusion", m_outputTarget, 0, DebugBufferDisplay{});
-}
-
-// ---- GTAO_PassV2 ----
 
 std::array<std::uint8_t, 32> GTAO_PassV2::makeNoise() {
   std::array<std::uint8_t, 32> texels{};
