@@ -17,6 +17,7 @@
 #include "host/nodes/CameraObject.h"
 #include "host/nodes/Material.h"
 #include "host/plugins/Registration.h"
+#include "host/services/ContentBrowser.h"
 #include "host/plugins/TagData.h"
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
@@ -255,6 +256,14 @@ TEST_F(DocumentFileTest, FilesThatCannotBeUsedAreRefusedWithTheirFirstFault) {
       {"{\"format\": \"kvhost-document\", \"version\": 2, \"document\": {}}", "$.version"},
       {"{\"format\": \"kvhost-document\", \"version\": 1}", "$.document"},
       {"[1, 2]", "$"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"contentBrowser\": [{\"path\": \"/a.png\"}]}",
+       "$.contentBrowser[0].path"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"contentBrowser\": [{\"path\": \"preset://a\", "
+       "\"modified\": [2026, 13, 1, 0, 0, 0]}]}",
+       "$.contentBrowser[0].modified[1]"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"contentBrowser\": [{\"path\": \"preset://a\"}, "
+       "{\"path\": \"preset://a\"}]}",
+       "$.contentBrowser[1].path"},
   };
   for (const auto& [text, path] : tops) {
     SCOPED_TRACE(text);
@@ -291,6 +300,34 @@ TEST_F(DocumentFileTest, StandardMaterialChannelsAndReflectanceLayersAreWrittenA
   EXPECT_FALSE(plain.has_field("channels"));
   EXPECT_FALSE(plain.has_field("reflectanceLayers"));
   EXPECT_EQ(json.at("document").at("materials").at(0).at("channels").serialize(), "[3,6,13]");
+}
+
+TEST_F(DocumentFileTest, ContentBrowserItemsAreRegisteredWhenTheFileIsReadAndWrittenBack) {
+  const std::string text =
+      "{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {\"name\": \"Scene\"}, \"contentBrowser\": ["
+      "{\"path\": \"preset://tex/a.png\", \"modified\": [2026, 12, 24, 18, 30, 5], \"bytes\": \"0102ff\"},"
+      "{\"path\": \"preset://tex/b.png\"}]}";
+  DocumentFileError error;
+  auto document = DocumentFile::read(text, error);
+  ASSERT_NE(document, nullptr) << error.text();
+  const auto a = ContentBrowser::FindItem(BrowserPath(Filename("preset://tex/a.png")));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetModificationDate(), (DateTime{2026, 12, 24, 18, 30, 5}));
+  EXPECT_EQ(a->bytes(), (std::vector<unsigned char>{1, 2, 0xff}));
+  const auto b = ContentBrowser::FindItem(BrowserPath(Filename("preset://tex/b.png")));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetModificationDate(), DateTime());
+  const std::string written = DocumentFile::write(*document);
+  const auto json = web::json::value::parse(written);
+  EXPECT_EQ(json.at("contentBrowser").serialize(),
+            "[{\"bytes\":\"0102ff\",\"modified\":[2026,12,24,18,30,5],\"path\":\"preset://tex/a.png\"},"
+            "{\"bytes\":\"\",\"modified\":[2000,1,1,0,0,0],\"path\":\"preset://tex/b.png\"}]");
+  // A refused file registers nothing.
+  ContentBrowser::reset();
+  const std::string refused = text.substr(0, text.size() - 2) + ", {\"path\": \"/c.png\"}]}";
+  EXPECT_EQ(DocumentFile::read(refused, error), nullptr);
+  EXPECT_EQ(error.path, "$.contentBrowser[2].path");
+  EXPECT_TRUE(ContentBrowser::items().empty());
 }
 
 TEST_F(DocumentFileTest, ViewsAndTheGlobalTexturePathsAreWrittenAndReadBack) {

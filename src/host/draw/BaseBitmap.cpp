@@ -11,6 +11,7 @@
 #include "host/draw/ColorProfileConvert.h"
 #include "host/draw/detail/BitmapScaling.h"
 #include "host/draw/detail/PixelConversion.h"
+#include "host/services/ContentBrowser.h"
 #include "logging/Log.h"
 
 namespace kvhost {
@@ -132,7 +133,7 @@ Int32 BaseBitmap::initWithColorMode(Int32 width, Int32 height, Int32 mode) { ret
 
 Int32 BaseBitmap::Init(const Filename& name, Int32 frame) {
   makeEmpty();
-  const std::string path = name.GetString().utf8();
+  std::string path = name.GetString().utf8();
   const auto fail = [&](Int32 code, const char* reason) {
     LOG(WARNING) << "[Host] BaseBitmap::Init " << path << ": " << reason << " (" << code << ")";
     makeEmpty();
@@ -146,6 +147,13 @@ Int32 BaseBitmap::Init(const Filename& name, Int32 frame) {
   }
   if (name.IsEmpty()) {
     return fail(kImageResultNoSuchFile, "no file name");
+  }
+  if (name.IsBrowserUrl()) {
+    const auto item = ContentBrowser::FindItem(BrowserPath(name));
+    if (!item) {
+      return fail(kImageResultNoSuchFile, "no such item in the content browser");
+    }
+    path = item->localFile();
   }
   std::error_code code;
   const auto status = std::filesystem::status(path, code);

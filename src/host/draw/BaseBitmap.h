@@ -19,7 +19,7 @@ class ColorProfileConvert;
 // until an Init fills it.
 //
 // - Init from a file loads the file's first image (ImageFiles: PNG, JPEG, TIFF, OpenEXR, Radiance
-//   HDR). The mode follows the file: 1 channel grey, 2 grey and alpha, 3 RGB, 4 RGB and alpha (a
+//   HDR); a content-browser path loads its item's bytes (no item: -1). The mode follows the file: 1 channel grey, 2 grey and alpha, 3 RGB, 4 RGB and alpha (a
 //   file with more channels keeps its first four); 8-bit files give the 8-bit modes, 16-bit files
 //   the 16-bit ones, float, half and 32-bit integer files the float modes. The profile is linear
 //   (linear RGB or linear grey) when the file says its values are linear (OpenEXR and HDR files,

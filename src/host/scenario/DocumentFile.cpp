@@ -7,6 +7,7 @@
 #include "host/scenario/detail/DocumentWriter.h"
 #include "host/scenario/detail/FormReader.h"
 #include "host/scenario/detail/JsonText.h"
+#include "host/services/ContentBrowser.h"
 #include "host/services/TexturePaths.h"
 #include "logging/Log.h"
 
@@ -56,8 +57,13 @@ std::unique_ptr<BaseDocument> DocumentFile::read(std::string_view text, Document
   auto document = reader.read(json, error);
   if (!document) {
     logRefusal("document file", error);
-  } else if (reader.globalTexturePaths()) {
-    TexturePaths::set(*reader.globalTexturePaths());
+  } else {
+    if (reader.globalTexturePaths()) {
+      TexturePaths::set(*reader.globalTexturePaths());
+    }
+    for (const auto& item : reader.browserItems().value_or(std::vector<detail::DocumentReader::BrowserItemForm>{})) {
+      ContentBrowser::registerItem(item.path, item.bytes, item.modified);
+    }
   }
   return document;
 }

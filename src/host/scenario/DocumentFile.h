@@ -24,10 +24,13 @@ struct DocumentFileError {
 //
 // Top level:
 //   {"format": "kvhost-document", "version": 1, "document": <document>,
-//    "globalTexturePaths": [{"path": <text>, "enabled": <bool, true>}...]}
+//    "globalTexturePaths": [{"path": <text>, "enabled": <bool, true>}...],
+//    "contentBrowser": [{"path": <"preset://" text>, "modified": [year, month, day, hour, minute,
+//                        second] (2000-01-01 00:00:00), "bytes": <hexadecimal, "">}...]}
 // The global texture paths are the host's, not the document's: a file that gives them replaces the
 // host's list when it is read (and only when it is accepted); the writer writes the host's list when
-// it is not empty.
+// it is not empty. The content-browser items are the host's too: an accepted file registers its
+// items (each path once), the writer writes every registered item.
 // Objects refuse keys they do not know; every key but "type" (where a kind has several types) may
 // be left out, which gives the default named here.
 //

@@ -33,6 +33,7 @@
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/ImageLibraryReader.h"
 #include "host/services/BaseFile.h"
+#include "host/services/ContentBrowser.h"
 #include "host/services/Console.h"
 #include "host/services/HostInteractions.h"
 #include "host/services/HostFacts.h"
@@ -76,6 +77,7 @@ HostScenario::~HostScenario() {
 
 void HostScenario::resetHost() {
   HostState::instance().reset();
+  ContentBrowser::reset();
   BaseMaterial::installPreviewRenderer(nullptr);
   HostFacts::instance().reset();
   Console::clear();
@@ -661,6 +663,10 @@ MaterialPreviewRun HostScenario::renderMaterialPreview(BaseMaterial* material, I
 
 bool HostScenario::drawMaterialIcon(BaseMaterial* material, BaseBitmap* icon) {
   return MaterialPreview::drawIcon(material, icon);
+}
+
+bool HostScenario::registerBrowserItem(const Filename& path, std::vector<unsigned char> bytes, const DateTime& modified) {
+  return ContentBrowser::registerItem(path, std::move(bytes), modified);
 }
 
 }  // namespace kvhost

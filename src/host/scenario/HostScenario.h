@@ -14,6 +14,7 @@
 #include "host/plugins/HostInterface.h"
 #include "host/render/HostRenderer.h"
 #include "host/scenario/MaterialPreview.h"
+#include "host/values/DateTime.h"
 #include "host/services/TexturePaths.h"
 #include "host/threads/BaseThread.h"
 
@@ -86,6 +87,9 @@ public:
   // The user's answer to the next file selection not yet scripted: a file, or none to cancel
   // (HostInteractions records what was asked).
   void scriptFileSelection(std::optional<Filename> answer);
+  // A content-browser item at a "preset://" path with the bytes of its file and its date; false
+  // (logged) for another name.
+  bool registerBrowserItem(const Filename& path, std::vector<unsigned char> bytes, const DateTime& modified);
   // The host's global texture paths (the texture search reads them).
   void setGlobalTexturePaths(std::vector<TexturePath> paths);
 

@@ -18,6 +18,8 @@ std::string::size_type suffixDot(const std::string& text) {
 
 }  // namespace
 
+bool Filename::isBrowserText(const String& text) { return text.utf8().rfind(kBrowserScheme, 0) == 0; }
+
 String Filename::GetSuffix() const {
   const std::string& text = m_text.utf8();
   const auto dot = suffixDot(text);

@@ -6,14 +6,23 @@ namespace kvhost {
 
 // The host's file name: a text whose components are separated by '/'. Backslashes are kept as
 // given and are no separators (texture names written on Windows keep theirs).
+//
+// A name beginning "preset://" is a path in the host's content browser: such a name carries the
+// browser flag (IsBrowserUrl) from the start, and any name can be given or stripped of it.
 class Filename {
 public:
   Filename() = default;
-  Filename(const String& text) : m_text(text) {}  // NOLINT
-  Filename(const char* text) : m_text(text) {}    // NOLINT
+  Filename(const String& text) : m_text(text), m_browserUrl(isBrowserText(text)) {}  // NOLINT
+  Filename(const char* text) : Filename(String(text)) {}                             // NOLINT
 
   const String& GetString() const { return m_text; }
-  void SetString(const String& text) { m_text = text; }
+  void SetString(const String& text) {
+    m_text = text;
+    m_browserUrl = isBrowserText(text);
+  }
+  Bool IsBrowserUrl() const { return m_browserUrl; }
+  void SetBrowserUrl(Bool browserUrl) { m_browserUrl = browserUrl; }
+  static constexpr const char* kBrowserScheme = "preset://";
   Bool IsPopulated() const { return m_text.IsPopulated(); }
   Bool IsEmpty() const { return m_text.IsEmpty(); }
 
@@ -34,7 +43,10 @@ public:
   bool operator==(const Filename& other) const { return m_text == other.m_text; }
 
 private:
+  static bool isBrowserText(const String& text);
+
   String m_text;
+  bool m_browserUrl = false;
 };
 
 }  // namespace kvhost

@@ -86,7 +86,7 @@ std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFi
     return nullptr;
   };
   if (!readFormat(m_form, root, DocumentFile::kFormat) ||
-      !m_form.object(root, "$", {"format", "version", "document", "globalTexturePaths"})) {
+      !m_form.object(root, "$", {"format", "version", "document", "globalTexturePaths", "contentBrowser"})) {
     return refuse();
   }
   const value* documentValue = FormReader::member(root, "document");
@@ -106,7 +106,7 @@ std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFi
     }
   }
   if (!readActive(*documentValue, "$.document") || !readViews(*documentValue, "$.document") ||
-      !readTexturePaths(root)) {
+      !readTexturePaths(root) || !readBrowserItems(root)) {
     return refuse();
   }
   return document;
@@ -963,6 +963,68 @@ bool DocumentReader::readView(BaseDraw& view, const value& json, const std::stri
     view.setParameterUnreadable(parameter, true);
     return true;
   });
+}
+
+bool DocumentReader::readBrowserItems(const value& root) {
+  if (FormReader::member(root, "contentBrowser") == nullptr) {
+    return true;
+  }
+  std::vector<BrowserItemForm> items;
+  const bool read = readArray(root, "contentBrowser", "$", [&](const value& entry, const std::string& at) {
+    if (!m_form.object(entry, at, {"path", "modified", "bytes"})) {
+      return false;
+    }
+    BrowserItemForm item;
+    std::string text;
+    const value* path = FormReader::member(entry, "path");
+    if (path == nullptr) {
+      return m_form.fail(at + ".path", "missing");
+    }
+    if (!m_form.text(*path, at + ".path", text)) {
+      return false;
+    }
+    item.path = Filename(String(text));
+    if (!item.path.IsBrowserUrl()) {
+      return m_form.fail(at + ".path", "a browser path (\"preset://...\") is expected");
+    }
+    if (std::any_of(items.begin(), items.end(), [&](const BrowserItemForm& i) { return i.path == item.path; })) {
+      return m_form.fail(at + ".path", "the item '" + text + "' is given twice");
+    }
+    if (const value* modified = FormReader::member(entry, "modified")) {
+      // [year, month, day, hour, minute, second], each checked against its range.
+      static constexpr std::pair<int, int> ranges[] = {{1, 9999}, {1, 12}, {1, 31}, {0, 23}, {0, 59}, {0, 59}};
+      if (!m_form.array(*modified, at + ".modified", 6)) {
+        return false;
+      }
+      UInt16* fields[] = {&item.modified.year, &item.modified.month, &item.modified.day,
+                          &item.modified.hour, &item.modified.minute, &item.modified.second};
+      for (std::size_t i = 0; i < 6; ++i) {
+        Int32 field = 0;
+        const std::string fieldPath = FormReader::index(at + ".modified", i);
+        if (!m_form.int32(modified->at(i), fieldPath, field)) {
+          return false;
+        }
+        if (field < ranges[i].first || field > ranges[i].second) {
+          return m_form.fail(fieldPath, std::to_string(field) + " is outside " + std::to_string(ranges[i].first) + " .. " +
+                                            std::to_string(ranges[i].second));
+        }
+        *fields[i] = static_cast<UInt16>(field);
+      }
+    }
+    if (const value* bytes = FormReader::member(entry, "bytes")) {
+      std::vector<UChar> read;
+      if (!m_form.hex(*bytes, at + ".bytes", read)) {
+        return false;
+      }
+      item.bytes.assign(read.begin(), read.end());
+    }
+    items.push_back(std::move(item));
+    return true;
+  });
+  if (read) {
+    m_browserItems = std::move(items);
+  }
+  return read;
 }
 
 bool DocumentReader::readTexturePaths(const value& root) {

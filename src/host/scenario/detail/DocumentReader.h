@@ -9,6 +9,7 @@
 
 #include "host/nodes/BaseDocument.h"
 #include "host/services/TexturePaths.h"
+#include "host/values/DateTime.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/FormReader.h"
 
@@ -31,6 +32,13 @@ public:
   std::unique_ptr<BaseDocument> read(const web::json::value& root, DocumentFileError& error);
   // The global texture paths of the file read; none when it gives none.
   const std::optional<std::vector<TexturePath>>& globalTexturePaths() const { return m_texturePaths; }
+  // The content-browser items the file gives (path, date, bytes), none when it gives none.
+  struct BrowserItemForm {
+    Filename path;
+    DateTime modified;
+    std::vector<unsigned char> bytes;
+  };
+  const std::optional<std::vector<BrowserItemForm>>& browserItems() const { return m_browserItems; }
 
 private:
   struct Pending {
@@ -65,6 +73,7 @@ private:
   bool readViews(const web::json::value& json, const std::string& path);
   bool readView(BaseDraw& view, const web::json::value& json, const std::string& path);
   bool readTexturePaths(const web::json::value& root);
+  bool readBrowserItems(const web::json::value& root);
   // The node of a reference, of `kind` (any kind when none).
   BaseList2D* referenced(const web::json::value& json, const std::string& path, std::optional<NodeKind> kind);
 
@@ -73,6 +82,7 @@ private:
   std::vector<Pending> m_pending;
   BaseDocument* m_document = nullptr;
   std::optional<std::vector<TexturePath>> m_texturePaths;
+  std::optional<std::vector<BrowserItemForm>> m_browserItems;
 };
 
 }  // namespace kvhost::detail

@@ -21,6 +21,7 @@
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/FormReader.h"
 #include "host/scenario/detail/JsonText.h"
+#include "host/services/ContentBrowser.h"
 #include "host/services/TexturePaths.h"
 #include "logging/Log.h"
 
@@ -568,6 +569,20 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
       list[i] = entry;
     }
     root["globalTexturePaths"] = list;
+  }
+  const auto items = ContentBrowser::items();
+  if (!items.empty()) {
+    value list = value::array();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const DateTime& date = items[i]->GetModificationDate();
+      value entry = orderedObject();
+      entry["path"] = value::string(items[i]->GetPath().GetString().utf8());
+      entry["modified"] = value::array({number(date.year), number(date.month), number(date.day), number(date.hour),
+                                        number(date.minute), number(date.second)});
+      entry["bytes"] = value::string(hexText(items[i]->bytes().data(), items[i]->bytes().size()));
+      list[i] = entry;
+    }
+    root["contentBrowser"] = list;
   }
   return root;
 }
