@@ -20,6 +20,9 @@ using Owned = std::unique_ptr<Material, MaterialDeleter>;
 TEST_F(MaterialTest, ChannelStatesAndTheirShaders) {
   Owned material(Material::Alloc());
   ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetDataInstance()->GetVector(kMaterialColorColor), Vector(0.8, 0.8, 0.8));
+  EXPECT_EQ(material->GetDataInstance()->GetFloat(kMaterialColorBrightness), 1.0);
+  EXPECT_EQ(material->GetDirty(kDirtyData), 0u) << "defaults are no change";
   for (Int32 channel = -1; channel <= kChannelCount; ++channel) {
     SCOPED_TRACE(channel);
     EXPECT_EQ(material->GetChannelState(channel), channel == kChannelColor || channel == kChannelReflection);

@@ -8,6 +8,11 @@
 namespace kvhost {
 
 Material::Material(std::shared_ptr<const NodeTypeInfo> type) : BaseMaterial(std::move(type)) {
+  // A new material's defaults are no change.
+  setCountingChanges(false);
+  GetDataInstance()->SetVector(kMaterialColorColor, Vector(0.8, 0.8, 0.8));
+  GetDataInstance()->SetFloat(kMaterialColorBrightness, 1.0);
+  setCountingChanges(true);
   m_channels[kChannelColor] = true;
   m_channels[kChannelReflection] = true;
   m_layers.emplace_back(0, String("Default Reflection"), 0);

@@ -59,6 +59,8 @@ private:
 constexpr Int32 reflectionLayerParameter(Int32 layerId, Int32 n) { return (layerId + 1024) * 512 + n; }
 
 // The host's standard material (5703).
+// - A new material's colour 2100 is (0.8, 0.8, 0.8) at brightness 2101 1.0; every other parameter
+//   is left to its readers' defaults.
 // - Channel states by index (0 .. 13): a new material has the colour (0) and reflection (3) on,
 //   every other channel off. A state outside 0 .. 13 reads false and is not written.
 // - A channel's shader is the shader its link parameter names (colour 8000, luminance 8002,

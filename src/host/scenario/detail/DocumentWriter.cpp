@@ -30,10 +30,10 @@ namespace {
 
 using web::json::value;
 
-// A built-in shader whose container is what a new one of its type has: a file that leaves the
-// container out gives it back, so the writer leaves it out too.
-bool holdsShaderDefaults(const BaseList2D& node) {
-  if (!node.IsInstanceOf(kShaderBase) || node.typeInfo().allocator != nullptr) {
+// A built-in shader or a standard material whose container is what a new one of its type has: a
+// file that leaves the container out gives it back, so the writer leaves it out too.
+bool holdsTypeDefaults(const BaseList2D& node) {
+  if ((!node.IsInstanceOf(kShaderBase) && node.GetType() != kMaterialStandard) || node.typeInfo().allocator != nullptr) {
     return false;
   }
   const std::unique_ptr<BaseList2D> fresh(NodeFactory::create(node.typeInfoPointer()));
@@ -262,7 +262,7 @@ void DocumentWriter::writeCommon(const BaseList2D& node, value& out, bool withTy
     out["layer"] = reference(layer);
   }
   const BaseContainer& data = *node.GetDataInstance();
-  if ((data.GetEntryCount() > 0 || data.GetId() != 0 || type.allocator != nullptr) && !holdsShaderDefaults(node)) {
+  if ((data.GetEntryCount() > 0 || data.GetId() != 0 || type.allocator != nullptr) && !holdsTypeDefaults(node)) {
     out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
   }
   if (node.GetFirstShader() != nullptr) {
