@@ -5,6 +5,13 @@
 #include "detail/HostTest.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/AtomArray.h"
+#include "host/nodes/BaseShader.h"
+#include "host/nodes/LayerObject.h"
+#include "host/nodes/Material.h"
+#include "host/nodes/RenderData.h"
+#include "host/nodes/TextureTag.h"
+#include "host/fixtures/Geometry.h"
+#include "host/nodes/PolygonObject.h"
 #include "host/values/ColorProfile.h"
 #include "support/LogCapture.h"
 
@@ -30,10 +37,8 @@ TEST_F(BaseDocumentTest, ANewDocumentIsEmpty) {
   EXPECT_EQ(document->FindSceneHook(2736791), nullptr);
   EXPECT_EQ(document->GetDocument(), document.get());
   EXPECT_TRUE(document->IsInstanceOf(kTypeBaseList));
-  // Documents are not copied by this layer yet.
-  kalvo::test::LogCapture log;
-  EXPECT_EQ(document->GetClone(0), nullptr);
-  EXPECT_TRUE(log.contains("documents are not copied"));
+  EXPECT_EQ(document->GetTime(), BaseTime());
+  EXPECT_EQ(document->GetFps(), 30);
 }
 
 TEST_F(BaseDocumentTest, MaterialsInOrderWithNameCheck) {
@@ -202,6 +207,194 @@ TEST_F(BaseDocumentTest, RenderDataListsOfVideoPostsAndMultipasses) {
   EXPECT_EQ(copy->GetFirstVideoPost()->GetType(), 2734592);
   ASSERT_NE(copy->GetFirstMultipass(), nullptr);
   EXPECT_EQ(copy->GetDataInstance()->GetInt32(kRenderDataXResolution), 640);
+}
+
+}  // namespace
+}  // namespace kvhost
+
+namespace kvhost {
+namespace {
+
+using fixtures::DocumentBuilder;
+
+using BaseDocumentScenarioTest = test::ScenarioTest;
+
+TEST_F(BaseDocumentScenarioTest, ACloneResolvesItsObjectsMaterialsShadersIdsAndLinksInsideItself) {
+  DocumentBuilder doc("Source");
+  BaseDocument* source = doc.document();
+  LayerObject* layer = doc.addLayer("Props");
+  Material* wood = static_cast<Material*>(doc.addMaterial(kMaterialStandard, "Wood"));
+  BaseShader* colour = BaseShader::Alloc(kShaderColor);
+  ASSERT_TRUE(wood->InsertShader(colour));
+  wood->GetDataInstance()->SetLink(kMaterialColorShader, colour);
+  const char id[24] = {7, 7, 7};
+  ASSERT_TRUE(wood->AddUniqueID(2734592, id, sizeof(id)));
+  BaseObject* cube = doc.addObject(kObjectPolygon, "Cube");
+  BaseObject* target = doc.addObject(kObjectSphere, "Target", cube);
+  doc.addTextureTag(*cube, wood);
+  cube->GetDataInstance()->SetLink(5000, target);
+  cube->SetLayerObject(layer);
+  RenderData* settings = doc.addRenderData("Final");
+  source->SetActiveObject(cube);
+  source->SetActiveMaterial(wood);
+  source->SetTime(BaseTime(48.0, 24.0));
+  source->SetFps(24);
+
+  std::unique_ptr<BaseDocument> clone(static_cast<BaseDocument*>(source->GetClone(32801)));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(source->cloneFlags(), std::vector<Int32>{32801});
+  EXPECT_EQ(clone->GetName().utf8(), "Source");
+  EXPECT_EQ(clone->GetTime(), BaseTime(48.0, 24.0));
+  EXPECT_EQ(clone->GetFps(), 24);
+
+  // New nodes of the same shape, all in the clone.
+  BaseObject* cubeCopy = clone->GetFirstObject();
+  auto* woodCopy = static_cast<Material*>(clone->GetFirstMaterial());
+  ASSERT_NE(cubeCopy, nullptr);
+  ASSERT_NE(woodCopy, nullptr);
+  EXPECT_NE(cubeCopy, cube);
+  EXPECT_NE(woodCopy, wood);
+  EXPECT_EQ(cubeCopy->GetName().utf8(), "Cube");
+  EXPECT_EQ(cubeCopy->GetDocument(), clone.get());
+  ASSERT_NE(cubeCopy->GetDown(), nullptr);
+  EXPECT_EQ(woodCopy->GetFirstShader()->GetDocument(), clone.get());
+
+  // Links: texture tag, container link, layer, shader link, active and selected nodes.
+  auto* tagCopy = static_cast<TextureTag*>(cubeCopy->GetTag(kTagTexture));
+  ASSERT_NE(tagCopy, nullptr);
+  EXPECT_EQ(tagCopy->GetMaterial(), woodCopy);
+  EXPECT_EQ(cubeCopy->GetDataInstance()->GetLink(5000, clone.get()), cubeCopy->GetDown());
+  EXPECT_EQ(cubeCopy->GetLayerObject(clone.get()), clone->GetLayerObjectRoot()->GetFirst());
+  EXPECT_EQ(woodCopy->GetChannelShader(kChannelColor), woodCopy->GetFirstShader());
+  EXPECT_EQ(clone->GetActiveObject(), cubeCopy);
+  EXPECT_EQ(clone->GetActiveMaterial(), woodCopy);
+  EXPECT_EQ(clone->GetActiveRenderData(), clone->GetFirstRenderData());
+  EXPECT_NE(clone->GetActiveRenderData(), settings);
+  AtomArray selected;
+  clone->GetActiveMaterials(selected);
+  ASSERT_EQ(selected.GetCount(), 1);
+  EXPECT_EQ(selected.GetIndex(0), woodCopy);
+
+  // The unique id travels with the material: a look-up by it in the clone finds the clone's.
+  const char* bytes = nullptr;
+  Int count = 0;
+  ASSERT_TRUE(woodCopy->FindUniqueID(2734592, bytes, count));
+  EXPECT_EQ(count, 24);
+  EXPECT_EQ(bytes[0], 7);
+
+  // The source is untouched and the clone stands alone once the source is gone.
+  EXPECT_EQ(static_cast<TextureTag*>(cube->GetTag(kTagTexture))->GetMaterial(), wood);
+  std::unique_ptr<BaseDocument>(doc.release()).reset();
+  EXPECT_EQ(tagCopy->GetMaterial(), woodCopy);
+  EXPECT_EQ(woodCopy->GetChannelShader(kChannelColor), woodCopy->GetFirstShader());
+  EXPECT_EQ(clone->GetActiveObject(), cubeCopy);
+}
+
+TEST_F(BaseDocumentScenarioTest, SeveralOpenDocumentsTheActiveOneAndTheDocumentParameters) {
+  EXPECT_EQ(GetFirstDocument(), nullptr);
+  BaseDocument* a = host.newDocument("A");
+  BaseDocument* b = host.newDocument("B", false);
+  BaseDocument* c = host.newDocument("C", false);
+  EXPECT_EQ(GetFirstDocument(), a);
+  EXPECT_EQ(a->GetNext(), b);
+  EXPECT_EQ(b->GetNext(), c);
+  EXPECT_EQ(c->GetNext(), nullptr);
+  EXPECT_EQ(GetActiveDocument(), a);
+  host.setActiveDocument(c);
+  EXPECT_EQ(GetActiveDocument(), c);
+  ASSERT_TRUE(host.closeDocument(c));
+  EXPECT_EQ(GetActiveDocument(), a) << "the first open document takes over";
+  EXPECT_EQ(b->GetNext(), nullptr);
+  std::unique_ptr<BaseDocument> loose(BaseDocument::Alloc());
+  EXPECT_EQ(loose->GetNext(), nullptr) << "a document that is not open";
+
+  // Time and name as parameters; edit mode and tool from the container.
+  b->SetFps(25);
+  b->SetTime(BaseTime(50.0, 25.0));
+  GeData value;
+  ASSERT_TRUE(b->GetParameter(DescID(kDocumentTime), value));
+  EXPECT_EQ(value.GetType(), kDataTime);
+  EXPECT_EQ(value.GetTime(), BaseTime(50.0, 25.0));
+  EXPECT_EQ(value.GetTime().GetFrame(b->GetFps()), 50);
+  ASSERT_TRUE(b->SetParameter(DescID(kDocumentTime), GeData(BaseTime(3.0))));
+  EXPECT_EQ(b->GetTime().GetFrame(b->GetFps()), 75);
+  EXPECT_FALSE(b->SetParameter(DescID(kDocumentTime), GeData(Int32{3})));
+  ASSERT_TRUE(b->GetParameter(DescID(kDocumentName), value));
+  EXPECT_EQ(value.GetString().utf8(), "B");
+  ASSERT_TRUE(b->SetParameter(DescID(kDocumentName), GeData(String("Renamed"))));
+  EXPECT_EQ(b->GetName().utf8(), "Renamed");
+  b->GetDataInstance()->SetInt32(kDocumentEditMode, kEditModePolygons);
+  b->GetDataInstance()->SetInt32(kDocumentActiveTool, 200000089);
+  ASSERT_TRUE(b->GetParameter(DescID(kDocumentEditMode), value));
+  EXPECT_EQ(value.GetInt32(), 7);
+  ASSERT_TRUE(b->GetParameter(DescID(kDocumentActiveTool), value));
+  EXPECT_EQ(value.GetInt32(), 200000089);
+  kalvo::test::LogCapture log;
+  b->SetFps(0);
+  EXPECT_EQ(b->GetFps(), 25);
+  EXPECT_TRUE(log.contains("[Host] SetFps: a frame rate of 0 is refused"));
+
+  // The two-integer call is recorded.
+  b->HostCall(1, 1);
+  ASSERT_EQ(b->hostCalls().size(), 1u);
+  EXPECT_EQ(b->hostCalls()[0].first, 1);
+  EXPECT_EQ(b->hostCalls()[0].second, 1);
+}
+
+TEST_F(BaseDocumentScenarioTest, ActivePolygonObjectsWithAndWithoutChildren) {
+  DocumentBuilder doc;
+  BaseDocument* document = doc.document();
+  BaseObject* group = doc.addObject(5140, "Group");
+  BaseObject* inner = doc.addPolygonObject("Inner", fixtures::cubePoints(), fixtures::cubePolygons(), group);
+  BaseObject* outer = doc.addPolygonObject("Outer", fixtures::cubePoints(), fixtures::cubePolygons());
+  document->SetActiveObject(group);
+  document->SetActiveObject(inner, kSelectionAdd);
+  document->SetActiveObject(outer, kSelectionAdd);
+  AtomArray objects;
+  document->GetActivePolygonObjects(objects, true);
+  ASSERT_EQ(objects.GetCount(), 2);
+  EXPECT_EQ(objects.GetIndex(0), inner);
+  EXPECT_EQ(objects.GetIndex(1), outer);
+  document->GetActivePolygonObjects(objects, false);
+  ASSERT_EQ(objects.GetCount(), 1) << "Inner lies below the selected group";
+  EXPECT_EQ(objects.GetIndex(0), outer);
+  document->GetActiveObjects(objects, kActiveObjectsChildren);
+  EXPECT_EQ(objects.GetCount(), 3);
+}
+
+TEST_F(BaseDocumentScenarioTest, PolygonizeReplacesGeneratorsByTheirCaches) {
+  DocumentBuilder doc("Scene");
+  BaseMaterial* wood = doc.addMaterial(kMaterialStandard, "Wood");
+  BaseObject* generator = doc.addObject(5118, "Extrude");
+  generator->SetMl(Matrix(Vector(10, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  doc.addTextureTag(*generator, wood);
+  PolygonObject* cache =
+      doc.setPolygonCache(*generator, "Extrude cache", fixtures::cubePoints(), fixtures::cubePolygons());
+  cache->SetMl(Matrix(Vector(0, 5, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  BaseObject* input = doc.addObject(5100, "Profile", generator);
+  input->SetBit(kBitControlObject);
+  doc.addObject(kObjectSphere, "Kept child", generator);
+  doc.addObject(kObjectLight, "Light");
+
+  std::unique_ptr<BaseDocument> flat(doc.document()->Polygonize(false));
+  ASSERT_NE(flat, nullptr);
+  BaseObject* made = flat->GetFirstObject();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsInstanceOf(kObjectPolygon));
+  EXPECT_EQ(made->GetName().utf8(), "Extrude");
+  EXPECT_EQ(made->GetCache(), nullptr);
+  EXPECT_EQ(static_cast<PolygonObject*>(made)->GetPointCount(), 8);
+  EXPECT_EQ(made->GetMl().off, Vector(10, 5, 0));
+  auto* tag = static_cast<TextureTag*>(made->GetTag(kTagTexture));
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->GetMaterial(), flat->GetFirstMaterial()) << "the tag names the copy's material";
+  ASSERT_NE(made->GetDown(), nullptr);
+  EXPECT_EQ(made->GetDown()->GetName().utf8(), "Kept child");
+  EXPECT_EQ(made->GetDown()->GetNext(), nullptr) << "the generator's input is gone";
+  EXPECT_EQ(made->GetNext()->GetName().utf8(), "Light");
+  // The source keeps its generator.
+  EXPECT_EQ(doc.document()->GetFirstObject(), generator);
+  EXPECT_NE(generator->GetCache(), nullptr);
 }
 
 }  // namespace

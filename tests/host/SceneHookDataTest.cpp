@@ -9,6 +9,7 @@
 #include "host/MessageIds.h"
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
+#include "host/nodes/AliasTrans.h"
 #include "host/nodes/BaseMaterial.h"
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/BaseSceneHook.h"
@@ -57,6 +58,12 @@ public:
     executed.push_back({document, thread, priority, flags});
     return EXECUTIONRESULT_OK;
   }
+  Bool CopyTo(NodeData* destination, GeListNode* source, GeListNode* destinationNode, Int32 flags,
+              AliasTrans* translation) override {
+    copies.push_back({destination, source, destinationNode, flags,
+                      translation && watched ? translation->Translate(watched) : nullptr});
+    return true;
+  }
   Bool Message(GeListNode* /*node*/, Int32 type, void* data) override {
     if (type == MSG_DOCUMENTINFO && data != nullptr) {
       infos.push_back(*static_cast<const DocumentInfoData*>(data));
@@ -70,6 +77,15 @@ public:
 
   std::vector<Executed> executed;
   std::vector<DocumentInfoData> infos;
+  struct Copy {
+    NodeData* destination;
+    GeListNode* source;
+    GeListNode* destinationNode;
+    Int32 flags;
+    BaseList2D* watchedCopy;  // what the translation gave for `watched`
+  };
+  std::vector<Copy> copies;
+  const BaseList2D* watched = nullptr;
   struct Drawn {
     BaseDocument* document;
     BaseDraw* view;
@@ -191,6 +207,37 @@ TEST_F(SceneHookDataTest, ExecutePassesBuildsCachesAndHandsTheSwitchesOnAsFlags)
   EXPECT_EQ(document->passesCalls()[0].buildFlags, 2);
   EXPECT_TRUE(document->passesCalls()[0].caches);
   EXPECT_FALSE(document->passesCalls()[1].animation);
+}
+
+TEST_F(SceneHookDataTest, ACloneMakesItsOwnHooksAndTheSourceHooksCopyToThem) {
+  DocumentBuilder doc("Live");
+  BaseMaterial* wood = doc.addMaterial(kMaterialStandard, "Wood");
+  BaseDocument* source = host.adoptDocument(doc.release());
+  TestHook* sourceHook = hookOf(source, kLateHook);
+  sourceHook->watched = wood;
+  const int before = g_liveHooks;
+
+  std::unique_ptr<BaseDocument> clone(static_cast<BaseDocument*>(source->GetClone(32801)));
+  ASSERT_NE(clone, nullptr);
+  TestHook* cloneHook = hookOf(clone.get(), kLateHook);
+  ASSERT_NE(cloneHook, nullptr);
+  EXPECT_NE(cloneHook, sourceHook);
+  EXPECT_EQ(g_liveHooks, before + 1);
+  ASSERT_EQ(sourceHook->copies.size(), 1u);
+  const TestHook::Copy& copy = sourceHook->copies[0];
+  EXPECT_EQ(copy.destination, cloneHook);
+  EXPECT_EQ(copy.source, source->FindSceneHook(kLateHook));
+  EXPECT_EQ(copy.destinationNode, clone->FindSceneHook(kLateHook));
+  EXPECT_EQ(copy.flags, 32801);
+  EXPECT_EQ(copy.watchedCopy, clone->GetFirstMaterial()) << "the translation names the clone's material";
+  EXPECT_TRUE(cloneHook->copies.empty());
+
+  // The clone evaluates with its own hook, and frees it with itself.
+  ASSERT_TRUE(clone->ExecutePasses(nullptr, true, true, true, 2));
+  EXPECT_EQ(cloneHook->executed.size(), 1u);
+  EXPECT_TRUE(sourceHook->executed.empty());
+  clone.reset();
+  EXPECT_EQ(g_liveHooks, before);
 }
 
 TEST_F(SceneHookDataTest, DrawingAViewCallsDrawWithThatView) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/HostState.h"
+#include "host/nodes/AliasTrans.h"
 #include "host/nodes/AtomArray.h"
 #include "host/nodes/BaseMaterial.h"
 #include "host/nodes/BaseObject.h"
@@ -70,8 +71,172 @@ BaseDocument::~BaseDocument() {
 }
 
 C4DAtom* BaseDocument::cloneAtom(Int32 flags) const {
-  LOG(WARNING) << "[Host] GetClone(" << flags << "): documents are not copied by this host yet";
-  return nullptr;
+  m_cloneFlags.push_back(flags);
+  std::unique_ptr<BaseDocument> copy(static_cast<BaseDocument*>(NodeFactory::create(typeInfoPointer())));
+  if (!copy) {
+    return nullptr;
+  }
+  copy->setCountingChanges(false);
+  copyOwnStateTo(*copy, flags);
+  copy->m_path = m_path;
+  copy->m_time = m_time;
+  copy->m_fps = m_fps;
+  copy->m_activeRenderData = m_activeRenderData;
+  copy->m_activeObject = m_activeObject;
+  copy->m_activeTag = m_activeTag;
+  copy->m_activeMaterial = m_activeMaterial;
+
+  CloneContext context;
+  context.flags = flags;
+  context.copies[this] = copy.get();
+  const auto copyList = [&](const GeListHead& from, GeListHead& to) {
+    for (auto* node = static_cast<BaseList2D*>(from.GetFirst()); node != nullptr; node = node->GetNext()) {
+      if (BaseList2D* made = cloneWith(*node, context)) {
+        to.InsertLast(made);
+      }
+    }
+  };
+  copyList(m_objects, copy->m_objects);
+  copyList(m_materials, copy->m_materials);
+  copyList(m_layers, copy->m_layers);
+  copyList(m_renderData, copy->m_renderData);
+  // The copy's own hooks come from their allocators; a hook a fixture attached is copied as a node.
+  copy->attachRegisteredSceneHooks();
+  for (BaseSceneHook* hook = GetFirstSceneHook(); hook != nullptr; hook = hook->GetNext()) {
+    BaseSceneHook* made = copy->FindSceneHook(hook->GetType());
+    if (made == nullptr) {
+      made = static_cast<BaseSceneHook*>(cloneWith(*hook, context));
+      if (made != nullptr) {
+        copy->m_sceneHooks.InsertLast(made);
+      }
+    }
+    if (made != nullptr) {
+      context.copies[hook] = made;
+    }
+  }
+  finishClone(context, true);
+  AliasTrans translation(context);
+  for (BaseSceneHook* hook = GetFirstSceneHook(); hook != nullptr; hook = hook->GetNext()) {
+    BaseSceneHook* made = copy->FindSceneHook(hook->GetType());
+    if (hook->GetNodeData() != nullptr && made != nullptr && made->GetNodeData() != nullptr &&
+        NodeTypes::find(hook->GetType()) != nullptr &&
+        !hook->GetNodeData()->CopyTo(made->GetNodeData(), hook, made, flags, &translation)) {
+      LOG(WARNING) << "[Host] GetClone: the scene hook " << hook->GetType() << " refused to copy; the copy keeps its new hook";
+    }
+  }
+  copy->setCountingChanges(true);
+  return copy.release();
+}
+
+void BaseDocument::translateLinks(const std::function<ILinkTarget*(ILinkTarget*)>& translate) {
+  BaseList2D::translateLinks(translate);
+  for (BaseLink* link : {&m_activeRenderData, &m_activeObject, &m_activeTag, &m_activeMaterial}) {
+    if (ILinkTarget* target = link->target()) {
+      if (ILinkTarget* replacement = translate(target)) {
+        link->SetLink(replacement);
+      }
+    }
+  }
+}
+
+Bool BaseDocument::readParameter(const DescID& id, GeData& data) const {
+  if (id.GetDepth() == 1 && id.GetFirstLevelId() == kDocumentTime) {
+    data = GeData(m_time);
+    return true;
+  }
+  if (id.GetDepth() == 1 && id.GetFirstLevelId() == kDocumentName) {
+    data = GeData(GetName());
+    return true;
+  }
+  return BaseList2D::readParameter(id, data);
+}
+
+Bool BaseDocument::writeParameter(const DescID& id, const GeData& data) {
+  if (id.GetDepth() == 1 && id.GetFirstLevelId() == kDocumentTime) {
+    if (data.GetType() != kDataTime) {
+      return false;
+    }
+    SetTime(data.GetTime());
+    return true;
+  }
+  if (id.GetDepth() == 1 && id.GetFirstLevelId() == kDocumentName) {
+    if (data.GetType() != kDataString) {
+      return false;
+    }
+    SetName(data.GetString());
+    return true;
+  }
+  return BaseList2D::writeParameter(id, data);
+}
+
+void BaseDocument::SetTime(const BaseTime& time) {
+  m_time = time;
+  markChanged(kDirtyData);
+}
+
+void BaseDocument::SetFps(Int32 fps) {
+  if (fps < 1) {
+    LOG(WARNING) << "[Host] SetFps: a frame rate of " << fps << " is refused";
+    return;
+  }
+  m_fps = fps;
+  markChanged(kDirtyData);
+}
+
+namespace {
+
+// The generator gives way to its cache's root (see Polygonize); answers the root.
+BaseObject* replaceByCache(BaseObject* generator) {
+  BaseObject* root = generator->takeCache();
+  root->SetName(generator->GetName());
+  root->SetMl(generator->GetMl() * root->GetMl());
+  for (BaseTag* tag = generator->GetFirstTag(); tag != nullptr; tag = tag->GetNext()) {
+    if (auto* copy = static_cast<BaseTag*>(tag->GetClone(0))) {
+      root->InsertTag(copy, root->GetLastTag());
+    }
+  }
+  while (BaseObject* child = generator->GetDown()) {
+    child->Remove();
+    if (child->GetBit(kBitControlObject)) {
+      BaseObject::Free(child);
+    } else {
+      child->InsertUnderLast(root);
+    }
+  }
+  root->InsertAfter(generator);
+  generator->Remove();
+  BaseObject::Free(generator);
+  return root;
+}
+
+}  // namespace
+
+BaseDocument* BaseDocument::Polygonize(Bool /*keepAnimation*/) const {
+  auto* copy = static_cast<BaseDocument*>(GetClone(0));
+  if (copy == nullptr) {
+    return nullptr;
+  }
+  std::vector<BaseObject*> pending;
+  for (BaseObject* o = copy->GetFirstObject(); o != nullptr; o = o->GetNext()) {
+    pending.push_back(o);
+  }
+  while (!pending.empty()) {
+    BaseObject* object = pending.back();
+    pending.pop_back();
+    while (object->GetCache() != nullptr) {
+      object = replaceByCache(object);
+    }
+    for (BaseObject* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
+      pending.push_back(child);
+    }
+  }
+  return copy;
+}
+
+BaseDocument* BaseDocument::GetNext() const {
+  const auto open = HostState::instance().openDocuments();
+  const auto it = std::find(open.begin(), open.end(), this);
+  return it == open.end() || it + 1 == open.end() ? nullptr : *(it + 1);
 }
 
 BaseObject* BaseDocument::GetFirstObject() const { return static_cast<BaseObject*>(m_objects.GetFirst()); }
@@ -229,12 +394,20 @@ void BaseDocument::SetActiveMaterial(BaseMaterial* material, Int32 mode) {
 }
 
 void BaseDocument::GetActiveObjects(AtomArray& objects, Int32 flags) const {
+  collectActiveObjects(objects, (flags & kActiveObjectsChildren) != 0, 0);
+}
+
+void BaseDocument::GetActivePolygonObjects(AtomArray& objects, Bool children) const {
+  collectActiveObjects(objects, children, kObjectPolygon);
+}
+
+void BaseDocument::collectActiveObjects(AtomArray& objects, bool children, Int32 type) const {
   objects.Flush();
   forEachObject(GetFirstObject(), [&](BaseObject* o) {
-    if (!o->isSelected()) {
+    if (!o->isSelected() || (type != 0 && !o->IsInstanceOf(type))) {
       return;
     }
-    if (!(flags & kActiveObjectsChildren)) {
+    if (!children) {
       for (BaseObject* above = o->GetUp(); above != nullptr; above = above->GetUp()) {
         if (above->isSelected()) {
           return;
@@ -416,6 +589,11 @@ std::vector<TextureTag*> BaseMaterial::GetTextureTags() const {
     }
   });
   return tags;
+}
+
+BaseDocument* GetFirstDocument() {
+  const auto open = HostState::instance().openDocuments();
+  return open.empty() ? nullptr : open.front();
 }
 
 BaseDocument* GetActiveDocument() { return HostState::instance().activeDocument(); }

@@ -3,6 +3,7 @@
 #include "host/nodes/BaseList2D.h"
 #include "host/nodes/EventNotifications.h"
 #include "host/nodes/UndoLog.h"
+#include "host/values/BaseTime.h"
 #include "host/values/Filename.h"
 
 namespace kvhost {
@@ -19,7 +20,10 @@ class PriorityList;
 class RenderData;
 
 // Document parameter ids the plug-in reads (the host's numbers).
-inline constexpr Int32 kDocumentEditMode = 1019;  // 7: polygons
+inline constexpr Int32 kDocumentTime = 1000;      // a BaseTime: the document's time
+inline constexpr Int32 kDocumentName = 1013;      // text: the document's name
+inline constexpr Int32 kDocumentEditMode = 1019;  // 5 points, 6 edges, 7 polygons, 3, 11
+inline constexpr Int32 kDocumentActiveTool = 1020;
 inline constexpr Int32 kEditModePolygons = 7;
 inline constexpr Int32 kDocumentLinearWorkflow = 2101;
 inline constexpr Int32 kDocumentColorProfileSwitch = 2102;
@@ -44,10 +48,28 @@ struct PassesCall {
   Int32 buildFlags = 0;
 };
 
+// One call of the document's two-integer host call as recorded (ours).
+struct DocumentHostCall {
+  Int32 first = 0;
+  Int32 second = 0;
+};
+
 // The host's document: the object tree, the material list, the layer root, the render-data list
 // with its active entry, the scene hooks, the selection, the data container, the name and path,
-// the two view slots and the undo steps. It owns everything in its lists and frees it with itself.
-// A new document is empty: no objects, materials, layers or render data.
+// the time and frame rate, the two view slots and the undo steps. It owns everything in its lists
+// and frees it with itself. A new document is empty: no objects, materials, layers or render data;
+// time 0 at 30 frames per second.
+//
+// Parameters besides the container's: 1000 the time (a BaseTime; writing one sets the time), 1013
+// the name (text). 1019 (edit mode) and 1020 (active tool) are entries of the container.
+//
+// Copies (GetClone): every object, material, layer and render data with what hangs below them
+// (tags, caches, shaders, video posts), the container, name, path, time, frame rate, the active
+// and selected nodes, application data and unique ids; links between the document's nodes, shader
+// links included, name the copies, so the copy resolves nothing into the source. The copy makes
+// its scene hooks through their allocators, then each source hook's CopyTo runs with the copy's
+// hook and an AliasTrans of the whole copy. Views are not copied (the copy has none). Every copy's
+// flags are recorded on the source (cloneFlags).
 class BaseDocument : public BaseList2D {
 public:
   static BaseDocument* Alloc();
@@ -85,6 +107,32 @@ public:
   // object below another selected one is left out. The array is flushed first.
   void GetActiveObjects(AtomArray& objects, Int32 flags) const;
   void GetActiveMaterials(AtomArray& materials) const;
+
+  // The selected polygon objects (instances of 5100) in document order; without `children` one
+  // below another selected object is left out. The array is flushed first.
+  void GetActivePolygonObjects(AtomArray& objects, Bool children) const;
+
+  const BaseTime& GetTime() const { return m_time; }
+  void SetTime(const BaseTime& time);
+  Int32 GetFps() const { return m_fps; }
+  // Frame rates below 1 are refused (logged).
+  void SetFps(Int32 fps);
+
+  // A copy of the document (the caller owns it) whose generators are replaced by the contents of
+  // their caches: each object with a cache gives way to its cache's root (polygon objects for the
+  // host's generators), which takes the generator's name and place, the product of the two local
+  // matrices, copies of the generator's tags after its own, and the generator's children except
+  // its inputs (objects with the control bit 0x200). Caches inside caches are replaced too.
+  // Animation is not kept by this host whatever `keepAnimation` says. None when the copy fails.
+  BaseDocument* Polygonize(Bool keepAnimation = false) const;
+
+  // The document call with two integers the plug-in makes when its live mode switches off (the
+  // host's; here it is recorded and does nothing else).
+  void HostCall(Int32 first, Int32 second) { m_hostCalls.push_back({first, second}); }
+
+  // The next open document of the host (GetFirstDocument starts the walk); none after the last or
+  // for a document that is not open.
+  BaseDocument* GetNext() const;
 
   Filename GetDocumentName() const { return Filename(GetName()); }
   void SetDocumentName(const Filename& name) { SetName(name.GetString()); }
@@ -134,6 +182,9 @@ public:
   // posts and multipasses, each node followed by its shaders. Caches are not reached.
   void sendToEveryNode(Int32 id, void* data);
   const std::vector<PassesCall>& passesCalls() const { return m_passesCalls; }
+  const std::vector<DocumentHostCall>& hostCalls() const { return m_hostCalls; }
+  // The copy flags of every GetClone of this document, in order.
+  const std::vector<Int32>& cloneFlags() const { return m_cloneFlags; }
   // The execution list of the last evaluation (entries as the hooks added them); none before one.
   const PriorityList* lastExecutionList() const { return m_lastExecution.get(); }
   const UndoLog& undoLog() const { return m_undo; }
@@ -147,8 +198,13 @@ protected:
   friend class NodeFactory;
   using BaseList2D::BaseList2D;
   C4DAtom* cloneAtom(Int32 flags) const override;
+  Bool readParameter(const DescID& id, GeData& data) const override;
+  Bool writeParameter(const DescID& id, const GeData& data) override;
+  void translateLinks(const std::function<ILinkTarget*(ILinkTarget*)>& translate) override;
 
 private:
+  // The selected objects, instances of `type` only unless it is 0.
+  void collectActiveObjects(AtomArray& objects, bool children, Int32 type) const;
   // Changes the selection of `node` by `mode` and the active slot with it; `deselectAll` takes
   // every other node of the kind out of the selection for a new selection.
   void select(BaseLink& slot, BaseList2D* node, Int32 mode, const std::function<void()>& deselectAll);
@@ -167,9 +223,17 @@ private:
   std::shared_ptr<BaseDraw> m_renderView;
   UndoLog m_undo;
   std::vector<PassesCall> m_passesCalls;
+  std::vector<DocumentHostCall> m_hostCalls;
+  // Recorded by the const GetClone; a record, not state of the document.
+  mutable std::vector<Int32> m_cloneFlags;
+  BaseTime m_time;
+  Int32 m_fps = 30;
   std::shared_ptr<PriorityList> m_lastExecution;
   EventNotifications m_notifications;
 };
+
+// The host's first open document; none when none is open.
+BaseDocument* GetFirstDocument();
 
 // The process-wide active document (HostState's); none when there is none.
 BaseDocument* GetActiveDocument();

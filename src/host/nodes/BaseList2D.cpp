@@ -226,6 +226,11 @@ C4DAtom* BaseList2D::cloneAtom(Int32 flags) const {
   if (copy == nullptr) {
     return nullptr;
   }
+  finishClone(context, false);
+  return copy;
+}
+
+void BaseList2D::finishClone(const CloneContext& context, bool keepSelection) {
   // Links into the copied set now name the copies.
   const auto translate = [&](ILinkTarget* target) -> ILinkTarget* {
     const auto it = context.copies.find(target->linkNode());
@@ -234,9 +239,11 @@ C4DAtom* BaseList2D::cloneAtom(Int32 flags) const {
   for (const auto& [original, made] : context.copies) {
     made->setCountingChanges(false);
     made->translateLinks(translate);
+    if (keepSelection) {
+      made->m_selected = original->m_selected;
+    }
     made->setCountingChanges(true);
   }
-  return copy;
 }
 
 BaseList2D* BaseList2D::cloneWith(const BaseList2D& node, CloneContext& context) {

@@ -141,6 +141,9 @@ protected:
   virtual void copyUndoDataTo(BaseList2D& /*target*/) const {}
   // Redirects this node's own links (container, layer) through the translation.
   virtual void translateLinks(const std::function<ILinkTarget*(ILinkTarget*)>& translate);
+  // Ends a copy: the links of every copy made in the context that name a copied node now name its
+  // copy; with `keepSelection` the copies are selected where their originals are.
+  static void finishClone(const CloneContext& context, bool keepSelection);
   // Frees the shaders; derived destructors free what they own below the node the same way, first.
   void releaseShaders();
 
