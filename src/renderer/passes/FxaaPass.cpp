@@ -20,6 +20,7 @@ namespace pryden {
 namespace {
 
 constexpr const char* kTag = "FXAA";
+constexpr int kFilteredInputUnit = 1;
 
 }  // namespace
 
@@ -33,6 +34,7 @@ FxaaPass::FxaaPass(int width, int height, SamplerCache& samplerCache, RenderBuff
   m_fxaa311Shader = detail::createFullscreenShader("FXAA 3.11 Shader", "data/fxaa311Main.fs", kTag);
   m_fxaa2Shader = detail::createFullscreenShader("FXAA 2 Shader", "data/fxaa.fs", kTag);
   m_sampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
+  m_linearSampler = samplerCache.getSampler(samplers::clampToEdgeLinearSampler());
 }
 
 FxaaPass::~FxaaPass() = default;
@@ -53,6 +55,8 @@ std::shared_ptr<RenderBufferHandle> FxaaPass::render(const quillo::gl::Texture* 
   shader->setUniform("uWidth", static_cast<GLint>(m_target.getWidth()));
   shader->setUniform("uHeight", static_cast<GLint>(m_target.getHeight()));
   shader->setTexture2D("uInputTexture", input, 0, m_sampler);
+  // The same input filtered: each tap between texels is one bilinear fetch.
+  shader->setTexture2D("uInputTextureFiltered", input, kFilteredInputUnit, m_linearSampler);
   FullscreenQuad::instance().render();
   m_lastShader = shader;
   auto result = m_target.getColorBuffer(0);

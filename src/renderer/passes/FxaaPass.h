@@ -64,6 +64,7 @@ private:
   std::unique_ptr<quillo::gl::Shader> m_fxaa2Shader;
   BufferedRenderTarget m_target;
   const quillo::gl::SamplerState* m_sampler = nullptr;
+  const quillo::gl::SamplerState* m_linearSampler = nullptr;
   const quillo::gl::Shader* m_lastShader = nullptr;
 };
 
