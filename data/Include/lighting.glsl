@@ -10,7 +10,9 @@
 //   albedo * L.
 //   Area lights: Intensity is the emitted radiance of the light's surface; the irradiance is
 //   pi * I * C * (LTC form factor), the form factor being the cosine-weighted solid angle of the
-//   light's polygon over pi (1 for a surface covered by the light).
+//   light's polygon over pi (1 for a surface covered by the light). The form factor falls off with
+//   the distance by itself, so of the falloff types below an area light honours the linear one
+//   (a window on top) and none, and takes the inverse-square ones as none (areaLightAttenuation).
 //
 // Attenuation ("FalloffType", d = distance to the light, R = the reference distance: the host's
 // falloff radius "Falloff".y when it is positive, else "CustomAttenuation"):
@@ -64,7 +66,7 @@ struct GpuLightData {
   float pad10;
   vec3 color;
   int oneSided;
-  int photometricModeEnabled;
+  int photometricModeEnabled;  // read by no shader: Intensity means the same in either mode
   float customAttenuation;
   float attenuationMultiplier;
   int falloffType;
@@ -160,6 +162,16 @@ float distanceAttenuation(GpuLightData light, float d) {
   return attenuation;
 }
 
+// An area light's attenuation on top of its form factor: the linear window, the multiplier and the
+// clip fades; the inverse-square types would count the distance a second time.
+float areaLightAttenuation(GpuLightData light, float d) {
+  GpuLightData windowOnly = light;
+  if (windowOnly.falloffType != 1) {
+    windowOnly.falloffType = 0;
+  }
+  return distanceAttenuation(windowOnly, d);
+}
+
 // Where a fade of fadeIn's range has fully faded out.
 float fadeOutEnd(vec2 range) { return range.y > range.x ? range.y : range.x; }
 
@@ -180,7 +192,20 @@ float lightReach(GpuLightData light, float radianceThreshold) {
   // What the falloff alone must reach for the radiance to reach the threshold.
   float t = max(radianceThreshold, 0.0) / peak;
   float range = LIGHT_RANGE_UNBOUNDED;
-  if (light.falloffType == 1) {
+  if (light.type == LIGHT_AREA && light.falloffType != 1) {
+    // The form factor of the light's area A is at most 1, and at most A / (pi d^2) at the distance d
+    // from its nearest point, which lies within the half diagonal h of the centre.
+    if (t > 1.0) {
+      return -1.0;
+    }
+    vec2 size = light.areaSize.xy;
+    float area = light.areaShape == 3 ? PI * 0.25 * size.x * size.x
+                                      : (light.areaShape == 0 ? PI * 0.25 * size.x * size.y : size.x * size.y);
+    float halfDiagonal = light.areaShape == 3 ? 0.5 * size.x : 0.5 * length(size);
+    if (t > 0.0) {
+      range = sqrt(area / (PI * t)) + halfDiagonal;
+    }
+  } else if (light.falloffType == 1) {
     if (t > 1.0) {
       return -1.0;
     }

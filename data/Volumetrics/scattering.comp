@@ -126,7 +126,7 @@ vec3 lightIrradiance(GpuLightData light, vec3 worldPos, out vec3 towardsLight) {
       return vec3(0.0);
     }
     float solidAngle = polygonSolidAngle(areaLightPolygon(light, worldPos), worldPos);
-    return light.intensity * light.color * distanceAttenuation(light, dist) * solidAngle;
+    return light.intensity * light.color * areaLightAttenuation(light, dist) * solidAngle;
   }
   if (light.type == LIGHT_DIRECTIONAL) {
     towardsLight = -normalize(light.direction);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
@@ -25,7 +26,21 @@ std::optional<float> lightReach(const shared::Light& light, float radianceThresh
   // What the falloff alone must reach for the radiance to reach the threshold.
   const float t = std::max(radianceThreshold, 0.0f) / peak;
   std::optional<float> reach;
-  if (source.falloffType == 1) {
+  if (light.type == shared::Light::typeArea && source.falloffType != 1) {
+    // The form factor of the light's area A is at most 1, and at most A / (pi d^2) at the distance d
+    // from its nearest point, which lies within the half diagonal h of the centre.
+    if (t > 1.0f) {
+      return 0.0f;
+    }
+    const glm::vec2 size(light.area.size);
+    constexpr float kPi = 3.14159265358979f;
+    const float area = light.area.shape == 3 ? kPi * 0.25f * size.x * size.x
+                                             : (light.area.shape == 0 ? kPi * 0.25f * size.x * size.y : size.x * size.y);
+    const float halfDiagonal = light.area.shape == 3 ? 0.5f * size.x : 0.5f * glm::length(size);
+    if (t > 0.0f) {
+      reach = std::sqrt(area / (kPi * t)) + halfDiagonal;
+    }
+  } else if (source.falloffType == 1) {
     if (t > 1.0f) {
       return 0.0f;
     }

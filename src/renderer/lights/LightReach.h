@@ -33,8 +33,9 @@ float falloffReference(const shared::Light& light);
 
 // The distance from the light beyond which its radiance scale I * max(C) * attenuation stays below
 // the threshold (in units of radiance): the one reach that the culling, the scissor and the
-// shaders' discard share, equal to data/Include/lighting.glsl's lightReach. Null when the light
-// reaches everywhere, 0 when it reaches the threshold nowhere.
+// shaders' discard share, equal to data/Include/lighting.glsl's lightReach. An area light but for
+// the linear falloff reaches as far as its form factor (at most area / (pi d^2)) does. Null when
+// the light reaches everywhere, 0 when it reaches the threshold nowhere.
 std::optional<float> lightReach(const shared::Light& light, float radianceThreshold = kLightReachRadiance);
 
 // The pixels of a target of `size` that a sphere in world space can cover under the camera, with

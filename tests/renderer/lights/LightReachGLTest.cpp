@@ -1,9 +1,12 @@
 #include "renderer/lights/LightReach.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "detail/LightFixtures.h"
 #include "gl/ResourceLoader.h"
@@ -27,8 +30,9 @@ uniform vec2 uDistances;
 void main() {
   for (uint i = 0u; i < uCount; ++i) {
     results[3u * i] = lightReach(lights[i], thresholds[i]);
-    results[3u * i + 1u] = distanceAttenuation(lights[i], uDistances.x);
-    results[3u * i + 2u] = distanceAttenuation(lights[i], uDistances.y);
+    bool isArea = lights[i].type == LIGHT_AREA;
+    results[3u * i + 1u] = isArea ? areaLightAttenuation(lights[i], uDistances.x) : distanceAttenuation(lights[i], uDistances.x);
+    results[3u * i + 2u] = isArea ? areaLightAttenuation(lights[i], uDistances.y) : distanceAttenuation(lights[i], uDistances.y);
   }
 }
 )";
@@ -37,7 +41,9 @@ class LightReachGLTest : public kalvo::test::SourceDataGLTest {};
 
 // The shaders and the CPU cut a light off at the same distance, for every falloff type, and the
 // inverse-square falloffs give (R / d)^2 with R the falloff radius (the custom distance without
-// one), never cut to zero at R.
+// one), never cut to zero at R. An area light's form factor falls off by itself: the inverse-square
+// types add nothing on top of it (attenuation 1), and it reaches as far as the form factor of its
+// area A stays above the threshold t, sqrt(A / (pi t)) plus its half diagonal.
 TEST_F(LightReachGLTest, ShadersAndCpuShareOneReachForEveryFalloffType) {
   struct Case {
     const char* name;
@@ -47,6 +53,8 @@ TEST_F(LightReachGLTest, ShadersAndCpuShareOneReachForEveryFalloffType) {
     float intensity;
     float threshold;
     bool clipFar;
+    std::int32_t type = shared::Light::typePoint;
+    std::int32_t areaShape = 1;  // 0 disc, 1 rectangle, 3 sphere
   };
   const Case cases[] = {
       {"none", 0, {0, 0}, 1, 1, kLightReachRadiance, false},
@@ -61,13 +69,20 @@ TEST_F(LightReachGLTest, ShadersAndCpuShareOneReachForEveryFalloffType) {
       {"inverse square, zero threshold", 2, {0, 100}, 1, 1, 0.0f, false},
       {"clamped", 3, {0, 100}, 1, 37.9954f, kLightReachRadiance, false},
       {"clamped, too dim", 3, {0, 100}, 1, 0.0005f, kLightReachRadiance, false},
+      {"area rectangle, inverse square", 2, {0, 100}, 1, 1, kLightReachRadiance, false, shared::Light::typeArea, 1},
+      {"area disc, clamped", 3, {0, 100}, 1, 1, kLightReachRadiance, false, shared::Light::typeArea, 0},
+      {"area sphere, none", 0, {0, 0}, 1, 1, kLightReachRadiance, false, shared::Light::typeArea, 3},
+      {"area sphere, too dim", 0, {0, 0}, 1, 0.0005f, kLightReachRadiance, false, shared::Light::typeArea, 3},
+      {"area rectangle, far clip", 2, {0, 100}, 1, 1, kLightReachRadiance, true, shared::Light::typeArea, 1},
+      {"area rectangle, linear window", 1, {20, 50}, 1, 1, kLightReachRadiance, false, shared::Light::typeArea, 1},
   };
   const glm::vec2 distances(50.0f, 200.0f);
   std::vector<GpuLightData> records;
   std::vector<float> thresholds;
   std::vector<shared::Light> lights;
   for (const Case& c : cases) {
-    test::FakeLightComponent component(shared::Light::typePoint);
+    test::FakeLightComponent component(c.type);
+    component.light.area.shape = c.areaShape;
     component.light.source.falloffType = c.falloffType;
     component.light.source.falloff = c.falloff;
     component.light.source.customAttenuation = c.customAttenuation;
@@ -114,7 +129,19 @@ TEST_F(LightReachGLTest, ShadersAndCpuShareOneReachForEveryFalloffType) {
     } else {
       EXPECT_NEAR(gpu, *cpu, 1e-5f * *cpu);
     }
-    if (c.falloffType == 2 || c.falloffType == 3) {
+    if (c.type == shared::Light::typeArea && c.falloffType != 1) {
+      const glm::vec2 size(lights[i].area.size);
+      const float area = c.areaShape == 1 ? size.x * size.y : 0.25f * 3.14159265f * size.x * (c.areaShape == 3 ? size.x : size.y);
+      const float halfDiagonal = c.areaShape == 3 ? 0.5f * size.x : 0.5f * glm::length(size);
+      const float peak = c.intensity;  // the colour's largest channel is 1
+      if (cpu && *cpu > 0.0f && !c.clipFar) {
+        EXPECT_NEAR(*cpu, std::sqrt(area * peak / (3.14159265f * c.threshold)) + halfDiagonal, 1e-3f * *cpu);
+      }
+      for (int k = 0; k < 2; ++k) {
+        const float expected = c.clipFar ? 1.0f - std::clamp((distances[k] - 300.0f) / 100.0f, 0.0f, 1.0f) : 1.0f;
+        EXPECT_NEAR(results[3 * i + 1 + static_cast<std::size_t>(k)], expected, 1e-6f) << "attenuation at " << distances[k];
+      }
+    } else if (c.falloffType == 2 || c.falloffType == 3) {
       const float reference = falloffReference(lights[i]);
       for (int k = 0; k < 2; ++k) {
         float expected = (reference / distances[k]) * (reference / distances[k]);
