@@ -10,10 +10,17 @@
 //     environment of that radiance: it lights the diffuse and the specular term alike, so metals
 //     reflect it without an environment image, and it is what screen-space reflections fall back
 //     to where they find nothing.
-// A specular layer adds its reflection to the diffuse part (f = rho / pi + D V F). Directions go
-// into the environment's frame through "uEnvironmentMatrix" (its rotation), as the skybox does.
+//     The specular term is multiplied by the multiple-scattering compensation
+//     1 + F0 (1 / (A + B) - 1) (data/Include/brdf.glsl), so a rough metal in a uniform environment
+//     reflects all of it.
+//   clear coat (strength s, its own roughness and normal): its reflection s (0.04 A_c + B_c) of the
+//     environment along its own mirror direction, with the same occlusion, and the layers below
+//     (diffuse and specular) see 1 - s F_coat(n_c.v) of the light.
+// A specular layer adds its reflection to the diffuse part (f = rho / pi + D V F). The view
+// direction is viewVector's (the view axis for a parallel projection). Directions go into the
+// environment's frame through "uEnvironmentMatrix" (its rotation), as the skybox does.
 // Background pixels are left out; the pass blends by source alpha.
-#include "data/Include/common.glsl"
+#include "data/Include/brdf.glsl"
 
 in vec2 vTexCoord;
 layout(location = 0) out vec4 outIndirectDiffuse;
@@ -23,12 +30,15 @@ uniform sampler2D uGBuffer0;
 uniform sampler2D uGBuffer1;
 uniform sampler2D uGBuffer3;
 uniform sampler2D uGBuffer4;
+uniform sampler2D uGBuffer7;
 uniform sampler2D uGBufferDepth;
 uniform sampler2D uOcclusionBuffer;
 uniform samplerCube uEnvironmentCubemap;
 uniform sampler2D uBrdfTexture;
 
 uniform vec3 uCameraPosition;
+uniform mat4 uViewMatrix;
+uniform mat4 uProjectionMatrix;
 uniform vec3 uAmbientColor;
 uniform int uEnableAmbientOcclusion;
 uniform int uEnableIbl;
@@ -62,6 +72,23 @@ vec3 shIrradiance(vec3 n) {
               dot(u_light_SHCoeff0_b, y0) + dot(u_light_SHCoeff1_b, y1) + dot(u_light_SHCoeff2_b, y2));
 }
 
+// The environment's radiance along R for a lobe of that roughness: the ambient colour, a uniform
+// environment, plus the prefiltered image.
+vec3 environmentAlong(vec3 R, float roughness) {
+  vec3 environment = uAmbientColor;
+  if (uEnvironmentAvailable != 0) {
+    float lod = roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
+    environment += textureLod(uEnvironmentCubemap, uEnvironmentMatrix * R, lod).rgb * uEnvironmentSpecularExposure;
+  }
+  return environment;
+}
+
+// The share of the environment's specular light that the ambient occlusion leaves a lobe of that
+// roughness seen at that N.V (Lagarde and de Rousiers 2014); 1 without occlusion.
+float specularOcclusionFromAo(float NoV, float ao, float roughness) {
+  return uEnableAmbientOcclusion != 0 ? saturate(pow(NoV + ao, exp2(-16.0 * roughness - 1.0)) - 1.0 + ao) : 1.0;
+}
+
 void main() {
   if (isBackgroundDepth(texture(uGBufferDepth, vTexCoord).r)) {
     discard;
@@ -75,12 +102,13 @@ void main() {
   float roughness = g1.w;
   bool hasSpecular = g3.a > 0.5;
   vec3 P = texture(uGBuffer4, vTexCoord).xyz;
-  vec3 V = normalize(uCameraPosition - P);
+  vec3 V = viewVector(P, uCameraPosition, viewAxisOfWorldToView(uViewMatrix), isOrthographicProjection(uProjectionMatrix));
   float NoV = clamp(dot(N, V), 1e-4, 1.0);
 
   float ao = uEnableAmbientOcclusion != 0 ? saturate(texture(uOcclusionBuffer, vTexCoord).r) : 1.0;
   vec2 scaleBias = texture(uBrdfTexture, vec2(NoV, roughness)).rg;
-  vec3 reflectance = hasSpecular ? g3.rgb * scaleBias.x + scaleBias.y : vec3(0.0);
+  vec3 reflectance = hasSpecular ? (g3.rgb * scaleBias.x + scaleBias.y) * energyCompensation(g3.rgb, scaleBias.x + scaleBias.y)
+                                 : vec3(0.0);
 
   vec3 irradiance = uAmbientColor * ao;
   if (uEnableIbl != 0) {
@@ -91,16 +119,23 @@ void main() {
 
   vec3 specular = vec3(0.0);
   if (hasSpecular) {
-    vec3 environment = uAmbientColor;
-    if (uEnvironmentAvailable != 0) {
-      vec3 R = reflect(-V, N);
-      float lod = roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
-      environment += textureLod(uEnvironmentCubemap, uEnvironmentMatrix * R, lod).rgb * uEnvironmentSpecularExposure;
-    }
-    float aoSpecular = uEnableAmbientOcclusion != 0
-                           ? saturate(pow(NoV + ao, exp2(-16.0 * roughness - 1.0)) - 1.0 + ao)
-                           : 1.0;
-    specular = environment * reflectance * specularOcclusion * aoSpecular;
+    specular = environmentAlong(reflect(-V, N), roughness) * reflectance * specularOcclusion *
+               specularOcclusionFromAo(NoV, ao, roughness);
+  }
+
+  vec4 coat = texture(uGBuffer7, vTexCoord);
+  float coatStrength = saturate(coat.x);
+  if (coatStrength > 0.0) {
+    vec3 coatNormal = decodeOctahedral(coat.zw);
+    float coatRoughness = coat.y;
+    float coatNoV = clamp(dot(coatNormal, V), 1e-4, 1.0);
+    float through = 1.0 - coatStrength * fresnelSchlick(CLEAR_COAT_F0, coatNoV);
+    vec2 coatScaleBias = texture(uBrdfTexture, vec2(coatNoV, coatRoughness)).rg;
+    vec3 coatSpecular = environmentAlong(reflect(-V, coatNormal), coatRoughness) * coatStrength *
+                        (CLEAR_COAT_F0 * coatScaleBias.x + coatScaleBias.y) * specularOcclusion *
+                        specularOcclusionFromAo(coatNoV, ao, coatRoughness);
+    diffuse *= through;
+    specular = specular * through + coatSpecular;
   }
   outIndirectDiffuse = vec4(diffuse, 1.0);
   outIndirectSpecular = vec4(specular, 1.0);

@@ -14,19 +14,24 @@ layout(location = 0) out vec4 outColor;
 uniform vec3 uAmbientColor;
 uniform int uDistributionFunction;
 uniform int uLightCount;
+uniform sampler2D uBrdfTexture;  // the split-sum table, for the multiple-scattering compensation
 
 void main() {
   MaterialSurface surface =
       evaluateMaterialSurface(fsIn.worldPosition, fsIn.worldNormal, fsIn.worldTangent, fsIn.texCoord);
   vec3 P = fsIn.worldPosition;
-  vec3 V = normalize(uEyePositionWorld - P);
   bool hasSpecular = any(greaterThan(surface.f0, vec3(0.0)));
+  ShadedSurface shaded = shadedSurface(surface.normal, surfaceViewVector(P), surface.f0, surface.roughness, hasSpecular);
+  vec2 dfg = texture(uBrdfTexture, vec2(max(dot(shaded.N, shaded.V), 1e-4), surface.roughness)).rg;
+  shaded.energyCompensation = energyCompensation(surface.f0, dfg.x + dfg.y);
+  shaded.clearCoat = saturate(uClearCoatStrength);
+  shaded.clearCoatRoughness = surface.clearCoatRoughness;
+  shaded.clearCoatNormal = surface.clearCoatNormal;
   vec3 light = surface.emissive + surface.albedo * uAmbientColor;
   int count = min(uLightCount, int(lights.length()));
   for (int i = 0; i < count; ++i) {
     GpuLightData record = lights[i];
-    LightSample lit = sampleLight(record, P, surface.normal, V, surface.f0, surface.roughness, hasSpecular,
-                                  uDistributionFunction);
+    LightSample lit = sampleLight(record, P, shaded, uDistributionFunction);
     if (record.diffuseEnabled != 0) {
       light += surface.albedo * lit.diffuse;
     }

@@ -1,9 +1,15 @@
 // Microfacet specular and diffuse terms. Perceptual roughness r, alpha = r^2.
-// f = (1 - F) * rho / pi + D * V * F, with
-//   D: GGX (Trowbridge-Reitz) normal distribution,
-//   V: Smith height-correlated visibility G / (4 NoL NoV) (Heitz 2014),
-//   F: Schlick's Fresnel approximation F0 + (1 - F0)(1 - VoH)^5.
-// The (1 - F) weight keeps diffuse plus specular from reflecting more than arrives.
+// f = rho / pi + D * V * F * c, with
+//   D: GGX (Trowbridge-Reitz) or Beckmann normal distribution ("uDistributionFunction" 1 or 0),
+//   V: the Smith height-correlated visibility G / (4 NoL NoV) of that distribution (Heitz 2014),
+//   F: Schlick's Fresnel approximation F0 + (1 - F0)(1 - VoH)^5,
+//   c: the multiple-scattering compensation 1 + F0 (1 / E - 1), E = A + B of the split-sum table
+//      (the lobe's directional albedo with F = 1), which gives back the energy that one
+//      scattering event loses on rough surfaces (Kulla and Conty 2017, in Filament's form).
+// A clear coat on top adds a second GGX lobe of F0 0.04 and its own roughness and normal, weighted
+// by its strength s, and the layer below sees what the coat lets through, 1 - s F_coat.
+// Every term is 0, never NaN, where the light is below the surface (N.L <= 0) and where the view
+// and light directions are opposite (no half vector).
 #include "data/Include/common.glsl"
 
 const float MIN_ROUGHNESS = 0.045;  // keeps D finite in half floats
@@ -33,10 +39,58 @@ float visibilitySmithGgxCorrelated(float NoV, float NoL, float alpha) {
   return 0.5 / max(lambdaV + lambdaL, 1e-7);
 }
 
+// Smith's Lambda of the Beckmann distribution for a direction of cosine c, in Walter et al.'s
+// rational form (EGSR 2007), which is within 0.4 % of the exact erf expression.
+float lambdaBeckmann(float c, float alpha) {
+  c = max(c, 1e-4);
+  float a = c / (alpha * sqrt(max(1.0 - c * c, 1e-8)));
+  return a < 1.6 ? (1.0 - 1.259 * a + 0.396 * a * a) / (3.535 * a + 2.181 * a * a) : 0.0;
+}
+
+// The height-correlated Smith visibility of the Beckmann distribution, G2 / (4 NoL NoV) with
+// G2 = 1 / (1 + Lambda(v) + Lambda(l)).
+float visibilitySmithBeckmannCorrelated(float NoV, float NoL, float alpha) {
+  float G = 1.0 / (1.0 + lambdaBeckmann(NoV, alpha) + lambdaBeckmann(NoL, alpha));
+  return G / max(4.0 * NoV * NoL, 1e-7);
+}
+
+const int DISTRIBUTION_BECKMANN = 0;
+const int DISTRIBUTION_GGX = 1;
+
+// D * V of the chosen distribution, each with its own visibility term.
+float distributionVisibility(float NoH, float NoV, float NoL, float alpha, int distributionFunction) {
+  if (distributionFunction == DISTRIBUTION_BECKMANN) {
+    return distributionBeckmann(NoH, alpha) * visibilitySmithBeckmannCorrelated(NoV, NoL, alpha);
+  }
+  return distributionGgx(NoH, alpha) * visibilitySmithGgxCorrelated(NoV, NoL, alpha);
+}
+
 vec3 fresnelSchlick(vec3 f0, float VoH) {
   float f = pow(1.0 - saturate(VoH), 5.0);
   return f0 + (vec3(1.0) - f0) * f;
 }
+
+float fresnelSchlick(float f0, float VoH) {
+  return f0 + (1.0 - f0) * pow(1.0 - saturate(VoH), 5.0);
+}
+
+// The half vector of V and L, or N where they are opposite and it does not exist (every term that
+// uses it is then 0 through N.L or V.H).
+vec3 halfVector(vec3 V, vec3 L, vec3 N) {
+  vec3 sum = V + L;
+  float length2 = dot(sum, sum);
+  return length2 > 1e-12 ? sum * inversesqrt(length2) : N;
+}
+
+// The multiple-scattering compensation of a lobe whose directional albedo with F = 1 is
+// `directionalAlbedo` (A + B of the split-sum table at its N.V and roughness); 1 where no table
+// is bound (it reads 0).
+vec3 energyCompensation(vec3 f0, float directionalAlbedo) {
+  return directionalAlbedo > 0.0 ? vec3(1.0) + f0 * (1.0 / max(directionalAlbedo, 0.1) - 1.0) : vec3(1.0);
+}
+
+// The clear coat's reflectance at normal incidence (an index of refraction of 1.5).
+const float CLEAR_COAT_F0 = 0.04;
 
 // A GGX-distributed half vector around +z for the sample xi (pdf of h: D * NoH).
 vec3 importanceSampleGgx(vec2 xi, float alpha) {
@@ -50,20 +104,74 @@ vec3 importanceSampleGgx(vec2 xi, float alpha) {
 // f = rho / pi + D * V * F: the diffuse lobe is not weighted by the specular layer's (1 - F), as
 // the path-traced reference of the example scene shows its glossy dielectrics.
 struct BrdfTerms {
-  vec3 specular;  // D * V * F
+  vec3 specular;  // D * V * F, without the energy compensation
 };
 
 BrdfTerms evaluateBrdf(vec3 N, vec3 V, vec3 L, vec3 f0, float roughness, int distributionFunction) {
   BrdfTerms terms;
-  vec3 H = normalize(V + L);
+  terms.specular = vec3(0.0);
+  float NoL = dot(N, L);
+  if (NoL <= 0.0) {
+    return terms;
+  }
+  vec3 H = halfVector(V, L, N);
   float NoV = max(dot(N, V), 1e-4);
-  float NoL = saturate(dot(N, L));
   float NoH = saturate(dot(N, H));
   float VoH = saturate(dot(V, H));
   float alpha = alphaFromRoughness(roughness);
-  float D = distributionFunction == 0 ? distributionBeckmann(NoH, alpha) : distributionGgx(NoH, alpha);
-  float Vis = visibilitySmithGgxCorrelated(NoV, NoL, alpha);
-  vec3 F = fresnelSchlick(f0, VoH);
-  terms.specular = D * Vis * F;
+  terms.specular = distributionVisibility(NoH, NoV, NoL, alpha, distributionFunction) * fresnelSchlick(f0, VoH);
+  return terms;
+}
+
+// A surface as the lighting shaders shade it: the normal, the direction towards the viewer
+// (viewVector), the specular layer and, with a strength above 0, the clear coat over it.
+struct ShadedSurface {
+  vec3 N;
+  vec3 V;
+  vec3 f0;
+  float roughness;
+  bool hasSpecular;
+  vec3 energyCompensation;  // energyCompensation(f0, A + B); 1 leaves the single-scattering lobe
+  float clearCoat;          // strength in [0, 1]
+  float clearCoatRoughness;
+  vec3 clearCoatNormal;
+};
+
+ShadedSurface shadedSurface(vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular) {
+  ShadedSurface s;
+  s.N = N;
+  s.V = V;
+  s.f0 = f0;
+  s.roughness = roughness;
+  s.hasSpecular = hasSpecular;
+  s.energyCompensation = vec3(1.0);
+  s.clearCoat = 0.0;
+  s.clearCoatRoughness = 0.0;
+  s.clearCoatNormal = N;
+  return s;
+}
+
+// The clear coat's share of one light direction: its own lobe (strength times D V F of a GGX
+// lobe with F0 0.04 around the coat's normal) and what it lets through to the layers below.
+struct ClearCoatTerms {
+  float specular;       // s D V F_coat
+  float transmittance;  // 1 - s F_coat
+};
+
+ClearCoatTerms evaluateClearCoat(vec3 coatNormal, vec3 V, vec3 L, float strength, float roughness) {
+  ClearCoatTerms terms;
+  terms.specular = 0.0;
+  terms.transmittance = 1.0;
+  float NoL = dot(coatNormal, L);
+  if (strength <= 0.0 || NoL <= 0.0) {
+    return terms;
+  }
+  vec3 H = halfVector(V, L, coatNormal);
+  float NoV = max(dot(coatNormal, V), 1e-4);
+  float NoH = saturate(dot(coatNormal, H));
+  float F = strength * fresnelSchlick(CLEAR_COAT_F0, saturate(dot(V, H)));
+  float alpha = alphaFromRoughness(roughness);
+  terms.specular = distributionGgx(NoH, alpha) * visibilitySmithGgxCorrelated(NoV, NoL, alpha) * F;
+  terms.transmittance = 1.0 - F;
   return terms;
 }

@@ -52,6 +52,25 @@ vec3 viewPositionFromDepth(vec2 uv, float windowZ, mat4 inverseProjection) {
   return view.xyz / view.w;
 }
 
+// A parallel projection takes no w from depth: its projection matrix, and the inverse of it, keep
+// the affine last row (0, 0, 0, 1).
+bool isOrthographicProjection(mat4 projectionOrItsInverse) { return projectionOrItsInverse[2][3] == 0.0; }
+
+// The unit vector from a surface point P towards the viewer, for every lighting shader: the view
+// axis (view space +z in world space) for a parallel projection, whose view rays all run along it;
+// towards the eye otherwise.
+vec3 viewVector(vec3 P, vec3 eye, vec3 viewAxis, bool isOrthographic) {
+  vec3 toEye = eye - P;
+  float length2 = dot(toEye, toEye);
+  float axisLength2 = dot(viewAxis, viewAxis);
+  return (isOrthographic && axisLength2 > 0.0) || length2 <= 0.0 ? viewAxis * inversesqrt(max(axisLength2, 1e-30))
+                                                                  : toEye * inversesqrt(length2);
+}
+
+// The view axis of a world-to-view matrix (its third row) and of its inverse (its third column).
+vec3 viewAxisOfWorldToView(mat4 worldToView) { return vec3(worldToView[0][2], worldToView[1][2], worldToView[2][2]); }
+vec3 viewAxisOfViewToWorld(mat4 viewToWorld) { return viewToWorld[2].xyz; }
+
 vec2 signNotZero(vec2 v) { return vec2(v.x >= 0.0 ? 1.0 : -1.0, v.y >= 0.0 ? 1.0 : -1.0); }
 
 // Octahedral unit-vector encoding into [-1, 1]^2 (Cigolle et al., JCGT 2014).

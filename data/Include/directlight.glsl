@@ -9,8 +9,12 @@
 
 uniform vec3 uEyePositionWorld;
 uniform mat4 uInverseProjectionMatrix;
+uniform mat4 uInverseViewMatrix;
 uniform int uEnableSssTranslucency;
 uniform int uDistributionFunction;
+// The split-sum table (A, B) at (N.V, roughness): A + B is the lobe's directional albedo, which the
+// multiple-scattering compensation needs.
+layout(binding = 6) uniform sampler2D uBrdfTexture;
 
 // One light's share of the light target's outputs 0 to 2 and its debug values.
 struct DirectLight {
@@ -42,13 +46,26 @@ vec3 translucency(SurfaceSample surface, GpuLightData light, vec3 L, vec3 radian
   return radiance * strength * backLit * exp(-thickness / scale);
 }
 
+// The G-buffer surface as the light sample shades it, seen along viewVector.
+ShadedSurface shadedSurfaceOf(SurfaceSample surface) {
+  vec3 V = viewVector(surface.position, uEyePositionWorld, viewAxisOfViewToWorld(uInverseViewMatrix),
+                      isOrthographicProjection(uInverseProjectionMatrix));
+  vec3 f0 = surface.hasSpecular ? surface.f0 : vec3(0.0);
+  ShadedSurface shaded = shadedSurface(surface.normal, V, f0, surface.roughness, surface.hasSpecular);
+  if (surface.hasSpecular) {
+    vec2 dfg = texture(uBrdfTexture, vec2(max(dot(surface.normal, V), 1e-4), surface.roughness)).rg;
+    shaded.energyCompensation = energyCompensation(f0, dfg.x + dfg.y);
+  }
+  shaded.clearCoat = surface.clearCoat;
+  shaded.clearCoatRoughness = surface.clearCoatRoughness;
+  shaded.clearCoatNormal = surface.clearCoatNormal;
+  return shaded;
+}
+
 DirectLight shadeLight(SurfaceSample surface, int lightIndex, ivec2 pixel) {
   GpuLightData light = lights[lightIndex];
   vec3 P = surface.position;
-  vec3 V = normalize(uEyePositionWorld - P);
-  vec3 f0 = surface.hasSpecular ? surface.f0 : vec3(0.0);
-  LightSample lit = sampleLight(light, P, surface.normal, V, f0, surface.roughness, surface.hasSpecular,
-                                uDistributionFunction);
+  LightSample lit = sampleLight(light, P, shadedSurfaceOf(surface), uDistributionFunction);
 
   // Where the light arrives with nothing (outside a spot's cone, facing away, beyond a linear
   // falloff) its shadow decides nothing: the lookup, the dearest part of a light, is left out.
@@ -60,7 +77,9 @@ DirectLight shadeLight(SurfaceSample surface, int lightIndex, ivec2 pixel) {
   DirectLight result;
   vec3 translucent = translucency(surface, light, lit.L, light.intensity * light.color * lit.attenuation, pixel);
   result.diffuse = (light.diffuseEnabled != 0 ? lit.diffuse * transmission : vec3(0.0)) + translucent;
-  result.specular = light.specularEnabled != 0 ? lit.specular * transmission * surface.specularOcclusion : vec3(0.0);
+  // Specular occlusion belongs to the indirect light (data/CompositeIndirectLight.fs): a light's own
+  // shadow already occludes its direct specular.
+  result.specular = light.specularEnabled != 0 ? lit.specular * transmission : vec3(0.0);
   result.transmission = transmission;
   result.visibility = visibility;
   result.NoL = lit.NoL;

@@ -8,7 +8,8 @@
 //   5 emissive (RGBA16F), 6 velocity (RGBA16F), 7 clear coat (RGBA32F: strength, roughness,
 //     octahedral normal).
 // Units as bound by the deferred light pass: 0, 1, 2, 3, 4, 5, 7 for attachments 0 to 5 and 7,
-// depth 8, back-face depth 9, material lookup table 10.
+// depth 8, back-face depth 9, material lookup table 10 (6, free of the G-buffer, holds the
+// split-sum table of data/Include/directlight.glsl).
 
 #include "data/Include/common.glsl"
 
@@ -17,6 +18,7 @@ layout(binding = 1) uniform sampler2D uGBuffer1;
 layout(binding = 2) uniform sampler2D uGBuffer2;
 layout(binding = 3) uniform sampler2D uGBuffer3;
 layout(binding = 4) uniform sampler2D uGBuffer4;
+layout(binding = 7) uniform sampler2D uGBuffer7;
 layout(binding = 8) uniform sampler2D uGBufferDepth;
 layout(binding = 9) uniform sampler2D uBackfaceDepth;
 layout(binding = 10) uniform isampler2D uMaterialLookupTable;
@@ -31,6 +33,9 @@ struct SurfaceSample {
   vec3 position;
   int materialRow;
   float windowDepth;
+  float clearCoat;  // strength, 0 without a coat
+  float clearCoatRoughness;
+  vec3 clearCoatNormal;
 };
 
 SurfaceSample readSurface(ivec2 pixel) {
@@ -48,6 +53,10 @@ SurfaceSample readSurface(ivec2 pixel) {
   s.hasSpecular = g3.a > 0.5;
   s.position = texelFetch(uGBuffer4, pixel, 0).xyz;
   s.windowDepth = texelFetch(uGBufferDepth, pixel, 0).r;
+  vec4 coat = texelFetch(uGBuffer7, pixel, 0);
+  s.clearCoat = saturate(coat.x);
+  s.clearCoatRoughness = coat.y;
+  s.clearCoatNormal = s.clearCoat > 0.0 ? decodeOctahedral(coat.zw) : s.normal;
   return s;
 }
 

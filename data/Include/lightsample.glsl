@@ -68,34 +68,46 @@ LtcPolygon areaLightPolygon(GpuLightData light, vec3 P) {
 }
 
 // An area light through the LTC integral over its polygon; a one-sided light lights only the points
-// in front of it.
-LightSample sampleAreaLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular) {
+// in front of it. The form factor falls off with the distance by itself: only the linear falloff
+// (a window the artist sets), the multiplier and the clip ranges apply on top of it, the
+// inverse-square types would count the distance twice (data/Include/lighting.glsl).
+LightSample sampleAreaLight(GpuLightData light, vec3 P, ShadedSurface surface) {
   LightSample result;
   result.diffuse = vec3(0.0);
   result.specular = vec3(0.0);
   vec3 radiance = light.intensity * light.color;
   vec3 toPoint = P - light.position;
   result.L = normalize(-toPoint);
-  result.NoL = saturate(dot(N, result.L));
-  result.attenuation = distanceAttenuation(light, length(toPoint));
+  result.NoL = saturate(dot(surface.N, result.L));
+  result.attenuation = areaLightAttenuation(light, length(toPoint));
   bool isInFront = dot(toPoint, normalize(light.direction)) > 0.0;
   if (light.oneSided == 0 || isInFront) {
-    LtcResult ltc = ltcShade(N, V, P, f0, roughness, areaLightPolygon(light, P));
-    result.diffuse = radiance * result.attenuation * ltc.diffuse;
-    result.specular = radiance * result.attenuation * ltc.specular;
+    LtcPolygon polygon = areaLightPolygon(light, P);
+    LtcResult ltc = ltcShade(surface.N, surface.V, P, surface.f0, surface.roughness, polygon);
+    vec3 scaled = radiance * result.attenuation;
+    result.diffuse = scaled * ltc.diffuse;
+    result.specular = surface.hasSpecular ? scaled * ltc.specular * surface.energyCompensation : vec3(0.0);
+    if (surface.clearCoat > 0.0) {
+      LtcResult coat = ltcShade(surface.clearCoatNormal, surface.V, P, vec3(CLEAR_COAT_F0), surface.clearCoatRoughness,
+                                polygon);
+      float through = 1.0 - surface.clearCoat * fresnelSchlick(CLEAR_COAT_F0, saturate(dot(surface.clearCoatNormal, surface.V)));
+      result.diffuse *= through;
+      result.specular = result.specular * through + scaled * surface.clearCoat * coat.specular;
+    }
   }
   return result;
 }
 #endif
 
-LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, float roughness, bool hasSpecular,
-                        int distributionFunction) {
+// The unshadowed light of one light record at P on the surface. A light below the surface's
+// horizon (N.L <= 0) gives nothing and is left before any vector of its lobe is formed.
+LightSample sampleLight(GpuLightData light, vec3 P, ShadedSurface surface, int distributionFunction) {
 #if defined(AREA_LIGHT_ONLY)
-  return sampleAreaLight(light, P, N, V, f0, roughness, hasSpecular);
+  return sampleAreaLight(light, P, surface);
 #else
 #if defined(KALVO_AREA_LIGHTS)
   if (light.type == LIGHT_AREA) {
-    return sampleAreaLight(light, P, N, V, f0, roughness, hasSpecular);
+    return sampleAreaLight(light, P, surface);
   }
 #endif
   LightSample result;
@@ -115,12 +127,27 @@ LightSample sampleLight(GpuLightData light, vec3 P, vec3 N, vec3 V, vec3 f0, flo
     result.attenuation = distanceAttenuation(light, distanceToLight) * spotConeFactor(light, result.L);
   }
 #endif
-  result.NoL = saturate(dot(N, result.L));
-  BrdfTerms brdf = evaluateBrdf(N, V, result.L, f0, roughness, distributionFunction);
+  float NoL = dot(surface.N, result.L);
+  result.NoL = saturate(NoL);
+  if (NoL <= 0.0) {
+    return result;
+  }
   vec3 scaled = radiance * result.attenuation * result.NoL;
-  // Schlick's term is not zero at F0 = 0: without a specular layer the specular term is left out.
   result.diffuse = scaled;
-  result.specular = hasSpecular ? scaled * PI * brdf.specular : vec3(0.0);
+  // Schlick's term is not zero at F0 = 0: without a specular layer the specular term is left out.
+  if (surface.hasSpecular) {
+    BrdfTerms brdf = evaluateBrdf(surface.N, surface.V, result.L, surface.f0, surface.roughness, distributionFunction);
+    result.specular = scaled * PI * brdf.specular * surface.energyCompensation;
+  }
+  if (surface.clearCoat > 0.0) {
+    // The coat's own horizon: its lobe is lit by the cosine to its normal.
+    ClearCoatTerms coat = evaluateClearCoat(surface.clearCoatNormal, surface.V, result.L, surface.clearCoat,
+                                            surface.clearCoatRoughness);
+    float coatNoL = saturate(dot(surface.clearCoatNormal, result.L));
+    result.diffuse *= coat.transmittance;
+    result.specular = result.specular * coat.transmittance +
+                      radiance * result.attenuation * coatNoL * PI * coat.specular;
+  }
   return result;
 #endif
 }

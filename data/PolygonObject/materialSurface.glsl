@@ -12,6 +12,11 @@
 
 uniform vec3 uEyePositionWorld;
 
+// Towards the viewer from a point of the surface, in the camera's projection (data/Include/common.glsl).
+vec3 surfaceViewVector(vec3 worldPosition) {
+  return viewVector(worldPosition, uEyePositionWorld, viewAxisOfWorldToView(uViewMatrix),
+                    isOrthographicProjection(uProjectionMatrix));
+}
 
 uniform int uUseDiffuseTexture;
 uniform vec3 uDiffuseColor;
@@ -108,17 +113,19 @@ vec3 mappedNormal(sampler2D map, vec2 uv, int flipRed, int flipGreen, float stre
   return normalize(tbn * normalize(vec3(t.xy, max(t.z, 1.0e-4))));
 }
 
-vec2 parallaxOffset(vec2 uv, vec3 viewTangent) {
+// Steep parallax: march the height field along the view ray in tangent space. The loop's exit
+// differs between neighbouring pixels, where implicit derivatives are undefined: every tap reads
+// with the footprint (uvDx, uvDy) of the unshifted coordinates, taken in uniform control flow.
+vec2 parallaxOffset(vec2 uv, vec3 viewTangent, vec2 uvDx, vec2 uvDy) {
   if (uUseParallaxMapping == 0 || uParallaxSteps <= 0 || viewTangent.z <= 0.0) {
     return uv;
   }
-  // Steep parallax: march the height field along the view ray in tangent space.
   float layer = 1.0 / float(uParallaxSteps);
   vec2 stepUv = viewTangent.xy / viewTangent.z * uParallaxHeightScale * uParallaxStrength * layer;
   float depth = 0.0;
   for (int i = 0; i < uParallaxSteps; ++i) {
-    vec4 h = adjustTexel(texture(uHeightMap, uv), uHeightMapBrightness, uHeightMapContrast, uHeightMapGamma,
-                    uHeightMapInvert);
+    vec4 h = adjustTexel(textureGrad(uHeightMap, uv, uvDx, uvDy), uHeightMapBrightness, uHeightMapContrast,
+                         uHeightMapGamma, uHeightMapInvert);
     if (depth >= 1.0 - dot(h, uHeightMapChannelSelection)) {
       break;
     }
@@ -153,8 +160,10 @@ MaterialSurface evaluateMaterialSurface(vec3 worldPosition, vec3 worldNormal, ve
   uv = seamlessRepeat(uv);
   vec3 toEye = uEyePositionWorld - worldPosition;
 #if !defined(MATERIAL_TEXTURES_KNOWN) || defined(MATERIAL_USES_HEIGHT_MAP)
+  vec2 uvDx = dFdx(uv);
+  vec2 uvDy = dFdy(uv);
   if (hasTangent) {
-    uv = parallaxOffset(uv, transpose(tbn) * normalize(toEye));
+    uv = parallaxOffset(uv, transpose(tbn) * surfaceViewVector(worldPosition), uvDx, uvDy);
   }
 #endif
 

@@ -263,7 +263,7 @@ void main() {
   collimation = saturate(collimation);
 
   vec3 N = surface.normal;
-  vec3 V = normalize(uEyePositionWorld - P);
+  vec3 V = surfaceViewVector(P);
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
 #if defined(ONLY_VOLUMETRIC_EXTINCTION)
@@ -291,6 +291,12 @@ void main() {
   uint listLength = uint(max(uLightCount, 0));
 #endif
   bool hasSpecular = any(greaterThan(surface.f0, vec3(0.0)));
+  ShadedSurface shaded = shadedSurface(N, V, surface.f0, surface.roughness, hasSpecular);
+  vec2 dfg = texture(uBrdfTexture, vec2(max(dot(N, V), 1e-4), surface.roughness)).rg;
+  shaded.energyCompensation = energyCompensation(surface.f0, dfg.x + dfg.y);
+  shaded.clearCoat = saturate(uClearCoatStrength);
+  shaded.clearCoatRoughness = surface.clearCoatRoughness;
+  shaded.clearCoatNormal = surface.clearCoatNormal;
   uint next = 0u;
   do {
     int batch[LIGHT_BATCH_SIZE];
@@ -312,8 +318,7 @@ void main() {
     int k = 0;
     if (batchSize > 0) {
       do {
-        LightSample lit = sampleLight(lights[batch[k]], P, N, V, surface.f0, surface.roughness, hasSpecular,
-                                      uDistributionFunction);
+        LightSample lit = sampleLight(lights[batch[k]], P, shaded, uDistributionFunction);
         addLight(batch[k], lit, P, N, viewDepth, onlyExtinction, diffuse, specular);
       } while (++k < batchSize);
     }
@@ -341,11 +346,9 @@ void main() {
     ambient += shIrradiance(uEnvironmentMatrix * N) * u_lambertBRDF;
   }
   vec3 diffuseRadiance = surface.albedo * (diffuse + ambient);
-  float NoV = max(dot(N, V), 1e-4);
   if (uEnvironmentAvailable != 0) {
-    vec2 brdf = texture(uBrdfTexture, vec2(NoV, surface.roughness)).rg;
     float lod = surface.roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
-    specular += environmentRadiance(reflect(-V, N), lod) * (surface.f0 * brdf.x + brdf.y) *
+    specular += environmentRadiance(reflect(-V, N), lod) * (surface.f0 * dfg.x + dfg.y) * shaded.energyCompensation *
                 uEnvironmentSpecularExposure;
   }
 

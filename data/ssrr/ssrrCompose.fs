@@ -7,7 +7,7 @@
 // screen-space distance a to the hit, an isosceles triangle whose incircle of radius r chooses
 // the level log2(2 r) in pixels, read trilinearly. The radiance is scaled by the material's
 // exposure (word 7) and by the split-sum weight F0 A + B of the BRDF table at (n.v, roughness)
-// and by the specular occlusion. Its confidence is the hit, times the Hi-Z visibility at that level,
+// with the multiple-scattering compensation of the indirect light, and by the specular occlusion. Its confidence is the hit, times the Hi-Z visibility at that level,
 // times the screen-edge fade (1 - saturate((max |2 uv - 1| - start) / (end - start)) at the hit)
 // and the travel fade (the same over the travelled share of maxRayDistance).
 //
@@ -16,7 +16,7 @@
 // have a defined output. A pixel without a hit (or without the chain, or whose material does not
 // reflect) adds nothing: it is discarded, which leaves exactly what blending a zero confidence
 // would, without the blend.
-#include "data/Include/common.glsl"
+#include "data/Include/brdf.glsl"
 
 in vec2 vTexCoord;
 layout(location = 0) out vec4 outUnused;
@@ -44,21 +44,11 @@ uniform int uHasVisibilityTexture;
 // 1 for a parallel projection: every view ray runs along the view axis.
 uniform int uIsOrthographic;
 
-const float MIN_ROUGHNESS = 0.045;
-
 float fadeOut(float value, vec2 range) {
   if (range.y <= range.x) {
     return value < range.x ? 1.0 : 0.0;
   }
   return 1.0 - saturate((value - range.x) / (range.y - range.x));
-}
-
-// The view ray's direction in world space: from the eye, or along the view axis (the view
-// matrix's third row, negated) for a parallel projection.
-vec3 viewDirection(vec3 position) {
-  vec3 forward = -normalize(vec3(uViewMatrix[0][2], uViewMatrix[1][2], uViewMatrix[2][2]));
-  vec3 toPoint = position - uCameraPosition;
-  return uIsOrthographic == 0 && dot(toPoint, toPoint) > 0.0 ? normalize(toPoint) : forward;
 }
 
 void main() {
@@ -89,7 +79,7 @@ void main() {
   roughness = clamp(roughness, 0.0, 1.0);
   float exposure = intBitsToFloat(reflection.a);
   vec3 position = texelFetch(uGBuffer4, pixel, 0).xyz;
-  vec3 v = -viewDirection(position);
+  vec3 v = viewVector(position, uCameraPosition, viewAxisOfWorldToView(uViewMatrix), uIsOrthographic != 0);
   float NoV = saturate(dot(normal, v));
 
   // Cone footprint at the hit, in pixels of the chain's level 0.
@@ -108,7 +98,7 @@ void main() {
   vec3 radiance = textureLod(uConvolutionTexture, hit.xy, level).rgb * max(exposure, 0.0);
   float visibility = uHasVisibilityTexture != 0 ? saturate(textureLod(uVisibilityTexture, hit.xy, level).r) : 1.0;
   vec2 brdf = texture(uBrdfTexture, vec2(NoV, roughness)).rg;
-  vec3 weight = f0 * brdf.x + brdf.y;
+  vec3 weight = (f0 * brdf.x + brdf.y) * energyCompensation(f0, brdf.x + brdf.y);
   float specularOcclusion = texelFetch(uGBuffer0, pixel, 0).a;
 
   vec2 edge = abs(hit.xy * 2.0 - 1.0);

@@ -119,7 +119,8 @@ void ShadingSteps::install(PrydenRenderer& renderer) {
                                    &sample.scene,
                                    &sample.operation,
                                    nullptr,
-                                   sample.sampleIndex};
+                                   sample.sampleIndex,
+                                   host.getBrdfLut().getTexture()};
     m_lights->render(frame);
   };
   slots.compositeDirectLight = [this](const SampleContext& sample) {

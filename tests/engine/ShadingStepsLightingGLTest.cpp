@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,30 +342,10 @@ TEST_F(ShadingStepsLightingGLTest, AnOpenPlaneIsUnoccluded) {
   }
 }
 
-// The split-sum table as the frame built it, read bilinearly at (n.v, roughness) as the shaders
-// read it.
-glm::vec2 brdfTable(const quillo::gl::Texture& table, float NoV, float roughness) {
-  const int width = table.getWidth();
-  const int height = table.getHeight();
-  std::vector<glm::vec2> texels(static_cast<std::size_t>(width * height));
-  glGetTextureImage(table.getTextureId(), 0, GL_RG, GL_FLOAT, static_cast<GLsizei>(texels.size() * sizeof(glm::vec2)),
-                    texels.data());
-  const auto at = [&](int x, int y) {
-    return texels[static_cast<std::size_t>(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1))];
-  };
-  const float u = NoV * static_cast<float>(width) - 0.5f;
-  const float v = roughness * static_cast<float>(height) - 0.5f;
-  const int x = static_cast<int>(std::floor(u));
-  const int y = static_cast<int>(std::floor(v));
-  const float fx = u - static_cast<float>(x);
-  const float fy = v - static_cast<float>(y);
-  return glm::mix(glm::mix(at(x, y), at(x + 1, y), fx), glm::mix(at(x, y + 1), at(x + 1, y + 1), fx), fy);
-}
-
 // A metal sphere under the ambient colour alone, without an environment image: it reflects the
-// ambient colour as a uniform environment, ambient (F0 A + B) with the split-sum table's (A, B) at
-// each pixel's n.v and the roughness, in both depth conventions (it had reflected nothing but
-// screen-space hits, and showed black).
+// ambient colour as a uniform environment, ambient (F0 A + B) (1 + F0 (1 / (A + B) - 1)) with the
+// split-sum table's (A, B) at each pixel's n.v and the roughness, in both depth conventions (it had
+// reflected nothing but screen-space hits, and showed black).
 TEST_F(ShadingStepsLightingGLTest, AMetalUnderTheAmbientColourReflectsIt) {
   const glm::vec3 ambient(0.2f, 0.3f, 0.4f);
   const glm::vec3 base(0.9f, 0.6f, 0.3f);
@@ -401,20 +382,19 @@ TEST_F(ShadingStepsLightingGLTest, AMetalUnderTheAmbientColourReflectsIt) {
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         const glm::vec3 ray = viewRay(inverse, eye, x, y);
-        // The ray meets the sphere at the nearer root of |eye + t ray|^2 = r^2.
-        const float b = glm::dot(eye, ray);
-        const float discriminant = b * b - glm::dot(eye, eye) + radius * radius;
-        if (discriminant <= 0.0f) {
+        const std::optional<glm::vec3> normal = test::sphereNormalAlong(eye, ray, radius);
+        if (!normal) {
           continue;
         }
-        const glm::vec3 normal = (eye + ray * (-b - std::sqrt(discriminant))) / radius;
-        const float NoV = glm::dot(normal, -ray);
+        const float NoV = glm::dot(*normal, -ray);
         if (NoV < 0.3f) {
           continue;  // the silhouette, where pixels mix sphere and background
         }
         SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y << ", n.v " << NoV);
-        const glm::vec2 scaleBias = brdfTable(*table, NoV, roughness);
-        const glm::vec3 expected = ambient * (base * scaleBias.x + scaleBias.y);
+        const glm::vec2 scaleBias = test::brdfTable(*table, NoV, roughness);
+        // With the multiple-scattering compensation 1 + F0 (1 / (A + B) - 1).
+        const glm::vec3 compensation = glm::vec3(1.0f) + base * (1.0f / (scaleBias.x + scaleBias.y) - 1.0f);
+        const glm::vec3 expected = ambient * (base * scaleBias.x + scaleBias.y) * compensation;
         const glm::vec4& actual = texels[static_cast<std::size_t>(y * kSize + x)];
         for (int c = 0; c < 3; ++c) {
           // 2 %: a mesh of facets for the sphere, half-float targets.
@@ -783,7 +763,7 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorFloorReflectsABoxAsRayCastingSays) 
         if (isNear && !isInside) {
           continue;  // the reflection's outline
         }
-        const glm::vec2 scaleBias = brdfTable(*table, -ray.z, 0.02f);
+        const glm::vec2 scaleBias = test::brdfTable(*table, -ray.z, 0.02f);
         const glm::vec3 expected = isInside ? radiance * (f0 * scaleBias.x + scaleBias.y) : glm::vec3(0.0f);
         const glm::vec3 actual(texels[static_cast<std::size_t>(y * kReflectionSize + x)]);
         // 5 %: the hit's texel is read from the lit image, whose half-float targets and filtered
@@ -851,7 +831,7 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorCubeReflectsTheFloorWithoutStripes)
         if (clip.w <= 0.0f || std::abs(clip.x / clip.w) > 0.9f || std::abs(clip.y / clip.w) > 0.9f) {
           continue;  // where the screen does not show the floor
         }
-        const glm::vec2 scaleBias = brdfTable(*table, glm::dot(normal, -ray), 0.02f);
+        const glm::vec2 scaleBias = test::brdfTable(*table, glm::dot(normal, -ray), 0.02f);
         const glm::vec3 expected = floorRadiance * (f0 * scaleBias.x + scaleBias.y);
         const glm::vec3 actual(texels[static_cast<std::size_t>(y * kReflectionSize + x)]);
         if (glm::length(actual - expected) > 0.05f * glm::length(expected)) {

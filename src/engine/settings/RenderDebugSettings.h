@@ -63,6 +63,8 @@ struct RenderDebugSettings {
   bool renderExtinctionMapsContinuous = true;
   bool debugOmniExtinctionMedia = false;
   bool downloadMediaBuffer = false;
+  // The lighting shaders' microfacet distribution: 0 Beckmann, 1 GGX (renderer/common/SpecularDistribution.h).
+  std::int32_t specularDistribution = 1;
 
   // The swizzle of a buffer, created as (0, 1, 2, 3) on first use.
   std::array<std::int32_t, 4>& channelSwizzle(const std::string& bufferName);

@@ -1,6 +1,7 @@
 #include "renderer/lights/PrydenLightBuffer.h"
 
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -138,7 +139,15 @@ GpuLightData PrydenLightBuffer::buildLightRecord(const ILightComponent& componen
   record.intensity = light.source.intensity;
   record.color = light.source.color;
   record.oneSided = flag(light.source.oneSided);
+  // Carried for the record's layout only: no shader reads it (see data/Include/lighting.glsl).
   record.photometricModeEnabled = flag(light.source.photometricModeEnabled);
+  if (light.source.photometricModeEnabled) {
+    static std::once_flag reported;
+    std::call_once(reported, [&light] {
+      LOG(WARNING) << "[Lights] \"PhotometricModeEnabled\" cannot be honoured and is ignored (first set on light \""
+                   << light.name << "\"): Intensity is the light's radiance scale in every mode";
+    });
+  }
   record.customAttenuation = light.source.customAttenuation;
   record.attenuationMultiplier = light.source.attenuationMultiplier;
   record.falloffType = light.source.falloffType;

@@ -17,6 +17,7 @@
 #include "renderer/common/PixelsPerDeviation.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
+#include "renderer/common/SpecularDistribution.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
@@ -587,7 +588,7 @@ void PhenomenologicalTransparency::setViewUniforms(Shader& shader, const PrydenS
   const glm::mat4 rotation = glm::rotate(glm::mat4(1.0f), rs.environmentRotation, glm::vec3(0.0f, 1.0f, 0.0f));
   shader.setUniform("uEnvironmentMatrix", glm::mat3(rotation));
   scene.setMaterialLookupTableUniform(shader, m_nearestSampler, unit++);
-  shader.setUniform("uDistributionFunction", static_cast<GLint>(1));
+  shader.setUniform("uDistributionFunction", static_cast<GLint>(specularDistribution()));
 }
 
 std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(

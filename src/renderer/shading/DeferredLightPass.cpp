@@ -11,6 +11,7 @@
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/SpecularDistribution.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
@@ -153,8 +154,10 @@ void DeferredLightPass::setCommonUniforms(Shader& shader, const quillo::cg::Came
   if (m_frame != nullptr) {
     m_frame->scene.setMaterialLookupTableUniform(shader, m_nearestSampler, kMaterialTableUnit);
   }
-  shader.setUniform("uDistributionFunction", 1);
+  shader.setUniform("uDistributionFunction", static_cast<GLint>(specularDistribution()));
   shader.setUniform("uShadowSampleIndex", m_frame != nullptr ? m_frame->sampleIndex : 0);
+  shader.setTexture2D("uBrdfTexture", m_frame != nullptr ? m_frame->brdfTable : nullptr, kBrdfTableUnit,
+                      m_linearSampler);
 }
 
 void DeferredLightPass::setLightingUniforms(ILightScene&, Shader& shader, const quillo::cg::Camera& viewCamera) {

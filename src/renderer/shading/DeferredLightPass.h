@@ -19,6 +19,7 @@ namespace quillo::gl {
 class FeaturedShader;
 class SamplerState;
 class Shader;
+class Texture;
 }  // namespace quillo::gl
 
 namespace pryden {
@@ -50,6 +51,9 @@ struct DeferredLightFrame {
   quillo::gl::Shader* shaderOverride = nullptr;
   // The frame's sample being lit: the shadow filters turn their disks by it.
   std::int32_t sampleIndex = 0;
+  // The split-sum table (the renderer's BRDF table), for the multiple-scattering compensation of
+  // the specular lobes; without it the lobes keep their single-scattering energy.
+  const quillo::gl::Texture* brdfTable = nullptr;
 };
 
 // Adds the direct light of every light of the render scene into the light target ("Light &
@@ -67,6 +71,7 @@ public:
   static constexpr int kFirstShadowUnit = 13;
   static constexpr int kScatteringUnit = 11;
   static constexpr int kMaterialTableUnit = 10;
+  static constexpr int kBrdfTableUnit = 6;
   static constexpr int kExtinctionBinding = 4;
 
   DeferredLightPass();

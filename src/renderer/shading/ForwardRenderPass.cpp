@@ -6,8 +6,10 @@
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/Shader.h"
+#include "gl/Texture.h"
 #include "renderer/common/BrdfLut.h"
 #include "renderer/common/SamplerCache.h"
+#include "renderer/common/SpecularDistribution.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/LightModel.h"
@@ -32,7 +34,7 @@ void ForwardRenderPass::setUniforms(quillo::gl::Shader& shader, const quillo::cg
   shader.setUniform("uRenderProjectionMatrix", camera.getRenderProjectionMatrix());
   shader.setUniform("uEyePositionWorld", camera.getPosition());
   shader.setUniform("uAmbientColor", settings.ambientColor);
-  shader.setUniform("uDistributionFunction", 1);
+  shader.setUniform("uDistributionFunction", static_cast<GLint>(specularDistribution()));
   shader.setUniform("uOutputColorProfile", static_cast<GLint>(settings.outputColorProfile));
   shader.setUniform("uGamma", settings.outputGamma);
   shader.setUniform("uLightCount", static_cast<GLint>(lightCount));
@@ -78,7 +80,15 @@ std::shared_ptr<RenderBufferHandle> ForwardRenderPass::render(PrydenScene* scene
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   const std::function<bool(const PolygonObject&)> isVisible = frame.isVisible;
-  scene->renderOpaqueObjects(ShaderVariantPair{&shader, nullptr}, nullptr, isVisible, &drawn,
+  // The split-sum table for the multiple-scattering compensation, on the first unit of every
+  // material (the material's own textures follow it).
+  const quillo::gl::Texture* brdfTable = frame.brdfLut != nullptr ? frame.brdfLut->getTexture() : nullptr;
+  const quillo::gl::SamplerState* brdfSampler =
+      frame.samplers != nullptr ? frame.samplers->getSampler(samplers::brdfLutSampler()) : nullptr;
+  const auto bindBrdfTable = [brdfTable, brdfSampler](quillo::gl::Shader& drawn, std::int32_t& unit) {
+    drawn.setTexture2D("uBrdfTexture", brdfTable, unit++, brdfSampler);
+  };
+  scene->renderOpaqueObjects(ShaderVariantPair{&shader, nullptr}, bindBrdfTable, isVisible, &drawn,
                              PrydenScene::managedFaceCulling, frame.samplers);
   if (frame.basicColorShader != nullptr) {
     scene->renderLightShapes(*frame.basicColorShader, camera, false);

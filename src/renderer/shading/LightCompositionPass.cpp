@@ -106,6 +106,8 @@ void LightCompositionPass::renderIndirectLight(const quillo::cg::Camera& camera,
     }
     shader.setUniform("uCameraPosition", camera.getPosition());
     shader.setUniform("uViewMatrix", camera.getViewMatrix());
+    // The projection tells a parallel view, whose view vector is the view axis.
+    shader.setUniform("uProjectionMatrix", camera.getProjectionMatrix());
     for (int i = 0; i < 8; ++i) {
       shader.setTexture2D("uGBuffer" + std::to_string(i), inputs.gbuffer.color[static_cast<std::size_t>(i)], i + 1,
                           m_nearestSampler);

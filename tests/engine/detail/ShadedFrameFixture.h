@@ -4,10 +4,12 @@
 // convention, shadow memory, light buffers and every step), on scenes built record by record as the
 // REST side and the plug-in send them; with the geometry the frame tests need.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "../renderer/scene/detail/SceneBuilder.h"
 #include "base/cg/Camera.h"
+#include "gl/Texture.h"
 #include "engine/ShadingSteps.h"
 #include "engine/settings/FrameInfo.h"
 #include "engine/settings/SettingsManager.h"
@@ -39,6 +42,37 @@ inline glm::vec3 onPlaneZ0(const glm::mat4& inverseViewProjection, const glm::ve
   const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
   const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
   return a + (b - a) * (a.z / (a.z - b.z));
+}
+
+// The split-sum table as the frame built it, read bilinearly at (n.v, roughness) as the shaders
+// read it.
+inline glm::vec2 brdfTable(const quillo::gl::Texture& table, float NoV, float roughness) {
+  const int width = table.getWidth();
+  const int height = table.getHeight();
+  std::vector<glm::vec2> texels(static_cast<std::size_t>(width * height));
+  glGetTextureImage(table.getTextureId(), 0, GL_RG, GL_FLOAT, static_cast<GLsizei>(texels.size() * sizeof(glm::vec2)),
+                    texels.data());
+  const auto at = [&](int x, int y) {
+    return texels[static_cast<std::size_t>(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1))];
+  };
+  const float u = NoV * static_cast<float>(width) - 0.5f;
+  const float v = roughness * static_cast<float>(height) - 0.5f;
+  const int x = static_cast<int>(std::floor(u));
+  const int y = static_cast<int>(std::floor(v));
+  const float fx = u - static_cast<float>(x);
+  const float fy = v - static_cast<float>(y);
+  return glm::mix(glm::mix(at(x, y), at(x + 1, y), fx), glm::mix(at(x, y + 1), at(x + 1, y + 1), fx), fy);
+}
+
+// The unit normal where the ray from `eye` along the unit `ray` first meets the sphere of that
+// radius around the origin (the nearer root of |eye + t ray|^2 = r^2); none where it misses.
+inline std::optional<glm::vec3> sphereNormalAlong(const glm::vec3& eye, const glm::vec3& ray, float radius) {
+  const float b = glm::dot(eye, ray);
+  const float discriminant = b * b - glm::dot(eye, eye) + radius * radius;
+  if (discriminant <= 0.0f) {
+    return std::nullopt;
+  }
+  return (eye + ray * (-b - std::sqrt(discriminant))) / radius;
 }
 
 // A triangle mesh with per-vertex normals.

@@ -199,7 +199,10 @@ protected:
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, m_cascadeBuffer);
     shader->setUniform("uLightIndex", 0);
     shader->setUniform("uEyePositionWorld", glm::vec3(0, 0, 5));
-    shader->setUniform("uInverseProjectionMatrix", glm::mat4(1.0f));
+    // A perspective view from the eye at (0, 0, 5): the view vector runs towards the eye.
+    shader->setUniform("uInverseProjectionMatrix", glm::inverse(glm::perspective(1.0f, 1.0f, 0.1f, 100.0f)));
+    shader->setUniform("uInverseViewMatrix",
+                       glm::inverse(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0.0f), glm::vec3(0, 1, 0))));
     shader->setUniform("uSceneViewMatrix", m_sceneView);
     shader->setUniform("uDistributionFunction", 1);
     shader->setUniform("uEnableSssTranslucency", 0);

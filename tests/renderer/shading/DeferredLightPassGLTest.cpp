@@ -436,8 +436,9 @@ TEST_P(DeferredLightPassGLTest, AccumulationAddsDiffuseSpecularAndVolumetricAndM
 }
 
 // The clustered draw's inputs as GL holds them after the step: storage bindings, G-buffer units
-// with their samplers, the cluster uniforms. (Emission and clear coat, units 5 and 7, are bound only
-// for shaders that read them; this one does not.)
+// with their samplers, the cluster uniforms. (Albedo and emission, units 0 and 5, are bound only for
+// shaders that read them; the light shaders leave albedo to the composition and the specular
+// occlusion to the indirect light, so this one does not. The clear coat on unit 7 it reads.)
 TEST_P(DeferredLightPassGLTest, ClusteredDrawBindsItsBuffersTexturesAndUniforms) {
   addLights(kThreeLights);
   m_scene.updateBuffer(m_camera);
@@ -458,7 +459,7 @@ TEST_P(DeferredLightPassGLTest, ClusteredDrawBindsItsBuffersTexturesAndUniforms)
   };
   const quillo::gl::SamplerState* linear = m_samplers.getSampler(pryden::samplers::clampToEdgeLinearSampler());
   const quillo::gl::SamplerState* nearest = m_samplers.getSampler(pryden::samplers::clampToEdgeNearestPointSampler());
-  for (const Unit& u : {Unit{0, m_gbuffer[0].get(), "linear"}, Unit{1, m_gbuffer[1].get(), "nearest"},
+  for (const Unit& u : {Unit{1, m_gbuffer[1].get(), "nearest"},
                         Unit{2, m_gbuffer[2].get(), "nearest"}, Unit{3, m_gbuffer[3].get(), "linear"},
                         Unit{4, m_gbuffer[4].get(), "nearest"}, Unit{8, m_depth.get(), "nearest"},
                         Unit{9, m_depth.get(), "nearest"}, Unit{10, m_materials.get(), "nearest"}}) {

@@ -16,13 +16,15 @@ constexpr const char* kGBufferEs = "data/PolygonObject/gbuffer.es";
 ShaderFiles vertexFragment(const char* vertex, const char* fragment) { return ShaderFiles{vertex, fragment, "", "", "", ""}; }
 
 // The deferred-lighting inputs every light-luminance variant reads, with the record layout the
-// light buffer writes (offsets in bytes, one 464-byte record per light).
+// light buffer writes (offsets in bytes, one 464-byte record per light). Albedo (uGBuffer0) is the
+// composition's: no light shader reads it.
 ProgramExpectation lightLuminanceBase() {
   ProgramExpectation e;
-  e.samplers = {{"uGBuffer0", 0}, {"uGBuffer1", 1},     {"uGBuffer2", 2},      {"uGBuffer3", 3},
-                {"uGBuffer4", 4}, {"uGBufferDepth", 8}, {"uBackfaceDepth", 9}, {"uMaterialLookupTable", 10}};
-  e.uniforms = {"uLightIndex", "uEyePositionWorld", "uInverseProjectionMatrix", "uEnableSssTranslucency",
-                "uDistributionFunction"};
+  e.samplers = {{"uGBuffer1", 1},     {"uGBuffer2", 2},      {"uGBuffer3", 3},      {"uGBuffer4", 4},
+                {"uBrdfTexture", 6},   {"uGBuffer7", 7},      {"uGBufferDepth", 8},  {"uBackfaceDepth", 9},
+                {"uMaterialLookupTable", 10}};
+  e.uniforms = {"uLightIndex", "uEyePositionWorld", "uInverseProjectionMatrix", "uInverseViewMatrix",
+                "uEnableSssTranslucency", "uDistributionFunction"};
   e.attributes = {{"aPosition", 0}};
   e.storageBlocks = {{"LightBuffer", 0}};
   e.bufferOffsets = {{"lights[0].diffuseEnabled", 8},

@@ -29,13 +29,13 @@ quillo::gl::MacroDefinitions clusteredMacros(bool isOrthographic, bool withVolum
 // slot, the LTC table and the four storage buffers of lights, cascades and clusters.
 ShaderRow clusteredLightingRow() {
   ProgramExpectation e;
-  e.samplers = {{"uGBuffer0", 0},       {"uGBuffer1", 1},      {"uGBuffer2", 2},
-                {"uGBuffer3", 3},       {"uGBuffer4", 4},      {"uGBufferDepth", 8},
-                {"uBackfaceDepth", 9},  {"uMaterialLookupTable", 10}, {"uLTC_Data", 12},
+  e.samplers = {{"uGBuffer1", 1},       {"uGBuffer2", 2},      {"uGBuffer3", 3},
+                {"uGBuffer4", 4},       {"uBrdfTexture", 6},   {"uGBuffer7", 7},
+                {"uGBufferDepth", 8},   {"uBackfaceDepth", 9}, {"uMaterialLookupTable", 10}, {"uLTC_Data", 12},
                 {"uShadowMap[0]", -1},  {"uShadowMap[6]", -1}, {"uShadowMapDepth[0]", -1},
                 {"uShadowMapDepth[6]", -1}};
-  e.uniforms = {"uEyePositionWorld", "uInverseProjectionMatrix", "uEnableSssTranslucency", "uDistributionFunction",
-                "uLightClusterSize", "uMaxLightsPerCluster", "uNearPlane", "uFarPlane", "uViewMatrix",
+  e.uniforms = {"uEyePositionWorld", "uInverseProjectionMatrix", "uInverseViewMatrix", "uEnableSssTranslucency",
+                "uDistributionFunction", "uLightClusterSize", "uMaxLightsPerCluster", "uNearPlane", "uFarPlane", "uViewMatrix",
                 "uSceneViewMatrix"};
   e.storageBlocks = {{"LightBuffer", 0}, {"CascadeBuffer", 1}, {"VisibleLights", 2}, {"ClusterFlags", 3}};
   e.arrayStrides = {{"lights[0].intensity", 464}};
@@ -107,9 +107,9 @@ void appendShadingRows(std::vector<ShaderRow>& rows) {
     rows.push_back({"Composition", "CompositionShader", fullscreen("data/Composition.fs"), {}, true, direct, {}});
     ProgramExpectation indirect;
     indirect.samplers = {{"uGBuffer0", -1},     {"uGBuffer1", -1},        {"uGBuffer3", -1},
-                         {"uGBuffer4", -1},     {"uGBufferDepth", -1},    {"uOcclusionBuffer", -1},
-                         {"uEnvironmentCubemap", -1}, {"uBrdfTexture", -1}};
-    indirect.uniforms = {"uCameraPosition", "uAmbientColor", "uEnableAmbientOcclusion", "uEnableIbl",
+                         {"uGBuffer4", -1},     {"uGBuffer7", -1},        {"uGBufferDepth", -1},
+                         {"uOcclusionBuffer", -1}, {"uEnvironmentCubemap", -1}, {"uBrdfTexture", -1}};
+    indirect.uniforms = {"uCameraPosition", "uViewMatrix", "uProjectionMatrix", "uAmbientColor", "uEnableAmbientOcclusion", "uEnableIbl",
                          "uIblOcclusionAmount", "uEnvironmentSpecularExposure", "uEnvironmentAvailable",
                          "uEnvironmentCubemapMaxLod", "uEnvironmentMatrix", "u_lambertBRDF", "u_transferFunc_ZHCoeff",
                          "u_light_SHCoeff0_r", "u_light_SHCoeff2_b"};
