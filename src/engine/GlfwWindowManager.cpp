@@ -17,6 +17,8 @@
 #include "gl/GpuDurationQuery.h"
 #include "gl/Info.h"
 #include "logging/Log.h"
+#include "platform/glshare/GlContextShare.h"
+#include "platform/glshare/GlfwContexts.h"
 
 namespace pryden {
 
@@ -64,9 +66,9 @@ std::string callStackText() {
 
 // The hidden window with GLFW's default hints, so the driver gives its default context, the
 // highest version it offers.
-std::optional<ProbedContext> probeDefaultContext(const DisplaySettings& settings) {
+std::optional<ProbedContext> probeDefaultContext(const DisplaySettings& settings, GLFWwindow* share) {
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  GLFWwindow* probe = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, nullptr);
+  GLFWwindow* probe = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, share);
   if (probe == nullptr) {
     LOG(WARNING) << "GLFW Fake window generation failed";
     return std::nullopt;
@@ -214,7 +216,7 @@ bool GlfwWindowManager::setupDisplay(const DisplaySettings& settings,
     return false;
   }
 
-  const std::optional<ProbedContext> probed = m_probe ? m_probe(settings) : probeDefaultContext(settings);
+  const std::optional<ProbedContext> probed = m_probe ? m_probe(settings) : probeDefaultContext(settings, m_shareWindow);
   if (!probed) {
     return false;
   }
@@ -236,9 +238,15 @@ bool GlfwWindowManager::setupDisplay(const DisplaySettings& settings,
     showErrorBox(text);
     return false;
   }
+  if (m_shareWindow != nullptr) {
+    quillo::platform::registerGlfwContext(g_window, m_shareWindow);
+  }
   creation.report(g_window);
 
   glfwMakeContextCurrent(g_window);
+  if (m_shareWindow != nullptr) {
+    quillo::platform::GlContextShare::noteCurrent();
+  }
   m_vsync = settings.vsync;
   glfwSwapInterval(m_vsync ? 1 : 0);
 
@@ -318,7 +326,7 @@ bool GlfwWindowManager::createWindow(const DisplaySettings& settings) {
   }
 
   GLFWmonitor* monitor = settings.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
-  g_window = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), monitor, nullptr);
+  g_window = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), monitor, m_shareWindow);
   if (g_window == nullptr) {
     return false;
   }
@@ -473,12 +481,20 @@ void GlfwWindowManager::terminate() {
     m_latencyQuery->release();
   }
   if (g_window != nullptr) {
+    if (m_shareWindow != nullptr) {
+      quillo::platform::GlContextShare::forget(quillo::platform::glContextOf(g_window));
+    }
     glfwDestroyWindow(g_window);
     g_window = nullptr;
   }
   m_systemMenu.clear();
   m_isMenuHooked = false;
-  glfwTerminate();
+  if (m_shareWindow == nullptr) {
+    glfwTerminate();
+  } else {
+    // What this thread had current is gone with the window; the host's contexts stay its own.
+    quillo::platform::GlContextShare::noteCurrent();
+  }
 }
 
 void GlfwWindowManager::insertSystemMenuItems() {

@@ -3,6 +3,13 @@
 // The application window and its OpenGL 4.5 core context on GLFW and GLEW. One window and one
 // manager per process; everything here runs on the thread that creates the window (the engine's
 // main thread), and every listener is called synchronously on it and must not destroy the manager.
+//
+// Inside a host that owns GL contexts of its own (the plug-in's embedded engine), the host hands
+// over a share window (setShareWindow): the probe and the real window are created sharing its
+// context's objects, the window's context joins its share group (platform/glshare), and terminate
+// leaves GLFW initialised for the host and destroys only this manager's window. GLFW's rule is one
+// thread for creating windows and polling events; such a host must leave both to this manager's
+// thread (the test host does: after start-up its main thread only makes contexts current).
 
 #include <cstdint>
 #include <functional>
@@ -120,7 +127,8 @@ public:
   // Writes the placement (show state 0 as 5) into the user store, or removes it when unknown.
   void storeWindowPlacement(SettingsManager& userSettings) const;
 
-  // Releases the latency query, destroys the window and terminates GLFW; safe without a window.
+  // Releases the latency query, destroys the window and terminates GLFW (unless a share window is
+  // set: then GLFW stays initialised for its owner); safe without a window.
   void terminate();
 
   // The window's own menu: empty until the set-up inserts "Always-On-Top" (101), "V-Sync" (100)
@@ -141,6 +149,10 @@ public:
   void clearGlErrorReported() { m_glErrorReported = false; }
 
   void setContextProbe(ContextProbe probe) { m_probe = std::move(probe); }
+  // The host's window to share objects with (see the top); none (the standalone program) shares with
+  // nothing and terminates GLFW. Set before setupDisplay; the window stays the host's.
+  void setShareWindow(GLFWwindow* window) { m_shareWindow = window; }
+  GLFWwindow* shareWindow() const { return m_shareWindow; }
   void setErrorBoxRecorder(ErrorBoxRecorder recorder) { m_errorBoxRecorder = std::move(recorder); }
 
   // The text of a GLFW error code; empty for 0.
@@ -201,6 +213,7 @@ private:
   bool m_isMenuHooked = false;
   ContextProbe m_probe;
   ErrorBoxRecorder m_errorBoxRecorder;
+  GLFWwindow* m_shareWindow = nullptr;
 };
 
 // Logs "GPU: <description>" per adapter, each description once, in text order, " (primary)" when

@@ -10,6 +10,7 @@
 #include "host/nodes/CameraObject.h"
 #include "host/plugins/ObjectData.h"
 #include "host/plugins/Registration.h"
+#include "support/LogCapture.h"
 
 namespace kvhost {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(BaseDrawTest, CamerasFrameAndParametersThatCanBeMadeUnreadable) {
   view->setFrameSize(1921, 1081);
   view->GetFrame(left, top, right, bottom);
   EXPECT_EQ(std::vector<Int32>({left, top, right, bottom}), std::vector<Int32>({0, 0, 1921, 1081}));
-  const Int32 ids[] = {2001, 2002, 2003, 2004, 2005, 2006, 2007};
+  const Int32 ids[] = {2001, 2002, 2003, 2004, 2005, 2006, 2007, 3018};
   for (const Int32 unreadable : ids) {
     SCOPED_TRACE(unreadable);
     view->setParameterUnreadable(unreadable, true);
@@ -169,6 +170,51 @@ TEST_F(BaseDrawTest, CamerasFrameAndParametersThatCanBeMadeUnreadable) {
   GeData colour;
   ASSERT_TRUE(view->GetParameter(DescID(kViewHudHighlightTextColor), colour));
   EXPECT_EQ(colour.GetVector(), Vector(1.0, 0.8, 0.3));
+  GeData hud;
+  ASSERT_TRUE(view->GetParameter(DescID(kViewShowHud), hud));
+  EXPECT_EQ(hud.GetInt32(), 1);
+}
+
+TEST_F(BaseDrawTest, AFrameRectangleMovesTheScreenWithItsCorner) {
+  auto view = BaseDraw::make();
+  view->setFrame(100, 50, 300, 150);  // 200 x 100, as the frame of the tests above
+  EXPECT_EQ(view->frameWidth(), 200);
+  EXPECT_EQ(view->frameHeight(), 100);
+  // The editor camera sees (20, 10, 0) at (108, 46) in a frame at (0, 0): here one corner further.
+  const Vector point(20.0, 10.0, 0.0);
+  expectVector(view->WS(point), Vector(208.0, 96.0, 500.0));
+  EXPECT_TRUE(view->PointInRange(point, 208, 96));
+  Float offset = 0.0;
+  expectVector(view->ProjectPointOnLine(Vector(0.0, 10.0, 0.0), Vector(1.0, 0.0, 0.0), 208.0, 96.0, &offset),
+               Vector(20.0, 10.0, 0.0));
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+  view->setFrame(40, 30, 10, 20);  // edges before the opposite ones: a frame of no size at the corner
+  view->GetFrame(left, top, right, bottom);
+  EXPECT_EQ(std::vector<Int32>({left, top, right, bottom}), std::vector<Int32>({40, 30, 40, 30}));
+}
+
+TEST_F(BaseDrawTest, AViewIsUsableOnlyForTheDocumentItServesAndItsContextsComeInTheirOrder) {
+  BaseDocument* document = host.newDocument("Scene");
+  BaseDocument* other = host.newDocument("Other", false);
+  BaseDraw* active = host.addView(document, true, false);
+  BaseDraw* render = host.addView(document, false, true);
+  EXPECT_TRUE(render->IsUsableFor(document));
+  EXPECT_TRUE(active->IsUsableFor(document));
+  EXPECT_FALSE(render->IsUsableFor(other));
+  EXPECT_FALSE(render->IsUsableFor(nullptr));
+  render->setUsable(false);
+  EXPECT_FALSE(render->IsUsableFor(document));
+
+  EXPECT_EQ(ViewsInContextOrder(*document), (std::vector<BaseDraw*>{active, render}));
+  render->setContextOrder(-1);
+  EXPECT_EQ(ViewsInContextOrder(*document), (std::vector<BaseDraw*>{render, active}));
+  BaseDraw* both = host.addView(other);
+  EXPECT_EQ(ViewsInContextOrder(*other), std::vector<BaseDraw*>{both});
+
+  // Without a context (no GL in this test) nothing can be drawn.
+  kalvo::test::LogCapture log;
+  EXPECT_FALSE(active->makeGlContextCurrent());
+  EXPECT_TRUE(log.contains("[Host] A view without an OpenGL context cannot be drawn into")) << log.text();
 }
 
 TEST_F(BaseDrawTest, TheRecorderKeepsTheCallsAndTheirArgumentsInOrder) {

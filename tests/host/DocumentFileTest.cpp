@@ -343,6 +343,10 @@ TEST_F(DocumentFileTest, ViewsAndTheGlobalTexturePathsAreWrittenAndReadBack) {
   BaseDraw* render = host.addView(document, false, true);
   render->GetEditorCamera()->SetMl(Matrix(Vector(1.0, 2.0, 3.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0),
                                           Vector(0.0, 0.0, 1.0)));
+  render->setFrame(8, 4, 328, 244);
+  render->setUsable(false);
+  render->GetDataInstance()->SetInt32(kViewShowHud, 0);
+  render->setContextOrder(-1);  // kvhost makes the render view's context first
   const std::vector<TexturePath> paths = {{Filename("/textures/wood"), true}, {Filename("/old textures"), false}};
   host.setGlobalTexturePaths(paths);
   const std::string text = DocumentFile::write(*document);
@@ -367,6 +371,14 @@ TEST_F(DocumentFileTest, ViewsAndTheGlobalTexturePathsAreWrittenAndReadBack) {
   ASSERT_NE(loaded->GetRenderBaseDraw(), nullptr);
   EXPECT_NE(loaded->GetRenderBaseDraw(), view);
   EXPECT_EQ(loaded->GetRenderBaseDraw()->GetEditorCamera()->GetMl().off, Vector(1.0, 2.0, 3.0));
+  loaded->GetRenderBaseDraw()->GetFrame(left, top, right, bottom);
+  EXPECT_EQ(std::vector<Int32>({left, top, right, bottom}), std::vector<Int32>({8, 4, 328, 244}));
+  EXPECT_FALSE(loaded->GetRenderBaseDraw()->IsUsableFor(loaded.get()));
+  EXPECT_TRUE(view->IsUsableFor(loaded.get()));
+  EXPECT_TRUE(loaded->GetRenderBaseDraw()->GetParameter(DescID(kViewShowHud), value));
+  EXPECT_EQ(value.GetInt32(), 0);
+  EXPECT_EQ(ViewsInContextOrder(*loaded), (std::vector<BaseDraw*>{loaded->GetRenderBaseDraw(), view}));
+  EXPECT_NE(text.find("\"contextOrder\": [\"render\", \"active\"]"), std::string::npos) << text;
 
   // One view in both slots is written once and comes back as one view.
   document->setRenderBaseDraw(document->activeView());

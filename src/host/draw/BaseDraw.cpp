@@ -1,10 +1,13 @@
 #include "host/draw/BaseDraw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/draw/BaseBitmap.h"
+#include "host/nodes/BaseDocument.h"
 #include "host/nodes/CameraObject.h"
 #include "host/nodes/NodeFactory.h"
+#include "logging/Log.h"
 
 namespace kvhost {
 
@@ -15,6 +18,8 @@ struct BaseDraw::Projection {
   Matrix inverse;
   Float width = 640.0;
   Float height = 480.0;
+  Float centerX = 320.0;  // the frame's centre in the view's pixels
+  Float centerY = 240.0;
 };
 
 std::shared_ptr<BaseDraw> BaseDraw::make() { return std::shared_ptr<BaseDraw>(new BaseDraw(NodeTypes::find(kTypeView))); }
@@ -33,6 +38,7 @@ BaseDraw::BaseDraw(std::shared_ptr<const NodeTypeInfo> type) : BaseList2D(std::m
   data.SetVector(kViewHudActiveBoxColor, Vector(0.3));
   data.SetFloat(kViewHudActiveBoxOpacity, 0.6);
   data.SetVector(kViewHudHighlightTextColor, Vector(1.0, 0.8, 0.3));
+  data.SetInt32(kViewShowHud, 1);
 }
 
 BaseDraw::~BaseDraw() = default;
@@ -44,15 +50,32 @@ BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* document) const {
 void BaseDraw::setSceneCamera(BaseObject* camera) { m_sceneCamera.SetLink(camera); }
 
 void BaseDraw::GetFrame(Int32& left, Int32& top, Int32& right, Int32& bottom) const {
-  left = 0;
-  top = 0;
-  right = m_width;
-  bottom = m_height;
+  left = m_left;
+  top = m_top;
+  right = m_right;
+  bottom = m_bottom;
 }
 
-void BaseDraw::setFrameSize(Int32 width, Int32 height) {
-  m_width = width > 0 ? width : 0;
-  m_height = height > 0 ? height : 0;
+void BaseDraw::setFrameSize(Int32 width, Int32 height) { setFrame(0, 0, width, height); }
+
+void BaseDraw::setFrame(Int32 left, Int32 top, Int32 right, Int32 bottom) {
+  m_left = left;
+  m_top = top;
+  m_right = right > left ? right : left;
+  m_bottom = bottom > top ? bottom : top;
+}
+
+Bool BaseDraw::IsUsableFor(const BaseDocument* document) const {
+  return m_usable && document != nullptr &&
+         (document->GetActiveBaseDraw() == this || document->GetRenderBaseDraw() == this);
+}
+
+Bool BaseDraw::makeGlContextCurrent() {
+  if (!m_glContext) {
+    LOG(WARNING) << "[Host] A view without an OpenGL context cannot be drawn into";
+    return false;
+  }
+  return m_glContext->makeCurrentAndBind(m_right - m_left, m_bottom - m_top);
 }
 
 void BaseDraw::setParameterUnreadable(Int32 id, bool unreadable) {
@@ -84,8 +107,10 @@ BaseDraw::Projection BaseDraw::projection() const {
   const BaseObject* camera = cameraInUse();
   p.camera = camera->GetMg();
   p.inverse = Invert(p.camera);
-  p.width = m_width;
-  p.height = m_height;
+  p.width = m_right - m_left;
+  p.height = m_bottom - m_top;
+  p.centerX = m_left + p.width / 2.0;
+  p.centerY = m_top + p.height / 2.0;
   Float focal = 36.0;
   Float aperture = 36.0;
   if (camera->IsInstanceOf(kObjectCamera)) {
@@ -107,12 +132,12 @@ Vector BaseDraw::WS(const Vector& point) const {
   const Projection p = projection();
   const Vector c = p.inverse * point;
   if (!p.perspective) {
-    return {p.width / 2.0 + p.scale * c.x, p.height / 2.0 - p.scale * c.y, c.z};
+    return {p.centerX + p.scale * c.x, p.centerY - p.scale * c.y, c.z};
   }
   if (c.z == 0.0) {
-    return {p.width / 2.0, p.height / 2.0, 0.0};
+    return {p.centerX, p.centerY, 0.0};
   }
-  return {p.width / 2.0 + p.scale * c.x / c.z, p.height / 2.0 - p.scale * c.y / c.z, c.z};
+  return {p.centerX + p.scale * c.x / c.z, p.centerY - p.scale * c.y / c.z, c.z};
 }
 
 Bool BaseDraw::PointInRange(const Vector& point, Int32 x, Int32 y) const {
@@ -123,8 +148,8 @@ Bool BaseDraw::PointInRange(const Vector& point, Int32 x, Int32 y) const {
 Vector BaseDraw::ProjectPointOnLine(const Vector& point, const Vector& direction, Float mouseX, Float mouseY,
                                     Float* offset, Int32* error) const {
   const Projection p = projection();
-  const Float sx = (mouseX - p.width / 2.0) / p.scale;
-  const Float sy = -(mouseY - p.height / 2.0) / p.scale;
+  const Float sx = (mouseX - p.centerX) / p.scale;
+  const Float sy = -(mouseY - p.centerY) / p.scale;
   Vector origin;
   Vector ray;
   if (p.perspective) {
@@ -253,6 +278,18 @@ Bool BaseDraw::DrawTexture(const BaseBitmap* bitmap, const Vector* points, const
   call.bitmapHeight = bitmap->GetHeight();
   m_calls.push_back(std::move(call));
   return true;
+}
+
+std::vector<BaseDraw*> ViewsInContextOrder(const BaseDocument& document) {
+  std::vector<BaseDraw*> views;
+  for (BaseDraw* view : {document.GetActiveBaseDraw(), document.GetRenderBaseDraw()}) {
+    if (view != nullptr && std::find(views.begin(), views.end(), view) == views.end()) {
+      views.push_back(view);
+    }
+  }
+  std::stable_sort(views.begin(), views.end(),
+                   [](const BaseDraw* a, const BaseDraw* b) { return a->contextOrder() < b->contextOrder(); });
+  return views;
 }
 
 }  // namespace kvhost

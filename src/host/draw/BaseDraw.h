@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "host/draw/IViewGlContext.h"
 #include "host/nodes/BaseList2D.h"
 #include "host/values/Matrix.h"
 
@@ -23,6 +24,8 @@ inline constexpr Int32 kViewHudTextOpacity = 2004;
 inline constexpr Int32 kViewHudActiveBoxColor = 2005;
 inline constexpr Int32 kViewHudActiveBoxOpacity = 2006;
 inline constexpr Int32 kViewHudHighlightTextColor = 2007;
+// The head-up display switch (an integer; 0 hides the display). Name ours.
+inline constexpr Int32 kViewShowHud = 3018;
 
 // View colours of GetViewColor (the host's ids; names ours).
 inline constexpr Int32 kViewColorHandle = 12;
@@ -78,18 +81,22 @@ struct ViewDrawCall {
 // Cameras: the scene camera is an object of a document the view looks through (a link: none once
 // the object is freed); without one the view looks through its editor camera, which it owns: a
 // camera at (0, 0, -500) looking along +z (ours).
+// The frame is the rectangle (left, top, right, bottom) of the view's pixels that shows the scene:
+// (0, 0, 640, 480) until set; its size is W = right − left by H = bottom − top (no +1).
 // Geometry, from the camera in use (CameraObject values; any other object counts as a camera with
-// perspective, focal length 36 and aperture 36) and the frame size (width W, height H; 640 × 480
-// until set): a world point p in camera space is c = inverse(camera's global matrix) × p; its
-// screen point (pixels from the frame's top-left corner, y down, and the depth c.z):
-//   perspective (projection 0): x = W/2 + s·c.x/c.z, y = H/2 − s·c.y/c.z with s = W·focal/aperture;
+// perspective, focal length 36 and aperture 36) and the frame: a world point p in camera space is
+// c = inverse(camera's global matrix) × p; its screen point (the view's pixels, y down, the frame's
+// centre at (cx, cy) = (left + W/2, top + H/2), and the depth c.z):
+//   perspective (projection 0): x = cx + s·c.x/c.z, y = cy − s·c.y/c.z with s = W·focal/aperture;
 //     a point at depth 0 lies at the frame's centre;
-//   any other projection (parallel): x = W/2 + zoom·c.x, y = H/2 − zoom·c.y.
+//   any other projection (parallel): x = cx + zoom·c.x, y = cy − zoom·c.y.
 // A mouse position is the ray through that screen point (from the camera for perspective, along
 // the camera's z axis for parallel projections).
 // Parameters are the view's container: a new view holds 2001 (0.1, 0.1, 0.1), 2002 (0.9, 0.9, 0.9),
-// 2003 0.5, 2004 0.9, 2005 (0.3, 0.3, 0.3), 2006 0.6 and 2007 (1, 0.8, 0.3) (ours); the test host
-// can make each unreadable (GetParameter answers false for it).
+// 2003 0.5, 2004 0.9, 2005 (0.3, 0.3, 0.3), 2006 0.6, 2007 (1, 0.8, 0.3) and 3018 1 (ours); the
+// test host can make each unreadable (GetParameter answers false for it).
+// OpenGL: in the test host each view has a context of its own with a framebuffer of its frame size
+// (IViewGlContext, given by kvhost when it runs with contexts); without one nothing can be drawn.
 // Main thread (the host's drawing thread).
 class BaseDraw : public BaseList2D {
 public:
@@ -99,9 +106,11 @@ public:
   // The scene camera when it lies in `document`; none otherwise.
   BaseObject* GetSceneCamera(const BaseDocument* document) const;
   CameraObject* GetEditorCamera() const { return m_editorCamera.get(); }
-  // The frame: left, top, right and bottom in pixels (left and top 0 here: the frame size is
-  // right − left by bottom − top).
+  // The frame: left, top, right and bottom in pixels (see above).
   void GetFrame(Int32& left, Int32& top, Int32& right, Int32& bottom) const;
+  // Whether the view can be used to show `document` (name ours): it is one of the document's views
+  // and the test host did not make it unusable.
+  Bool IsUsableFor(const BaseDocument* document) const;
 
   // World to screen (see above): x and y in pixels, z the depth in front of the camera.
   Vector WS(const Vector& point) const;
@@ -138,8 +147,23 @@ public:
 
   // Ours.
   void setSceneCamera(BaseObject* camera);
-  // The frame size; a negative size counts as 0.
+  // The frame size, at (0, 0); a negative size counts as 0.
   void setFrameSize(Int32 width, Int32 height);
+  // The frame rectangle; a right (bottom) edge left of (above) the left (top) one is moved onto it.
+  void setFrame(Int32 left, Int32 top, Int32 right, Int32 bottom);
+  Int32 frameWidth() const { return m_right - m_left; }
+  Int32 frameHeight() const { return m_bottom - m_top; }
+  void setUsable(bool usable) { m_usable = usable; }
+  bool isUsable() const { return m_usable; }
+  // Where kvhost makes this view's context among the document's views: the lower first (the first
+  // context made is the share root); views of one order go active view first.
+  void setContextOrder(Int32 order) { m_contextOrder = order; }
+  Int32 contextOrder() const { return m_contextOrder; }
+  void setGlContext(std::shared_ptr<IViewGlContext> context) { m_glContext = std::move(context); }
+  IViewGlContext* glContext() const { return m_glContext.get(); }
+  // Makes the view's context current on the calling thread and binds its framebuffer at the frame's
+  // size (the step a draw pass starts with). False (logged) without a context or when it fails.
+  Bool makeGlContextCurrent();
   void setParameterUnreadable(Int32 id, bool unreadable);
   const std::set<Int32>& unreadableParameters() const { return m_unreadable; }
   void setHighlightHandle(const BaseObject* object, Int32 index);
@@ -158,11 +182,20 @@ private:
 
   BaseLink m_sceneCamera;
   std::unique_ptr<CameraObject> m_editorCamera;
-  Int32 m_width = 640;
-  Int32 m_height = 480;
+  Int32 m_left = 0;
+  Int32 m_top = 0;
+  Int32 m_right = 640;
+  Int32 m_bottom = 480;
+  bool m_usable = true;
+  Int32 m_contextOrder = 0;
+  std::shared_ptr<IViewGlContext> m_glContext;
   std::set<Int32> m_unreadable;
   std::map<UInt64, Int32> m_highlighted;  // by the object's GUID
   std::vector<ViewDrawCall> m_calls;
 };
+
+// The document's views in the order kvhost makes their contexts (BaseDraw::setContextOrder); a view
+// filling both slots once (name ours).
+std::vector<BaseDraw*> ViewsInContextOrder(const BaseDocument& document);
 
 }  // namespace kvhost

@@ -4,14 +4,20 @@
 //   kvhost [--plugin <module>] [--document <file>] [--command <id>[:<sub-id>]]... [--timers <ms>]
 //          [--host-version <n>] [--interface-version <n>] [--version-type <n>] [--program <name>]
 //          [--host-arg <text>]... [--prefs <file>] [--plugin-folder <folder>]
-//          [--host-folder <kind>=<folder>]... [--threads <n>] [--capture <file>|-]
+//          [--host-folder <kind>=<folder>]... [--threads <n>] [--view-contexts] [--capture <file>|-]
 //
 // The order of a run (HostScenario's, written down there): the host facts and the world
 // preferences (--prefs, a container in the document file's "kvhost-preferences" form) are set
 // first; then the module starts (action 1, message 0, message 1, message 1002 with the --host-arg
 // texts, action 2, message 1001188); then --document is loaded and made active, the --command
 // runs are made in the order given, the timers run for --timers milliseconds of the host's fake
-// clock (polled every millisecond); then message 1001084 and action 3. The special events posted so
+// clock (polled every millisecond); then message 1001084 and action 3. With --view-contexts the
+// document's views get their OpenGL contexts right after the document is loaded, before any
+// command, timer or draw runs: hidden GLFW windows in the order the document file gives, the first
+// the share root unless the API version (--interface-version) is 24000 or more (ViewGlContexts).
+// X11 is made thread-safe (XInitThreads) before anything else, because the plug-in's engine thread
+// creates windows and polls events while this main thread makes contexts current; after the views'
+// contexts exist, the main thread makes no other GLFW call. The special events posted so
 // far are pumped to the message plug-ins after the start, the document, each command and each
 // timer poll. The capture (HostScenario's
 // "kvhost-capture" form, with the host's log lines under "log") is written last, also after a
@@ -19,8 +25,8 @@
 //
 // Exit codes: 0 success; 1 the options cannot be used; 2 the module cannot be loaded or has no
 // c4d_main; 3 the module refuses to initialise or to start; 4 the document file is refused; 5 the
-// preference file is refused; 6 the capture cannot be written. A failure prints one line naming the
-// cause to standard error.
+// preference file is refused; 6 the capture cannot be written; 7 the views' OpenGL contexts cannot
+// be made. A failure prints one line naming the cause to standard error.
 
 #include <charconv>
 #include <cstdio>
@@ -32,10 +38,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/gl/ViewGlContexts.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/HostScenario.h"
 #include "logging/CaptureSink.h"
 #include "logging/LogWorker.h"
+
+// Xlib's declaration; its header's macros (Bool among them) would clash with the host's types.
+extern "C" int XInitThreads();
 
 namespace {
 
@@ -62,6 +72,7 @@ struct Options {
   std::vector<std::pair<Int32, std::string>> hostFolders;
   std::optional<Int32> threads;
   std::string capture;
+  bool viewContexts = false;
   bool help = false;
 };
 
@@ -69,7 +80,7 @@ constexpr const char* kUsage =
     "usage: kvhost [--plugin <module>] [--document <file>] [--command <id>[:<sub-id>]]... [--timers <ms>]\n"
     "              [--host-version <n>] [--interface-version <n>] [--version-type <n>] [--program <name>]\n"
     "              [--host-arg <text>]... [--prefs <file>] [--plugin-folder <folder>]\n"
-    "              [--host-folder <kind>=<folder>]... [--threads <n>] [--capture <file>|-]\n";
+    "              [--host-folder <kind>=<folder>]... [--threads <n>] [--view-contexts] [--capture <file>|-]\n";
 
 template <typename Number>
 bool readNumber(std::string_view text, Number& value) {
@@ -83,6 +94,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     const std::string_view option = argv[i];
     if (option == "--help") {
       options.help = true;
+      continue;
+    }
+    if (option == "--view-contexts") {
+      options.viewContexts = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -178,7 +193,7 @@ int fail(int code, const std::string& cause) {
 }
 
 // Runs the host; the exit code, with the cause of a failure.
-int run(kvhost::HostScenario& host, const Options& options, std::string& cause) {
+int run(kvhost::HostScenario& host, kvhost::ViewGlContexts& contexts, const Options& options, std::string& cause) {
   if (options.hostVersion) host.setHostVersion(*options.hostVersion);
   if (options.interfaceVersion) host.setInterfaceVersion(*options.interfaceVersion);
   if (options.versionType) host.setVersionType(*options.versionType);
@@ -211,9 +226,14 @@ int run(kvhost::HostScenario& host, const Options& options, std::string& cause) 
   }
   if (!options.document.empty()) {
     std::string error;
-    if (host.loadDocument(options.document, error) == nullptr) {
+    kvhost::BaseDocument* document = host.loadDocument(options.document, error);
+    if (document == nullptr) {
       cause = "the document " + options.document + " is refused: " + error;
       return 4;
+    }
+    if (options.viewContexts && !contexts.create(*document, host.hostInterface().sharesGlContexts())) {
+      cause = "the OpenGL contexts of the views of " + options.document + " cannot be made";
+      return 7;
     }
     host.pumpEvents();
   }
@@ -230,6 +250,7 @@ int run(kvhost::HostScenario& host, const Options& options, std::string& cause) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  XInitThreads();
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {
@@ -249,7 +270,9 @@ int main(int argc, char** argv) {
   std::string capture;
   {
     kvhost::HostScenario host;
-    code = run(host, options, cause);
+    // Destroyed before the host: the views' contexts go after the module has ended.
+    kvhost::ViewGlContexts contexts;
+    code = run(host, contexts, options, cause);
     host.endModule();
     quillo::logging::LogWorker::instance()->flush();
     std::vector<std::string> lines;

@@ -93,10 +93,15 @@ struct DocumentFileError {
 // "renderData": references}), "selected" ({"objects", "materials": arrays of references, each
 // node once}; the active object and material count as selected) and "views" ({"active": <view>,
 // "render": <view> or "active", the active view filling the render slot too}; a slot left out has
-// no view). A view: "sceneCamera" (the reference of an object; none when left out), "frame"
-// ([width, height], 640 × 480), "editorCamera" (its matrix, a new view's when left out),
-// "parameters" (a container whose entries replace those of a new view; the writer writes them
-// all) and "unreadable" (parameter ids that cannot be read).
+// no view; "contextOrder": the slots, each view once, in the order kvhost makes their views' OpenGL
+// contexts, the first being the share root; views left out come after, the active view first; the
+// writer writes it only when the render view comes first). A view: "sceneCamera" (the reference of
+// an object; none when left out), "frame" ([width, height] at (0, 0), or the rectangle [left, top,
+// right, bottom]; 640 × 480 when left out; the writer writes the short form when left and top are
+// 0), "usable" (false: the view cannot show the document; true when left out, and the writer writes
+// only false), "editorCamera" (its matrix, a new view's when left out), "parameters" (a container
+// whose entries replace those of a new view, 3018 the head-up display switch among them; the
+// writer writes them all) and "unreadable" (parameter ids that cannot be read).
 //
 // Refused, with the path of the first fault and the reason: text that is not JSON; another format
 // or version; an unknown key, a key given twice; a value of the wrong kind; an unknown value type;
@@ -106,7 +111,9 @@ struct DocumentFileError {
 // used twice; a link, layer or selection naming a reference no node has, or a node of the wrong
 // kind; a node listed twice in a selection; a channel outside 0 .. 13 or listed twice, a layer id
 // missing, out of range or given twice, either key on a material of another type; a plug-in node whose Init refuses; a render view
-// "active" without an active view; a negative frame size. The JSON reader takes
+// "active" without an active view; a negative frame size, a frame edge before the opposite one, a
+// frame of another length than 2 or 4; a context order naming an empty slot, a view twice, or
+// another name than "active" and "render". The JSON reader takes
 // at most 128 levels of nesting, which leaves room for about 60 levels of children below each other;
 // a file nested deeper is refused as not JSON ("Nesting too deep").
 class DocumentFile {

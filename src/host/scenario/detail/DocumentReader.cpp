@@ -887,7 +887,7 @@ bool DocumentReader::readViews(const value& json, const std::string& path) {
     return true;
   }
   const std::string at = path + ".views";
-  if (!m_form.object(*views, at, {"active", "render"})) {
+  if (!m_form.object(*views, at, {"active", "render", "contextOrder"})) {
     return false;
   }
   if (const value* active = FormReader::member(*views, "active")) {
@@ -903,19 +903,48 @@ bool DocumentReader::readViews(const value& json, const std::string& path) {
         return m_form.fail(at + ".render", "a view, or \"active\" when the file gives the active view, is expected");
       }
       m_document->setRenderBaseDraw(m_document->activeView());
-      return true;
+    } else {
+      auto view = BaseDraw::make();
+      if (!readView(*view, *render, at + ".render")) {
+        return false;
+      }
+      m_document->setRenderBaseDraw(std::move(view));
     }
-    auto view = BaseDraw::make();
-    if (!readView(*view, *render, at + ".render")) {
-      return false;
-    }
-    m_document->setRenderBaseDraw(std::move(view));
   }
-  return true;
+  // The slots in the order kvhost makes their views' contexts; a view filling both slots once.
+  std::vector<BaseDraw*> ordered;
+  const bool read = readArray(*views, "contextOrder", at, [&](const value& slot, const std::string& entry) {
+    BaseDraw* view = nullptr;
+    if (slot.is_string() && slot.as_string() == "active") {
+      view = m_document->GetActiveBaseDraw();
+    } else if (slot.is_string() && slot.as_string() == "render") {
+      view = m_document->GetRenderBaseDraw();
+    } else {
+      return m_form.fail(entry, "\"active\" or \"render\" is expected");
+    }
+    if (view == nullptr) {
+      return m_form.fail(entry, "the slot holds no view");
+    }
+    if (std::find(ordered.begin(), ordered.end(), view) != ordered.end()) {
+      return m_form.fail(entry, "the view is listed already");
+    }
+    ordered.push_back(view);
+    return true;
+  });
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    ordered[i]->setContextOrder(static_cast<Int32>(i));
+  }
+  // Views the order leaves out come after those it names.
+  for (BaseDraw* view : {m_document->GetActiveBaseDraw(), m_document->GetRenderBaseDraw()}) {
+    if (view != nullptr && !ordered.empty() && std::find(ordered.begin(), ordered.end(), view) == ordered.end()) {
+      view->setContextOrder(static_cast<Int32>(ordered.size()));
+    }
+  }
+  return read;
 }
 
 bool DocumentReader::readView(BaseDraw& view, const value& json, const std::string& path) {
-  if (!m_form.object(json, path, {"sceneCamera", "frame", "editorCamera", "parameters", "unreadable"})) {
+  if (!m_form.object(json, path, {"sceneCamera", "frame", "usable", "editorCamera", "parameters", "unreadable"})) {
     return false;
   }
   if (const value* camera = FormReader::member(json, "sceneCamera")) {
@@ -926,20 +955,36 @@ bool DocumentReader::readView(BaseDraw& view, const value& json, const std::stri
     view.setSceneCamera(static_cast<BaseObject*>(node));
   }
   if (const value* frame = FormReader::member(json, "frame")) {
+    // [width, height] at (0, 0), or the rectangle [left, top, right, bottom].
     const std::string at = path + ".frame";
-    Int32 size[2] = {0, 0};
-    if (!m_form.array(*frame, at, 2)) {
+    if (!m_form.array(*frame, at)) {
       return false;
     }
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (!m_form.int32(frame->at(i), FormReader::index(at, i), size[i])) {
+    const std::size_t count = frame->as_array().size();
+    if (count != 2 && count != 4) {
+      return m_form.fail(at, "[width, height] or [left, top, right, bottom] is expected");
+    }
+    Int32 edges[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!m_form.int32(frame->at(i), FormReader::index(at, i), edges[count == 2 ? i + 2 : i])) {
         return false;
       }
-      if (size[i] < 0) {
-        return m_form.fail(FormReader::index(at, i), "a size of 0 or more is expected");
-      }
     }
-    view.setFrameSize(size[0], size[1]);
+    if (count == 2 && (edges[2] < 0 || edges[3] < 0)) {
+      return m_form.fail(FormReader::index(at, edges[2] < 0 ? 0 : 1), "a size of 0 or more is expected");
+    }
+    if (count == 4 && (edges[2] < edges[0] || edges[3] < edges[1])) {
+      return m_form.fail(FormReader::index(at, edges[2] < edges[0] ? 2 : 3),
+                         "an edge at or past the opposite one is expected");
+    }
+    view.setFrame(edges[0], edges[1], edges[2], edges[3]);
+  }
+  if (const value* usable = FormReader::member(json, "usable")) {
+    Bool isUsable = true;
+    if (!m_form.boolean(*usable, path + ".usable", isUsable)) {
+      return false;
+    }
+    view.setUsable(isUsable);
   }
   if (const value* camera = FormReader::member(json, "editorCamera")) {
     Matrix matrix;

@@ -552,6 +552,16 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
   if (const BaseDraw* render = document.GetRenderBaseDraw()) {
     views["render"] = render == document.GetActiveBaseDraw() ? value::string("active") : writeView(*render);
   }
+  // The context order, when it is not the active view's first.
+  const BaseDraw* activeView = document.GetActiveBaseDraw();
+  const BaseDraw* renderView = document.GetRenderBaseDraw();
+  if (activeView != nullptr && renderView != nullptr && activeView != renderView &&
+      renderView->contextOrder() < activeView->contextOrder()) {
+    value order = value::array();
+    order[0] = value::string("render");
+    order[1] = value::string("active");
+    views["contextOrder"] = order;
+  }
   if (views.size() > 0) {
     out["views"] = views;
   }
@@ -595,9 +605,19 @@ web::json::value DocumentWriter::writeView(const BaseDraw& view) const {
   Int32 left = 0, top = 0, right = 0, bottom = 0;
   view.GetFrame(left, top, right, bottom);
   value frame = value::array();
-  frame[0] = number(right - left);
-  frame[1] = number(bottom - top);
+  if (left == 0 && top == 0) {
+    frame[0] = number(right);
+    frame[1] = number(bottom);
+  } else {
+    frame[0] = number(left);
+    frame[1] = number(top);
+    frame[2] = number(right);
+    frame[3] = number(bottom);
+  }
   out["frame"] = frame;
+  if (!view.isUsable()) {
+    out["usable"] = value::boolean(false);
+  }
   out["editorCamera"] = writeMatrix(view.GetEditorCamera()->GetMl());
   out["parameters"] = writeContainer(*view.GetDataInstance(), [this](const BaseLink& l) { return link(l); });
   if (!view.unreadableParameters().empty()) {
