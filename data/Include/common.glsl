@@ -36,6 +36,24 @@ float windowToNdcDepth(float windowZ) {
 #endif
 }
 
+// Eye distance along the view axis (scene units, positive in front) of a window depth of a camera
+// with the near and far planes, in the given depth convention: perspective n f / (z (f - n) + n)
+// reversed and n f / (f - z (f - n)) standard; orthographic, linear in depth, f - z (f - n)
+// reversed and n + z (f - n) standard.
+float linearViewDepth(float windowZ, float nearPlane, float farPlane, bool isOrthographic, bool isReversed) {
+  float n = nearPlane;
+  float f = farPlane;
+  if (isOrthographic) {
+    return isReversed ? f - windowZ * (f - n) : n + windowZ * (f - n);
+  }
+  return isReversed ? n * f / (windowZ * (f - n) + n) : n * f / max(f - windowZ * (f - n), 1e-12);
+}
+
+// The same in the depth buffer's convention.
+float linearViewDepth(float windowZ, float nearPlane, float farPlane, bool isOrthographic) {
+  return linearViewDepth(windowZ, nearPlane, farPlane, isOrthographic, PRYD_REVERSE_ZBUFFER == 1);
+}
+
 // The depth buffer's cleared value: nothing was drawn there.
 bool isBackgroundDepth(float windowZ) {
 #if PRYD_REVERSE_ZBUFFER == 1

@@ -12,7 +12,7 @@ float hiZDepth(float windowZ, float nearPlane, float farPlane) {
   if (windowZ <= 0.0 || f <= n) {
     return 1.0;
   }
-  float distance = n * f / (windowZ * (f - n) + n);
+  float distance = linearViewDepth(windowZ, n, f, false, true);
   return clamp(f * (distance - n) / (distance * (f - n)), 0.0, 1.0);
 #else
   return windowZ;

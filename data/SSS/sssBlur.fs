@@ -39,20 +39,10 @@ const float GOLDEN_ANGLE = 2.39996322972865332;
 
 // View distance of a window depth of the buffer's convention.
 float viewDistance(float windowZ) {
-  float n = uNearPlane;
-  float f = uFarPlane;
 #ifdef ORTHOGRAPHIC_PROJECTION
-#if PRYD_REVERSE_ZBUFFER == 1
-  return f - windowZ * (f - n);
+  return linearViewDepth(windowZ, uNearPlane, uFarPlane, true);
 #else
-  return n + windowZ * (f - n);
-#endif
-#else
-#if PRYD_REVERSE_ZBUFFER == 1
-  return n * f / (windowZ * (f - n) + n);
-#else
-  return n * f / (f - windowZ * (f - n));
-#endif
+  return linearViewDepth(windowZ, uNearPlane, uFarPlane, false);
 #endif
 }
 

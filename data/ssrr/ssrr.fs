@@ -71,15 +71,15 @@ float pyramidDepth(float windowZ) {
 float viewDistance(float stored) {
   float n = uSsrrDdaSettings.projectionParams.x;
   float f = uSsrrDdaSettings.projectionParams.y;
-  float copied = n * f / max(f - stored * (f - n), 1e-12);
+  // The pyramid holds the standard window depth of the perspective mapping whatever the buffer's.
+  float copied = linearViewDepth(stored, n, f, false, false);
   if (!isOrthographic()) {
     return copied;
   }
 #if PRYD_REVERSE_ZBUFFER == 1
-  float reversed = (n * f / copied - n) / (f - n);
-  return f - reversed * (f - n);
+  return linearViewDepth((n * f / copied - n) / (f - n), n, f, true, true);
 #else
-  return n + stored * (f - n);
+  return linearViewDepth(stored, n, f, true, false);
 #endif
 }
 

@@ -40,6 +40,9 @@ std::uint64_t SceneSettings::computeHash() const {
   hashCombine(h, std::string_view(backgroundTexture));
   hashCombine(h, backgroundMaterial.computeHash());
   hashCombine(h, backgroundColor);
+  if (unitMillimetres != kCentimetre) {
+    hashCombine(h, unitMillimetres);
+  }
   return h;
 }
 

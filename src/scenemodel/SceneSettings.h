@@ -50,6 +50,11 @@ struct SceneSettings {
   std::string backgroundName;     // UTF-8
   std::string backgroundTexture;  // UTF-8 image reference
   MaterialAssignmentSettings backgroundMaterial;
+  // The length of one scene unit in millimetres ("UnitMillimetres"; centimetres unless a sender
+  // says otherwise): what lens values (millimetres) are measured against. Written and hashed only
+  // when it differs from centimetres, so scenes in centimetres keep their form and hash.
+  float unitMillimetres = kCentimetre;
+  static constexpr float kCentimetre = 10.0f;
 
   // Updates of a material-preview scene go to the preview queue, all others to the main queue.
   bool isMaterialPreview() const {

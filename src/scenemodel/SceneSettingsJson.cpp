@@ -53,6 +53,7 @@ std::shared_ptr<SceneSettings> parseSceneSettings(const value& document) {
   if (const value* background = memberOf(j, "Background")) {
     readBackground(*s, *background);
   }
+  readFloat(s->unitMillimetres, j, "UnitMillimetres");
   return s;
 }
 
@@ -84,6 +85,9 @@ value writeSceneSettings(const SceneSettings& s) {
   background["BackgroundName"] = toJsonString(s.backgroundName);
   background["Material"] = writeMaterialAssignment(s.backgroundMaterial);
   j["Background"] = std::move(background);
+  if (s.unitMillimetres != SceneSettings::kCentimetre) {
+    j["UnitMillimetres"] = writeFloat(s.unitMillimetres);
+  }
   return makeEnvelope(JsonKeys::Scene, std::move(j));
 }
 

@@ -169,6 +169,24 @@ TEST(SceneSettingsTest, RoundTrip) {
   EXPECT_EQ(kept->computeHash(), noObject.computeHash());
 }
 
+// The scene unit travels and enters the hash only when it is not the centimetre every scene so far
+// was sent in, so those keep their form and hash.
+TEST(SceneSettingsTest, TheSceneUnitTravelsOnlyWhenItIsNotCentimetres) {
+  const SceneSettings centimetres = fullScene();
+  EXPECT_EQ(centimetres.unitMillimetres, 10.0f);
+  EXPECT_EQ(writeSceneSettings(centimetres).serialize().find("UnitMillimetres"), std::string::npos);
+  SceneSettings metres = fullScene();
+  metres.unitMillimetres = 1000.0f;
+  EXPECT_NE(metres.computeHash(), centimetres.computeHash());
+  const auto back = parseSceneSettings(writeSceneSettings(metres));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->unitMillimetres, 1000.0f);
+  EXPECT_EQ(back->computeHash(), metres.computeHash());
+  const auto read = parseInner(R"({"Id": "0f8fad5b-d9cb-469f-a165-70867728950e", "UnitMillimetres": 1})");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->unitMillimetres, 1.0f);
+}
+
 TEST(SceneSettingsTest, HashGates) {
   using Change = std::function<void(SceneSettings&)>;
   const struct {

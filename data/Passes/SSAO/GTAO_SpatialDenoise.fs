@@ -15,21 +15,7 @@ uniform float farPlane;
 uniform vec2 invRes;
 uniform float uIsOrtho;
 
-float linearDepth(float windowZ) {
-  float n = nearPlane;
-  float f = farPlane;
-#if PRYD_REVERSE_ZBUFFER == 1
-  if (uIsOrtho > 0.5) {
-    return f - windowZ * (f - n);
-  }
-  return n * f / (windowZ * (f - n) + n);
-#else
-  if (uIsOrtho > 0.5) {
-    return n + windowZ * (f - n);
-  }
-  return n * f / (f - windowZ * (f - n));
-#endif
-}
+float linearDepth(float windowZ) { return linearViewDepth(windowZ, nearPlane, farPlane, uIsOrtho > 0.5); }
 
 void main() {
   float centreDepth = textureLod(uGBufferDepth, vTexCoord, 0.0).r;

@@ -56,6 +56,7 @@ BufferPtr PrydenRenderer::runPostSteps(const SampleContext& frame, BufferPtr cur
   const auto* cameraSettings = frame.scene.getSceneDescription().getCamera().get();
   if (settings.depthOfFieldEnabled && settings.depthOfFieldSamples > 0 && cameraSettings != nullptr && current) {
     runTimedPass(frameInfo, "dof", [&]() {
+      m_dof->setSceneUnit(frame.scene.getSceneDescription().getSceneSettings().unitMillimetres);
       if (auto blurred = m_dof->render(settings, *cameraSettings, frame.renderCamera, texture())) {
         current = std::move(blurred);
       }

@@ -18,9 +18,10 @@ float focalLength(float sensorSize, float verticalFov) {
 
 float apertureDiameter(float focalLength, float fStops) { return fStops > 0.0f ? focalLength / fStops : 0.0f; }
 
-float circleOfConfusion(float apertureDiameter, float focalLength, float focusDistance, float z) {
-  const float zMm = z * kMillimetresPerSceneUnit;
-  const float focusMm = focusDistance * kMillimetresPerSceneUnit;
+float circleOfConfusion(float apertureDiameter, float focalLength, float focusDistance, float z,
+                        float millimetresPerUnit) {
+  const float zMm = z * millimetresPerUnit;
+  const float focusMm = focusDistance * millimetresPerUnit;
   if (!(zMm > 0.0f) || !(focusMm > focalLength)) {
     return 0.0f;
   }

@@ -3,8 +3,8 @@
 namespace pryden {
 
 // The thin-lens model the depth-of-field pass feeds its blur shader with. Lens lengths (focal
-// length, aperture, sensor) are millimetres; scene distances are scene units (centimetres), and
-// kMillimetresPerSceneUnit brings them to the lens's unit. The shader computes the same circle of
+// length, aperture, sensor) are millimetres; scene distances are scene units, brought to the lens's
+// unit by the scene's millimetres per unit (kMillimetresPerSceneUnit, centimetres, by default). The shader computes the same circle of
 // confusion per pixel; these are its reference values.
 namespace depth_of_field {
 
@@ -22,12 +22,12 @@ float apertureDiameter(float focalLength, float fStops);
 // units) when the lens focuses at focusDistance: A f (z - z_f) / (z (z_f - f)), positive behind the
 // focus plane, negative in front. 0 for z at or below 0 and when the focus plane is not beyond
 // the focal length (no real image).
-float circleOfConfusion(float apertureDiameter, float focalLength, float focusDistance, float z);
+float circleOfConfusion(float apertureDiameter, float focalLength, float focusDistance, float z,
+                        float millimetresPerUnit = kMillimetresPerSceneUnit);
 // The sensor diameter as pixels of an image heightPixels high whose sensor is sensorSize high.
 float cocToPixels(float cocMillimetres, float sensorSize, int heightPixels);
 
-// The blur's circle-of-confusion limit in pixels: one tap per pixel of the diameter at most, so
-// the separable gather leaves no gaps, and never above kMaxCocPixels.
+// The blur's circle-of-confusion limit in pixels: the sample count, and never above kMaxCocPixels.
 float maxCocPixels(int samples);
 
 }  // namespace depth_of_field

@@ -1,5 +1,7 @@
 #include "renderer/passes/DepthOfFieldPass.h"
 
+#include <cmath>
+
 #include "base/cg/Camera.h"
 #include "base/cg/Image.h"
 #include "base/data/Folders.h"
@@ -16,6 +18,7 @@
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/DepthOfFieldLens.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
+#include "renderer/passes/detail/GlStateSnapshot.h"
 #include "renderer/passes/detail/PostPassSupport.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "renderer/targets/RenderBufferHandle.h"
@@ -101,11 +104,6 @@ std::shared_ptr<RenderBufferHandle> DepthOfFieldPass::render(const shared::Rende
     LOG(WARNING) << "[" << kTag << "] no frame result to blur";
     return nullptr;
   }
-  if (!m_kernel) {
-    // Without the aperture weights the gather has nothing to integrate; the frame stays sharp.
-    LOG(WARNING) << "[" << kTag << "] no kernel image; depth of field skipped";
-    return nullptr;
-  }
   if (!detail::isShaderUsable(m_shader.get())) {
     LOG(WARNING) << "[" << kTag << "] shader \"DOF Blur Shader\" cannot draw";
     return nullptr;
@@ -117,44 +115,65 @@ std::shared_ptr<RenderBufferHandle> DepthOfFieldPass::render(const shared::Rende
   }
 
   quillo::gl::DebugGroup group("dof");
-  const float focal = depth_of_field::focalLength(cameraSettings.sensorSize, renderCamera.getVerticalFov());
+  const detail::GlStateSnapshot saved;
+  // An orthographic view has no field of view: its lens is the camera record's.
+  const bool isOrthographic = renderCamera.getProjectionType() == quillo::cg::ProjectionType::Orthographic;
+  const float focal = depth_of_field::focalLength(
+      cameraSettings.sensorSize, isOrthographic ? cameraSettings.verticalFov : renderCamera.getVerticalFov());
   const float aperture = depth_of_field::apertureDiameter(focal, cameraSettings.fStops);
   glDisable(GL_DEPTH_TEST);
 
-  const auto setUniforms = [&] {
+  const auto setUniforms = [&](int step) {
     m_shader->setUniform("uApertureDiameter", aperture);
     m_shader->setUniform("uFocalLength", focal);
     m_shader->setUniform("uFocussedPlane", cameraSettings.focusDistance);
     m_shader->setUniform("uSensorSize", cameraSettings.sensorSize);
-    m_shader->setUniform("uFarPlane", cameraSettings.farPlane);
-    m_shader->setUniform("uNearPlane", cameraSettings.nearPlane);
+    // The depth buffer holds the render camera's mapping, whatever the record says.
+    m_shader->setUniform("uFarPlane", renderCamera.getFar());
+    m_shader->setUniform("uNearPlane", renderCamera.getNear());
+    m_shader->setUniform("uIsOrthographic", isOrthographic ? 1 : 0);
+    m_shader->setUniform("uMillimetresPerUnit", m_millimetresPerUnit);
     m_shader->setUniform("uMaxCoc", depth_of_field::maxCocPixels(settings.depthOfFieldSamples));
     m_shader->setUniform("uNumSamples", static_cast<GLint>(settings.depthOfFieldSamples));
+    m_shader->setUniform("uDofStep", step);
     m_shader->setTexture2D("uDepthTexture", depth, 1, m_pointSampler);
-    m_shader->setTexture2D("uKernelData", m_kernel->getTexture(), 2, m_pointSampler);
+    if (m_kernel) {
+      m_shader->setTexture2D("uKernelData", m_kernel->getTexture(), 2, m_pointSampler);
+    }
   };
 
-  // Vertical, keeping the intermediate buffer alive until the horizontal pass has read it.
+  // Colour and circle of confusion, kept alive until the gather has read them.
   detail::beginFullscreenTarget(m_blur, true);
   m_shader->use();
-  setUniforms();
-  m_shader->setUniform("uBlurDirection", glm::vec2(0.0f, 1.0f));
-  m_shader->setTexture2D("uColorTexture", input, 0, m_linearSampler);
+  setUniforms(0);
+  m_shader->setTexture2D("uColorTexture", input, 0, m_pointSampler);
   FullscreenQuad::instance().render();
-  const std::shared_ptr<RenderBufferHandle> vertical = m_blur.getColorBuffer(0);
+  const std::shared_ptr<RenderBufferHandle> prepared = m_blur.getColorBuffer(0);
   m_blur.unbind();
 
   detail::beginFullscreenTarget(m_output, true);
   m_shader->use();
-  setUniforms();
-  m_shader->setUniform("uBlurDirection", glm::vec2(1.0f, 0.0f));
-  m_shader->setTexture2D("uColorTexture", vertical ? vertical->getTexture() : nullptr, 0, m_linearSampler);
+  setUniforms(1);
+  m_shader->setTexture2D("uColorTexture", prepared ? prepared->getTexture() : nullptr, 0, m_linearSampler);
+  m_shader->setTexture2D("uSourceTexture", input, 3, m_pointSampler);
   FullscreenQuad::instance().render();
   m_depthInput.releaseTexture();
   auto result = m_output.getColorBuffer(0);
   m_output.unbind();
-  glDepthMask(GL_FALSE);
   return result;
+}
+
+void DepthOfFieldPass::setSceneUnit(float millimetresPerUnit) {
+  if (!(millimetresPerUnit > 0.0f) || !std::isfinite(millimetresPerUnit)) {
+    if (!m_hasLoggedSceneUnit) {
+      LOG(WARNING) << "[" << kTag << "] scene unit of " << millimetresPerUnit
+                   << " mm is not a length; depth of field takes centimetres";
+      m_hasLoggedSceneUnit = true;
+    }
+    m_millimetresPerUnit = depth_of_field::kMillimetresPerSceneUnit;
+    return;
+  }
+  m_millimetresPerUnit = millimetresPerUnit;
 }
 
 void DepthOfFieldPass::registerDebugBuffers(IDebugBufferRegistry& registry) {

@@ -31,12 +31,15 @@ class SamplerCache;
 class TextureHandle;
 
 // Thin-lens depth of field after fog: "DOF Blur Shader" ("data/fullscreen.vs",
-// "data/depthOfFieldBlur.fs") gathers along y into "DOF-Blur", then along x into "DOF-Output",
-// weighting its taps with the baked aperture kernel "data/depthOfField-kernel-baked.hdr". The
+// "data/depthOfFieldBlur.fs") writes each pixel's colour and circle of confusion into "DOF-Blur",
+// then gathers over each pixel's disc into "DOF-Output" (the bokeh of a point is a disc). The
 // circle of confusion comes per pixel from the G-buffer depth, read through a depth registration
-// made at construction; releaseInputs drops the held texture. Both targets are one RGBA16F colour
-// attachment at the render size. The G-buffer target, the pool, the sampler cache and the image
-// manager must outlive the pass. Render thread only.
+// made at construction and linearised with the render camera's planes (orthographic or
+// perspective); releaseInputs drops the held texture. The baked aperture kernel
+// "data/depthOfField-kernel-baked.hdr" is loaded and bound, but the disc gather samples the
+// aperture itself and does not need it. Both targets are one RGBA16F colour attachment at the
+// render size. The G-buffer target, the pool, the sampler cache and the image manager must outlive
+// the pass. Render thread only.
 class DepthOfFieldPass : public IRenderBufferConsumer {
 public:
   DepthOfFieldPass(int width, int height, IRenderResultProducer& gbuffer, SamplerCache& samplers);
@@ -49,12 +52,17 @@ public:
   std::string getName() const override { return "DepthOfFieldPass"; }
 
   // The blurred image as a handle on "DOF-Output" colour attachment 0. Empty, with a warning, when
-  // there is no input, no kernel, no usable shader or no G-buffer depth, and empty without one for
-  // fewer than one sample: the caller then keeps its frame result. Leaves depth testing off.
+  // there is no input, no usable shader or no G-buffer depth, and empty without one for fewer than
+  // one sample: the caller then keeps its frame result. Leaves the GL state as it found it (the
+  // capabilities, depth and colour masks, viewport, clear colour, framebuffers and program).
   [[nodiscard]] std::shared_ptr<RenderBufferHandle> render(const shared::RenderSettings& settings,
                                                            const shared::CameraSettings& cameraSettings,
                                                            const quillo::cg::Camera& renderCamera,
                                                            const quillo::gl::Texture* input);
+  // The length of one scene unit in millimetres (the scene settings' "UnitMillimetres"); a value
+  // that is not a positive length logs a warning once and keeps centimetres.
+  void setSceneUnit(float millimetresPerUnit);
+  float getSceneUnit() const { return m_millimetresPerUnit; }
   // Switches the reverse-depth definition and rebuilds the shader.
   void reload(bool reverseZ);
   void resize(int width, int height);
@@ -70,7 +78,6 @@ public:
   const DepthConsumerHandle& getDepthInput() const { return m_depthInput; }
 
 private:
-  void drawAxis(BufferedRenderTarget& target, const quillo::gl::Texture* colour, float blurX, float blurY);
 
   BufferedRenderTarget m_output;
   std::unique_ptr<ReverseZShaderMutator> m_reverseZ;
@@ -80,6 +87,8 @@ private:
   DepthConsumerHandle m_depthInput;
   quillo::gl::SamplerState* m_pointSampler = nullptr;
   quillo::gl::SamplerState* m_linearSampler = nullptr;
+  float m_millimetresPerUnit = 10.0f;
+  bool m_hasLoggedSceneUnit = false;
 };
 
 }  // namespace pryden

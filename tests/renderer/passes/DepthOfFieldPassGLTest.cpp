@@ -154,10 +154,9 @@ TEST_F(DepthOfFieldPassGLTest, BothAxesSendTheLensValuesAndTheLimitInPixels) {
   EXPECT_EQ(kalvo::test::readUniformFloat(shader, "uMaxCoc"), depth_of_field::maxCocPixels(64));
   EXPECT_EQ(kalvo::test::readUniformFloat(shader, "uNearPlane"), m_cameraSettings.nearPlane);
   EXPECT_EQ(kalvo::test::readUniformInt(shader, "uNumSamples"), 64);
-  // The last draw was the horizontal one, reading the vertical result.
-  glm::vec2 direction(-1.0f);
-  glGetUniformfv(shader.getProgram(), glGetUniformLocation(shader.getProgram(), "uBlurDirection"), &direction.x);
-  EXPECT_EQ(direction, glm::vec2(1.0f, 0.0f));
+  EXPECT_EQ(kalvo::test::readUniformFloat(shader, "uMillimetresPerUnit"), 10.0f) << "centimetres by default";
+  // The last draw was the gather, reading the prepared colour and circles.
+  EXPECT_EQ(kalvo::test::readUniformInt(shader, "uDofStep"), 1);
   ASSERT_NE(result->getTexture(), nullptr);
   EXPECT_EQ(result->getTexture()->getWidth(), kWidth);
   EXPECT_EQ(result->getTexture()->getHeight(), kHeight);
@@ -179,7 +178,7 @@ TEST_F(DepthOfFieldPassGLTest, NothingToDrawLeavesTheFrameResultToTheCaller) {
   EXPECT_FALSE(m_pass->render(m_settings, m_cameraSettings, m_camera, m_input.get()));
 }
 
-TEST_F(DepthOfFieldPassGLTest, WithoutTheKernelImageTheFrameStaysAsItWas) {
+TEST_F(DepthOfFieldPassGLTest, WithoutTheKernelImageTheDiscGatherStillBlurs) {
   // A data folder with the shaders but no kernel.
   kalvo::test::ScratchFolder folder;
   const std::filesystem::path source(std::getenv("KALVO_TEST_DATA"));
@@ -193,7 +192,68 @@ TEST_F(DepthOfFieldPassGLTest, WithoutTheKernelImageTheFrameStaysAsItWas) {
   EXPECT_TRUE(log.contains(quillo::logging::Level::Warning, "Could not locate DoF kernel image!"));
   EXPECT_FALSE(m_pass->getKernel());
   writeDepth(true);
-  EXPECT_FALSE(m_pass->render(m_settings, m_cameraSettings, m_camera, m_input.get()));
+  EXPECT_TRUE(m_pass->render(m_settings, m_cameraSettings, m_camera, m_input.get()))
+      << "the disc gather samples the aperture itself";
+}
+
+
+// The pass puts back the GL state it found: a frame's state (depth test and writes on, blending,
+// a viewport and clear colour of its own, its framebuffer and program) survives it.
+TEST_F(DepthOfFieldPassGLTest, LeavesTheGlStateItFound) {
+  makePass();
+  writeDepth(true);
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GEQUAL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_BLEND);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  glViewport(3, 4, 50, 20);
+  glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+  glUseProgram(0);
+  struct State {
+    GLboolean depthTest, blend, depthMask;
+    GLint depthFunc, drawFramebuffer, readFramebuffer, currentProgram;
+    GLboolean colorMask[4];
+    GLint viewport[4];
+    GLfloat clearColor[4];
+  };
+  const auto capture = [] {
+    State s{};
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.blend = glIsEnabled(GL_BLEND);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+    glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.currentProgram);
+    glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
+    return s;
+  };
+  const State before = capture();
+  ASSERT_TRUE(m_pass->render(m_settings, m_cameraSettings, m_camera, m_input.get()));
+  const State after = capture();
+  EXPECT_EQ(after.depthTest, before.depthTest);
+  EXPECT_EQ(after.blend, before.blend);
+  EXPECT_EQ(after.depthMask, before.depthMask) << "the depth mask it leaked before";
+  EXPECT_EQ(after.depthFunc, before.depthFunc);
+  EXPECT_EQ(after.drawFramebuffer, before.drawFramebuffer);
+  EXPECT_EQ(after.readFramebuffer, before.readFramebuffer);
+  EXPECT_EQ(after.currentProgram, before.currentProgram);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(after.colorMask[i], before.colorMask[i]) << i;
+    EXPECT_EQ(after.viewport[i], before.viewport[i]) << i;
+    EXPECT_EQ(after.clearColor[i], before.clearColor[i]) << i;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
 }
 
 }  // namespace

@@ -712,9 +712,10 @@ std::vector<ShaderRow> makeRows() {
     rows.push_back(
         {"Fxaa311", "FXAA 3.11 Shader", vertexFragment(kFullscreen, "data/fxaa311Main.fs"), {}, false, fxaa, {}});
     ProgramExpectation dof;
-    dof.samplers = {{"uColorTexture", 0}, {"uDepthTexture", 1}, {"uKernelData", 2}};
-    dof.uniforms = {"uApertureDiameter", "uFocalLength", "uFocussedPlane", "uSensorSize", "uFarPlane",
-                    "uNearPlane",        "uMaxCoc",      "uNumSamples",    "uBlurDirection"};
+    dof.samplers = {{"uColorTexture", 0}, {"uDepthTexture", 1}, {"uSourceTexture", 3}};
+    dof.uniforms = {"uApertureDiameter", "uFocalLength",    "uFocussedPlane",      "uSensorSize",
+                    "uFarPlane",         "uNearPlane",      "uMaxCoc",             "uNumSamples",
+                    "uDofStep",          "uIsOrthographic", "uMillimetresPerUnit"};
     // Mutated: the reverse-Z definition switches the depth linearisation.
     rows.push_back({"DepthOfFieldBlur", "DOF Blur Shader", vertexFragment(kFullscreen, "data/depthOfFieldBlur.fs"), {},
                     true, dof, {}});
