@@ -280,6 +280,22 @@ TEST_F(BaseBitmapTest, RunsConvertBetweenModesWithTheCallersStep) {
   EXPECT_EQ(std::vector<UChar>(back, back + 8), (std::vector<UChar>{7, 7, 7, 255, 9, 9, 9, 255}));
 }
 
+TEST_F(BaseBitmapTest, CmykInksReadAsColourAndGrey) {
+  Bitmap cmyk = alloc();
+  ASSERT_EQ(cmyk->initWithColorMode(3, 1, kColorModeACMYK), kImageResultOk);
+  // Cyan and magenta inks, pure black ink, and no ink at all (paper white); alpha 128, 255, 0.
+  const UChar inks[] = {255, 255, 0, 0, 128, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(cmyk->SetPixelCnt(0, 0, 3, inks, 5, kColorModeACMYK));
+  UChar argb[12] = {};
+  ASSERT_TRUE(cmyk->GetPixelCnt(0, 0, 3, argb, 4, kColorModeARGB));
+  EXPECT_EQ(std::vector<UChar>(argb, argb + 12), (std::vector<UChar>{0, 0, 255, 128, 0, 0, 0, 255, 255, 255, 255, 0}));
+  UChar grey[3] = {};
+  ASSERT_TRUE(cmyk->GetPixelCnt(0, 0, 3, grey, 1, kColorModeGray));
+  EXPECT_EQ(std::vector<UChar>(grey, grey + 3), (std::vector<UChar>{18, 0, 255}));  // blue's luminance 0.0722
+  // Nothing but CMYK turns into inks.
+  EXPECT_FALSE(cmyk->SetPixelCnt(0, 0, 1, argb, 4, kColorModeARGB));
+}
+
 TEST_F(BaseBitmapTest, RunsThatCannotBeServedAnswerFalseAndTouchNothing) {
   Bitmap bitmap = alloc();
   ASSERT_EQ(bitmap->Init(4, 2, 24), kImageResultOk);
@@ -299,6 +315,7 @@ TEST_F(BaseBitmapTest, RunsThatCannotBeServedAnswerFalseAndTouchNothing) {
     Int32 x, y, count, step, mode;
     const ColorProfileConvert* conversion;
     UChar* target;
+    bool writeRefused = true;  // the same run written back (CMYK inks do convert into colour)
   };
   const Case cases[] = {
       {"null buffer", bitmap.get(), 0, 0, 1, 3, kColorModeRGB, nullptr, nullptr},
@@ -308,8 +325,7 @@ TEST_F(BaseBitmapTest, RunsThatCannotBeServedAnswerFalseAndTouchNothing) {
       {"row below the bitmap", bitmap.get(), 0, 2, 1, 3, kColorModeRGB, nullptr, buffer},
       {"step smaller than a pixel", bitmap.get(), 0, 0, 2, 2, kColorModeRGB, nullptr, buffer},
       {"no colour mode", bitmap.get(), 0, 0, 1, 16, 77, nullptr, buffer},
-      {"colour to CMYK", bitmap.get(), 0, 0, 1, 16, kColorModeCMYK, nullptr, buffer},
-      {"CMYK to colour", cmyk.get(), 0, 0, 1, 16, kColorModeRGB, nullptr, buffer},
+      {"colour to CMYK", bitmap.get(), 0, 0, 1, 16, kColorModeCMYK, nullptr, buffer, false},
       {"an empty bitmap", empty.get(), 0, 0, 1, 3, kColorModeRGB, nullptr, buffer},
       {"an unprepared conversion", bitmap.get(), 0, 0, 1, 3, kColorModeRGB, unprepared.get(), buffer},
       {"a conversion for other modes", bitmap.get(), 0, 0, 1, 3, kColorModeRGB, otherModes.get(), buffer},
@@ -319,7 +335,7 @@ TEST_F(BaseBitmapTest, RunsThatCannotBeServedAnswerFalseAndTouchNothing) {
     std::memset(buffer, 0xEE, sizeof buffer);
     EXPECT_FALSE(c.bitmap->GetPixelCnt(c.x, c.y, c.count, c.target, c.step, c.mode, 0, c.conversion));
     EXPECT_EQ(buffer[0], 0xEE);
-    if (c.conversion == nullptr && c.bitmap != empty.get()) {
+    if (c.conversion == nullptr && c.bitmap != empty.get() && c.writeRefused) {
       EXPECT_FALSE(const_cast<BaseBitmap*>(c.bitmap)->SetPixelCnt(c.x, c.y, c.count, c.target, c.step, c.mode));
     }
   }

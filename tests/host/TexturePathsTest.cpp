@@ -70,10 +70,22 @@ TEST_F(TexturePathsTest, AbsoluteNamesAreTakenAsTheyAreOrSearchedByTheirFileName
   EXPECT_FALSE(GenerateTexturePath(tree.at("document"), Filename("../../outside.png"), Filename(), &result));
   EXPECT_TRUE(log.contains("[Host] GenerateTexturePath: ../../outside.png leaves the folder")) << log.text();
   EXPECT_FALSE(GenerateTexturePath(Filename(), Filename("near.png"), Filename(), nullptr));
-  // A reset forgets the global paths.
+  // A reset forgets the global paths and the searches.
   host.setGlobalTexturePaths({{tree.at("global"), true}});
   HostScenario::resetHost();
   EXPECT_TRUE(GetGlobalTexturePaths().empty());
+  EXPECT_TRUE(TexturePaths::searches().empty());
+}
+
+TEST_F(TexturePathsTest, EverySearchIsRecordedWithWhatItFound) {
+  Tree tree;
+  EXPECT_TRUE(GenerateTexturePath(tree.at("document"), Filename("near.png"), Filename(), nullptr));
+  EXPECT_FALSE(GenerateTexturePath(Filename(), Filename("s.png"), tree.at("document"), nullptr));
+  const std::vector<TextureSearch> expected = {{tree.at("document"), Filename("near.png"), Filename(), true},
+                                               {Filename(), Filename("s.png"), tree.at("document"), false}};
+  EXPECT_EQ(TexturePaths::searches(), expected);
+  TexturePaths::clearSearches();
+  EXPECT_TRUE(TexturePaths::searches().empty());
 }
 
 }  // namespace

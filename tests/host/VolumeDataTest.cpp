@@ -31,5 +31,23 @@ TEST_F(VolumeDataTest, FrameObjectsWithSourceInstanceAndMotion) {
   EXPECT_EQ(frame.GetObj(1)->GetInstanceObject(), nullptr);  // a freed object is none
 }
 
+TEST_F(VolumeDataTest, TextureEntriesNameTheirTagsUntilTheTagsAreFreed) {
+  DocumentBuilder doc;
+  BaseObject* source = doc.addObject(kObjectPolygon, "Source");
+  BaseTag* first = doc.addTextureTag(*source, nullptr);
+  BaseTag* second = doc.addTextureTag(*source, nullptr, "Front");
+  FrameObject object(source, nullptr, Matrix());
+  object.addTextureTag(first);
+  object.addTextureTag(second);
+  ASSERT_EQ(object.GetTextureCount(), 2);
+  EXPECT_EQ(object.GetTextureTag(0), first);
+  EXPECT_EQ(object.GetTextureTag(1), second);
+  EXPECT_EQ(object.GetTextureTag(2), nullptr);
+  EXPECT_EQ(object.GetTextureTag(-1), nullptr);
+  BaseTag::Free(first);
+  EXPECT_EQ(object.GetTextureTag(0), nullptr);
+  EXPECT_EQ(object.GetTextureTag(1), second);
+}
+
 }  // namespace
 }  // namespace kvhost

@@ -34,7 +34,8 @@ class ColorProfileConvert;
 //   raster above 4 GiB -3. The profile is sRGB (sGray for grey).
 // - Pixel runs (GetPixelCnt, SetPixelCnt): `count` pixels of one row from (x, y) to the right,
 //   the caller's pixel i at buffer + i × increment in the caller's colour mode, converted between
-//   the two modes (depths rescaled, grey and colour into each other; CMYK only to CMYK), with a
+//   the two modes (depths rescaled, grey and colour into each other, CMYK into both but nothing into
+//   CMYK except CMYK: inks become colour as red = (1 - cyan)(1 - black) ...), with a
 //   prepared profile conversion applied on reads. False, nothing read or written, for a null
 //   buffer, a negative count, a run outside the bitmap, an increment smaller than the caller's
 //   pixel, a mode that is none or does not convert, or a conversion that is not prepared for this

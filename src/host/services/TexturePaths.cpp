@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 struct State {
   std::mutex mutex;
   std::vector<TexturePath> paths;
+  std::vector<TextureSearch> searches;
 };
 
 State& state() {
@@ -40,15 +41,8 @@ std::optional<fs::path> inside(const fs::path& folder, const fs::path& name) {
   return candidate;
 }
 
-}  // namespace
-
-std::vector<TexturePath> GetGlobalTexturePaths() {
-  std::lock_guard lock(state().mutex);
-  return state().paths;
-}
-
-Bool GenerateTexturePath(const Filename& documentPath, const Filename& fileName, const Filename& suggestedFolder,
-                         Filename* result, NetRenderService* /*service*/, BaseThread* /*thread*/) {
+Bool searchTexture(const Filename& documentPath, const Filename& fileName, const Filename& suggestedFolder,
+                   Filename* result) {
   std::string text = fileName.GetString().utf8();
   if (text.empty()) {
     return false;
@@ -101,11 +95,39 @@ Bool GenerateTexturePath(const Filename& documentPath, const Filename& fileName,
   return false;
 }
 
+}  // namespace
+
+std::vector<TexturePath> GetGlobalTexturePaths() {
+  std::lock_guard lock(state().mutex);
+  return state().paths;
+}
+
+Bool GenerateTexturePath(const Filename& documentPath, const Filename& fileName, const Filename& suggestedFolder,
+                         Filename* result, NetRenderService* /*service*/, BaseThread* /*thread*/) {
+  const Bool found = searchTexture(documentPath, fileName, suggestedFolder, result);
+  std::lock_guard lock(state().mutex);
+  state().searches.push_back({documentPath, fileName, suggestedFolder, found});
+  return found;
+}
+
 void TexturePaths::set(std::vector<TexturePath> paths) {
   std::lock_guard lock(state().mutex);
   state().paths = std::move(paths);
 }
 
-void TexturePaths::reset() { set({}); }
+std::vector<TextureSearch> TexturePaths::searches() {
+  std::lock_guard lock(state().mutex);
+  return state().searches;
+}
+
+void TexturePaths::clearSearches() {
+  std::lock_guard lock(state().mutex);
+  state().searches.clear();
+}
+
+void TexturePaths::reset() {
+  set({});
+  clearSearches();
+}
 
 }  // namespace kvhost

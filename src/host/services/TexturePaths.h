@@ -38,10 +38,24 @@ std::vector<TexturePath> GetGlobalTexturePaths();
 Bool GenerateTexturePath(const Filename& documentPath, const Filename& fileName, const Filename& suggestedFolder,
                          Filename* result, NetRenderService* service = nullptr, BaseThread* thread = nullptr);
 
-// Ours: the test host sets the global texture paths.
+// One call of GenerateTexturePath as the host recorded it (ours): what was asked and whether it
+// found a file.
+struct TextureSearch {
+  Filename documentPath;
+  Filename fileName;
+  Filename suggestedFolder;
+  Bool found = false;
+  bool operator==(const TextureSearch&) const = default;
+};
+
+// Ours: the test host sets the global texture paths and reads the searches back in the order they
+// were made (from every thread).
 class TexturePaths {
 public:
   static void set(std::vector<TexturePath> paths);
+  static std::vector<TextureSearch> searches();
+  static void clearSearches();
+  // No global paths and no searches.
   static void reset();
 };
 

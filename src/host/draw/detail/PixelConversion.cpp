@@ -44,7 +44,7 @@ void writeChannel(UChar* at, Int32 bytes, Float value) {
 }  // namespace
 
 bool canConvert(const ColorModeLayout& from, const ColorModeLayout& to) {
-  return from.model == to.model || (from.model != ColorModel::CMYK && to.model != ColorModel::CMYK);
+  return from.model == to.model || to.model != ColorModel::CMYK;
 }
 
 void convertPixel(const ColorModeLayout& from, const UChar* source, const ColorModeLayout& to, UChar* destination,
@@ -60,7 +60,15 @@ void convertPixel(const ColorModeLayout& from, const UChar* source, const ColorM
       values[c] = ColorProfileConvert::srgbToLinear(values[c]);
     }
   }
-  if (from.model == ColorModel::Single && to.model == ColorModel::RGB) {
+  if (from.model == ColorModel::CMYK && to.model != ColorModel::CMYK) {
+    const Float white = 1.0 - values[3];
+    values[0] = (1.0 - values[0]) * white;
+    values[1] = (1.0 - values[1]) * white;
+    values[2] = (1.0 - values[2]) * white;
+    if (to.model == ColorModel::Single) {
+      values[0] = 0.2126 * values[0] + 0.7152 * values[1] + 0.0722 * values[2];
+    }
+  } else if (from.model == ColorModel::Single && to.model == ColorModel::RGB) {
     values[1] = values[2] = values[0];
   } else if (from.model == ColorModel::RGB && to.model == ColorModel::Single) {
     values[0] = 0.2126 * values[0] + 0.7152 * values[1] + 0.0722 * values[2];

@@ -12,12 +12,13 @@ struct PixelTransform {
 };
 
 // Whether pixels of one layout convert to the other: every model to itself, grey and colour to
-// each other, CMYK to nothing else.
+// each other, CMYK into grey and colour (not back).
 bool canConvert(const ColorModeLayout& from, const ColorModeLayout& to);
 
 // One pixel of `from` at `source` written as `to` at `destination` (the buffers hold whole pixels
 // of their layouts): values rescaled between depths (integers clamped to their range and rounded),
-// grey replicated into colour, colour reduced to its luminance, alpha kept (1 when the source has
+// grey replicated into colour, colour reduced to its luminance, CMYK inks turned into colour by
+// the naive formula (red = (1 - cyan)(1 - black), and so on), alpha kept (1 when the source has
 // none). The caller checked canConvert.
 void convertPixel(const ColorModeLayout& from, const UChar* source, const ColorModeLayout& to, UChar* destination,
                   const PixelTransform* transform);
