@@ -36,12 +36,14 @@ TEST_F(TexturePathsTest, TheSearchLooksInItsFoldersInOrder) {
     const char* name;
     bool suggested;
     const char* found;  // relative to the tree; none when nothing is found
+    const char* relativeFolder = nullptr;  // a suggested folder given relative to the document's
   };
   const Case cases[] = {
       {"beside the document", "near.png", false, "document/near.png"},
       {"the suggested folder comes first", "near.png", true, "suggested/near.png"},
       {"in the suggested folder", "s.png", true, "suggested/s.png"},
       {"in the document's tex folder, backslashes as separators", "wood\\oak.png", false, "document/tex/wood/oak.png"},
+      {"in a suggested folder below the document's", "oak.png", true, "document/tex/wood/oak.png", "tex/wood"},
       {"in an enabled global path", "g.png", false, "global/g.png"},
       {"not in a disabled global path", "h.png", false, nullptr},
       {"not anywhere", "missing.png", true, nullptr},
@@ -51,8 +53,10 @@ TEST_F(TexturePathsTest, TheSearchLooksInItsFoldersInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Filename result("unchanged");
-    const Bool found = GenerateTexturePath(tree.at("document"), Filename(c.name),
-                                           c.suggested ? tree.at("suggested") : Filename(), &result, nullptr, nullptr);
+    const Filename suggested = c.relativeFolder != nullptr ? Filename(c.relativeFolder)
+                               : c.suggested               ? tree.at("suggested")
+                                                           : Filename();
+    const Bool found = GenerateTexturePath(tree.at("document"), Filename(c.name), suggested, &result, nullptr, nullptr);
     EXPECT_EQ(found, c.found != nullptr);
     EXPECT_EQ(result, c.found != nullptr ? tree.at(c.found) : Filename("unchanged"));
   }

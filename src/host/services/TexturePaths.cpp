@@ -63,7 +63,11 @@ Bool searchTexture(const Filename& documentPath, const Filename& fileName, const
   }
   std::vector<fs::path> folders;
   if (suggestedFolder.IsPopulated()) {
-    folders.emplace_back(suggestedFolder.GetString().utf8());
+    fs::path suggested(suggestedFolder.GetString().utf8());
+    if (suggested.is_relative() && documentPath.IsPopulated()) {
+      suggested = fs::path(documentPath.GetString().utf8()) / suggested;
+    }
+    folders.push_back(std::move(suggested));
   }
   if (documentPath.IsPopulated()) {
     folders.emplace_back(documentPath.GetString().utf8());

@@ -27,7 +27,8 @@ std::vector<TexturePath> GetGlobalTexturePaths();
 //   2. An absolute name that is a file is found as it is; otherwise its last component is searched
 //      as a relative name below.
 //   3. A relative name (backslashes count as separators, as in names written on Windows) is looked
-//      for in, in turn: the suggested folder; the document's folder; the folder "tex" in the
+//      for in, in turn: the suggested folder (a relative one below the document's folder); the
+//      document's folder; the folder "tex" in the
 //      document's folder; every enabled global texture path in its order. The first regular file
 //      wins.
 // A relative name that climbs out of the folder it is looked for in ("../" past the folder) is not
