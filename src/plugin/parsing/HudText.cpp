@@ -50,7 +50,8 @@ bool drawHudText(kvhost::GeClipMap* canvas, kvhost::BaseDraw* view, Int32 x, Int
   }
   canvas->BeginDraw();
   const Int32 width = canvas->TextWidth(text);
-  const Int32 height = canvas->TextHeight();
+  // An empty text has no height: its box is the padding alone.
+  const Int32 height = text.IsEmpty() ? 0 : canvas->TextHeight();
   canvas->EndDraw();
   canvas->Destroy();
 
