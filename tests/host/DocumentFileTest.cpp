@@ -22,6 +22,7 @@
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace kvhost {
 namespace {
@@ -255,6 +256,11 @@ TEST_F(DocumentFileTest, FilesThatCannotBeUsedAreRefusedWithTheirFirstFault) {
       {"{\"format\": \"other\", \"version\": 1, \"document\": {}}", "$.format"},
       {"{\"format\": \"kvhost-document\", \"version\": 2, \"document\": {}}", "$.version"},
       {"{\"format\": \"kvhost-document\", \"version\": 1}", "$.document"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"documents\": [{}]}", "$.documents"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"documents\": []}", "$.documents"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"documents\": [{}, {}], \"active\": 2}", "$.active"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"active\": 0}", "$.active"},
+      {"{\"format\": \"kvhost-document\", \"version\": 1, \"documents\": [{}, {\"fps\": -1}]}", "$.documents[1].fps"},
       {"[1, 2]", "$"},
       {"{\"format\": \"kvhost-document\", \"version\": 1, \"document\": {}, \"contentBrowser\": [{\"path\": \"/a.png\"}]}",
        "$.contentBrowser[0].path"},
@@ -271,6 +277,53 @@ TEST_F(DocumentFileTest, FilesThatCannotBeUsedAreRefusedWithTheirFirstFault) {
     EXPECT_EQ(DocumentFile::read(text, error), nullptr);
     EXPECT_EQ(error.path, path);
   }
+}
+
+TEST_F(DocumentFileTest, SeveralDocumentsTheActiveOneAndTheirTimesReadAndWriteBack) {
+  DocumentBuilder first("First");
+  BaseObject* cube = first.addObject(kObjectPolygon, "Cube");
+  first.document()->SetActiveObject(cube);
+  first.document()->SetTime(BaseTime(12.0, 24.0));
+  first.document()->SetFps(24);
+  DocumentBuilder second("Second");
+  BaseObject* camera = second.addObject(kObjectCamera, "Cube");  // the same name: references are per document
+  second.document()->SetActiveObject(camera);
+  const std::string text = DocumentFile::write({first.document(), second.document()}, 1);
+
+  DocumentFileError error;
+  auto read = DocumentFile::readDocuments(text, error);
+  ASSERT_TRUE(read) << error.text();
+  ASSERT_EQ(read->documents.size(), 2u);
+  EXPECT_EQ(read->active, 1u);
+  const BaseDocument& a = *read->documents[0];
+  const BaseDocument& b = *read->documents[1];
+  EXPECT_EQ(a.GetName().utf8(), "First");
+  EXPECT_EQ(a.GetTime(), BaseTime(12.0, 24.0));
+  EXPECT_EQ(a.GetFps(), 24);
+  EXPECT_EQ(b.GetTime(), BaseTime());
+  EXPECT_EQ(b.GetFps(), 30);
+  ASSERT_NE(a.GetActiveObject(), nullptr);
+  EXPECT_EQ(a.GetActiveObject()->GetType(), kObjectPolygon);
+  ASSERT_NE(b.GetActiveObject(), nullptr);
+  EXPECT_EQ(b.GetActiveObject()->GetType(), kObjectCamera);
+  EXPECT_EQ(DocumentFile::write({&a, &b}, 1), text);
+  // One document alone keeps the one-document form.
+  EXPECT_EQ(DocumentFile::write(a).find("\"documents\""), std::string::npos);
+  // Read as one document, a file of several gives its active one.
+  auto active = DocumentFile::read(text, error);
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->GetName().utf8(), "Second");
+
+  // The test host opens them all and makes the file's active one active.
+  kalvo::test::ScratchFolder scratch;
+  std::string failure;
+  BaseDocument* loaded = host.loadDocument(scratch.write("two.json", text).string(), failure);
+  ASSERT_NE(loaded, nullptr) << failure;
+  EXPECT_EQ(GetActiveDocument(), loaded);
+  EXPECT_EQ(loaded->GetName().utf8(), "Second");
+  ASSERT_NE(GetFirstDocument(), nullptr);
+  EXPECT_EQ(GetFirstDocument()->GetName().utf8(), "First");
+  EXPECT_EQ(GetFirstDocument()->GetNext(), loaded);
 }
 
 TEST_F(DocumentFileTest, StandardMaterialChannelsAndReflectanceLayersAreWrittenAndReadBack) {

@@ -47,38 +47,53 @@ void logRefusal(const std::string& what, const DocumentFileError& error) {
 
 }  // namespace
 
-std::unique_ptr<BaseDocument> DocumentFile::read(std::string_view text, DocumentFileError& error) {
+std::optional<DocumentFile::Documents> DocumentFile::readDocuments(std::string_view text, DocumentFileError& error) {
   value json;
   if (!parseJson(text, json, error)) {
     logRefusal("document file", error);
-    return nullptr;
+    return std::nullopt;
   }
   detail::DocumentReader reader;
-  auto document = reader.read(json, error);
-  if (!document) {
+  Documents read;
+  read.documents = reader.readAll(json, error, read.active);
+  if (read.documents.empty()) {
     logRefusal("document file", error);
-  } else {
-    if (reader.globalTexturePaths()) {
-      TexturePaths::set(*reader.globalTexturePaths());
-    }
-    for (const auto& item : reader.browserItems().value_or(std::vector<detail::DocumentReader::BrowserItemForm>{})) {
-      ContentBrowser::registerItem(item.path, item.bytes, item.modified);
-    }
+    return std::nullopt;
   }
-  return document;
+  if (reader.globalTexturePaths()) {
+    TexturePaths::set(*reader.globalTexturePaths());
+  }
+  for (const auto& item : reader.browserItems().value_or(std::vector<detail::DocumentReader::BrowserItemForm>{})) {
+    ContentBrowser::registerItem(item.path, item.bytes, item.modified);
+  }
+  return read;
 }
 
-std::unique_ptr<BaseDocument> DocumentFile::load(const std::string& path, DocumentFileError& error) {
+std::optional<DocumentFile::Documents> DocumentFile::loadDocuments(const std::string& path, DocumentFileError& error) {
   std::string text;
   if (!readFile(path, text, error)) {
     logRefusal("document file", error);
-    return nullptr;
+    return std::nullopt;
   }
-  return read(text, error);
+  return readDocuments(text, error);
+}
+
+std::unique_ptr<BaseDocument> DocumentFile::read(std::string_view text, DocumentFileError& error) {
+  auto read = readDocuments(text, error);
+  return read ? std::move(read->documents[read->active]) : nullptr;
+}
+
+std::unique_ptr<BaseDocument> DocumentFile::load(const std::string& path, DocumentFileError& error) {
+  auto read = loadDocuments(path, error);
+  return read ? std::move(read->documents[read->active]) : nullptr;
 }
 
 std::string DocumentFile::write(const BaseDocument& document) {
   return detail::jsonText(detail::DocumentWriter().write(document));
+}
+
+std::string DocumentFile::write(const std::vector<const BaseDocument*>& documents, std::size_t active) {
+  return detail::jsonText(detail::DocumentWriter().write(documents, active));
 }
 
 bool DocumentFile::save(const BaseDocument& document, const std::string& path, std::string& error) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/nodes/BaseDocument.h"
 
@@ -27,6 +28,8 @@ struct DocumentFileError {
 //    "globalTexturePaths": [{"path": <text>, "enabled": <bool, true>}...],
 //    "contentBrowser": [{"path": <"preset://" text>, "modified": [year, month, day, hour, minute,
 //                        second] (2000-01-01 00:00:00), "bytes": <hexadecimal, "">}...]}
+// or, for several open documents, "documents": [<document>...] (at least one) and "active": the
+// index of the active one (0 when left out) in place of "document".
 // The global texture paths are the host's, not the document's: a file that gives them replaces the
 // host's list when it is read (and only when it is accepted); the writer writes the host's list when
 // it is not empty. The content-browser items are the host's too: an accepted file registers its
@@ -88,7 +91,9 @@ struct DocumentFileError {
 // Render data: "videoPosts" ([<video post>...] in list order), "multipasses" ([<node>...]) and
 // "children".
 //
-// The document: "name", "path" (texts), "guid", "container", "objects", "materials", "layers" and
+// The document: "name", "path" (texts), "guid", "time" ({"numerator": f, "denominator": f}, a finite
+// time over a denominator other than 0; 0 when left out), "fps" (the frame rate, 1 or more; 30),
+// "container", "objects", "materials", "layers" and
 // "renderData" (arrays of those nodes, in order), "active" ({"object", "tag", "material",
 // "renderData": references}), "selected" ({"objects", "materials": arrays of references, each
 // node once}; the active object and material count as selected) and "views" ({"active": <view>,
@@ -109,7 +114,8 @@ struct DocumentFileError {
 // tag data, phong normals); a type of another kind than its place (a tag type among the objects);
 // keys a node's kind does not have (points on an object that is no polygon object); a reference
 // used twice; a link, layer or selection naming a reference no node has, or a node of the wrong
-// kind; a node listed twice in a selection; a channel outside 0 .. 13 or listed twice, a layer id
+// kind; a node listed twice in a selection; "document" and "documents" together, an empty "documents",
+// an "active" index no document has or an "active" beside "document"; a channel outside 0 .. 13 or listed twice, a layer id
 // missing, out of range or given twice, either key on a material of another type; a plug-in node whose Init refuses; a render view
 // "active" without an active view; a negative frame size, a frame edge before the opposite one, a
 // frame of another length than 2 or 4; a context order naming an empty slot, a view twice, or
@@ -122,14 +128,25 @@ public:
   static constexpr Int32 kVersion = 1;
   static constexpr const char* kPreferencesFormat = "kvhost-preferences";
 
-  // The document of a file's text; none with the first fault.
+  // The document of a file's text (the active one of a file of several; the others are freed);
+  // none with the first fault.
   static std::unique_ptr<BaseDocument> read(std::string_view text, DocumentFileError& error);
   static std::unique_ptr<BaseDocument> load(const std::string& path, DocumentFileError& error);
+  // Every document of a file in its order, with the index of the active one; none with the first
+  // fault.
+  struct Documents {
+    std::vector<std::unique_ptr<BaseDocument>> documents;
+    std::size_t active = 0;
+  };
+  static std::optional<Documents> readDocuments(std::string_view text, DocumentFileError& error);
+  static std::optional<Documents> loadDocuments(const std::string& path, DocumentFileError& error);
   // The file's text for a document. Links to nodes outside the document are written as empty links
   // (logged); nodes that are linked or selected get a reference (their own, else one made from
   // their name).
   static std::string write(const BaseDocument& document);
   static bool save(const BaseDocument& document, const std::string& path, std::string& error);
+  // The form of several documents; `active` must index one of them.
+  static std::string write(const std::vector<const BaseDocument*>& documents, std::size_t active);
 
   // A container alone, as the world preferences are given to the test host:
   //   {"format": "kvhost-preferences", "version": 1, "container": <container>}

@@ -288,15 +288,21 @@ void sendDocumentInfo(BaseDocument* document, Int32 kind, void* data = nullptr) 
 
 BaseDocument* HostScenario::loadDocument(const std::string& path, std::string& error, bool makeActive) {
   DocumentFileError fault;
-  std::unique_ptr<BaseDocument> document = DocumentFile::load(path, fault);
-  if (!document) {
+  std::optional<DocumentFile::Documents> read = DocumentFile::loadDocuments(path, fault);
+  if (!read) {
     error = fault.text();
     return nullptr;
   }
-  BaseDocument* loaded = adoptDocument(document.release(), makeActive);
-  loaded->sendToEveryNode(MSG_MULTI_DOCUMENTIMPORTED, nullptr);
-  sendDocumentInfo(loaded, MSG_DOCUMENTINFO_TYPE_SETACTIVE);
-  return loaded;
+  BaseDocument* active = nullptr;
+  for (std::size_t i = 0; i < read->documents.size(); ++i) {
+    BaseDocument* loaded = adoptDocument(read->documents[i].release(), makeActive && i == read->active);
+    loaded->sendToEveryNode(MSG_MULTI_DOCUMENTIMPORTED, nullptr);
+    sendDocumentInfo(loaded, MSG_DOCUMENTINFO_TYPE_SETACTIVE);
+    if (i == read->active) {
+      active = loaded;
+    }
+  }
+  return active;
 }
 
 void HostScenario::setActiveDocument(BaseDocument* document) {

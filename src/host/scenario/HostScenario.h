@@ -112,7 +112,8 @@ public:
   // end; the one made active is the host's active document.
   BaseDocument* newDocument(const String& name, bool makeActive = true);
   BaseDocument* adoptDocument(BaseDocument* document, bool makeActive = true);
-  // A document file (DocumentFile's form); none, with the reason, when it is refused.
+  // A document file (DocumentFile's form): every document of it is opened, and its active one is
+  // answered (and made active when asked); none, with the reason, when the file is refused.
   BaseDocument* loadDocument(const std::string& path, std::string& error, bool makeActive = true);
   // Makes the document the active one; a document that was not active before gets
   // MSG_DOCUMENTINFO of kind 1000 (to its hooks and every node).

@@ -90,6 +90,9 @@ inline constexpr MalformedDocument kMalformedDocuments[] = {
      "$.document.materials[0].reflectanceLayers[1].id", "layer id 2 is given twice"},
     {"a reflectance layer without id", "{\"materials\": [{\"type\": 5703, \"reflectanceLayers\": [{\"name\": \"a\"}]}]}",
      "$.document.materials[0].reflectanceLayers[0].id", "missing"},
+    {"a document time over 0", "{\"time\": {\"numerator\": 1, \"denominator\": 0}}", "$.document.time",
+     "a document's time is a finite numerator over a denominator other than 0"},
+    {"a frame rate of 0", "{\"fps\": 0}", "$.document.fps", "a frame rate is 1 or more"},
 };
 
 // The whole file of a case.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -79,37 +80,134 @@ DocumentReader::DocumentReader()
       }) {}
 
 std::unique_ptr<BaseDocument> DocumentReader::read(const value& root, DocumentFileError& error) {
-  std::unique_ptr<BaseDocument> document;
-  const auto refuse = [&]() -> std::unique_ptr<BaseDocument> {
+  std::size_t active = 0;
+  auto documents = readAll(root, error, active);
+  return documents.empty() ? nullptr : std::move(documents[active]);
+}
+
+std::vector<std::unique_ptr<BaseDocument>> DocumentReader::readAll(const value& root, DocumentFileError& error,
+                                                                   std::size_t& active) {
+  std::vector<std::unique_ptr<BaseDocument>> documents;
+  const auto refuse = [&]() {
     error.path = m_form.faultPath();
     error.reason = m_form.faultReason();
-    return nullptr;
+    return std::vector<std::unique_ptr<BaseDocument>>();
   };
   if (!readFormat(m_form, root, DocumentFile::kFormat) ||
-      !m_form.object(root, "$", {"format", "version", "document", "globalTexturePaths", "contentBrowser"})) {
+      !m_form.object(root, "$",
+                     {"format", "version", "document", "documents", "active", "globalTexturePaths", "contentBrowser"})) {
     return refuse();
   }
-  const value* documentValue = FormReader::member(root, "document");
-  if (documentValue == nullptr) {
+  const value* one = FormReader::member(root, "document");
+  const value* several = FormReader::member(root, "documents");
+  const value* activeValue = FormReader::member(root, "active");
+  if (one != nullptr && several != nullptr) {
+    m_form.fail("$.documents", "a file gives \"document\" or \"documents\", not both");
+    return refuse();
+  }
+  if (one == nullptr && several == nullptr) {
     m_form.fail("$.document", "missing");
     return refuse();
   }
-  document.reset(static_cast<BaseDocument*>(NodeFactory::create(NodeTypes::find(kTypeDocument))));
+  if (one != nullptr) {
+    if (activeValue != nullptr) {
+      m_form.fail("$.active", "only a file of several documents names its active one");
+      return refuse();
+    }
+    auto document = readOne(*one, "$.document");
+    if (!document) {
+      return refuse();
+    }
+    documents.push_back(std::move(document));
+  } else {
+    if (!m_form.array(*several, "$.documents")) {
+      return refuse();
+    }
+    if (several->as_array().size() == 0) {
+      m_form.fail("$.documents", "no document");
+      return refuse();
+    }
+    for (std::size_t i = 0; i < several->as_array().size(); ++i) {
+      auto document = readOne(several->at(i), FormReader::index("$.documents", i));
+      if (!document) {
+        return refuse();
+      }
+      documents.push_back(std::move(document));
+    }
+  }
+  active = 0;
+  if (activeValue != nullptr) {
+    Int32 index = 0;
+    if (!m_form.int32(*activeValue, "$.active", index)) {
+      return refuse();
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= documents.size()) {
+      m_form.fail("$.active", "no document has the index " + std::to_string(index));
+      return refuse();
+    }
+    active = static_cast<std::size_t>(index);
+  }
+  if (!readTexturePaths(root) || !readBrowserItems(root)) {
+    return refuse();
+  }
+  return documents;
+}
+
+std::unique_ptr<BaseDocument> DocumentReader::readOne(const value& json, const std::string& path) {
+  // References name nodes of their own document only.
+  m_references.clear();
+  m_pending.clear();
+  std::unique_ptr<BaseDocument> document(static_cast<BaseDocument*>(NodeFactory::create(NodeTypes::find(kTypeDocument))));
   document->attachRegisteredSceneHooks();
   m_document = document.get();
-  if (!readDocument(*documentValue, "$.document")) {
-    return refuse();
+  if (!readDocument(json, path)) {
+    return nullptr;
   }
   for (const Pending& pending : m_pending) {
     if (!finishNode(pending)) {
-      return refuse();
+      return nullptr;
     }
   }
-  if (!readActive(*documentValue, "$.document") || !readViews(*documentValue, "$.document") ||
-      !readTexturePaths(root) || !readBrowserItems(root)) {
-    return refuse();
+  if (!readActive(json, path) || !readViews(json, path)) {
+    return nullptr;
   }
+  m_pending.clear();
+  m_document = nullptr;
   return document;
+}
+
+bool DocumentReader::readTime(const value& json, const std::string& path) {
+  if (const value* time = FormReader::member(json, "time")) {
+    const std::string at = path + ".time";
+    if (!m_form.object(*time, at, {"numerator", "denominator"})) {
+      return false;
+    }
+    const value* n = FormReader::member(*time, "numerator");
+    const value* d = FormReader::member(*time, "denominator");
+    Float numerator = 0.0;
+    Float denominator = 1.0;
+    if (n == nullptr || d == nullptr) {
+      return m_form.fail(at, "a time has a numerator and a denominator");
+    }
+    if (!m_form.float64(*n, at + ".numerator", numerator) || !m_form.float64(*d, at + ".denominator", denominator)) {
+      return false;
+    }
+    if (denominator == 0.0 || !std::isfinite(numerator) || !std::isfinite(denominator)) {
+      return m_form.fail(at, "a document's time is a finite numerator over a denominator other than 0");
+    }
+    m_document->SetTime(BaseTime(numerator, denominator));
+  }
+  if (const value* fps = FormReader::member(json, "fps")) {
+    Int32 rate = 0;
+    if (!m_form.int32(*fps, path + ".fps", rate)) {
+      return false;
+    }
+    if (rate < 1) {
+      return m_form.fail(path + ".fps", "a frame rate is 1 or more");
+    }
+    m_document->SetFps(rate);
+  }
+  return true;
 }
 
 bool DocumentReader::readArray(const value& json, const char* name, const std::string& path,
@@ -132,8 +230,11 @@ bool DocumentReader::readArray(const value& json, const char* name, const std::s
 
 bool DocumentReader::readDocument(const value& json, const std::string& path) {
   if (!m_form.object(json, path,
-                     {"name", "path", "guid", "container", "objects", "materials", "layers", "renderData", "active",
-                      "selected", "views"})) {
+                     {"name", "path", "guid", "time", "fps", "container", "objects", "materials", "layers",
+                      "renderData", "active", "selected", "views"})) {
+    return false;
+  }
+  if (!readTime(json, path)) {
     return false;
   }
   std::string text;

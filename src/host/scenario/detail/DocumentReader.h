@@ -29,7 +29,11 @@ class DocumentReader {
 public:
   DocumentReader();
 
+  // The file's active document (its only one, for the one-document form).
   std::unique_ptr<BaseDocument> read(const web::json::value& root, DocumentFileError& error);
+  // Every document of the file in its order, and the index of the active one; none after a fault.
+  std::vector<std::unique_ptr<BaseDocument>> readAll(const web::json::value& root, DocumentFileError& error,
+                                                     std::size_t& active);
   // The global texture paths of the file read; none when it gives none.
   const std::optional<std::vector<TexturePath>>& globalTexturePaths() const { return m_texturePaths; }
   // The content-browser items the file gives (path, date, bytes), none when it gives none.
@@ -47,7 +51,9 @@ private:
     std::string path;
   };
 
+  std::unique_ptr<BaseDocument> readOne(const web::json::value& json, const std::string& path);
   bool readDocument(const web::json::value& json, const std::string& path);
+  bool readTime(const web::json::value& json, const std::string& path);
   // Each makes its node and what lies below it, none after a fault.
   std::unique_ptr<BaseObject> readObject(const web::json::value& json, const std::string& path);
   std::unique_ptr<BaseTag> readTag(const web::json::value& json, const std::string& path, const BaseObject& owner);

@@ -488,7 +488,33 @@ web::json::value DocumentWriter::writeRenderData(const BaseList2D& node) const {
 }
 
 web::json::value DocumentWriter::write(const BaseDocument& document) {
+  value root = rootObject();
+  root["document"] = writeDocument(document);
+  return finishRoot(root);
+}
+
+web::json::value DocumentWriter::write(const std::vector<const BaseDocument*>& documents, std::size_t active) {
+  value root = rootObject();
+  value list = value::array();
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    list[i] = writeDocument(*documents[i]);
+  }
+  root["documents"] = list;
+  root["active"] = number(static_cast<Int32>(active));
+  return finishRoot(root);
+}
+
+web::json::value DocumentWriter::rootObject() {
+  value root = orderedObject();
+  root["format"] = value::string(DocumentFile::kFormat);
+  root["version"] = number(DocumentFile::kVersion);
+  return root;
+}
+
+web::json::value DocumentWriter::writeDocument(const BaseDocument& document) {
   m_document = &document;
+  m_needed.clear();
+  m_references.clear();
   nameReferences(document);
   value out = orderedObject();
   out["name"] = value::string(document.GetDocumentName().GetString().utf8());
@@ -496,6 +522,12 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
     out["path"] = value::string(document.GetDocumentPath().GetString().utf8());
   }
   out["guid"] = hex64Value(document.GetGUID());
+  if (!(document.GetTime() == BaseTime())) {
+    out["time"] = writeData(GeData(document.GetTime()), [](const BaseLink&) { return value::null(); }).at("value");
+  }
+  if (document.GetFps() != 30) {
+    out["fps"] = number(document.GetFps());
+  }
   const BaseContainer& data = *document.GetDataInstance();
   if (data.GetEntryCount() > 0 || data.GetId() != 0) {
     out["container"] = writeContainer(data, [this](const BaseLink& l) { return link(l); });
@@ -565,10 +597,10 @@ web::json::value DocumentWriter::write(const BaseDocument& document) {
   if (views.size() > 0) {
     out["views"] = views;
   }
-  value root = orderedObject();
-  root["format"] = value::string(DocumentFile::kFormat);
-  root["version"] = number(DocumentFile::kVersion);
-  root["document"] = out;
+  return out;
+}
+
+web::json::value DocumentWriter::finishRoot(web::json::value& root) {
   const std::vector<TexturePath> paths = GetGlobalTexturePaths();
   if (!paths.empty()) {
     value list = value::array();

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/nodes/BaseDocument.h"
 
@@ -24,8 +25,14 @@ class DocumentWriter {
 public:
   // The file's form of the document, with the host's global texture paths when it has any.
   web::json::value write(const BaseDocument& document);
+  // The form of several documents ("documents" and "active").
+  web::json::value write(const std::vector<const BaseDocument*>& documents, std::size_t active);
 
 private:
+  static web::json::value rootObject();
+  // What follows the documents: the host's global texture paths and content-browser items.
+  static web::json::value finishRoot(web::json::value& root);
+  web::json::value writeDocument(const BaseDocument& document);
   void nameReferences(const BaseDocument& document);
   void need(const BaseList2D* node);
   web::json::value link(const BaseLink& link) const;
