@@ -82,7 +82,8 @@ TEST(HttpTransportConcurrencyTest, AGibibyteStreamPastTheJsonCapIsRefusedAtOnceA
 
 TEST(HttpTransportConcurrencyTest, StalledBodiesHoldUpNobodyAndEndAfterTheirTimeOut) {
   RestListenerOptions options;
-  options.http.bodyTimeout = 1500ms;
+  // Long enough that a PUT on a loaded machine (sanitizers, a busy build) ends well before it.
+  options.http.bodyTimeout = 4000ms;
   UploadFixture server(options);
   constexpr int stalledCount = 32;
   constexpr std::size_t size = 4096;
@@ -111,11 +112,10 @@ TEST(HttpTransportConcurrencyTest, StalledBodiesHoldUpNobodyAndEndAfterTheirTime
     ASSERT_TRUE(stalled.back()->send(putText(ids[i]) + body.substr(0, 100)));
   }
   const auto stalledAt = Clock::now();
-  start = Clock::now();
   std::thread other([&] { EXPECT_EQ(server.put(ids[stalledCount], "bytes 0-4095/4096", body).status, 201); });
   other.join();
-  // Generous for a loaded machine: what matters is that it does not wait for the time-out.
-  EXPECT_LT(secondsSince(start), normal + 1.0);
+  // What matters is that it does not wait for the stalled bodies' time-out.
+  EXPECT_LT(secondsSince(stalledAt), 3.0) << "a quiet PUT took " << normal << " s";
 
   for (int i = 0; i < stalledCount; ++i) {
     SCOPED_TRACE(i);
@@ -123,9 +123,9 @@ TEST(HttpTransportConcurrencyTest, StalledBodiesHoldUpNobodyAndEndAfterTheirTime
     EXPECT_TRUE(stalled[i]->waitClosed(5000));
   }
   const double endedAfter = secondsSince(stalledAt);
-  EXPECT_GE(endedAfter, 1.4);
-  EXPECT_LT(endedAfter, 10.0);
-  EXPECT_TRUE(log.contains(Level::Warning, "stalled for more than 1500 ms after 100 of 4096 bytes; answered 408"))
+  EXPECT_GE(endedAfter, 3.9);
+  EXPECT_LT(endedAfter, 15.0);
+  EXPECT_TRUE(log.contains(Level::Warning, "stalled for more than 4000 ms after 100 of 4096 bytes; answered 408"))
       << log.text();
   // Nothing of a stalled piece is kept: each upload still waits for its first byte.
   for (int i = 0; i < stalledCount; ++i) {
