@@ -2,15 +2,9 @@
 
 #include <cstdint>
 
-namespace pryden {
+#include "plugin/parsing/ParseFlags.h"
 
-// What one parse covers (C4dSceneParser's flags); a full parse has all fifteen low bits.
-namespace ParseFlags {
-inline constexpr std::uint32_t kRenderSettings = 0x4;
-inline constexpr std::uint32_t kCamera = 0x10;
-inline constexpr std::uint32_t kMaterialImages = 0x80;
-inline constexpr std::uint32_t kFull = 32767;
-}  // namespace ParseFlags
+namespace pryden {
 
 // The live update's kinds (ParseOptions::updateKind); the other creators use 0.
 namespace UpdateKind {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/parsing/ObjectParseState.h"
+#include "plugin/parsing/ParseFlags.h"
+
+namespace pryden {
+
+class SceneParseIO;
+struct ParseOptions;
+
+// One parse of a document into scene records, and the per-object block of its walks: every visited
+// object gets a copy of its parent's parser, updated for the object. The IO and the options belong
+// to the parse's creator and outlive every copy. One thread.
+class C4dSceneParser {
+public:
+  C4dSceneParser() = default;
+  C4dSceneParser(SceneParseIO* parseIo, const ParseOptions* parseOptions, std::uint32_t parseFlags)
+      : io(parseIo), options(parseOptions), flags(parseFlags) {}
+
+  SceneParseIO* io = nullptr;
+  const ParseOptions* options = nullptr;
+  std::uint32_t flags = ParseFlags::kFull;
+  ObjectParseState state;
+};
+
+}  // namespace pryden
