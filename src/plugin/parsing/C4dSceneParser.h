@@ -1,9 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "plugin/parsing/MaterialGroup.h"
 #include "plugin/parsing/ObjectParseState.h"
 #include "plugin/parsing/ParseFlags.h"
+
+namespace kvhost {
+class BaseObject;
+}
 
 namespace pryden {
 
@@ -18,6 +24,9 @@ public:
   C4dSceneParser() = default;
   C4dSceneParser(SceneParseIO* parseIo, const ParseOptions* parseOptions, std::uint32_t parseFlags)
       : io(parseIo), options(parseOptions), flags(parseFlags) {}
+
+  // The material groups of a polygon object from the texture tags its state collected.
+  std::vector<MaterialGroup> extractMaterialGroups(const kvhost::BaseObject* object, bool& hasRestricted) const;
 
   SceneParseIO* io = nullptr;
   const ParseOptions* options = nullptr;
