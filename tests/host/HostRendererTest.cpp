@@ -25,6 +25,8 @@ struct RecordingMaterial : MaterialData {
   static inline std::vector<std::string> calls;
   static inline Int32 flags = -1;
   static inline Filename path;
+  static inline BaseTime time;
+  static inline Int32 fps = 0;
   static inline std::string thread;
   static inline Int32 colorSpace = -1;
   static inline bool linear = false;
@@ -38,6 +40,8 @@ struct RecordingMaterial : MaterialData {
     calls.push_back("InitRender");
     flags = render.flags;
     path = render.docpath;
+    time = render.time;
+    fps = render.fps;
     thread = GeGetCurrentThread() ? GeGetCurrentThread()->name().utf8() : "";
     return render.doc == nullptr ? kInitRenderResultFailed : kInitRenderResultOk;
   }
@@ -62,6 +66,7 @@ TEST_F(HostRendererTest, RendersThroughInitRenderEachSampleAndFreeRender) {
   ASSERT_TRUE(RegisterMaterial(kOwnMaterial, "Own", 33, RecordingMaterial::alloc, "Mown", 0));
   BaseDocument* document = host.newDocument("Scene");
   document->SetDocumentPath(Filename("/projects/scene"));
+  document->SetTime(BaseTime(12, 24));
   BaseMaterial* material = BaseMaterial::Alloc(kOwnMaterial);
   ASSERT_NE(material, nullptr);
   document->InsertMaterial(material);
@@ -80,6 +85,8 @@ TEST_F(HostRendererTest, RendersThroughInitRenderEachSampleAndFreeRender) {
   EXPECT_EQ(RecordingMaterial::flags, 0x18);
   EXPECT_EQ(RecordingMaterial::path, Filename("/projects/scene"));
   EXPECT_EQ(RecordingMaterial::thread, "Render");
+  EXPECT_EQ(RecordingMaterial::time.Get(), 0.5);
+  EXPECT_EQ(RecordingMaterial::fps, document->GetFps());
 
   // Without a document the material refuses: no sample is shaded and nothing is released.
   RecordingMaterial::calls.clear();

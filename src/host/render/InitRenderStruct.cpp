@@ -7,6 +7,8 @@ namespace kvhost {
 InitRenderStruct::InitRenderStruct(BaseDocument* document) : doc(document) {
   if (document != nullptr) {
     docpath = document->GetDocumentPath();
+    time = document->GetTime();
+    fps = document->GetFps();
   }
 }
 

@@ -21,17 +21,18 @@ inline constexpr Int32 kInitRenderFlagDocumentSettingsPath = 8;
 inline constexpr Int32 kInitRenderFlagEditor = 0x10;
 
 // What a shader or material is initialised for rendering against: the document (none allowed),
-// its path (the texture search starts there), the flags, the time, the thread the render runs on
-// (none: the caller's) and the render's volume data (none outside a render).
+// its path (the texture search starts there), the flags, the time and frame rate, the thread the
+// render runs on (none: the caller's) and the render's volume data (none outside a render).
 struct InitRenderStruct {
   InitRenderStruct() = default;
-  // Against `document` (may be none): its path.
+  // Against `document` (may be none): its path, time and frame rate.
   explicit InitRenderStruct(BaseDocument* document);
 
   BaseDocument* doc = nullptr;
   Filename docpath;
   Int32 flags = 0;
   BaseTime time;
+  Int32 fps = 30;
   BaseThread* thread = nullptr;
   VolumeData* vd = nullptr;
 };
