@@ -20,7 +20,6 @@
 namespace kvhost {
 namespace {
 
-using MaterialPreviewTest = test::ScenarioTest;
 constexpr Int32 kOwnMaterial = 2734593;
 constexpr Int32 kPreviewParameter = 12000;
 
@@ -103,7 +102,7 @@ struct PreviewMaterial : MaterialData {
   }
 };
 
-class MaterialPreviewRunTest : public MaterialPreviewTest {
+class MaterialPreviewTest : public test::ScenarioTest {
 protected:
   void SetUp() override {
     PreviewMaterial::seen.clear();
@@ -119,7 +118,7 @@ protected:
   BaseMaterial* material = nullptr;
 };
 
-TEST_F(MaterialPreviewRunTest, APreviewSendsItsMessagesInOrderOnThePreviewThread) {
+TEST_F(MaterialPreviewTest, APreviewSendsItsMessagesInOrderOnThePreviewThread) {
   BaseObject* second = BaseObject::Alloc(kObjectLight);
   MaterialPreviewRun run = host.renderMaterialPreview(material, 90, second);
   ASSERT_TRUE(run.ran);
@@ -166,7 +165,7 @@ TEST_F(MaterialPreviewRunTest, APreviewSendsItsMessagesInOrderOnThePreviewThread
   BaseObject::Free(second);
 }
 
-TEST_F(MaterialPreviewRunTest, UpdateRunsAPreviewAndAnUndrawnOneKeepsThePreviousImage) {
+TEST_F(MaterialPreviewTest, UpdateRunsAPreviewAndAnUndrawnOneKeepsThePreviousImage) {
   material->Update(true, false);
   ASSERT_NE(material->GetPreview(), nullptr);
   EXPECT_EQ(material->GetPreview()->GetWidth(), BaseMaterial::kPreviewSize);
@@ -184,7 +183,7 @@ TEST_F(MaterialPreviewRunTest, UpdateRunsAPreviewAndAnUndrawnOneKeepsThePrevious
   EXPECT_TRUE(log.contains("[Host] material preview: no material")) << log.text();
 }
 
-TEST_F(MaterialPreviewRunTest, ThePreviewValueCarriesTheDirtyCountOfTheRead) {
+TEST_F(MaterialPreviewTest, ThePreviewValueCarriesTheDirtyCountOfTheRead) {
   GeData value;
   ASSERT_TRUE(material->GetParameter(DescID(kPreviewParameter), value));
   const auto* preview = value.GetCustomData<MaterialPreviewData>();
@@ -207,7 +206,7 @@ TEST_F(MaterialPreviewRunTest, ThePreviewValueCarriesTheDirtyCountOfTheRead) {
   EXPECT_FALSE(MaterialPreviewData::HandleGetDParameter(nullptr, DescID(kPreviewParameter), value, flags, 0));
 }
 
-TEST_F(MaterialPreviewRunTest, TheMaterialManagerAsksForTheIcon) {
+TEST_F(MaterialPreviewTest, TheMaterialManagerAsksForTheIcon) {
   BaseBitmap* icon = BaseBitmap::Alloc();
   ASSERT_EQ(icon->Init(16, 16, 24), kImageResultOk);
   EXPECT_TRUE(host.drawMaterialIcon(material, icon));
