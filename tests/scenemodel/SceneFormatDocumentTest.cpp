@@ -110,6 +110,8 @@ std::set<std::string> pathsOf(const value& envelope, const utility::string_t& ke
 std::set<std::string> sceneSettingsPaths() {
   SceneSettings settings(quillo::data::uuidFromString("3c677562-5157-5b2d-9360-9b839c78ebe7"));
   settings.hasBackgroundObject = true;
+  // Written only when it is not centimetres.
+  settings.unitMillimetres = 1000.0f;
   // The background's material assignment is described once, with the meshes'.
   std::set<std::string> paths;
   for (const std::string& path : pathsOf(writeSceneSettings(settings), JsonKeys::Scene)) {
