@@ -1,7 +1,6 @@
 #include "renderer/lights/PrydenLightBuffer.h"
 
 #include <cmath>
-#include <mutex>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -141,13 +140,6 @@ GpuLightData PrydenLightBuffer::buildLightRecord(const ILightComponent& componen
   record.oneSided = flag(light.source.oneSided);
   // Carried for the record's layout only: no shader reads it (see data/Include/lighting.glsl).
   record.photometricModeEnabled = flag(light.source.photometricModeEnabled);
-  if (light.source.photometricModeEnabled) {
-    static std::once_flag reported;
-    std::call_once(reported, [&light] {
-      LOG(WARNING) << "[Lights] \"PhotometricModeEnabled\" cannot be honoured and is ignored (first set on light \""
-                   << light.name << "\"): Intensity is the light's radiance scale in every mode";
-    });
-  }
   record.customAttenuation = light.source.customAttenuation;
   record.attenuationMultiplier = light.source.attenuationMultiplier;
   record.falloffType = light.source.falloffType;
@@ -259,6 +251,12 @@ void PrydenLightBuffer::update(ILightBufferScene& scene, const quillo::cg::Camer
     cascadeRecords.insert(cascadeRecords.end(), cascades.begin(), cascades.end());
     lightRecords.push_back(buildLightRecord(*component));
     m_recordPaths.push_back(shadingPathsOf(lightRecords.back()));
+    const shared::Light& light = component->getLight();
+    if (light.source.photometricModeEnabled && !m_isPhotometricModeReported) {
+      m_isPhotometricModeReported = true;
+      LOG(WARNING) << "[PrydenLightBuffer] \"PhotometricModeEnabled\" cannot be honoured and is ignored (first set on "
+                   << "light \"" << light.name << "\"): Intensity is the light's radiance scale in every mode";
+    }
   }
   static_cast<void>(m_lightBuffer.create(lightRecords.size() * sizeof(GpuLightData), lightRecords.data(),
                                          kStorageFlags, "Light records"));

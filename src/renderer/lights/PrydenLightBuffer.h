@@ -86,6 +86,8 @@ private:
   std::uint64_t m_stateHash = 0;
   std::uint64_t m_boundsHash = 0;
   bool m_isBuilt = false;
+  // The photometric flag has no effect: said once per buffer, at the first light that sets it.
+  bool m_isPhotometricModeReported = false;
   std::vector<ILightComponent*> m_lights;
   // shadingPathsOf of each record, by light-buffer index.
   std::vector<std::uint32_t> m_recordPaths;

@@ -437,6 +437,30 @@ TEST_F(PrydenLightBufferGLTest, RebuildsOnlyWhenTheHashedStateChanged) {
   }
 }
 
+// The photometric flag changes nothing the renderer draws: the buffer says so once, naming the first
+// light that sets it, and not again when it rebuilds.
+TEST_F(PrydenLightBufferGLTest, AnUnhonouredPhotometricFlagIsLoggedOnce) {
+  kalvo::test::LogCapture log;
+  FakeLightComponent& first = add(shared::Light::typePoint, 1);
+  first.light.name = "Lamp A";
+  first.light.source.photometricModeEnabled = true;
+  FakeLightComponent& second = add(shared::Light::typeSpot, 2);
+  second.light.name = "Lamp B";
+  second.light.source.photometricModeEnabled = true;
+  test::rehash(first);
+  test::rehash(second);
+  update();
+  first.light.source.intensity = 7.0f;
+  test::rehash(first);
+  update();
+  int reports = 0;
+  for (const auto& message : log.messages()) {
+    reports += message.text.find("\"PhotometricModeEnabled\" cannot be honoured") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(reports, 1) << log.text();
+  EXPECT_TRUE(log.contains(quillo::logging::Level::Warning, "first set on light \"Lamp A\"")) << log.text();
+}
+
 TEST_F(PrydenLightBufferGLTest, CameraMovesRebuildOnlyWithACascadedLight) {
   add(shared::Light::typePoint, 1);
   FakeLightComponent& sun = addDirectionalLight();
