@@ -1,20 +1,44 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
+
+#include "base/data/Identifier.h"
+#include "base/data/Uuid.h"
+#include "host/values/Matrix.h"
 
 #include "plugin/parsing/MaterialGroup.h"
 #include "plugin/parsing/ObjectParseState.h"
 #include "plugin/parsing/ParseFlags.h"
 
 namespace kvhost {
+class BaseDocument;
 class BaseObject;
-}
+}  // namespace kvhost
+namespace pryden::shared {
+struct RenderSettings;
+class SceneDescription;
+struct VersionInformation;
+}  // namespace pryden::shared
 
 namespace pryden {
 
+class ISceneHookAccess;
 class SceneParseIO;
 struct ParseOptions;
+
+// Which rule of the dispatch decided an object (the rules are tried in this order).
+enum class DispatchRule {
+  SkippedType = 1,
+  Volume = 2,
+  Light = 3,
+  RenderInstance = 4,
+  PolygonObject = 5,
+  Background = 6,
+  Other = 7,
+};
 
 // One parse of a document into scene records, and the per-object block of its walks: every visited
 // object gets a copy of its parent's parser, updated for the object. The IO and the options belong
@@ -25,13 +49,49 @@ public:
   C4dSceneParser(SceneParseIO* parseIo, const ParseOptions* parseOptions, std::uint32_t parseFlags)
       : io(parseIo), options(parseOptions), flags(parseFlags) {}
 
+  // The whole parse: ids, then the camera, then every object. Needs a tracking description bound to
+  // the IO; false when none is bound, no camera could be parsed or the host walk failed.
+  bool parse();
+  // Object-path ids, and ids for materials without one (in a material preview the material counter
+  // first moves up to the highest material id); "Could not get SceneHook!" without a hook.
+  static void assignPrydenData(kvhost::BaseDocument* document, bool materialPreview, const ParseOptions& options);
+  // The camera, then the walk the options choose.
+  bool parseDocument();
+  // One object of a walk (checks, then the dispatch); false when a piece is missing (logged).
+  bool parseObject(kvhost::BaseObject* object, quillo::data::Identifier id, const kvhost::Matrix& globalMatrix);
+  // The dispatch: the first rule whose test holds decides.
+  DispatchRule parseImpl(kvhost::BaseObject* object, quillo::data::Identifier id, const kvhost::Matrix& globalMatrix,
+                         bool renderable, bool enabled);
+  // The stored id, else the one the hook's cache parser restores.
+  static quillo::data::Identifier objectId(kvhost::BaseObject* object, ISceneHookAccess* hook);
+  // Whether a camera-move update still covers what lies below (or, with the flag, only below) the
+  // render camera.
+  bool parseOnCameraMove(bool onlyUnderRenderCamera) const;
+  // Clears the hook's parse cache when the options ask for it.
+  void resetInstanceCache();
+  static std::shared_ptr<shared::SceneDescription> createSceneDescription(const kvhost::BaseDocument* document);
+  static shared::VersionInformation getPluginVersion();
+
   // The material groups of a polygon object from the texture tags its state collected.
   std::vector<MaterialGroup> extractMaterialGroups(const kvhost::BaseObject* object, bool& hasRestricted) const;
+
+  // The parse's own copy of the description's render settings (the camera step fits their viewport
+  // and fills their motion blur); none before parse() or when the description has none.
+  std::shared_ptr<shared::RenderSettings> renderSettings;
 
   SceneParseIO* io = nullptr;
   const ParseOptions* options = nullptr;
   std::uint32_t flags = ParseFlags::kFull;
   ObjectParseState state;
 };
+
+// The scene UUID the document's video post keeps, else a new random one (the document is not
+// written); nil for no document.
+quillo::data::Uuid getDocumentSceneUuid(const kvhost::BaseDocument* document);
+// The update-channel code of a build's channel name: 2 "Insider", 3 "Preview", 4 any other.
+std::uint8_t updateChannelCode(std::string_view channelName);
+// Our own walk of the document (the live update's): each object with a copy of its parent's parser,
+// then its deform cache or else its cache, then its children.
+void walkDocumentObjects(C4dSceneParser& parser);
 
 }  // namespace pryden
