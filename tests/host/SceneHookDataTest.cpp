@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
   Bool Message(GeListNode* /*node*/, Int32 type, void* data) override {
     if (type == MSG_DOCUMENTINFO && data != nullptr) {
       infos.push_back(*static_cast<const DocumentInfoData*>(data));
+      if (onInfo) {
+        onInfo();
+      }
     }
     return true;
   }
@@ -86,6 +90,7 @@ public:
   };
   std::vector<Copy> copies;
   const BaseList2D* watched = nullptr;
+  std::function<void()> onInfo;
   struct Drawn {
     BaseDocument* document;
     BaseDraw* view;
@@ -320,6 +325,17 @@ TEST_F(SceneHookDataTest, DocumentInfoKindsReachTheHooksAndEveryNode) {
   EXPECT_EQ(hook->infos[2].type, MSG_DOCUMENTINFO_TYPE_PASTE);
   EXPECT_EQ(hook->infos[2].document, loaded);
   EXPECT_EQ(messagesOf(*cube->GetNext(), MSG_DOCUMENTINFO), 1);
+
+  // A node the hook frees while the message goes round gets nothing, and nothing breaks.
+  BaseObject* firstPaste = cube->GetNext();
+  hook->onInfo = [&] {
+    auto* pasted = static_cast<BaseObject*>(loaded->objectList().GetLast());
+    pasted->Remove();
+    BaseObject::Free(pasted);
+  };
+  ASSERT_TRUE(host.paste(loaded, {clipboard.document()->GetFirstObject()}));
+  EXPECT_EQ(loaded->objectList().GetLast(), firstPaste);
+  hook->onInfo = nullptr;
 
   // Merge: the file's nodes join the document and every node hears of the import.
   ASSERT_TRUE(host.mergeDocument(loaded, path, error)) << error;

@@ -70,8 +70,16 @@ BaseDocument::~BaseDocument() {
   m_layers.FlushAll();
 }
 
+std::vector<Int32> BaseDocument::cloneFlags() const {
+  std::lock_guard lock(m_cloneFlagsMutex);
+  return m_cloneFlags;
+}
+
 C4DAtom* BaseDocument::cloneAtom(Int32 flags) const {
-  m_cloneFlags.push_back(flags);
+  {
+    std::lock_guard lock(m_cloneFlagsMutex);
+    m_cloneFlags.push_back(flags);
+  }
   std::unique_ptr<BaseDocument> copy(static_cast<BaseDocument*>(NodeFactory::create(typeInfoPointer())));
   if (!copy) {
     return nullptr;
@@ -518,9 +526,9 @@ Bool BaseDocument::drawSceneHooks(BaseDraw* view, Int32 flags) {
 
 namespace {
 
-// A node, then its shaders (and the shaders below them).
-void sendWithShaders(BaseList2D* node, Int32 id, void* data) {
-  node->Message(id, data);
+// A node, then its shaders (and the shaders below them), as links.
+void collectWithShaders(BaseList2D* node, std::vector<BaseLink>& out) {
+  out.emplace_back().SetLink(node);
   std::vector<BaseList2D*> pending;
   for (BaseShader* s = node->GetFirstShader(); s != nullptr; s = s->GetNext()) {
     pending.push_back(s);
@@ -529,7 +537,7 @@ void sendWithShaders(BaseList2D* node, Int32 id, void* data) {
   while (!pending.empty()) {
     BaseList2D* shader = pending.back();
     pending.pop_back();
-    shader->Message(id, data);
+    out.emplace_back().SetLink(shader);
     std::vector<BaseList2D*> below;
     for (BaseList2D* c = shader->GetDown(); c != nullptr; c = c->GetNext()) {
       below.push_back(c);
@@ -550,29 +558,36 @@ void forEachInTree(BaseList2D* first, Visit&& visit) {
 }  // namespace
 
 void BaseDocument::sendToEveryNode(Int32 id, void* data) {
+  // Links, so a node a handler frees on the way is skipped rather than reached.
+  std::vector<BaseLink> nodes;
   for (BaseSceneHook* hook = GetFirstSceneHook(); hook != nullptr; hook = hook->GetNext()) {
-    hook->Message(id, data);
+    nodes.emplace_back().SetLink(hook);
   }
   forEachObject(GetFirstObject(), [&](BaseObject* o) {
-    sendWithShaders(o, id, data);
+    collectWithShaders(o, nodes);
     for (BaseTag* t = o->GetFirstTag(); t != nullptr; t = t->GetNext()) {
-      sendWithShaders(t, id, data);
+      collectWithShaders(t, nodes);
     }
   });
   for (BaseMaterial* m = GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
-    sendWithShaders(m, id, data);
+    collectWithShaders(m, nodes);
   }
-  forEachInTree(static_cast<BaseList2D*>(m_layers.GetFirst()), [&](BaseList2D* layer) { sendWithShaders(layer, id, data); });
+  forEachInTree(static_cast<BaseList2D*>(m_layers.GetFirst()), [&](BaseList2D* layer) { collectWithShaders(layer, nodes); });
   forEachInTree(GetFirstRenderData(), [&](BaseList2D* node) {
-    sendWithShaders(node, id, data);
+    collectWithShaders(node, nodes);
     auto* renderData = static_cast<RenderData*>(node);
     for (BaseList2D* v = renderData->GetFirstVideoPost(); v != nullptr; v = v->GetNext()) {
-      sendWithShaders(v, id, data);
+      collectWithShaders(v, nodes);
     }
     for (BaseList2D* p = renderData->GetFirstMultipass(); p != nullptr; p = p->GetNext()) {
-      sendWithShaders(p, id, data);
+      collectWithShaders(p, nodes);
     }
   });
+  for (const BaseLink& link : nodes) {
+    if (ILinkTarget* target = link.target()) {
+      target->linkNode()->Message(id, data);
+    }
+  }
 }
 
 std::vector<TextureTag*> BaseMaterial::GetTextureTags() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "host/nodes/BaseList2D.h"
 #include "host/nodes/EventNotifications.h"
 #include "host/nodes/UndoLog.h"
@@ -179,12 +181,15 @@ public:
   Bool drawSceneHooks(BaseDraw* view, Int32 flags);
   // A message to every scene hook, then to every node of the document in document order: objects
   // (parents first, each followed by its tags), materials, layers, render data with their video
-  // posts and multipasses, each node followed by its shaders. Caches are not reached.
+  // posts and multipasses, each node followed by its shaders. Caches are not reached. The nodes
+  // are those of the moment of the call: one a handler frees on the way gets nothing, one it
+  // inserts is not reached.
   void sendToEveryNode(Int32 id, void* data);
   const std::vector<PassesCall>& passesCalls() const { return m_passesCalls; }
   const std::vector<DocumentHostCall>& hostCalls() const { return m_hostCalls; }
-  // The copy flags of every GetClone of this document, in order.
-  const std::vector<Int32>& cloneFlags() const { return m_cloneFlags; }
+  // The copy flags of every GetClone of this document, in order (copies may be made on several
+  // threads at once).
+  std::vector<Int32> cloneFlags() const;
   // The execution list of the last evaluation (entries as the hooks added them); none before one.
   const PriorityList* lastExecutionList() const { return m_lastExecution.get(); }
   const UndoLog& undoLog() const { return m_undo; }
@@ -224,7 +229,8 @@ private:
   UndoLog m_undo;
   std::vector<PassesCall> m_passesCalls;
   std::vector<DocumentHostCall> m_hostCalls;
-  // Recorded by the const GetClone; a record, not state of the document.
+  // Recorded by the const GetClone, which other threads may call at the same time.
+  mutable std::mutex m_cloneFlagsMutex;
   mutable std::vector<Int32> m_cloneFlags;
   BaseTime m_time;
   Int32 m_fps = 30;
