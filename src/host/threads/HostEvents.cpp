@@ -45,9 +45,10 @@ void UpdateUserInterface() { eventLog().add({HostEvent::Kind::UserInterface, 0, 
 
 void SpecialEventAdd(Int32 id, UInt p1, UInt p2) {
   const HostEvent event{HostEvent::Kind::Special, id, p1, p2};
-  eventLog().add(event);
+  // One lock for the record and the queue, so both keep the same order.
   Pending& p = pending();
   std::lock_guard lock(p.mutex);
+  eventLog().add(event);
   p.events.push_back(event);
 }
 
