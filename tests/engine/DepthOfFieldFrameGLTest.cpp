@@ -20,6 +20,16 @@ constexpr float kFocus = 300.0f;
 constexpr float kPointDistance = 900.0f;
 constexpr float kPointRadius = 2.0f;
 
+// The thin-lens circle of confusion of the point in pixels of the image, for a lens of the field of
+// view on the 36 mm sensor.
+float pointCocPixels(float lensFov, float fStops) {
+  const float focal = depth_of_field::focalLength(36.0f, lensFov);
+  return depth_of_field::cocToPixels(
+      depth_of_field::circleOfConfusion(depth_of_field::apertureDiameter(focal, fStops), focal, kFocus,
+                                        kPointDistance - kPointRadius),
+      36.0f, kSize);
+}
+
 // A small glowing sphere behind the focus plane, in front of a black sky, through the renderer's
 // own frame with depth of field on (its default reverse depth, 64 gather taps, no tone mapping):
 // the bokeh of the point is a disc whose radius is the thin-lens circle of confusion's, within a
@@ -107,11 +117,7 @@ TEST_F(DepthOfFieldFrameGLTest, APointBehindTheFocusBecomesADiscOfItsCircleOfCon
   const float fStops = 0.7f;
   m_camera.applyPerspective(fov, 1.0f, 10.0f, 100000.0f);
   m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, kPointDistance), glm::vec3(0), glm::vec3(0, 1, 0)));
-  const float focal = depth_of_field::focalLength(36.0f, fov);
-  const float coc = depth_of_field::cocToPixels(
-      depth_of_field::circleOfConfusion(depth_of_field::apertureDiameter(focal, fStops), focal, kFocus,
-                                        kPointDistance - kPointRadius),
-      36.0f, kSize);
+  const float coc = pointCocPixels(fov, fStops);
   const float pointPixels = kPointRadius / (kPointDistance * std::tan(fov / 2.0f)) * kSize / 2.0f;
   expectDisc(coc, pointPixels, fStops, fov);
 }
@@ -127,11 +133,7 @@ TEST_F(DepthOfFieldFrameGLTest, AnOrthographicViewGivesTheDiscOfItsDepth) {
   useDepthConvention(false);
   m_camera.setOrthographic(-halfHeight, halfHeight, halfHeight, -halfHeight, 10.0f, 2000.0f);
   m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, kPointDistance), glm::vec3(0), glm::vec3(0, 1, 0)));
-  const float focal = depth_of_field::focalLength(36.0f, lensFov);
-  const float coc = depth_of_field::cocToPixels(
-      depth_of_field::circleOfConfusion(depth_of_field::apertureDiameter(focal, fStops), focal, kFocus,
-                                        kPointDistance - kPointRadius),
-      36.0f, kSize);
+  const float coc = pointCocPixels(lensFov, fStops);
   expectDisc(coc, kPointRadius / halfHeight * kSize / 2.0f, fStops, lensFov);
 }
 

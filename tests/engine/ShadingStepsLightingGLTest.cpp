@@ -25,11 +25,7 @@ namespace {
 
 constexpr int kSize = 32;
 
-// Light to world: at the position, its -z axis along the direction.
-glm::mat4 lightTransform(const glm::vec3& position, const glm::vec3& direction) {
-  const glm::vec3 up = std::abs(direction.y) > 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-  return glm::inverse(glm::lookAt(position, position + direction, up));
-}
+using test::lightTransform;
 
 float smoothstep(float edge0, float edge1, float x) {
   const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);

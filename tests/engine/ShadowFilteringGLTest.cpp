@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,11 +41,7 @@ float analyticTenNinety(float width) {
   return -low * width;  // from -u10 to +u10, each half of the width
 }
 
-// Light to world: at the position, its -z axis along the direction.
-glm::mat4 lightTransform(const glm::vec3& position, const glm::vec3& direction) {
-  const glm::vec3 up = std::abs(direction.y) > 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-  return glm::inverse(glm::lookAt(position, position + direction, up));
-}
+using test::lightTransform;
 
 // A light straight above the edge x = 0 of a plate that covers the half x < 0 at some height over
 // a Lambertian ground, with the host's shadow settings apart from the filter under test.
@@ -69,6 +66,33 @@ shared::Light edgeLight(std::int32_t type, std::int32_t shadowType, std::int32_t
   return light;
 }
 
+// A white Lambertian ground of the half size with the boxes (low, high corners) on it, under the
+// light alone, no ambient light and no tone mapping, with the samples.
+std::shared_ptr<PrydenScene> whiteGroundScene(const shared::Light& light, float groundHalf,
+                                              const std::vector<std::pair<glm::vec3, glm::vec3>>& boxes,
+                                              int samples) {
+  test::SceneBuilder builder;
+  shared::MaterialSettings white{7};
+  white.Diffuse.Enabled = true;
+  white.Diffuse.Color = glm::vec3(0.8f);
+  builder.material(white);
+  test::addShape(builder, 10, 7, test::planeShape(groundHalf), "Ground");
+  quillo::data::Identifier id(11);
+  for (const auto& [low, high] : boxes) {
+    test::addShape(builder, id, 7, test::boxShape(low, high), "Box");
+    id = quillo::data::Identifier(id.value + 1);
+  }
+  builder.light(light);
+  builder.renderSettings([&](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.ambientColor = glm::vec3(0.0f);
+    s.superSamplingEnabled = samples > 1;
+    s.superSamplingPasses = samples;
+  });
+  return builder.build();
+}
+
 // The edge's shadow on the ground seen by the renderer's own frame: visibility (the frame with the
 // plate over the frame without it) binned by the ground's x, and its 10 % to 90 % width.
 class ShadowFilteringGLTest : public test::ShadedFrameFixture {
@@ -84,24 +108,11 @@ protected:
   }
 
   std::shared_ptr<PrydenScene> edgeScene(const shared::Light& light, float plateHeight, bool hasPlate, int samples) {
-    test::SceneBuilder builder;
-    shared::MaterialSettings white{7};
-    white.Diffuse.Enabled = true;
-    white.Diffuse.Color = glm::vec3(0.8f);
-    builder.material(white);
-    test::addShape(builder, 10, 7, test::planeShape(400.0f), "Ground");
+    std::vector<std::pair<glm::vec3, glm::vec3>> plate;
     if (hasPlate) {
-      test::addShape(builder, 11, 7, test::boxShape({-400, -400, plateHeight}, {0, 400, plateHeight + 2}), "Plate");
+      plate.emplace_back(glm::vec3(-400, -400, plateHeight), glm::vec3(0, 400, plateHeight + 2));
     }
-    builder.light(light);
-    builder.renderSettings([&](shared::RenderSettings& s) {
-      s.tonemappingEnabled = false;
-      s.useDefaultLight = 0;
-      s.ambientColor = glm::vec3(0.0f);
-      s.superSamplingEnabled = samples > 1;
-      s.superSamplingPasses = samples;
-    });
-    return builder.build();
+    return whiteGroundScene(light, 400.0f, plate, samples);
   }
 
   struct Profile {
@@ -258,35 +269,18 @@ TEST_F(CascadeBlendingGLTest, CascadeSplitsShowNoSeamOnAPlane) {
   const glm::vec3 eye(30.0f, -300.0f, 250.0f);
   m_camera.applyPerspective(glm::radians(24.0f), 1.0f, 10.0f, 100000.0f);
   m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(30.0f, 200.0f, 0.0f), glm::vec3(0, 0, 1)));
-  shared::Light sun = test::makeLight(30, shared::Light::typeDirectional, 7);
-  sun.source.intensity = 1.0f;
+  shared::Light sun = edgeLight(shared::Light::typeDirectional, 7, 0, 0.0f);
   sun.shadow.shadowMap.sizePx = 1024;
   sun.shadow.absoluteBias = 0.0001f;
   sun.shadow.slopeBias = 0.00001f;
   sun.shadow.sampleRadius = 12.0f;
-  sun.shadow.automaticShadowRangeEnabled = true;
-  sun.shadow.cascades.count = 4;
-  sun.shadow.cascades.logSplitWeight = 0.8f;
   sun.viewMatrix = lightTransform(glm::vec3(0, 0, 3000), glm::normalize(glm::vec3(0.5f, 0.0f, -1.0f)));
   const auto scene = [&](bool hasWall) {
-    test::SceneBuilder builder;
-    shared::MaterialSettings white{7};
-    white.Diffuse.Enabled = true;
-    white.Diffuse.Color = glm::vec3(0.8f);
-    builder.material(white);
-    test::addShape(builder, 10, 7, test::planeShape(3000.0f), "Ground");
+    std::vector<std::pair<glm::vec3, glm::vec3>> wall;
     if (hasWall) {
-      test::addShape(builder, 11, 7, test::boxShape({-4, -1000, 0}, {0, 3000, 60}), "Wall");
+      wall.emplace_back(glm::vec3(-4, -1000, 0), glm::vec3(0, 3000, 60));
     }
-    builder.light(sun);
-    builder.renderSettings([&](shared::RenderSettings& s) {
-      s.tonemappingEnabled = false;
-      s.useDefaultLight = 0;
-      s.ambientColor = glm::vec3(0.0f);
-      s.superSamplingEnabled = true;
-      s.superSamplingPasses = 16;
-    });
-    return builder.build();
+    return whiteGroundScene(sun, 3000.0f, wall, 16);
   };
   auto open = scene(false);
   const auto unoccluded = renderTexels(*open);

@@ -75,6 +75,12 @@ inline std::optional<glm::vec3> sphereNormalAlong(const glm::vec3& eye, const gl
   return (eye + ray * (-b - std::sqrt(discriminant))) / radius;
 }
 
+// A light's transform (light to world): at the position, its -z axis along the direction.
+inline glm::mat4 lightTransform(const glm::vec3& position, const glm::vec3& direction) {
+  const glm::vec3 up = std::abs(direction.y) > 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+  return glm::inverse(glm::lookAt(position, position + direction, up));
+}
+
 // A triangle mesh with per-vertex normals.
 struct MeshShape {
   std::vector<glm::vec3> vertices;
