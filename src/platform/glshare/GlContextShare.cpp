@@ -43,6 +43,16 @@ bool fail(std::uint32_t code) {
   return false;
 }
 
+// The root's group becomes an ordinary one: its members share with no later root.
+void retireRootGroup(Registry& r) {
+  const int retired = r.nextGroup++;
+  for (auto& [context, entry] : r.contexts) {
+    if (entry.group == kRootGroup) {
+      entry.group = retired;
+    }
+  }
+}
+
 // Every context the registry counts as current on the calling thread is so no longer.
 void releaseOnThisThread(Registry& r) {
   const auto self = std::this_thread::get_id();
@@ -130,14 +140,9 @@ std::uint32_t GlContextShare::lastError() { return t_lastError; }
 void GlContextShare::registerRoot(GlContextHandle root, GlDrawableHandle drawable, void* display, void* window) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  if (r.root != nullptr && r.root != root) {
-    // The old root's group keeps its members, which no longer share with the new root.
-    const int moved = r.nextGroup++;
-    for (auto& [context, entry] : r.contexts) {
-      if (entry.group == kRootGroup) {
-        entry.group = moved;
-      }
-    }
+  if (r.root != root) {
+    // The old root's group keeps its members, which do not share with the new root.
+    retireRootGroup(r);
   }
   Entry& entry = r.contexts[root];
   entry.drawable = drawable;
@@ -174,7 +179,8 @@ void GlContextShare::forget(GlContextHandle context) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.contexts.erase(context);
-  if (r.root == context) {
+  if (r.root == context && context != nullptr) {
+    retireRootGroup(r);
     r.root = nullptr;
     r.rootWindow = nullptr;
   }
