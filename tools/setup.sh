@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build g++ pkg-config ccache
   xvfb xauth libgl1-mesa-dri libegl-dev mesa-utils
-  libglfw3-dev libglew-dev libimgui-dev libglm-dev libfmt-dev libspdlog-dev
+  libglfw3-dev libx11-dev libglew-dev libimgui-dev libglm-dev libfmt-dev libspdlog-dev
   libcpprest-dev libssl-dev libopenimageio-dev libjsoncpp-dev zlib1g-dev
   libboost-dev libboost-locale-dev libboost-nowide-dev libboost-stacktrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev

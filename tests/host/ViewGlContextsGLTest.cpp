@@ -234,11 +234,11 @@ TEST_F(ViewGlContextsGLTest, TheViewsContextsAreMadeInTheirOrderAndShareUnlessTh
   EXPECT_TRUE(GlContextShare::shareLists(a, b));
 
   kalvo::test::LogCapture log;
-  GlContextShare::setShareFailure(1234);
+  host.failGlContextSharing(1234);
   EXPECT_FALSE(GlContextShare::shareLists(a, b));
   EXPECT_EQ(GlContextShare::lastError(), 1234u);
   EXPECT_TRUE(log.contains("failed as the test host asked (1234)")) << log.text();
-  GlContextShare::setShareFailure(std::nullopt);
+  host.failGlContextSharing(std::nullopt);
   EXPECT_TRUE(GlContextShare::shareLists(a, b));
   EXPECT_FALSE(GlContextShare::shareLists(a, nullptr));
   EXPECT_EQ(GlContextShare::lastError(), quillo::platform::kGlShareInvalidHandle);

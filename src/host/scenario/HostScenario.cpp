@@ -44,6 +44,7 @@
 #include "host/threads/HostEvents.h"
 #include "host/threads/MainThreadTimers.h"
 #include "logging/Log.h"
+#include "platform/glshare/GlContextShare.h"
 
 namespace kvhost {
 namespace {
@@ -98,6 +99,7 @@ void HostScenario::resetHost() {
   BaseBitmap::setAllocationRefused(false);
   ColorProfileConvert::setPreparationRefused(false);
   GeClipMap::setInitResult(std::nullopt);
+  quillo::platform::GlContextShare::setShareFailure(std::nullopt);
   TexturePaths::reset();
   HostInteractions::reset();
   BaseFile::reset();
@@ -162,6 +164,10 @@ void HostScenario::refuseBitmapAllocation(bool refused) { BaseBitmap::setAllocat
 void HostScenario::refuseColorConversions(bool refused) { ColorProfileConvert::setPreparationRefused(refused); }
 
 void HostScenario::failCanvasInit(std::optional<Int32> result) { GeClipMap::setInitResult(result); }
+
+void HostScenario::failGlContextSharing(std::optional<std::uint32_t> errorCode) {
+  quillo::platform::GlContextShare::setShareFailure(errorCode);
+}
 
 void HostScenario::scriptFileSelection(std::optional<Filename> answer) {
   HostInteractions::scriptFileSelection(std::move(answer));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ public:
   void refuseColorConversions(bool refused = true);
   // Every 2D canvas Init answers this code (none: as usual).
   void failCanvasInit(std::optional<Int32> result);
+  // Every share-lists of OpenGL contexts fails with this last-error code (none: as usual), after its
+  // handle and thread checks (platform/glshare/GlContextShare).
+  void failGlContextSharing(std::optional<std::uint32_t> errorCode);
   // The user's answer to the next file selection not yet scripted: a file, or none to cancel
   // (HostInteractions records what was asked).
   void scriptFileSelection(std::optional<Filename> answer);
