@@ -95,6 +95,9 @@ void GlTestContext::SetUp() {
   if (!g_tried) {
     g_tried = true;
     g_failure = createContext();
+    // The renderer's state tracker reads the GL state back around every step of the frame and
+    // throws when something outside a step changed it (KALVO_GL_STATE_CHECK=0 turns that off).
+    setenv("KALVO_GL_STATE_CHECK", "1", 0);
   }
   if (!g_failure.empty()) {
     // Fixtures built on this one go on with GL calls after their base SetUp returns, and every GL

@@ -172,6 +172,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
 
   m_width = width;
   m_height = height;
+  m_stateTracker.setBaseline(RenderState::forSize(m_width, m_height));
   for (const auto* desc : {&samplers::repeatTrilinearSampler(), &samplers::clampToEdgeNearestPointSampler(),
                            &samplers::clampToEdgeAnisotropySampler(), &samplers::clampToEdgeTrilinearSampler(),
                            &samplers::clampToEdgeLinearSampler(), &samplers::mirrorRepeatTrilinearSampler(),
@@ -454,6 +455,7 @@ void PrydenRenderer::resize(int width, int height) {
   m_gbufferDepth.releaseTexture();
   m_width = width;
   m_height = height;
+  m_stateTracker.setBaseline(RenderState::forSize(m_width, m_height));
   bool ok = true;
   for (auto* target : {&m_forward, &m_gbuffer, &m_backfaceDepth}) {
     ok = target->resize(width, height, 0) && ok;

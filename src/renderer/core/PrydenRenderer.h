@@ -20,6 +20,7 @@
 #include "gl/TextureFormat.h"
 #include "gl/MacroDefinitionSet.h"
 #include "renderer/common/BrdfLut.h"
+#include "renderer/common/RenderStateTracker.h"
 #include "renderer/common/RenderToTextureDisplay.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/TimedStepRunner.h"
@@ -159,6 +160,8 @@ public:
   // Runs named sub-steps of a step as timed passes of the sample's frame.
   TimedStepRunner timedSteps(FrameInfo& frameInfo);
   TimedPassScopes& getTimedPasses() { return m_steps; }
+  // The owner of the GL state between the frame's steps; its baseline covers the render size.
+  RenderStateTracker& getStateTracker() { return m_stateTracker; }
   // The seam of the steps other libraries provide.
   FrameStepSlots& getStepSlots() { return m_slots; }
   // Logs "<step> not available" the first time a step is skipped for want of its pass.
@@ -280,6 +283,7 @@ private:
   RenderBufferPool& m_pool;
   std::string m_rendererName;
   TimedPassScopes m_steps;
+  RenderStateTracker m_stateTracker;
   bool m_reverseZ = true;
   bool m_compressedNormals = false;
   DepthPeelGenerator m_depthPeels;

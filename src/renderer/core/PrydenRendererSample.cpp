@@ -79,7 +79,7 @@ private:
 }  // namespace
 
 void PrydenRenderer::runTimedPass(FrameInfo& frameInfo, const std::string& name, const std::function<void()>& body) {
-  m_steps.run(frameInfo, name, body);
+  m_stateTracker.runStep(name, nullptr, [&]() { m_steps.run(frameInfo, name, body); });
 }
 
 TimedStepRunner PrydenRenderer::timedSteps(FrameInfo& frameInfo) {
@@ -183,9 +183,13 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
   }
   auto& camera = *operation.camera;
   auto& frameInfo = *operation.frameInfo;
-  if (!m_brdfLut.isReady()) {
-    m_brdfLut.build(512, 512);
-  }
+  // Whatever the caller left bound or enabled, the frame starts and ends at the baseline.
+  m_stateTracker.reset("the frame's entry");
+  m_stateTracker.runStep("brdf-lut", nullptr, [&]() {
+    if (!m_brdfLut.isReady()) {
+      m_brdfLut.build(512, 512);
+    }
+  });
   const auto defaults = std::make_shared<shared::RenderSettings>(quillo::data::Identifier());
   const shared::RenderSettings& settings = scene->getRenderSettings() != nullptr ? *scene->getRenderSettings()
                                                                                  : *defaults;
@@ -203,18 +207,20 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
     }
     samples = buildFrameSampleSet(&settings);
     frameInfo.samplingCount = samples.requestedCount;
-    m_additiveBlend.setColorRetained(0, true);
-    m_additiveBlend.bind();
-    glUseProgram(0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_additiveBlend.unbind();
+    m_stateTracker.runStep("clear additive blend", nullptr, [&]() {
+      m_additiveBlend.setColorRetained(0, true);
+      m_additiveBlend.bind();
+      glUseProgram(0);
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      m_additiveBlend.unbind();
+    });
     if (samples.samples.size() > 1) {
       quillo::gl::DebugGroup label("Multitap sample count: #" + std::to_string(samples.samples.size()));
     }
   }
-  renderShadowmaps(*scene, viewCamera);
+  m_stateTracker.runStep("shadow maps", nullptr, [&]() { renderShadowmaps(*scene, viewCamera); });
 
   const auto sampleCount = static_cast<std::int32_t>(samples.samples.size());
   BufferPtr current;
@@ -246,6 +252,7 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
   m_gbufferColor.releaseTextures();
   m_finalOutput = std::move(current);
   skybox.reset();
+  m_stateTracker.reset("the frame");
 }
 
 void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& current, BufferPtr& skybox) {
@@ -289,19 +296,21 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
     {
       quillo::gl::DebugGroup group("clustered shading culling");
       auto trace = shared::qRuntimeLogger::getInstance().beginTrace("clustered shading culling");
-      m_clustered->cullLights(camera, sample.scene.getLightBuffer());
+      m_stateTracker.runStep("clustered shading culling", nullptr,
+                             [&]() { m_clustered->cullLights(camera, sample.scene.getLightBuffer()); });
     }
     // Disabled volumetrics still note a changed grid request; only an enabled step is timed.
     if (m_media->isEnabled(sample.scene)) {
       runTimedPass(frameInfo, "render participating media",
                    [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
     } else {
-      m_media->render(sample.scene, camera, m_samplers, sample.operation);
+      m_stateTracker.runStep("participating media", nullptr,
+                             [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
     }
     if (m_slots.renderSkybox) {
       quillo::gl::DebugGroup group("Skybox");
       auto trace = shared::qRuntimeLogger::getInstance().beginTrace("Skybox");
-      skybox = m_slots.renderSkybox(sample);
+      m_stateTracker.runStep("Skybox", nullptr, [&]() { skybox = m_slots.renderSkybox(sample); });
     } else {
       reportUnavailable("Skybox");
     }
@@ -312,13 +321,15 @@ void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& curren
   {
     quillo::gl::DebugGroup group("render direct lights");
     auto trace = shared::qRuntimeLogger::getInstance().beginTrace("render direct lights");
-    m_lightAndShadow.retainColorAttachments({0, 1, 2, 3});
-    m_lightAndShadow.bind();
-    clearLightAccumulation();
-    glViewport(0, 0, m_width, m_height);
-    (void)runSlot(frameInfo, "Lights", m_slots.renderLights, sample);
-    m_lightAndShadow.unbind();
-    m_lightAndShadow.dropColorAttachments({0, 1, 2, 3}, true);
+    m_stateTracker.runStep("render direct lights", nullptr, [&]() {
+      m_lightAndShadow.retainColorAttachments({0, 1, 2, 3});
+      m_lightAndShadow.bind();
+      clearLightAccumulation();
+      glViewport(0, 0, m_width, m_height);
+      (void)runSlot(frameInfo, "Lights", m_slots.renderLights, sample);
+      m_lightAndShadow.unbind();
+      m_lightAndShadow.dropColorAttachments({0, 1, 2, 3}, true);
+    });
   }
   (void)runSlot(frameInfo, "composite-direct-light", m_slots.compositeDirectLight, sample);
   runTimedPass(frameInfo, "transparent-gbuffer", [&]() {
