@@ -183,16 +183,26 @@ void LoopbackHttpServer::reply(int connection, const Response& response) {
   if (!inPieces) {
     head += response.body;
   }
+  // A reply is counted before its last bytes go out: a client that holds the whole body then always
+  // finds it counted, and one that returned early still finds it uncounted.
+  auto countReply = [this] {
+    std::lock_guard lock(m_mutex);
+    ++m_repliesSent;
+  };
+  if (!inPieces || response.body.empty()) {
+    countReply();
+  }
   send(connection, head.data(), head.size(), MSG_NOSIGNAL);
   for (std::size_t at = 0; inPieces && at < response.body.size(); at += response.pieceBytes) {
     if (!pause(response.pieceDelayMs)) {
       return;
     }
     const std::size_t size = std::min(response.pieceBytes, response.body.size() - at);
+    if (at + size == response.body.size()) {
+      countReply();
+    }
     send(connection, response.body.data() + at, size, MSG_NOSIGNAL);
   }
-  std::lock_guard lock(m_mutex);
-  ++m_repliesSent;
 }
 
 }  // namespace kalvo::test

@@ -45,7 +45,7 @@ public:
   int port() const { return m_port; }
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
   std::vector<Request> requests() const;
-  // Replies whose last byte has been sent.
+  // Replies whose last bytes have been handed to the connection (counted just before they go out).
   int repliesSent() const;
 
 private:
