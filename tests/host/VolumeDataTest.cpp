@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "detail/HostTest.h"
 #include "host/fixtures/DocumentBuilder.h"
+#include "host/threads/BaseThread.h"
 
 namespace kvhost {
 namespace {
@@ -47,6 +50,46 @@ TEST_F(VolumeDataTest, TextureEntriesNameTheirTagsUntilTheTagsAreFreed) {
   BaseTag::Free(first);
   EXPECT_EQ(object.GetTextureTag(0), nullptr);
   EXPECT_EQ(object.GetTextureTag(1), second);
+}
+
+TEST_F(VolumeDataTest, TheRenderSideRegionProgressBreakAndSkipsAreKept) {
+  VolumeData data;
+  data.setRenderParameters({64, 32, {8, 4, 55, 27}});
+  EXPECT_EQ(data.GetRenderParameters().width, 64);
+  EXPECT_EQ(data.GetRenderParameters().height, 32);
+  EXPECT_EQ(data.GetRenderRegion(), (RenderRegion{8, 4, 55, 27}));
+
+  data.SetRenderProgress("Sending", 0.25);
+  data.SetRenderProgress("Past the end", 1.5);
+  data.SetRenderProgress("Before the start", -1.0);
+  data.SetRenderProgress("Not a number", std::nan(""));
+  const auto progress = data.progress();
+  ASSERT_EQ(progress.size(), 4u);
+  EXPECT_EQ(progress[0].text, String("Sending"));
+  EXPECT_EQ(progress[0].fraction, 0.25);
+  EXPECT_EQ(progress[1].fraction, 1.0);
+  EXPECT_EQ(progress[2].fraction, 0.0);
+  EXPECT_EQ(progress[3].fraction, 0.0);
+
+  // The break test follows the render thread's break, and a test can raise it on the data itself.
+  BaseThread thread("Render");
+  data.setRenderThread(&thread);
+  EXPECT_FALSE(data.TestBreak());
+  thread.requestBreak();
+  EXPECT_TRUE(data.TestBreak());
+  thread.clearBreak();
+  EXPECT_FALSE(data.TestBreak());
+  data.requestBreak();
+  EXPECT_TRUE(data.TestBreak());
+
+  data.startFrame();
+  EXPECT_FALSE(data.skippedThisFrame());
+  data.SkipRenderProcess();
+  data.SkipRenderProcess();
+  EXPECT_TRUE(data.skippedThisFrame());
+  data.startFrame();
+  EXPECT_FALSE(data.skippedThisFrame());
+  EXPECT_EQ(data.skipCount(), 2);
 }
 
 }  // namespace

@@ -7,9 +7,33 @@
 
 namespace kvhost {
 
-VPBuffer::VPBuffer(Int32 width, Int32 height)
-    : m_width(width < 0 || height < 0 ? 0 : width), m_height(width < 0 || height < 0 ? 0 : height) {
-  m_values.assign(static_cast<std::size_t>(m_width) * m_height * 4, 0.0f);
+Int32 VPBufferChannels(Int32 type) {
+  switch (type) {
+    case kVPBufferRgba: return 4;
+    case kVPBufferDepth:
+    case kVPBufferObject: return 1;
+    default: return 3;
+  }
+}
+
+VPBuffer::VPBuffer(Int32 width, Int32 height) : VPBuffer(width, height, kVPBufferRgba, 32) {}
+
+VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 type, Int32 bitDepth)
+    : m_width(width < 0 || height < 0 ? 0 : width),
+      m_height(width < 0 || height < 0 ? 0 : height),
+      m_type(type),
+      m_bitDepth(bitDepth),
+      m_channels(VPBufferChannels(type)) {
+  m_values.assign(static_cast<std::size_t>(m_width) * m_height * m_channels, 0.0f);
+}
+
+Int32 VPBuffer::GetInfo(Int32 query) const {
+  switch (query) {
+    case kVPGetInfoXResolution: return m_width;
+    case kVPGetInfoYResolution: return m_height;
+    case kVPGetInfoChannels: return m_channels;
+    default: return 0;
+  }
 }
 
 Bool VPBuffer::SetLine(Int32 x, Int32 y, Int32 count, const void* data, Int32 bitDepth, Bool dithering) {
@@ -20,7 +44,9 @@ Bool VPBuffer::SetLine(Int32 x, Int32 y, Int32 count, const void* data, Int32 bi
     refusal = "a bit depth other than 8, 16 or 32";
   } else if (count < 1) {
     refusal = "no pixels";
-  } else if (y < 0 || y >= m_height || x < 0 || x >= m_width) {
+  } else if (x < 0) {
+    refusal = "a negative start column";
+  } else if (y < 0 || y >= m_height || x >= m_width) {
     refusal = "a start outside the buffer";
   } else if (count > m_width - x) {
     refusal = "a line running past the buffer's width";
@@ -28,10 +54,12 @@ Bool VPBuffer::SetLine(Int32 x, Int32 y, Int32 count, const void* data, Int32 bi
   if (refusal != nullptr) {
     LOG(WARNING) << "[Host] VPBuffer::SetLine(" << x << ", " << y << ", " << count << ", depth " << bitDepth
                  << ") on a " << m_width << " x " << m_height << " buffer: " << refusal;
+    m_refusals.push_back({{x, y, count, bitDepth, dithering != 0}, refusal});
     return false;
   }
-  Float32* out = m_values.data() + (static_cast<std::size_t>(y) * m_width + x) * 4;
-  const auto values = static_cast<std::size_t>(count) * 4;
+  const auto channels = static_cast<std::size_t>(m_channels);
+  Float32* out = m_values.data() + (static_cast<std::size_t>(y) * m_width + x) * channels;
+  const auto values = static_cast<std::size_t>(count) * channels;
   for (std::size_t i = 0; i < values; ++i) {
     switch (bitDepth) {
       case 8: out[i] = static_cast<const UChar*>(data)[i] / 255.0f; break;
@@ -50,10 +78,10 @@ Bool VPBuffer::SetLine(Int32 x, Int32 y, Int32 count, const void* data, Int32 bi
 
 std::vector<Float32> VPBuffer::pixel(Int32 x, Int32 y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
-    return {0.0f, 0.0f, 0.0f, 0.0f};
+    return std::vector<Float32>(static_cast<std::size_t>(m_channels), 0.0f);
   }
-  const auto* at = m_values.data() + (static_cast<std::size_t>(y) * m_width + x) * 4;
-  return {at[0], at[1], at[2], at[3]};
+  const auto* at = m_values.data() + (static_cast<std::size_t>(y) * m_width + x) * m_channels;
+  return {at, at + m_channels};
 }
 
 }  // namespace kvhost

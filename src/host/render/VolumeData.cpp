@@ -2,6 +2,7 @@
 
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/BaseTag.h"
+#include "host/threads/BaseThread.h"
 
 namespace kvhost {
 namespace {
@@ -44,6 +45,21 @@ const FrameObject* VolumeData::GetObj(Int32 index) const {
     return nullptr;
   }
   return &m_objects[static_cast<std::size_t>(index)];
+}
+
+void VolumeData::SetRenderProgress(const String& text, Float fraction) {
+  const Float clamped = !(fraction > 0.0) ? 0.0 : (fraction > 1.0 ? 1.0 : fraction);
+  std::lock_guard lock(m_progressMutex);
+  m_progress.push_back({text, clamped});
+}
+
+std::vector<RenderProgress> VolumeData::progress() const {
+  std::lock_guard lock(m_progressMutex);
+  return m_progress;
+}
+
+Bool VolumeData::TestBreak() const {
+  return m_break || (m_thread != nullptr && m_thread->TestBreak());
 }
 
 }  // namespace kvhost
