@@ -77,7 +77,7 @@ void Helper::applyDepthState(bool isReverseDepth) {
 }
 
 void Helper::applyDepthConvention(cg::Camera& camera, bool isReverseDepth) {
-  if (camera.getProjectionType() != cg::ProjectionType::Perspective) {
+  if (camera.getProjectionType() == cg::ProjectionType::Matrix) {
     return;
   }
   applyDepthState(isReverseDepth);

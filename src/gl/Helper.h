@@ -39,8 +39,8 @@ public:
   // Clip control, depth test and clear depth for standard (-1..1, LESS, 1.0) or reverse depth
   // (0..1, GEQUAL, 0.0).
   static void applyDepthState(bool isReverseDepth);
-  // For a perspective camera: the GL depth state, then the camera's reverse-depth switch and its
-  // projection. Any other camera changes neither GL nor the camera.
+  // For a perspective or orthographic camera: the GL depth state, then the camera's reverse-depth
+  // switch and its projection. A camera of an explicit matrix changes neither GL nor the camera.
   static void applyDepthConvention(cg::Camera& camera, bool isReverseDepth);
 
   // Debug overlays (points from DebugLineGeometry). They draw with the caller's program, vertex

@@ -123,9 +123,13 @@ TEST(CameraTest, OrthographicSetUps) {
   const glm::vec2 jitter = camera.getJitter();
   camera.setJitter({0.1f, 0.1f});
   EXPECT_EQ(camera.getJitter(), jitter);
-  // updateProjection leaves an orthographic camera alone.
+  // The reverse-depth switch rebuilds the parallel projection in that convention, and back.
   const glm::mat4 ortho = camera.getProjectionMatrix();
+  EXPECT_EQ(ortho, makeOrthographic(-2, 4, 3, -1, glm::dvec2(0.25, 0.0), 0.5f, 20.0f));
   camera.setReverseDepth(true);
+  camera.updateProjection();
+  EXPECT_EQ(camera.getProjectionMatrix(), makeOrthographic(-2, 4, 3, -1, glm::dvec2(0.25, 0.0), 0.5f, 20.0f, true));
+  camera.setReverseDepth(false);
   camera.updateProjection();
   EXPECT_EQ(camera.getProjectionMatrix(), ortho);
 
@@ -139,6 +143,13 @@ TEST(CameraTest, OrthographicSetUps) {
   EXPECT_EQ(camera.getRenderFilmOffset(), glm::dvec2(0.0, 0.5));
   expectNear(camera.getRenderProjectionMatrix(), makeOrthographic(-2, 2, 1, -1, glm::dvec2(0.0, 0.5), 1.0f, 10.0f),
              0.0f);
+  // Both projections of the sized form follow the switch.
+  camera.setReverseDepth(true);
+  camera.updateProjection();
+  expectNear(camera.getProjectionMatrix(), makeOrthographic(-4, 4, 3, -3, std::nullopt, 1.0f, 10.0f, true), 0.0f);
+  expectNear(camera.getRenderProjectionMatrix(),
+             makeOrthographic(-2, 2, 1, -1, glm::dvec2(0.0, 0.5), 1.0f, 10.0f, true), 0.0f);
+  camera.setReverseDepth(false);
 
   const glm::mat4 explicitMatrix = glm::mat4(2.0f);
   camera.setProjectionMatrix(explicitMatrix);

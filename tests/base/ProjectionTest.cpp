@@ -27,6 +27,7 @@ TEST(ProjectionTest, NearAndFarMapToTheDepthsOfEachConvention) {
       {"perspective", makePerspective(kFov, 1.5f, std::nullopt, kNear, kFar, noJitter, false), -1.0f, 1.0f},
       {"perspective reverse", makePerspective(kFov, 1.5f, std::nullopt, kNear, kFar, noJitter, true), 1.0f, 0.0f},
       {"orthographic", makeOrthographic(-3, 5, 2, -1, std::nullopt, kNear, kFar), -1.0f, 1.0f},
+      {"orthographic reverse", makeOrthographic(-3, 5, 2, -1, std::nullopt, kNear, kFar, true), 1.0f, 0.0f},
       {"orthographic by size", makeOrthographic(4.0f, 3.0f, std::nullopt, kNear, kFar), -1.0f, 1.0f},
       {"orthographic by box", makeOrthographic(BoundingBox({-1, -1, kNear}, {1, 1, kFar}), std::nullopt), -1.0f, 1.0f},
   };

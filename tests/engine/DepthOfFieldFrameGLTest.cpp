@@ -122,15 +122,11 @@ TEST_F(DepthOfFieldFrameGLTest, APointBehindTheFocusBecomesADiscOfItsCircleOfCon
   expectDisc(coc, pointPixels, fStops, fov);
 }
 
-// An orthographic view has no field of view of its own: the lens is the camera record's. In the
-// conventional depth convention: the camera's orthographic projection does not follow the
-// renderer's reverse depth yet (its depth stays that of GL's default mapping), which the
-// orthographic branch of the linearisation, written for the renderer's convention, cannot read.
+// An orthographic view has no field of view of its own: the lens is the camera record's.
 TEST_F(DepthOfFieldFrameGLTest, AnOrthographicViewGivesTheDiscOfItsDepth) {
   const float lensFov = 0.25f;
   const float fStops = 0.7f;
   const float halfHeight = 40.0f;
-  useDepthConvention(false);
   m_camera.setOrthographic(-halfHeight, halfHeight, halfHeight, -halfHeight, 10.0f, 2000.0f);
   m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, kPointDistance), glm::vec3(0), glm::vec3(0, 1, 0)));
   const float coc = pointCocPixels(lensFov, fStops);

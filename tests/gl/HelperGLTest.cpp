@@ -81,19 +81,34 @@ TEST_F(HelperGLTest, DepthConventionFollowsThePerspectiveCamera) {
   EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_LESS);
 }
 
-TEST_F(HelperGLTest, DepthConventionLeavesOrthographicCamerasAlone) {
+// A parallel projection follows the convention as a perspective one does: reversed, the near plane
+// lands at window depth 1 and the far plane at 0 under the zero-to-one clip range; back in the
+// standard convention the matrix is GL's conventional one again. An explicit matrix is left alone.
+TEST_F(HelperGLTest, DepthConventionFollowsTheOrthographicCamera) {
   cg::Camera camera;
-  camera.setOrthographic(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 10.0f);
-  const glm::mat4 projection = camera.getProjectionMatrix();
-  Helper::applyDepthState(false);
+  camera.setOrthographic(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, 10.0f);
+  const glm::mat4 standard = camera.getProjectionMatrix();
   Helper::applyDepthConvention(camera, true);
+  EXPECT_TRUE(camera.isReverseDepth());
+  EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_GEQUAL);
+  EXPECT_EQ(Helper::getInteger(GL_CLIP_DEPTH_MODE, 0), GL_ZERO_TO_ONE);
+  const glm::mat4 reversed = camera.getProjectionMatrix();
+  EXPECT_NEAR((reversed * glm::vec4(0.3f, -0.2f, -0.5f, 1.0f)).z, 1.0f, 1e-6f) << "near";
+  EXPECT_NEAR((reversed * glm::vec4(0.3f, -0.2f, -10.0f, 1.0f)).z, 0.0f, 1e-6f) << "far";
+  EXPECT_NEAR((reversed * glm::vec4(0.0f, 0.0f, -5.25f, 1.0f)).z, 0.5f, 1e-6f) << "linear in between";
+
+  Helper::applyDepthConvention(camera, false);
   EXPECT_FALSE(camera.isReverseDepth());
-  EXPECT_EQ(camera.getProjectionMatrix(), projection);
+  EXPECT_EQ(camera.getProjectionMatrix(), standard);
   EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_LESS);
   EXPECT_EQ(Helper::getInteger(GL_CLIP_DEPTH_MODE, 0), GL_NEGATIVE_ONE_TO_ONE);
-  GLfloat clearDepth = 0.0f;
-  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
-  EXPECT_EQ(clearDepth, 1.0f);
+
+  cg::Camera explicitMatrix;
+  explicitMatrix.setProjectionMatrix(standard);
+  Helper::applyDepthConvention(explicitMatrix, true);
+  EXPECT_FALSE(explicitMatrix.isReverseDepth());
+  EXPECT_EQ(explicitMatrix.getProjectionMatrix(), standard);
+  EXPECT_EQ(Helper::getInteger(GL_DEPTH_FUNC, 0), GL_LESS);
 }
 
 }  // namespace

@@ -38,7 +38,14 @@ void Camera::setPerspective(const float& verticalFov, const float& aspect, const
 }
 
 void Camera::updateProjection() {
-  if (m_projectionType != ProjectionType::Perspective || !m_isProjectionDirty) {
+  if (!m_isProjectionDirty) {
+    return;
+  }
+  if (m_projectionType == ProjectionType::Orthographic) {
+    buildOrthographicProjections();
+    return;
+  }
+  if (m_projectionType != ProjectionType::Perspective) {
     return;
   }
   m_previousProjection = m_projection;
@@ -53,6 +60,18 @@ void Camera::updateProjection() {
   m_isOrthographicTestDirty = true;
 }
 
+void Camera::buildOrthographicProjections() {
+  const ViewWindow& w = m_nearPlaneWindow;
+  m_previousProjection = m_projection;
+  m_projection = makeOrthographic(w.left, w.right, w.top, w.bottom, m_filmOffset, m_near, m_far, m_isReverseDepth);
+  if (m_hasOrthographicRenderProjection) {
+    const glm::vec2 half = m_renderOrthographicSize / 2.0f;
+    m_renderProjection =
+        makeOrthographic(-half.x, half.x, half.y, -half.y, m_renderFilmOffset, m_near, m_far, m_isReverseDepth);
+  }
+  m_isProjectionDirty = false;
+}
+
 void Camera::applyPerspective(float verticalFov, float aspect, float nearPlane, float farPlane) {
   const glm::dvec2 noOffset(0.0);
   const float renderFov = 1.5707964f;
@@ -63,15 +82,20 @@ void Camera::applyPerspective(float verticalFov, float aspect, float nearPlane, 
 
 void Camera::setOrthographic(float left, float right, float top, float bottom, float nearPlane, float farPlane,
                              const FilmOffset& filmOffset) {
+  m_hasOrthographicRenderProjection = false;
+  setOrthographicVolume(left, right, top, bottom, nearPlane, farPlane, filmOffset);
+}
+
+void Camera::setOrthographicVolume(float left, float right, float top, float bottom, float nearPlane, float farPlane,
+                                   const FilmOffset& filmOffset) {
   m_projectionType = ProjectionType::Orthographic;
-  m_previousProjection = m_projection;
-  m_projection = makeOrthographic(left, right, top, bottom, filmOffset, nearPlane, farPlane);
   m_nearPlaneWindow = {top, bottom, right, left};
   m_near = nearPlane;
   m_far = farPlane;
   m_orthographicVolume = BoundingBox({left, bottom, nearPlane}, {right, top, farPlane});
   m_filmOffset = filmOffset.value_or(glm::dvec2(0.0));
   m_isOrthographicTestDirty = true;
+  buildOrthographicProjections();
 }
 
 void Camera::setOrthographic(const BoundingBox& volume, const FilmOffset& filmOffset) {
@@ -80,11 +104,10 @@ void Camera::setOrthographic(const BoundingBox& volume, const FilmOffset& filmOf
 
 void Camera::setOrthographic(float width, float height, float renderWidth, float renderHeight, float nearPlane,
                              float farPlane, const FilmOffset& filmOffset, const FilmOffset& renderFilmOffset) {
+  m_hasOrthographicRenderProjection = true;
   m_renderOrthographicSize = {renderWidth, renderHeight};
-  m_renderProjection = makeOrthographic(-renderWidth / 2.0f, renderWidth / 2.0f, renderHeight / 2.0f,
-                                        -renderHeight / 2.0f, renderFilmOffset, nearPlane, farPlane);
   m_renderFilmOffset = renderFilmOffset.value_or(glm::dvec2(0.0));
-  setOrthographic(-width / 2.0f, width / 2.0f, height / 2.0f, -height / 2.0f, nearPlane, farPlane, filmOffset);
+  setOrthographicVolume(-width / 2.0f, width / 2.0f, height / 2.0f, -height / 2.0f, nearPlane, farPlane, filmOffset);
 }
 
 void Camera::setProjectionMatrix(const glm::mat4& projection) {

@@ -53,11 +53,13 @@ public:
   void setPerspective(const float& verticalFov, const float& aspect, const float& nearPlane, const float& farPlane,
                       const glm::dvec2& filmOffset, const float& renderVerticalFov, const float& renderAspect,
                       const glm::dvec2& renderFilmOffset);
-  // Rebuilds both perspective projections when dirty, rolling the previous projection.
+  // Rebuilds both projections (perspective or orthographic) when dirty, rolling the previous projection.
   void updateProjection();
   // A perspective without offset and a square render projection of 90 degrees, built at once.
   void applyPerspective(float verticalFov, float aspect, float nearPlane, float farPlane);
 
+  // Orthographic projections follow the reverse-depth switch like perspective ones (rebuilt by
+  // updateProjection after a change); the render projection is left alone except by the sized form.
   void setOrthographic(float left, float right, float top, float bottom, float nearPlane, float farPlane,
                        const FilmOffset& filmOffset = std::nullopt);
   // The volume in mirrored camera space (positive z in front): min (left, bottom, near), max (right, top, far).
@@ -69,6 +71,7 @@ public:
 
   // Perspective cameras only; a changed value marks the projection dirty.
   void setJitter(const glm::vec2& jitter);
+  // Perspective and orthographic cameras; a changed value marks the projection dirty.
   void setReverseDepth(bool isReverseDepth);
   void setProjectionPreset(std::int32_t preset) { m_projectionPreset = preset; }
 
@@ -130,6 +133,10 @@ public:
   void setVolumetricsFarClip(float farClip) { m_volumetricsFarClip = farClip; }
 
 private:
+  void setOrthographicVolume(float left, float right, float top, float bottom, float nearPlane, float farPlane,
+                             const FilmOffset& filmOffset);
+  void buildOrthographicProjections();
+
   ProjectionType m_projectionType = ProjectionType::Perspective;
   std::int32_t m_projectionPreset = 0;
   bool m_isReverseDepth = false;
@@ -146,6 +153,7 @@ private:
   mutable bool m_isFrustumDirty = true;
   ViewWindow m_nearPlaneWindow;
   glm::vec2 m_renderOrthographicSize{0.0f};
+  bool m_hasOrthographicRenderProjection = false;
   glm::vec2 m_jitter{0.0f};
   glm::mat4 m_projection{1.0f};
   glm::mat4 m_previousProjection{1.0f};

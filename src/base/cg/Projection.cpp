@@ -46,15 +46,21 @@ glm::mat4 makePerspective(float verticalFov, float aspect, const FilmOffset& fil
 }
 
 glm::mat4 makeOrthographic(float left, float right, float top, float bottom, const FilmOffset& filmOffset,
-                           float nearPlane, float farPlane) {
+                           float nearPlane, float farPlane, bool isReverseDepth) {
   const glm::vec2 offset = filmOffset ? glm::vec2(*filmOffset) : glm::vec2(0.0f);
   glm::mat4 m(1.0f);
   m[0][0] = 2.0f / (right - left);
   m[1][1] = 2.0f / (top - bottom);
-  m[2][2] = -2.0f / (farPlane - nearPlane);
   m[3][0] = -(right + left) / (right - left) - 2.0f * offset.x;
   m[3][1] = -(top + bottom) / (top - bottom) + 2.0f * offset.y;
-  m[3][2] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+  if (isReverseDepth) {
+    // z_view = -near gives 1, z_view = -far gives 0 (the zero-to-one clip range).
+    m[2][2] = 1.0f / (farPlane - nearPlane);
+    m[3][2] = farPlane / (farPlane - nearPlane);
+  } else {
+    m[2][2] = -2.0f / (farPlane - nearPlane);
+    m[3][2] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+  }
   return m;
 }
 

@@ -22,9 +22,9 @@ using FilmOffset = std::optional<glm::dvec2>;
 glm::mat4 makePerspective(float verticalFov, float aspect, const FilmOffset& filmOffset, float nearPlane,
                           float farPlane, const glm::vec2& jitter, bool isReverseDepth);
 
-// Always standard depth.
+// Standard depth unless reversed: then near maps to 1 and far to 0, as the reverse perspective does.
 glm::mat4 makeOrthographic(float left, float right, float top, float bottom, const FilmOffset& filmOffset,
-                           float nearPlane, float farPlane);
+                           float nearPlane, float farPlane, bool isReverseDepth = false);
 // left = min.x, right = max.x, top = max.y, bottom = min.y, near = min.z, far = max.z.
 glm::mat4 makeOrthographic(const BoundingBox& volume, const FilmOffset& filmOffset);
 // Centred on the view axis.
