@@ -190,6 +190,10 @@ public:
   // The copy flags of every GetClone of this document, in order (copies may be made on several
   // threads at once).
   std::vector<Int32> cloneFlags() const;
+  // The document a render's copy was made from (set by the render driver); none for any other
+  // document, and once the source is freed.
+  BaseDocument* cloneSource() const { return static_cast<BaseDocument*>(m_cloneSource.ForceGetLink()); }
+  void setCloneSource(BaseDocument* source) { m_cloneSource.SetLink(source); }
   // The execution list of the last evaluation (entries as the hooks added them); none before one.
   const PriorityList* lastExecutionList() const { return m_lastExecution.get(); }
   const UndoLog& undoLog() const { return m_undo; }
@@ -230,6 +234,7 @@ private:
   std::vector<PassesCall> m_passesCalls;
   std::vector<DocumentHostCall> m_hostCalls;
   // Recorded by the const GetClone, which other threads may call at the same time.
+  BaseLink m_cloneSource;
   mutable std::mutex m_cloneFlagsMutex;
   mutable std::vector<Int32> m_cloneFlags;
   BaseTime m_time;

@@ -29,6 +29,7 @@
 #include "host/plugins/MessageLog.h"
 #include "host/plugins/Registration.h"
 #include "host/resources/ResourceRegistry.h"
+#include "host/render/RenderDriver.h"
 #include "host/scenario/Capture.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/ImageLibraryReader.h"
@@ -104,6 +105,7 @@ void HostScenario::resetHost() {
   HostInteractions::reset();
   BaseFile::reset();
   DialogRegistry::reset();
+  RenderDriver::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {
@@ -663,6 +665,8 @@ std::string HostScenario::capture(const std::vector<std::string>& hostLog) const
 HostRenderRun HostScenario::renderWithHostRenderer(BaseMaterial* material, const HostRenderRequest& request) {
   return material != nullptr ? HostRenderer::render(*material, request) : HostRenderRun{};
 }
+
+RenderRun HostScenario::renderFinal(const RenderRequest& request) { return RenderDriver::render(request); }
 
 bool HostScenario::requestEditorTexture(BaseMaterial* material, BaseDocument* document, BaseBitmap* bitmap,
                                         Int32 colorSpace, bool linearWorkflow) {

@@ -14,6 +14,7 @@
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
 #include "host/render/HostRenderer.h"
+#include "host/render/RenderDriver.h"
 #include "host/scenario/MaterialPreview.h"
 #include "host/values/DateTime.h"
 #include "host/services/TexturePaths.h"
@@ -162,6 +163,9 @@ public:
   // The host's own renderer using a material, and the editor asking for a material's texture
   // (HostRenderer writes down both).
   HostRenderRun renderWithHostRenderer(BaseMaterial* material, const HostRenderRequest& request);
+  // A final render of the document's active render data (RenderDriver writes down what it does);
+  // waits for it. The stop call a running render listens to is StopRendering.
+  RenderRun renderFinal(const RenderRequest& request);
   bool requestEditorTexture(BaseMaterial* material, BaseDocument* document, BaseBitmap* bitmap, Int32 colorSpace,
                             bool linearWorkflow);
 
