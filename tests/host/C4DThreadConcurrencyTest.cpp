@@ -189,5 +189,48 @@ TEST_F(C4DThreadTest, HostThreadsAreCurrentInsideTheirBodyAndCanBeBroken) {
   host.requestBreak(render.Get());
 }
 
+class CountingThread : public C4DThread {
+public:
+  explicit CountingThread(const char* name) : m_name(name) {}
+  ~CountingThread() override { End(true); }
+  void Main() override { ++runs; }
+  const char* GetThreadName() override { return m_name; }
+  std::atomic<int> runs{0};
+
+private:
+  const char* m_name;
+};
+
+TEST_F(C4DThreadTest, ARefusedStartAnswersFalseAndMainNeverRuns) {
+  struct Case {
+    const char* what;
+    const char* refusedName;  // nullptr: starts are not refused
+    bool started;
+  };
+  const Case cases[] = {
+      {"every start refused", "", false},
+      {"this thread's name refused", "Worker", false},
+      {"another thread's name refused", "Other", true},
+      {"nothing refused", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    C4DThread::refuseStarts(c.refusedName != nullptr, c.refusedName ? c.refusedName : "");
+    CountingThread thread("Worker");
+    kalvo::test::LogCapture log;
+    EXPECT_EQ(thread.Start(THREADMODE_ASYNC, THREADPRIORITY_NORMAL), c.started);
+    thread.Wait();
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.runs.load(), c.started ? 1 : 0);
+    EXPECT_EQ(log.contains("could not be started"), !c.started) << log.text();
+  }
+  // The scenario's reset lifts the refusal.
+  C4DThread::refuseStarts(true);
+  HostScenario::resetHost();
+  CountingThread thread("Worker");
+  EXPECT_TRUE(thread.Start(THREADMODE_SYNCHRONOUS));
+  EXPECT_EQ(thread.runs.load(), 1);
+}
+
 }  // namespace
 }  // namespace kvhost

@@ -30,6 +30,7 @@
 #include "host/plugins/Registration.h"
 #include "host/resources/ResourceRegistry.h"
 #include "host/render/RenderDriver.h"
+#include "host/threads/C4DThread.h"
 #include "host/scenario/Capture.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/ImageLibraryReader.h"
@@ -106,6 +107,7 @@ void HostScenario::resetHost() {
   BaseFile::reset();
   DialogRegistry::reset();
   RenderDriver::reset();
+  C4DThread::refuseStarts(false);
 }
 
 void HostScenario::setHostVersion(Int32 version) {

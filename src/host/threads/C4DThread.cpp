@@ -9,7 +9,35 @@
 
 namespace kvhost {
 
+namespace {
+
+struct StartRefusal {
+  std::mutex mutex;
+  bool refused = false;
+  std::string name;
+};
+
+StartRefusal& startRefusal() {
+  static StartRefusal instance;
+  return instance;
+}
+
+bool startRefusedFor(const char* threadName) {
+  StartRefusal& r = startRefusal();
+  std::lock_guard lock(r.mutex);
+  return r.refused && (r.name.empty() || r.name == (threadName ? threadName : ""));
+}
+
+}  // namespace
+
 C4DThread::C4DThread() : m_base(String(), this) {}
+
+void C4DThread::refuseStarts(bool refused, std::string name) {
+  StartRefusal& r = startRefusal();
+  std::lock_guard lock(r.mutex);
+  r.refused = refused;
+  r.name = refused ? std::move(name) : std::string();
+}
 
 C4DThread::~C4DThread() {
   if (m_running) {
@@ -20,6 +48,11 @@ C4DThread::~C4DThread() {
 }
 
 Bool C4DThread::Start(Int32 mode, Int32 /*priority*/) {
+  if (startRefusedFor(GetThreadName())) {
+    LOG(WARNING) << "[Host] C4DThread::Start: " << (GetThreadName() ? GetThreadName() : "")
+                 << " could not be started (the test host refuses it)";
+    return false;
+  }
   {
     std::lock_guard lock(m_mutex);
     if (m_running) {

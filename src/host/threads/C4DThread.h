@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "host/threads/BaseThread.h"
@@ -24,6 +25,8 @@ inline constexpr Int32 THREADPRIORITY_NORMAL = 0;
 // - TestBreak: the stop request, or the extra break test TestDBreak (a thread may make it check
 //   its parent thread's TestBreak).
 // - Get: the thread's BaseThread, which GeGetCurrentThread answers inside Main.
+// - The test host can make starts fail (refuseStarts): Start then answers false, logged, and Main
+//   never runs; IsRunning stays false.
 // A derived class must end its thread (End(true)) before its own members go: the base destructor
 // still joins a thread that runs, but Main may then use what the derived destructor freed (logged).
 // An exception that leaves Main is caught and logged; it never crosses the thread.
@@ -44,6 +47,10 @@ public:
   Bool TestBreak() { return m_base.TestBreak(); }
   Bool IsRunning() const { return m_running; }
   BaseThread* Get() { return &m_base; }
+
+  // Ours: while set, every Start of a thread whose GetThreadName is `name` (every thread when the
+  // name is empty) fails. The scenario's reset lifts it.
+  static void refuseStarts(bool refused, std::string name = {});
 
 private:
   void run();
