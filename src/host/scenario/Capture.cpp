@@ -126,6 +126,10 @@ value eventValue(const HostEvent& e) {
       out["flags"] = value::number(e.value);
       break;
     case HostEvent::Kind::UserInterface: out["kind"] = value::string("userInterface"); break;
+    case HostEvent::Kind::DrawViews:
+      out["kind"] = value::string("drawViews");
+      out["flags"] = value::number(e.value);
+      break;
     case HostEvent::Kind::Special:
       out["kind"] = value::string("special");
       out["id"] = value::number(e.value);

@@ -11,6 +11,7 @@
 #include "host/HostState.h"
 #include "host/draw/BaseBitmap.h"
 #include "host/draw/BaseDraw.h"
+#include "host/draw/DrawPass.h"
 #include "host/draw/BaseDrawHelp.h"
 #include "host/draw/ColorProfileConvert.h"
 #include "host/draw/GeClipMap.h"
@@ -108,6 +109,7 @@ void HostScenario::resetHost() {
   DialogRegistry::reset();
   RenderDriver::reset();
   C4DThread::refuseStarts(false);
+  DrawPasses::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {

@@ -6,6 +6,9 @@
 
 #include "host/MessageIds.h"
 #include "host/detail/RecordLog.h"
+#include "host/draw/BaseDraw.h"
+#include "host/draw/DrawPass.h"
+#include "host/nodes/BaseDocument.h"
 #include "host/plugins/CoreMessages.h"
 #include "host/services/HostFacts.h"
 #include "host/values/BaseContainer.h"
@@ -23,6 +26,7 @@ struct Pending {
   std::mutex mutex;
   std::vector<HostEvent> events;
   std::atomic<bool> merging{false};
+  std::atomic<bool> redraw{false};
 };
 
 Pending& pending() {
@@ -39,7 +43,17 @@ BaseContainer coreMessageOf(const HostEvent& event) {
 
 }  // namespace
 
-void EventAdd(Int32 flags) { eventLog().add({HostEvent::Kind::Change, flags, 0, 0}); }
+void EventAdd(Int32 flags) {
+  eventLog().add({HostEvent::Kind::Change, flags, 0, 0});
+  if ((flags & kEventForceRedraw) != 0) {
+    pending().redraw = true;
+  }
+}
+
+void DrawViews(Int32 flags) {
+  eventLog().add({HostEvent::Kind::DrawViews, flags, 0, 0});
+  pending().redraw = true;
+}
 
 void UpdateUserInterface() { eventLog().add({HostEvent::Kind::UserInterface, 0, 0, 0}); }
 
@@ -78,12 +92,21 @@ Int32 HostEvents::pump() {
   for (const HostEvent& event : batch) {
     SendCoreMessage(event.value, coreMessageOf(event));
   }
+  if (pending().redraw.exchange(false)) {
+    if (BaseDocument* document = GetActiveDocument()) {
+      for (BaseDraw* view : ViewsInContextOrder(*document)) {
+        RunDrawPass(*document, *view);
+      }
+    }
+  }
   return static_cast<Int32>(batch.size());
 }
 
 void HostEvents::setMerging(bool merging) { pending().merging = merging; }
 
 bool HostEvents::isMerging() { return pending().merging; }
+
+bool HostEvents::redrawPending() { return pending().redraw; }
 
 std::size_t HostEvents::pendingCount() {
   Pending& p = pending();
@@ -97,6 +120,7 @@ void HostEvents::reset() {
   std::lock_guard lock(p.mutex);
   p.events.clear();
   p.merging = false;
+  p.redraw = false;
 }
 
 }  // namespace kvhost
