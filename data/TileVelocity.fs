@@ -22,6 +22,7 @@ uniform vec2 uCameraPlanes;       // (near, far); far 0 means no far plane
 uniform float uBlurRadius;
 uniform float uRcpBlurRadius;
 uniform int uHasTransparency;
+uniform int uIsOrthographic;      // a parallel projection: depth linear in view distance
 
 // Near plane over view distance of a window depth: 1 on the near plane, 0 for the background.
 float inverseDepth(float windowZ) {
@@ -30,6 +31,9 @@ float inverseDepth(float windowZ) {
   }
   float n = uCameraPlanes.x;
   float f = uCameraPlanes.y;
+  if (uIsOrthographic != 0) {
+    return n / max(linearViewDepth(windowZ, n, f, true), n);
+  }
 #if PRYD_REVERSE_ZBUFFER == 1
   // window = n (f - d) / (d (f - n)), or n / d without a far plane.
   return f > 0.0 ? windowZ * (f - n) / f + n / f : windowZ;

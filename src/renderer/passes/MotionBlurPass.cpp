@@ -230,6 +230,9 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
   m_velocityShader->setTexture2D("uVelocityBuffer", motion, 0, m_sampler);
   m_velocityShader->setTexture2D("uDepthBuffer", m_gbufferDepth.getTexture(), 1, m_sampler);
   m_velocityShader->setUniform("uHasTransparency", static_cast<GLint>(hasTransparency ? 1 : 0));
+  m_velocityShader->setUniform(
+      "uIsOrthographic",
+      static_cast<GLint>(camera.getProjectionType() == quillo::cg::ProjectionType::Orthographic ? 1 : 0));
   if (hasTransparency) {
     const auto transparentMotion =
         transparentGBuffer != nullptr ? transparentGBuffer->getColorTexture(kVelocityAttachment) : nullptr;

@@ -298,6 +298,42 @@ TEST_F(MotionBlurPassGLTest, SetsTheUniformTables) {
   EXPECT_EQ(depthMask, GL_FALSE);
 }
 
+// The velocity pass packs each pixel's inverse depth, near plane over view distance, from the
+// G-buffer's reverse depth: of the hyperbolic mapping for a perspective camera, of the linear one
+// for an orthographic camera (whose reversed depth runs from 1 at the near plane to 0 at the far).
+TEST_F(MotionBlurPassGLTest, PacksTheInverseDepthOfEitherProjection) {
+  makePass();
+  for (const bool isOrthographic : {false, true}) {
+    SCOPED_TRACE(isOrthographic ? "orthographic" : "perspective");
+    if (isOrthographic) {
+      m_camera.setOrthographic(-5.0f, 5.0f, 5.0f, -5.0f, 1.0f, 20.0f);
+    } else {
+      m_camera.applyPerspective(1.0f, 1.0f, 1.0f, 20.0f);
+    }
+    const auto windowDepth = [&](float distance) {
+      return isOrthographic ? (20.0f - distance) / 19.0f : reverseWindowDepth(m_camera, distance);
+    };
+    std::vector<float> depth(kSize * kSize, windowDepth(10.0f));
+    depth[0] = windowDepth(2.0f);
+    m_gbuffer->bind();
+    glTextureSubImage2D(m_gbuffer->getDepthBuffer()->getTexture()->getTextureId(), 0, 0, 0, kSize, kSize,
+                        GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    m_gbuffer->unbind();
+    m_pass->getTarget(MotionBlurPass::Velocity).setColorRetained(0, true);
+    (void)renderImage(RenderDebugSettings(), makeInput(kSize, kSize, squareImage));
+    const auto velocity = m_pass->getTarget(MotionBlurPass::Velocity).getColorBuffer(0);
+    ASSERT_TRUE(velocity && velocity->getTexture());
+    const auto texels = kalvo::test::readRgbaTexels(*velocity->getTexture());
+    const auto inverseDepth = [&](int index) {
+      const glm::vec4 t = texels[static_cast<std::size_t>(index)];
+      return (std::round(t.z * 255.0f) * 256.0f + std::round(t.w * 255.0f)) / 65535.0f;
+    };
+    EXPECT_NEAR(inverseDepth(0), 1.0f / 2.0f, 1e-3f);
+    EXPECT_NEAR(inverseDepth(kSize * kSize / 2 + kSize / 2), 1.0f / 10.0f, 1e-3f);
+    m_pass->getTarget(MotionBlurPass::Velocity).dropColorAttachment(0, true);
+  }
+}
+
 TEST_F(MotionBlurPassGLTest, TargetsFollowTheLayoutAndResize) {
   makePass();
   const auto expectSizes = [&](int w, int h, int tilesX, int tilesY) {
