@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "detail/HostTest.h"
+#include "detail/ShaderTestSupport.h"
 #include "host/nodes/TestShaderBehaviour.h"
 #include "host/render/ChannelData.h"
 #include "host/render/InitRenderStruct.h"
@@ -15,24 +16,10 @@ namespace {
 
 using BaseShaderTest = test::ScenarioTest;
 
-struct ShaderDeleter {
-  void operator()(BaseShader* shader) const { BaseShader::Free(shader); }
-};
-using Shader = std::unique_ptr<BaseShader, ShaderDeleter>;
-
-Shader alloc(Int32 type) { return Shader(BaseShader::Alloc(type)); }
-
-ChannelData at(Float u, Float v) {
-  ChannelData data;
-  data.p = Vector(u, v, 0.0);
-  return data;
-}
-
-void expectNear(const Vector& got, const Vector& expected) {
-  EXPECT_NEAR(got.x, expected.x, 1e-9);
-  EXPECT_NEAR(got.y, expected.y, 1e-9);
-  EXPECT_NEAR(got.z, expected.z, 1e-9);
-}
+using test::alloc;
+using test::at;
+using test::expectNear;
+using test::Shader;
 
 TEST_F(BaseShaderTest, ClonesArePreparedAndSampledOnTheirOwn) {
   Shader shader = alloc(kShaderTest);

@@ -7,6 +7,7 @@
 
 #include "base/imageio/OpenImageLoader.h"
 #include "detail/HostTest.h"
+#include "detail/ShaderTestSupport.h"
 #include "host/draw/BaseBitmap.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/BaseMaterial.h"
@@ -21,12 +22,10 @@ namespace {
 
 using BaseShaderTest = test::ScenarioTest;
 
-struct ShaderDeleter {
-  void operator()(BaseShader* shader) const { BaseShader::Free(shader); }
-};
-using Shader = std::unique_ptr<BaseShader, ShaderDeleter>;
-
-Shader alloc(Int32 type) { return Shader(BaseShader::Alloc(type)); }
+using test::alloc;
+using test::at;
+using test::expectNear;
+using test::Shader;
 
 // A 4 × 2 RGB image whose pixel (x, y) is (60 x, 100 y, 7).
 std::filesystem::path writeImage(const kalvo::test::ScratchFolder& folder, const std::string& name) {
@@ -39,18 +38,6 @@ std::filesystem::path writeImage(const kalvo::test::ScratchFolder& folder, const
   const auto path = folder.file(name);
   EXPECT_TRUE(quillo::imageio::OpenImageLoader::saveImage(path.string(), bytes.data(), 4, 2, 3, false, false, false));
   return path;
-}
-
-ChannelData at(Float u, Float v) {
-  ChannelData data;
-  data.p = Vector(u, v, 0.0);
-  return data;
-}
-
-void expectNear(const Vector& got, const Vector& expected) {
-  EXPECT_NEAR(got.x, expected.x, 1e-9);
-  EXPECT_NEAR(got.y, expected.y, 1e-9);
-  EXPECT_NEAR(got.z, expected.z, 1e-9);
 }
 
 TEST_F(BaseShaderTest, TypesAllocateWithTheirDefaultsAndUnknownOnesNothing) {
