@@ -84,7 +84,7 @@ TEST_F(KvhostProgramTest, RunsTheTestModuleEndToEnd) {
   EXPECT_EQ(undo.at(1).at("node").as_string(), "Test material");
   EXPECT_EQ(c.at("loggerWrites").at(0).at("flags").as_integer(), 1);
   const auto& registrations = c.at("registrations").as_array();
-  ASSERT_EQ(registrations.size(), 3u);
+  ASSERT_EQ(registrations.size(), 6u);  // command, timer, tag, two video posts, scene hook
   EXPECT_EQ(registrations.at(0).at("name").as_string(), "Test command");  // read from the module's strings
   EXPECT_TRUE(registrations.at(0).at("icon").as_string().ends_with("/res/icon.png"));
   const auto& commands = c.at("commands").as_array();

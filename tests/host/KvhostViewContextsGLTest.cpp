@@ -1,4 +1,5 @@
-// The kvhost program giving a document's views their OpenGL contexts (--view-contexts).
+// The kvhost program giving a document's views their OpenGL contexts (--view-contexts) and drawing
+// the active view (--viewport).
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/scenario/detail/ImageLibraryReader.h"
+#include "module/TestModuleIds.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 
@@ -37,6 +40,32 @@ TEST_F(KvhostProgramGLTest, TheViewsGetContextsWithAndWithoutSharing) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(KvhostProgramGLTest, TheViewportImageIsWhatTheTestModulesHookClearedTheActiveViewTo) {
+  const std::string file = document();
+  // With the contexts made up front, and made by --viewport itself.
+  for (const bool viewContexts : {true, false}) {
+    SCOPED_TRACE(viewContexts);
+    const std::string out = scratch.file("view.png").string();
+    std::vector<std::string> arguments{"--plugin", KVHOST_TEST_MODULE, "--document", file, "--viewport", out};
+    if (viewContexts) {
+      arguments.push_back("--view-contexts");
+    }
+    const auto result = run(arguments);
+    ASSERT_TRUE(result.exited);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ImageFilePixels image;
+    ASSERT_EQ(detail::ImageLibraryReader().read(out, image), kImageResultOk);
+    ASSERT_EQ(image.width, 64);  // the active view's frame
+    ASSERT_EQ(image.height, 32);
+    ASSERT_EQ(image.channels, 4);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+      for (int c = 0; c < 4; ++c) {
+        ASSERT_NEAR(image.pixels[i + c], test::kModuleClearColor[c], 1) << "pixel " << i / 4 << " channel " << c;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 //          [--host-version <n>] [--interface-version <n>] [--version-type <n>] [--program <name>]
 //          [--host-arg <text>]... [--prefs <file>] [--plugin-folder <folder>]
 //          [--host-folder <kind>=<folder>]... [--threads <n>] [--view-contexts] [--capture <file>|-]
+//          [--render <image> [--frames <first>:<last>]] [--viewport <image>]
 //
 // The order of a run (HostScenario's, written down there): the host facts and the world
 // preferences (--prefs, a container in the document file's "kvhost-preferences" form) are set
@@ -19,14 +20,23 @@
 // creates windows and polls events while this main thread makes contexts current; after the views'
 // contexts exist, the main thread makes no other GLFW call. The special events posted so
 // far are pumped to the message plug-ins after the start, the document, each command and each
-// timer poll. The capture (HostScenario's
+// timer poll. After the timers, --render renders the document's active render data through the
+// render driver (a picture-viewer render; --frames in place of its frame range) and prints the
+// result ("render result <code> <name>") on standard output; when it is OK it writes each frame's
+// buffers (RenderImages): the RGBA buffer at the path, every other buffer beside it as
+// "<stem>.<type>-<id><suffix>", and with several frames the frame number after the stem
+// ("<stem>.0012.png", "<stem>.0012.100-0.png"). The image is a .png (an 8-bit buffer unchanged, a
+// 16- or 32-bit one as a 16-bit PNG) or an .exr (32-bit floats). --viewport then draws the active
+// view once (a draw pass; its context is made here when --view-contexts did not make it) and
+// writes its read-back, top row first, as an 8-bit PNG or an EXR. The capture (HostScenario's
 // "kvhost-capture" form, with the host's log lines under "log") is written last, also after a
 // failure.
 //
 // Exit codes: 0 success; 1 the options cannot be used; 2 the module cannot be loaded or has no
 // c4d_main; 3 the module refuses to initialise or to start; 4 the document file is refused; 5 the
 // preference file is refused; 6 the capture cannot be written; 7 the views' OpenGL contexts cannot
-// be made. A failure prints one line naming the cause to standard error.
+// be made; 8 the render cannot start or its result is not OK; 9 an image cannot be written; 10 the
+// view cannot be drawn. A failure prints one line naming the cause to standard error.
 
 #include <charconv>
 #include <cstdio>
@@ -38,7 +48,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/draw/BaseDraw.h"
+#include "host/draw/DrawPass.h"
 #include "host/gl/ViewGlContexts.h"
+#include "host/nodes/BaseDocument.h"
+#include "host/scenario/RenderImages.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/HostScenario.h"
 #include "logging/CaptureSink.h"
@@ -73,6 +87,9 @@ struct Options {
   std::optional<Int32> threads;
   std::string capture;
   bool viewContexts = false;
+  std::string render;
+  std::optional<std::pair<Int32, Int32>> frames;
+  std::string viewport;
   bool help = false;
 };
 
@@ -179,10 +196,37 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       }
     } else if (option == "--capture") {
       options.capture = value;
+    } else if (option == "--render" || option == "--viewport") {
+      if (!kvhost::isRenderImagePath(std::string(value))) {
+        error = std::string(option) + " takes a .png or .exr file, not '" + std::string(value) + "'";
+        return false;
+      }
+      (option == "--render" ? options.render : options.viewport) = value;
+    } else if (option == "--frames") {
+      const auto colon = value.find(':');
+      Int32 first = 0, last = 0;
+      if (colon == std::string_view::npos || !readNumber(value.substr(0, colon), first) ||
+          !readNumber(value.substr(colon + 1), last)) {
+        error = "--frames takes <first>:<last>, not '" + std::string(value) + "'";
+        return false;
+      }
+      if (last < first) {
+        error = "--frames " + std::string(value) + ": the last frame lies before the first";
+        return false;
+      }
+      options.frames = std::make_pair(first, last);
     } else {
       error = "unknown option " + std::string(option);
       return false;
     }
+  }
+  if (options.frames && options.render.empty()) {
+    error = "--frames needs --render";
+    return false;
+  }
+  if ((!options.render.empty() || !options.viewport.empty()) && options.document.empty()) {
+    error = "--render and --viewport need --document";
+    return false;
   }
   return true;
 }
@@ -190,6 +234,79 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
 int fail(int code, const std::string& cause) {
   std::fprintf(stderr, "kvhost: %s\n", cause.c_str());
   return code;
+}
+
+const char* renderResultName(Int32 result) {
+  switch (result) {
+    case kvhost::kRenderResultOk: return "OK";
+    case kvhost::kRenderResultAssetMissing: return "ASSETMISSING";
+    case kvhost::kRenderResultUserBreak: return "USERBREAK";
+    case kvhost::kRenderNotStarted: return "NOTSTARTED";
+    default: return "FAILED";
+  }
+}
+
+// --render: the exit code, with the cause of a failure.
+int renderFinal(kvhost::HostScenario& host, kvhost::BaseDocument& document, const Options& options, std::string& cause) {
+  kvhost::RenderRequest request;
+  request.document = &document;
+  request.frames = options.frames;
+  const kvhost::RenderRun run = host.renderFinal(request);
+  std::printf("render result %d %s\n", static_cast<int>(run.result), renderResultName(run.result));
+  std::fflush(stdout);
+  if (run.result == kvhost::kRenderNotStarted) {
+    cause = "the render of " + options.document + " cannot start: " + run.refusal;
+    return 8;
+  }
+  if (run.result != kvhost::kRenderResultOk) {
+    cause = "the render of " + options.document + " ended with result " + std::to_string(run.result) + " (" +
+            renderResultName(run.result) + ")";
+    return 8;
+  }
+  for (const kvhost::RenderImageFile& file : kvhost::renderImageFiles(run, options.render)) {
+    std::string error;
+    if (!kvhost::writeRenderBuffer(*file.buffer, file.path, error)) {
+      cause = "the image " + file.path + " cannot be written: " + error;
+      return 9;
+    }
+  }
+  return 0;
+}
+
+// --viewport: the exit code, with the cause of a failure.
+int drawViewport(kvhost::HostScenario& host, kvhost::ViewGlContexts& contexts, kvhost::BaseDocument& document,
+                 const Options& options, std::string& cause) {
+  kvhost::BaseDraw* view = document.GetActiveBaseDraw();
+  if (view == nullptr) {
+    cause = "the document " + options.document + " has no active view to draw";
+    return 10;
+  }
+  if (view->glContext() == nullptr && !contexts.create(document, host.hostInterface().sharesGlContexts())) {
+    cause = "the OpenGL contexts of the views of " + options.document + " cannot be made";
+    return 7;
+  }
+  if (!kvhost::RunDrawPass(document, *view) || !view->makeGlContextCurrent()) {
+    cause = "the active view of " + options.document + " cannot be drawn";
+    return 10;
+  }
+  const std::vector<std::uint8_t> pixels = view->glContext()->readPixels();
+  view->glContext()->release();
+  const Int32 width = view->frameWidth();
+  const Int32 height = view->frameHeight();
+  if (width < 1 || height < 1 || pixels.size() != static_cast<std::size_t>(width) * height * 4) {
+    cause = "the active view of " + options.document + " read back no pixels";
+    return 10;
+  }
+  kvhost::VPBuffer image(width, height, kvhost::kVPBufferRgba, 8);
+  for (Int32 y = 0; y < height; ++y) {
+    image.SetLine(0, y, width, pixels.data() + static_cast<std::size_t>(y) * width * 4, 8, false);
+  }
+  std::string error;
+  if (!kvhost::writeRenderBuffer(image, options.viewport, error)) {
+    cause = "the image " + options.viewport + " cannot be written: " + error;
+    return 9;
+  }
+  return 0;
 }
 
 // Runs the host; the exit code, with the cause of a failure.
@@ -224,9 +341,10 @@ int run(kvhost::HostScenario& host, kvhost::ViewGlContexts& contexts, const Opti
     }
     host.pumpEvents();
   }
+  kvhost::BaseDocument* document = nullptr;
   if (!options.document.empty()) {
     std::string error;
-    kvhost::BaseDocument* document = host.loadDocument(options.document, error);
+    document = host.loadDocument(options.document, error);
     if (document == nullptr) {
       cause = "the document " + options.document + " is refused: " + error;
       return 4;
@@ -243,6 +361,14 @@ int run(kvhost::HostScenario& host, kvhost::ViewGlContexts& contexts, const Opti
   }
   if (options.timers > 0) {
     host.runTimers(options.timers);
+  }
+  if (!options.render.empty()) {
+    if (const int code = renderFinal(host, *document, options, cause); code != 0) {
+      return code;
+    }
+  }
+  if (!options.viewport.empty()) {
+    return drawViewport(host, contexts, *document, options, cause);
   }
   return 0;
 }

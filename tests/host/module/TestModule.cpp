@@ -4,6 +4,9 @@
 // calls and what the host facts handed it.
 
 #include <string>
+#include <vector>
+
+#include <GL/gl.h>
 
 #include "host/MessageIds.h"
 #include "host/draw/BaseBitmap.h"
@@ -17,6 +20,12 @@
 #include "host/plugins/MessageData.h"
 #include "host/plugins/Registration.h"
 #include "host/plugins/TagData.h"
+#include "host/nodes/SceneHookData.h"
+#include "host/draw/DrawPass.h"
+#include "host/plugins/VideoPostData.h"
+#include "host/render/RenderObject.h"
+#include "host/render/VideoPostStruct.h"
+#include "host/render/VolumeData.h"
 #include "host/plugins/kit/PluginKit.h"
 #include "host/plugins/kit/PluginResourceAccess.h"
 #include "host/services/Console.h"
@@ -114,6 +123,64 @@ public:
   static NodeData* alloc() { return new TestTag(); }
 };
 
+// The gradient of TestModuleIds.h, written at the INNER close.
+class GradientPost : public VideoPostData {
+public:
+  static NodeData* alloc() { return new GradientPost(); }
+  Int32 AllocateBuffers(BaseVideoPost*, RenderObject* render, BaseDocument*) override {
+    render->AllocateBuffer(kVPBufferRgba, 0, 8, true);
+    render->AllocateBuffer(kVPBufferDepth, 0, 32, true);
+    return 0;
+  }
+  Int32 Execute(BaseVideoPost*, VideoPostStruct* vps) override {
+    if (vps->step != kVideoPostInner || vps->open || vps->render == nullptr) {
+      return 0;
+    }
+    VPBuffer* rgba = vps->render->GetBuffer(kVPBufferRgba, 0);
+    VPBuffer* depth = vps->render->GetBuffer(kVPBufferDepth, 0);
+    if (rgba == nullptr || depth == nullptr) {
+      return 1;
+    }
+    const Int32 w = rgba->GetBw();
+    const Int32 h = rgba->GetBh();
+    std::vector<UChar> line(static_cast<size_t>(w) * 4);
+    std::vector<Float32> depths(static_cast<size_t>(w));
+    for (Int32 y = 0; y < h; ++y) {
+      for (Int32 x = 0; x < w; ++x) {
+        line[x * 4 + 0] = static_cast<UChar>(h > 1 ? 255 * y / (h - 1) : 0);
+        line[x * 4 + 1] = static_cast<UChar>(w > 1 ? 255 * x / (w - 1) : 0);
+        line[x * 4 + 2] = 0;
+        line[x * 4 + 3] = 255;
+        depths[x] = static_cast<Float32>(y);
+      }
+      rgba->SetLine(0, y, w, line.data(), 8, false);
+      depth->SetLine(0, y, w, depths.data(), 32, false);
+    }
+    return 0;
+  }
+};
+
+class FailingPost : public VideoPostData {
+public:
+  static NodeData* alloc() { return new FailingPost(); }
+  Int32 Execute(BaseVideoPost*, VideoPostStruct* vps) override {
+    return vps->step == kVideoPostRender && vps->open ? kRenderResultAssetMissing : 0;
+  }
+};
+
+class ClearHook : public SceneHookData {
+public:
+  static NodeData* alloc() { return new ClearHook(); }
+  Bool Draw(BaseSceneHook*, BaseDocument*, BaseDraw* view, Int32 flags) override {
+    if (flags == kDrawFlagPresent && view != nullptr && view->glContext() != nullptr) {
+      glClearColor(test::kModuleClearColor[0] / 255.0f, test::kModuleClearColor[1] / 255.0f,
+                   test::kModuleClearColor[2] / 255.0f, test::kModuleClearColor[3] / 255.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    return true;
+  }
+};
+
 HostLoggerRef g_logger;
 
 }  // namespace
@@ -131,6 +198,9 @@ Bool PluginStart() {
   BaseBitmap::Free(icon);
   RegisterMessagePlugin(test::kModuleTimer, "Test timer", 0, new TestTimer());
   RegisterTag(test::kModuleTag, LoadResourceString(10003), 1, &TestTag::alloc, "Ttesttag", nullptr, 0);
+  RegisterVideoPost(test::kModuleGradientPost, "Test gradient", 0, &GradientPost::alloc, "", 0, 0);
+  RegisterVideoPost(test::kModuleFailingPost, "Test failure", 0, &FailingPost::alloc, "", 0, 0);
+  RegisterSceneHook(test::kModuleClearHook, "Test clear", 0, &ClearHook::alloc, 1000, 0);
   g_logger = LoggerRegistry::Find("test.logger");
   if (!g_logger) {
     g_logger = LoggerRegistry::Create();
