@@ -160,6 +160,9 @@ BaseDocument* everyKind() {
   renderData->GetDataInstance()->SetInt32(kRenderDataXResolution, 1920);
   renderData->InsertVideoPost(makeVideoPost(2734592));
   renderData->InsertMultipass(makeMultipass(110));
+  MultipassObject* switchedOff = makeMultipass(100);
+  switchedOff->SetEnabled(false);
+  renderData->InsertMultipass(switchedOff, renderData->GetFirstMultipass());
   RenderData* child = makeRenderData("Child");
   child->InsertUnderLast(renderData);
   doc.addRenderData("Preview", false);
@@ -217,6 +220,9 @@ TEST_F(DocumentFileTest, EveryKindWrittenReadBackAndWrittenAgainIsTheSame) {
   EXPECT_EQ(loaded->GetActiveTag(), cube->GetTag(kTagTexture));
   EXPECT_EQ(loaded->GetActiveRenderData(), loaded->GetFirstRenderData());
   EXPECT_EQ(loaded->GetFirstRenderData()->GetFirstMultipass()->GetDataInstance()->GetInt32(kMultipassPassType), 110);
+  EXPECT_TRUE(loaded->GetFirstRenderData()->GetFirstMultipass()->IsEnabled());
+  ASSERT_NE(loaded->GetFirstRenderData()->GetFirstMultipass()->GetNext(), nullptr);
+  EXPECT_FALSE(loaded->GetFirstRenderData()->GetFirstMultipass()->GetNext()->IsEnabled());
   EXPECT_EQ(loaded->GetFirstMaterial()->GetFirstShader()->GetFirstShader()->GetName().utf8(), "Filter");
 }
 
@@ -237,6 +243,11 @@ TEST_F(DocumentFileTest, AHandWrittenFileReadsAndWritesBackInItsOwnForm) {
   EXPECT_EQ(cube->GetDataInstance()->GetVector(9), Vector(1, -2.5, 1e-7));
   EXPECT_NE(cube->GetDataInstance()->GetCustomDataType(20, kCustomGradient), nullptr);
   EXPECT_EQ(document->GetFirstMaterial()->GetGUID(), 0x112ull);
+  const MultipassObject* pass = document->GetFirstRenderData()->GetFirstMultipass();
+  ASSERT_NE(pass->GetNext(), nullptr);
+  EXPECT_TRUE(pass->IsEnabled());
+  EXPECT_FALSE(pass->GetNext()->IsEnabled());
+  EXPECT_EQ(pass->GetNext()->GetAllBits(), kBitMultipassDisabled);
   EXPECT_EQ(document->GetActiveObject()->GetName().utf8(), "Instance");
 }
 

@@ -62,11 +62,19 @@ protected:
 
 inline constexpr Int32 kMultipassPassType = 1000;  // the pass type a multipass entry stands for
 
+// The bit that switches a multipass entry off (ours; a new entry is enabled).
+inline constexpr UInt32 kBitMultipassDisabled = 0x4000;
+
 // One multipass entry of a render data (type 300001048); its pass type is its container's 1000.
+// The host saves an entry's pass only while it is enabled (a bit of the node, so copies keep it).
 class MultipassObject : public BaseList2D {
 public:
   static MultipassObject* Alloc();
   static void Free(MultipassObject*& multipass);
+
+  // Ours.
+  Bool IsEnabled() const { return !GetBit(kBitMultipassDisabled); }
+  void SetEnabled(Bool enabled) { enabled ? DelBit(kBitMultipassDisabled) : SetBit(kBitMultipassDisabled); }
 
   MultipassObject* GetNext() const { return static_cast<MultipassObject*>(BaseList2D::GetNext()); }
   MultipassObject* GetPred() const { return static_cast<MultipassObject*>(BaseList2D::GetPred()); }

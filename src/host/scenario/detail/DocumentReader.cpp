@@ -412,7 +412,7 @@ bool DocumentReader::readCommon(BaseList2D& node, const value& json, const std::
 
 std::unique_ptr<BaseList2D> DocumentReader::readPlainNode(NodeKind kind, const value& json, const std::string& path) {
   const bool fixedType = kind == NodeKind::Multipass;
-  const bool ok = fixedType ? m_form.object(json, path, {KVHOST_COMMON_KEYS})
+  const bool ok = fixedType ? m_form.object(json, path, {KVHOST_COMMON_KEYS, "enabled"})
                             : m_form.object(json, path, {"type", "bases", KVHOST_COMMON_KEYS});
   if (!ok) {
     return nullptr;
@@ -420,6 +420,14 @@ std::unique_ptr<BaseList2D> DocumentReader::readPlainNode(NodeKind kind, const v
   auto node = fixedType ? makeFixedNode(kMultipass) : makeNode(kind, json, path);
   if (!node || !readCommon(*node, json, path)) {
     return nullptr;
+  }
+  // A multipass entry's enabled state, after "bits" (which may carry it too).
+  if (const value* enabled = fixedType ? FormReader::member(json, "enabled") : nullptr) {
+    Bool isEnabled = true;
+    if (!m_form.boolean(*enabled, path + ".enabled", isEnabled)) {
+      return nullptr;
+    }
+    static_cast<MultipassObject&>(*node).SetEnabled(isEnabled);
   }
   return node;
 }

@@ -479,7 +479,20 @@ web::json::value DocumentWriter::writeRenderData(const BaseList2D& node) const {
   }
   if (renderData.GetFirstMultipass() != nullptr) {
     out["multipasses"] =
-        listOf(renderData.GetFirstMultipass(), [this](const MultipassObject& m) { return writePlain(m, false); });
+        listOf(renderData.GetFirstMultipass(), [this](const MultipassObject& m) {
+          value entry = writePlain(m, false);
+          if (!m.IsEnabled()) {
+            // The state is written as "enabled", not among the bits.
+            const UInt32 bits = m.GetAllBits() & ~kBitMultipassDisabled;
+            if (bits != 0) {
+              entry["bits"] = number(bits);
+            } else {
+              entry.erase("bits");
+            }
+            entry["enabled"] = value::boolean(false);
+          }
+          return entry;
+        });
   }
   if (node.GetDown() != nullptr) {
     out["children"] = listOf(node.GetDown(), [this](const BaseList2D& child) { return writeRenderData(child); });
