@@ -88,8 +88,9 @@ struct DocumentFileError {
 // the material's container at (id + 1024) × 512 + n.
 // Layers: "switches" ({"solo", "view", "render", "manager", "locked", "generators", "deformers",
 // "expressions", "animation": booleans, "color": v}, a new layer's when left out) and "children".
-// Render data: "videoPosts" ([<video post>...] in list order), "multipasses" ([<node>...]) and
-// "children".
+// Render data: "videoPosts" ([<video post>...] in list order), "multipasses" ([<node>...], each
+// also with "enabled": false for an entry switched off; enabled when left out, and the writer
+// writes only false, keeping the state out of "bits") and "children".
 //
 // The document: "name", "path" (texts), "guid", "time" ({"numerator": f, "denominator": f}, a finite
 // time over a denominator other than 0; 0 when left out), "fps" (the frame rate, 1 or more; 30),
