@@ -14,6 +14,7 @@
 #include "host/nodes/TextureTag.h"
 #include "host/plugins/MaterialData.h"
 #include "host/plugins/Registration.h"
+#include "host/render/RenderDriver.h"
 #include "host/threads/BaseThread.h"
 #include "support/LogCapture.h"
 
@@ -39,6 +40,10 @@ struct Seen {
 struct PreviewMaterial : MaterialData {
   static inline std::vector<Seen> seen;
   static inline bool draws = true;
+  // When set, the material makes the stop calls of a picture-viewer render and then of a material
+  // preview while it draws, and keeps what its preview thread's break test answered after each.
+  static inline bool stopsItself = false;
+  static inline std::vector<bool> breaksAfterStops;
   static NodeData* alloc() { return new PreviewMaterial(); }
   Int32 updateCount = 0;
   const GeListNode* copiedFrom = nullptr;
@@ -88,6 +93,12 @@ struct PreviewMaterial : MaterialData {
         EXPECT_EQ(static_cast<const TextureTag*>(sphere->GetTag(kTagTexture))->GetMaterial(), node);
         EXPECT_NE(request->document->GetActiveRenderData(), nullptr);
         EXPECT_EQ(request->thread, GeGetCurrentThread());
+        if (stopsItself) {
+          StopRendering(kStopRenderingMessage, kStopPictureViewer, 0);
+          breaksAfterStops.push_back(request->thread->TestBreak());
+          StopRendering(kStopRenderingMessage, kStopMaterialPreview, 0);
+          breaksAfterStops.push_back(request->thread->TestBreak());
+        }
         if (draws) {
           request->bitmap->Clear(200, 100, 50);
           request->result = kMatPreviewResultDrawn;
@@ -107,6 +118,8 @@ protected:
   void SetUp() override {
     PreviewMaterial::seen.clear();
     PreviewMaterial::draws = true;
+    PreviewMaterial::stopsItself = false;
+    PreviewMaterial::breaksAfterStops.clear();
     ASSERT_TRUE(RegisterMaterial(kOwnMaterial, "Own", 33, PreviewMaterial::alloc, "Mown", 0));
     document = host.newDocument("Scene");
     material = BaseMaterial::Alloc(kOwnMaterial);
@@ -163,6 +176,17 @@ TEST_F(MaterialPreviewTest, APreviewSendsItsMessagesInOrderOnThePreviewThread) {
   EXPECT_EQ(material->GetPreview()->GetWidth(), 90);
   EXPECT_EQ(material->receivedMessages().size(), 2u);
   BaseObject::Free(second);
+}
+
+TEST_F(MaterialPreviewTest, OnlyTheStopCallOfMaterialPreviewsBreaksAPreview) {
+  PreviewMaterial::stopsItself = true;
+  const MaterialPreviewRun run = host.renderMaterialPreview(material, 16);
+  ASSERT_TRUE(run.ran);
+  EXPECT_EQ(PreviewMaterial::breaksAfterStops, (std::vector<bool>{false, true}));
+  // Once the preview has ended, its stop call finds nothing to break.
+  PreviewMaterial::stopsItself = false;
+  StopRendering(kStopRenderingMessage, kStopMaterialPreview, 0);
+  EXPECT_TRUE(host.renderMaterialPreview(material, 16).ran);
 }
 
 TEST_F(MaterialPreviewTest, UpdateRunsAPreviewAndAnUndrawnOneKeepsThePreviousImage) {

@@ -190,6 +190,19 @@ void StopRendering(Int32 message, Int32 flag, Int32 value) {
   }
 }
 
+RunningRenderScope::RunningRenderScope(Int32 stopFlag, BaseThread& thread) : m_thread(thread) {
+  std::lock_guard lock(registry().mutex);
+  registry().running.push_back({stopFlag, &thread});
+}
+
+RunningRenderScope::~RunningRenderScope() {
+  std::lock_guard lock(registry().mutex);
+  auto& running = registry().running;
+  running.erase(std::remove_if(running.begin(), running.end(),
+                               [&](const RunningRender& r) { return r.thread == &m_thread; }),
+                running.end());
+}
+
 RenderRun RenderDriver::render(const RenderRequest& request) {
   RenderRun run;
   run.source = request.document;
@@ -248,16 +261,8 @@ RenderRun RenderDriver::render(const RenderRequest& request) {
   HostFacts::instance().setRunning(kind, true);
   Render render(request, run, document, settings, std::move(frames), width, height);
   HostThread::run("Render", [&](BaseThread& thread) {
-    {
-      std::lock_guard lock(registry().mutex);
-      registry().running.push_back({stopFlag, &thread});
-    }
+    const RunningRenderScope listed(stopFlag, thread);
     render.run(thread);
-    std::lock_guard lock(registry().mutex);
-    auto& running = registry().running;
-    running.erase(std::remove_if(running.begin(), running.end(),
-                                 [&](const RunningRender& r) { return r.thread == &thread; }),
-                  running.end());
   });
   HostFacts::instance().setRunning(kind, false);
   if (copy != nullptr) {

@@ -33,6 +33,19 @@ inline constexpr Int32 kStopPictureViewer = 8;
 // it ends with USERBREAK at its next step. Safe from any thread (name ours).
 void StopRendering(Int32 message, Int32 flag, Int32 value);
 
+// Lists a render of one kind (its stop flag) while it runs on `thread`, so that the stop call of
+// that kind breaks it: the final render, the editor view's render and the material preview (ours).
+class RunningRenderScope {
+public:
+  RunningRenderScope(Int32 stopFlag, BaseThread& thread);
+  ~RunningRenderScope();
+  RunningRenderScope(const RunningRenderScope&) = delete;
+  RunningRenderScope& operator=(const RunningRenderScope&) = delete;
+
+private:
+  BaseThread& m_thread;
+};
+
 // One call the render made (ours): a video post's buffer allocation or one Execute step.
 struct RenderCall {
   enum class Kind { Allocate, Execute };

@@ -5,6 +5,7 @@
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/RenderData.h"
 #include "host/nodes/TextureTag.h"
+#include "host/render/RenderDriver.h"
 #include "host/threads/BaseThread.h"
 #include "host/threads/HostThread.h"
 #include "logging/Log.h"
@@ -64,6 +65,7 @@ MaterialPreviewRun MaterialPreview::render(BaseMaterial* material, Int32 size, B
     return run;
   }
   HostThread::run("Material Preview", [&](BaseThread& thread) {
+    const RunningRenderScope listed(kStopMaterialPreview, thread);
     const std::string threadName = thread.name().utf8();
     const auto send = [&](BaseList2D* node, Int32 id, void* data, bool toCopy) {
       run.messages.push_back({id, toCopy, threadName});
