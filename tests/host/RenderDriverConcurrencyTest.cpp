@@ -10,6 +10,7 @@
 #include "detail/HostTest.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/BaseDocument.h"
+#include "host/nodes/InstanceObject.h"
 #include "host/plugins/Registration.h"
 #include "host/plugins/VideoPostData.h"
 #include "host/render/VolumeData.h"
@@ -45,6 +46,10 @@ struct Script {
   std::string stopAt;  // the call at which to make the stop call
   Int32 stopFlag = 0;
   bool skipHostRender = false;  // skip the host's own render at RENDER's open
+  // The frame's objects at INNER's open: the source's name, "<" and the instance's name when an
+  // instance made it, and the number of its texture tags.
+  std::vector<std::string> frameObjects;
+  std::vector<Vector> frameOffsets;
 };
 Script* script = nullptr;
 
@@ -71,6 +76,20 @@ public:
   Int32 Execute(BaseVideoPost*, VideoPostStruct* vps) override {
     if (script->skipHostRender && vps->step == kVideoPostRender && vps->open) {
       vps->vd->SkipRenderProcess();
+    }
+    if (vps->step == kVideoPostInner && vps->open) {
+      std::lock_guard lock(script->mutex);
+      script->frameObjects.clear();
+      script->frameOffsets.clear();
+      for (Int32 i = 0; i < vps->vd->GetObjCount(); ++i) {
+        const FrameObject* object = vps->vd->GetObj(i);
+        std::string text = object->GetSourceObject()->GetName().utf8();
+        if (object->GetInstanceObject() != nullptr) {
+          text += " < " + object->GetInstanceObject()->GetName().utf8();
+        }
+        script->frameObjects.push_back(text + " " + std::to_string(object->GetTextureCount()));
+        script->frameOffsets.push_back(object->GetMotionMatrix().off);
+      }
     }
     return note(stepName(vps->step) + (vps->open ? " open" : " close"), vps->renderFlags, vps->doc,
                 vps->thread);
@@ -277,6 +296,36 @@ TEST_F(RenderDriverTest, AnEditorViewRenderWorksOnTheDocumentItselfAtItsCurrentF
   EXPECT_EQ(run.skips, 1);
   ASSERT_EQ(run.frames.size(), 1u);
   EXPECT_EQ(run.frames[0].second->GetBuffer(kVPBufferRgba, 0)->pixel(0, 0), (std::vector<Float32>{0, 0, 0, 0}));
+}
+
+TEST_F(RenderDriverTest, TheFramesObjectsAreThePolygonObjectsThatRenderAtTheirGlobalMatrices) {
+  const std::vector<Vector> points = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0)};
+  const std::vector<CPolygon> triangle = {CPolygon{0, 1, 2, 2}};
+  BaseMaterial* material = m_doc.addMaterial(kMaterialStandard, "Mat");
+  PolygonObject* floor = m_doc.addPolygonObject("Floor", points, triangle);
+  m_doc.addTextureTag(*floor, material);
+  m_doc.addTextureTag(*floor, material, "Top");
+  BaseObject* group = m_doc.addObject(kObjectBase, "Group");
+  group->SetMl(Matrix(Vector(10, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  PolygonObject* box = m_doc.addPolygonObject("Box", points, triangle, group);
+  box->SetMl(Matrix(Vector(0, 5, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  BaseObject* off = m_doc.addPolygonObject("Off", points, triangle);
+  off->SetRenderMode(1);
+  m_doc.addPolygonObject("BelowOff", points, triangle, off);
+  BaseObject* sphere = m_doc.addObject(kObjectSphere, "Sphere");
+  m_doc.setPolygonCache(*sphere, "Sphere Cache", points, triangle);
+  BaseObject* copy = m_doc.addObject(kObjectInstance, "Copy");
+  copy->GetDataInstance()->SetLink(kInstanceLink, box);
+  copy->SetMl(Matrix(Vector(0, 0, 7), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+
+  RenderRequest request;
+  request.document = m_doc.document();
+  request.editorView = true;
+  ASSERT_EQ(RenderDriver::render(request).result, kRenderResultOk);
+  EXPECT_EQ(m_script.frameObjects,
+            (std::vector<std::string>{"Floor 2", "Box 0", "Sphere Cache 0", "Box < Copy 0"}));
+  EXPECT_EQ(m_script.frameOffsets,
+            (std::vector<Vector>{Vector(0, 0, 0), Vector(10, 5, 0), Vector(0, 0, 0), Vector(0, 0, 7)}));
 }
 
 TEST_F(RenderDriverTest, RendersItCannotStartAreRefusedWithTheirReason) {

@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include "host/nodes/BaseDocument.h"
+#include "host/nodes/BaseTag.h"
+#include "host/nodes/InstanceObject.h"
+#include "host/nodes/NodeTypes.h"
 #include "host/nodes/RenderData.h"
 #include "host/plugins/VideoPostData.h"
 #include "host/services/HostFacts.h"
@@ -31,6 +34,43 @@ Registry& registry() {
 }
 
 constexpr Int32 kOpenOrder[] = {kVideoPostFrame, kVideoPostSubFrame, kVideoPostRender, kVideoPostInner};
+
+constexpr Int32 kRenderModeOff = 1;
+
+FrameObject frameObjectOf(BaseObject* source, BaseObject* instance, const Matrix& motionMatrix) {
+  FrameObject object(source, instance, motionMatrix);
+  for (BaseTag* tag = source->GetFirstTag(); tag != nullptr; tag = tag->GetNext()) {
+    if (tag->GetType() == kTagTexture) {
+      object.addTextureTag(tag);
+    }
+  }
+  return object;
+}
+
+// The frame's objects as the host's renderer holds them: the polygon objects that render, in the
+// hierarchy's order (a generator through its cache, a deformed object through its deform cache),
+// each at its global matrix; an instance object adds the object it references, produced by it, at
+// the instance's global matrix. An object whose render mode is off is left out with its children.
+void collectFrameObjects(BaseObject* first, const BaseDocument* document, VolumeData& volume) {
+  for (BaseObject* object = first; object != nullptr; object = object->GetNext()) {
+    if (object->GetRenderMode() == kRenderModeOff) {
+      continue;
+    }
+    if (object->GetDeformCache() != nullptr) {
+      collectFrameObjects(object->GetDeformCache(), document, volume);
+    } else if (object->GetCache() != nullptr) {
+      collectFrameObjects(object->GetCache(), document, volume);
+    } else if (object->GetType() == kObjectInstance) {
+      auto* target = static_cast<BaseObject*>(object->GetDataInstance()->GetLink(kInstanceLink, document, kObjectBase));
+      if (target != nullptr) {
+        volume.addObject(frameObjectOf(target, object, object->GetMg()));
+      }
+    } else if (object->IsInstanceOf(kObjectPolygon)) {
+      volume.addObject(frameObjectOf(object, nullptr, object->GetMg()));
+    }
+    collectFrameObjects(object->GetDown(), document, volume);
+  }
+}
 
 // One render on the render thread.
 class Render {
@@ -76,6 +116,8 @@ private:
       m_document->SetTime(BaseTime(frame, std::max<Int32>(m_document->GetFps(), 1)));
     }
     m_volume.startFrame();
+    m_volume.clearObjects();
+    collectFrameObjects(m_document->GetFirstObject(), m_document, m_volume);
     auto object = std::make_unique<RenderObject>(m_width, m_height);
     RenderObject* render = object.get();
     m_run.frames.emplace_back(frame, std::move(object));
