@@ -49,6 +49,17 @@ Int32 attribute(const DialogElement& element, const char* name, Int32 fallback =
   return static_cast<Int32>(element.attribute(name, fallback));
 }
 
+// An element of the layout with the id, flags and size every Add call gives.
+LayoutElement sizedElement(DialogElementKind kind, Int32 id, Int32 flags, Int32 width, Int32 height) {
+  LayoutElement element;
+  element.kind = kind;
+  element.id = id;
+  element.flags = flags;
+  element.width = width;
+  element.height = height;
+  return element;
+}
+
 }  // namespace
 
 GeDialog::GeDialog() { m_layout.root.kind = DialogElementKind::Group; }
@@ -175,16 +186,11 @@ Bool GeDialog::GroupBegin(Int32 id, Int32 flags, Int32 columns, Int32 rows, cons
   if (!inLayoutStep("GroupBegin")) {
     return false;
   }
-  LayoutElement group;
-  group.kind = DialogElementKind::Group;
-  group.id = id;
-  group.flags = flags;
+  LayoutElement group = sizedElement(DialogElementKind::Group, id, flags, width, height);
   group.columns = columns;
   group.rows = rows;
   group.text = title;
   group.groupFlags = groupFlags;
-  group.width = width;
-  group.height = height;
   m_groups.push_back(&add(std::move(group)));
   return true;
 }
@@ -217,12 +223,7 @@ Bool GeDialog::AddStaticText(Int32 id, Int32 flags, Int32 width, Int32 height, c
   if (!inLayoutStep("AddStaticText")) {
     return false;
   }
-  LayoutElement element;
-  element.kind = DialogElementKind::StaticText;
-  element.id = id;
-  element.flags = flags;
-  element.width = width;
-  element.height = height;
+  LayoutElement element = sizedElement(DialogElementKind::StaticText, id, flags, width, height);
   element.text = text;
   element.style = borderStyle;
   add(std::move(element));
@@ -233,12 +234,7 @@ Bool GeDialog::AddButton(Int32 id, Int32 flags, Int32 width, Int32 height, const
   if (!inLayoutStep("AddButton")) {
     return false;
   }
-  LayoutElement element;
-  element.kind = DialogElementKind::Button;
-  element.id = id;
-  element.flags = flags;
-  element.width = width;
-  element.height = height;
+  LayoutElement element = sizedElement(DialogElementKind::Button, id, flags, width, height);
   element.text = text;
   add(std::move(element));
   return true;
@@ -248,12 +244,7 @@ Bool GeDialog::AddEditText(Int32 id, Int32 flags, Int32 width, Int32 height) {
   if (!inLayoutStep("AddEditText")) {
     return false;
   }
-  LayoutElement element;
-  element.kind = DialogElementKind::EditText;
-  element.id = id;
-  element.flags = flags;
-  element.width = width;
-  element.height = height;
+  LayoutElement element = sizedElement(DialogElementKind::EditText, id, flags, width, height);
   add(std::move(element));
   return true;
 }
@@ -262,12 +253,7 @@ Bool GeDialog::AddMultiLineEditText(Int32 id, Int32 flags, Int32 width, Int32 he
   if (!inLayoutStep("AddMultiLineEditText")) {
     return false;
   }
-  LayoutElement element;
-  element.kind = DialogElementKind::MultiLineText;
-  element.id = id;
-  element.flags = flags;
-  element.width = width;
-  element.height = height;
+  LayoutElement element = sizedElement(DialogElementKind::MultiLineText, id, flags, width, height);
   element.style = style;
   add(std::move(element));
   return true;
@@ -277,12 +263,7 @@ Bool GeDialog::AddUserArea(Int32 id, Int32 flags, Int32 width, Int32 height) {
   if (!inLayoutStep("AddUserArea")) {
     return false;
   }
-  LayoutElement element;
-  element.kind = DialogElementKind::UserArea;
-  element.id = id;
-  element.flags = flags;
-  element.width = width;
-  element.height = height;
+  LayoutElement element = sizedElement(DialogElementKind::UserArea, id, flags, width, height);
   add(std::move(element));
   return true;
 }
@@ -340,12 +321,7 @@ BaseCustomGui* GeDialog::AddCustomGui(Int32 id, Int32 type, const String& name, 
   } else {
     m_customs.push_back(std::make_unique<BaseCustomGui>(type, id, settings));
   }
-  LayoutElement element;
-  element.kind = DialogElementKind::CustomGui;
-  element.id = id;
-  element.flags = flags;
-  element.width = minimumWidth;
-  element.height = minimumHeight;
+  LayoutElement element = sizedElement(DialogElementKind::CustomGui, id, flags, minimumWidth, minimumHeight);
   element.text = name;
   element.customType = type;
   element.settings = settings;
