@@ -21,7 +21,7 @@
 #include "analytics/HardwareQuery.h"
 #include "analytics/IRendererAnalytics.h"
 #include "analytics/RenderReport.h"
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 #include "scenemodel/SceneDescription.h"
 #include "scenemodel/VersionInformation.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/UpdateChecker.h"
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 #include "scenemodel/VersionInformation.h"
 
 namespace pryden {

@@ -14,7 +14,7 @@
 #include "app/StandaloneNetworkListener.h"
 #include "base/data/Text.h"
 #include "engine/StandardOutSink.h"
-#include "engine/settings/EngineSettings.h"
+#include "settings/EngineSettings.h"
 #include "logging/Log.h"
 #include "platform/Debugger.h"
 

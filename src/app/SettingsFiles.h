@@ -3,7 +3,7 @@
 // Loading and storing the two settings files between runs (main thread, while neither the user
 // interface nor the REST listener exists).
 
-#include "engine/settings/EngineSettings.h"
+#include "settings/EngineSettings.h"
 #include "scenemodel/VersionInformation.h"
 
 namespace pryden {

@@ -4,8 +4,8 @@
 
 #include "base/data/Text.h"
 #include "engine/PrydenApi.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "logging/Log.h"
 #include "rest/ApplicationRepositoryGate.h"
 #include "rest/DebugRestEndpoint.h"

@@ -5,8 +5,8 @@
 
 #include "base/cg/Camera.h"
 #include "engine/IFramePresentationHost.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/RenderMode.h"
+#include "settings/FrameInfo.h"
+#include "settings/RenderMode.h"
 #include "logging/Log.h"
 #include "renderer/scene/PrydenScene.h"
 

@@ -11,9 +11,9 @@
 
 #include "engine/GpuMemoryMonitor.h"
 #include "engine/WindowIcons.h"
-#include "engine/settings/SettingsManager.h"
-#include "engine/settings/SettingsRegistry.h"
-#include "engine/settings/WindowSettings.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsRegistry.h"
+#include "settings/WindowSettings.h"
 #include "gl/GpuDurationQuery.h"
 #include "gl/Info.h"
 #include "logging/Log.h"

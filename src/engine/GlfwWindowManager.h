@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/GlDebugCodes.h"
-#include "engine/settings/DisplaySettings.h"
-#include "engine/settings/WindowPlacement.h"
+#include "settings/DisplaySettings.h"
+#include "settings/WindowPlacement.h"
 #include "platform/DisplayAdapters.h"
 
 struct GLFWwindow;

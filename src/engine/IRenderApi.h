@@ -34,7 +34,7 @@ public:
   virtual void closeRenderer() = 0;
   virtual void clearCloseRequest() = 0;
   virtual bool isCloseRequested() const = 0;
-  // The registry's RenderMode (see engine/settings/RenderMode.h).
+  // The registry's RenderMode (see settings/RenderMode.h).
   virtual std::int32_t getRenderMode() const = 0;
 };
 

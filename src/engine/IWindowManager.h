@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/settings/DisplaySettings.h"
-#include "engine/settings/WindowPlacement.h"
+#include "settings/DisplaySettings.h"
+#include "settings/WindowPlacement.h"
 
 struct GLFWwindow;
 

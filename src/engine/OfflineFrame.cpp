@@ -5,7 +5,7 @@
 
 #include "base/cg/Camera.h"
 #include "engine/ShadingSteps.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "logging/Log.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneLoading.h"

@@ -4,7 +4,7 @@
 
 #include "base/data/Folders.h"
 #include "engine/IRenderApi.h"
-#include "engine/settings/RenderMode.h"
+#include "settings/RenderMode.h"
 #include "logging/Log.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/JsonSceneLoader.h"

@@ -27,7 +27,7 @@
 #include "engine/IUiController.h"
 #include "engine/IWindowManager.h"
 #include "engine/RenderApiImpl.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 
 namespace quillo::cg {
 struct BoundingBox;

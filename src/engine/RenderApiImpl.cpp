@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/Info.h"
 
 namespace pryden {

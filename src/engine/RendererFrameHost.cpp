@@ -2,9 +2,9 @@
 
 #include "base/cg/Camera.h"
 #include "engine/EngineFramePresentation.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/ImageCacheConfigSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/FrameInfo.h"
+#include "settings/ImageCacheConfigSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/GL.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneView.h"

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/CameraDebugSettings.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SceneContentMetaData.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/CameraDebugSettings.h"
+#include "settings/FrameInfo.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SceneContentMetaData.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/DebugGroup.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"

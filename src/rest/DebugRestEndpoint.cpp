@@ -8,7 +8,7 @@
 
 #include "base/data/Folders.h"
 #include "base/data/Text.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "logging/Log.h"
 #include "rest/RestRoute.h"
 #include "rest/RestRouteResult.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/ProgramProcess.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsRegistry.h"
 
 namespace pryden {
 namespace {

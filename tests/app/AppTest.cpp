@@ -7,9 +7,9 @@
 #include "app/ui/UiController.h"
 #include "detail/EngineFakes.h"
 #include "engine/PrydenApi.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/SettingsRegistry.h"
-#include "engine/settings/TraceSettings.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsRegistry.h"
+#include "settings/TraceSettings.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/StandardOutSink.h"
-#include "engine/settings/EngineSettings.h"
+#include "settings/EngineSettings.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/ImGuiFrame.h"
-#include "engine/settings/EngineSettings.h"
+#include "settings/EngineSettings.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -7,8 +7,8 @@
 
 #include "detail/RawHttp.h"
 #include "engine/PrydenApi.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "rest/CommandRestEndpoint.h"
 #include "rest/DebugRestEndpoint.h"
 #include "rest/ImageRestEndpoint.h"

@@ -6,8 +6,8 @@
 #include "app/SceneCommands.h"
 #include "detail/EngineFakes.h"
 #include "detail/ImGuiFrame.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/EngineSettings.h"
+#include "settings/FrameInfo.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/ImGuiFrame.h"
-#include "engine/settings/EquirectRenderMode.h"
+#include "settings/EquirectRenderMode.h"
 
 namespace pryden {
 namespace {

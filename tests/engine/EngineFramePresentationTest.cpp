@@ -7,7 +7,7 @@
 
 #include "base/cg/Camera.h"
 #include "engine/IFramePresentationHost.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -9,10 +9,10 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include "engine/settings/SettingsManager.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsRegistry.h"
 #include "support/DisplayRetry.h"
-#include "engine/settings/WindowSettings.h"
+#include "settings/WindowSettings.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/RenderApiImpl.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/RenderSettings.h"

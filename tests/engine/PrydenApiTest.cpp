@@ -7,8 +7,8 @@
 
 #include "base/data/Folders.h"
 #include "engine/RenderApiImpl.h"
-#include "engine/settings/RenderMode.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/RenderMode.h"
+#include "settings/SettingsRegistry.h"
 #include "scenemodel/ApplicationRepository.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "scenemodel/RenderSettings.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/Info.h"
 #include "support/GlTestContext.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 
 namespace pryden {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/cg/Camera.h"
 #include "engine/PrydenApi.h"
 #include "engine/RenderApiImpl.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/scene/Material.h"
 #include "renderer/scene/PolygonObject.h"

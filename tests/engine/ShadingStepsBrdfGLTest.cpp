@@ -12,8 +12,8 @@
 
 #include "base/data/Folders.h"
 #include "detail/ShadedFrameFixture.h"
-#include "engine/settings/ClusteredShadingSettings.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/ClusteredShadingSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "gl/TextureHealthChecker.h"
 #include "renderer/common/BrdfLut.h"
 #include "renderer/constants/SamplerDefinitions.h"

@@ -9,8 +9,8 @@
 #include "ImageComparison.h"
 #include "base/data/Folders.h"
 #include "engine/OfflineFrame.h"
-#include "engine/settings/SettingsManager.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsRegistry.h"
 #include "scenemodel/VersionInformation.h"
 #include "support/GlTestContext.h"
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/GlfwWindowManager.h"
-#include "engine/settings/SettingsRegistry.h"
-#include "engine/settings/WindowSettings.h"
+#include "settings/SettingsRegistry.h"
+#include "settings/WindowSettings.h"
 #include "host/scenario/HostScenario.h"
 #include "platform/glshare/GlContextShare.h"
 #include "support/DisplayRetry.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/output/RenderOperationContext.h"

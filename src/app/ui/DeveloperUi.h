@@ -14,7 +14,7 @@
 #include "app/windows/DeveloperWindowModel.h"
 #include "app/windows/FramebufferPanelModel.h"
 #include "app/windows/SceneRecordEditor.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 
 namespace pryden {
 

@@ -1,7 +1,7 @@
 #include "app/ui/NetworkPort.h"
 
 #include "app/StandaloneNetworkListener.h"
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 namespace pryden {
 

@@ -6,7 +6,7 @@
 #include "app/ui/NetworkPort.h"
 #include "app/ui/UiControls.h"
 #include "base/data/qRuntimeLogger.h"
-#include "engine/settings/EngineSettings.h"
+#include "settings/EngineSettings.h"
 #include "logging/Log.h"
 
 namespace pryden {

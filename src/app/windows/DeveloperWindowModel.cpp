@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 namespace pryden {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 
 namespace pryden {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 
 namespace pryden {
 

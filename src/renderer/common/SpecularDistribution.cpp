@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "logging/Log.h"
 
 namespace pryden {

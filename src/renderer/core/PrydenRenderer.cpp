@@ -4,9 +4,9 @@
 
 #include "base/cg/Camera.h"
 #include "base/cg/SampleGenerator2d.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/SSAODebugSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/FrameInfo.h"
+#include "settings/SSAODebugSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/Helper.h"
 #include "gl/Info.h"
 #include "gl/Shader.h"

@@ -1,7 +1,7 @@
 #include "renderer/core/PrydenRenderer.h"
 
 #include "base/cg/Camera.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "gl/Helper.h"
 #include "gl/Info.h"
 #include "renderer/common/SceneDrawable.h"

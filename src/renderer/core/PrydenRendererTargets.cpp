@@ -1,6 +1,6 @@
 #include "renderer/core/PrydenRenderer.h"
 
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "gl/Helper.h"
 #include "logging/Log.h"
 #include "renderer/common/SceneDrawable.h"

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "renderer/targets/IRenderResultProducer.h"
 
 namespace pryden {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "base/data/qRuntimeLogger.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/TraceSettings.h"
+#include "settings/FrameInfo.h"
+#include "settings/TraceSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/GpuDurationQuery.h"

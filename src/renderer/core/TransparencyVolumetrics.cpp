@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/lights/IVolumetricLightingProvider.h"
 #include "renderer/scene/PrydenScene.h"
 

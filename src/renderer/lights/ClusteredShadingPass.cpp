@@ -7,8 +7,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/DebugGroup.h"
 #include "gl/Helper.h"
 #include "gl/Shader.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/ClusteredShadingSettings.h"
+#include "settings/ClusteredShadingSettings.h"
 #include "gl/GL.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/detail/StorageBuffer.h"

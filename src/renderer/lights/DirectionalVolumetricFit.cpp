@@ -5,8 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/lights/DirectionalLight.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/VolumetricsDispatchSettings.h"

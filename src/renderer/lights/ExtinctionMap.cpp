@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/DebugGroup.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"

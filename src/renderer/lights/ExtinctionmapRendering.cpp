@@ -1,7 +1,7 @@
 #include "renderer/lights/ExtinctionmapRendering.h"
 
 #include "base/data/qRuntimeLogger.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "renderer/lights/IExtinctionmap.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IMediaScene.h"

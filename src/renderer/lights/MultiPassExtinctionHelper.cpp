@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"

@@ -10,8 +10,8 @@
 
 #include "base/cg/Camera.h"
 #include "base/cg/CubeFace.h"
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/DebugGroup.h"
 #include "gl/Helper.h"
 #include "gl/SamplerState.h"

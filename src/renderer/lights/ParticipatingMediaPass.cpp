@@ -7,10 +7,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/ClusteredShadingSettings.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/ClusteredShadingSettings.h"
+#include "settings/FrameInfo.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/DebugGroup.h"
 #include "gl/Helper.h"
 #include "gl/Shader.h"

@@ -13,7 +13,7 @@
 #include "base/data/Identifier.h"
 #include "renderer/lights/IVolumetricLightingProvider.h"
 #include "renderer/lights/MultiPassExtinctionHelper.h"
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 #include "renderer/lights/VolumetricsDispatchSettings.h"
 
 namespace quillo::cg {

@@ -1,7 +1,7 @@
 #include "renderer/lights/ShadowmapRendering.h"
 
 #include "base/data/qRuntimeLogger.h"
-#include "engine/settings/ShadowDebugSettings.h"
+#include "settings/ShadowDebugSettings.h"
 #include "renderer/lights/ILightBufferScene.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IShadowmap.h"

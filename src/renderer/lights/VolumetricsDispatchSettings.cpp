@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 #include "logging/Log.h"
 
 namespace pryden {

@@ -9,8 +9,8 @@
 
 #include "base/cg/Camera.h"
 #include "base/cg/CubeFace.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/FrameInfo.h"
+#include "settings/RenderDebugSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/SamplerState.h"

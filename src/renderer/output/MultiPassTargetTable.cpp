@@ -3,7 +3,7 @@
 #include <bitset>
 #include <sstream>
 
-#include "engine/settings/RenderPassNames.h"
+#include "settings/RenderPassNames.h"
 #include "scenemodel/RenderTargetId.h"
 
 namespace pryden {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/SamplerState.h"

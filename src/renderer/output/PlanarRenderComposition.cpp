@@ -1,7 +1,7 @@
 #include "renderer/output/PlanarRenderComposition.h"
 
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/FrameInfo.h"
+#include "settings/RenderDebugSettings.h"
 #include "renderer/output/MultiPassRenderExporter.h"
 #include "renderer/output/OutputPresenter.h"
 #include "renderer/targets/RenderBufferHandle.h"

@@ -15,7 +15,7 @@
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/constants/SamplerDefinitions.h"
-#include "engine/settings/SSAODebugSettings.h"
+#include "settings/SSAODebugSettings.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/detail/AoPassSupport.h"
 #include "renderer/passes/IDebugBufferRegistry.h"

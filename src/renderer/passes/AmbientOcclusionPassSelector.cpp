@@ -1,7 +1,7 @@
 #include "renderer/passes/AmbientOcclusionPassSelector.h"
 
 #include "logging/Log.h"
-#include "engine/settings/SSAODebugSettings.h"
+#include "settings/SSAODebugSettings.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "scenemodel/RenderSettings.h"

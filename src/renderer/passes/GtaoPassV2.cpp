@@ -10,7 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/SSAODebugSettings.h"
+#include "settings/SSAODebugSettings.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/Shader.h"

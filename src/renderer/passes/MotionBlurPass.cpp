@@ -1,8 +1,8 @@
 #include "renderer/passes/MotionBlurPass.h"
 
 #include "base/cg/Camera.h"
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/SamplerState.h"

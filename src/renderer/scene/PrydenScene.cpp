@@ -10,7 +10,7 @@
 #include "base/cg/MathUtils.h"
 #include "base/data/qRuntimeLogger.h"
 #include "constants/DefaultValues.h"
-#include "engine/settings/SceneContentMetaData.h"
+#include "settings/SceneContentMetaData.h"
 #include "gl/Info.h"
 #include "gl/SamplerState.h"
 #include "gl/Shader.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/settings/SceneContentMetaData.h"
+#include "settings/SceneContentMetaData.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/SceneDrawable.h"

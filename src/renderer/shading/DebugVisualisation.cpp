@@ -3,9 +3,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/CameraDebugSettings.h"
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SceneContentMetaData.h"
+#include "settings/CameraDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SceneContentMetaData.h"
 #include "gl/DebugGroup.h"
 #include "gl/GL.h"
 #include "gl/Helper.h"

@@ -23,8 +23,8 @@
 #include "renderer/shading/IDeferredLightScene.h"
 #include "renderer/targets/ShadowMemoryManager.h"
 #include "renderer/shading/detail/ShadingSupport.h"
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "scenemodel/Light.h"
 
 namespace pryden {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/ProcessRegistries.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/common/FullscreenQuad.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "app/ApplicationUpdater.h"
 #include "app/ui/DeveloperUi.h"
-#include "engine/settings/SettingsRegistry.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsRegistry.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsManager.h"
 #include "support/GlTestContext.h"
 
 namespace pryden {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 namespace pryden {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/ApplicationUpdater.h"
 #include "base/data/Text.h"
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 

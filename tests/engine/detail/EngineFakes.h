@@ -23,8 +23,8 @@
 #include "engine/ISceneApi.h"
 #include "engine/IUiController.h"
 #include "engine/IWindowManager.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/SceneContentMetaData.h"
+#include "settings/FrameInfo.h"
+#include "settings/SceneContentMetaData.h"
 #include "scenemodel/SceneUpdateQueue.h"
 
 namespace pryden::test {

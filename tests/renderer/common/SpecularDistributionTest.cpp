@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

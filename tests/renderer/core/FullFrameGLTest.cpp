@@ -11,9 +11,9 @@
 
 #include "base/cg/Camera.h"
 #include "base/data/Folders.h"
-#include "engine/settings/FrameInfo.h"
-#include "engine/settings/SettingsManager.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/FrameInfo.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/passes/PhenomenologicalTransparency.h"

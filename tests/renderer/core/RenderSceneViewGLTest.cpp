@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "../scene/detail/SceneBuilder.h"
-#include "engine/settings/SettingsManager.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/scene/PolygonObject.h"
 #include "renderer/scene/PrydenScene.h"
 #include "support/SourceDataGLTest.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/DepthConsumerHandle.h"
 #include "renderer/targets/IRenderResultProducer.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/data/qRuntimeLogger.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "support/GlTestContext.h"
 
 namespace pryden {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/TraceSettings.h"
+#include "settings/TraceSettings.h"
 
 namespace pryden {
 namespace {

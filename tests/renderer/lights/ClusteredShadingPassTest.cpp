@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/ClusterCameras.h"
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 
 namespace pryden {
 namespace {

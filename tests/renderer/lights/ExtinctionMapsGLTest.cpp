@@ -3,7 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "detail/ExtinctionFixture.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "renderer/lights/DirectionalExtinctionMap.h"
 #include "renderer/lights/DirectionalLight.h"
 #include "renderer/lights/ExtinctionMap.h"

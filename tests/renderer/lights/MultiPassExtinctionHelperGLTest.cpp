@@ -2,7 +2,7 @@
 
 #include "detail/BufferReadback.h"
 #include "detail/LightFixtures.h"
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/HardwareCapabilitiesQuery.h"

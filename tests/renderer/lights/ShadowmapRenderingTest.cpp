@@ -4,7 +4,7 @@
 
 #include "base/cg/Camera.h"
 #include "detail/LightFixtures.h"
-#include "engine/settings/ShadowDebugSettings.h"
+#include "settings/ShadowDebugSettings.h"
 #include "renderer/lights/ILightShaderLibrary.h"
 #include "renderer/lights/IShadowmap.h"
 

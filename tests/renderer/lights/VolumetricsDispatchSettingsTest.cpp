@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/HardwareCapabilities.h"
+#include "settings/HardwareCapabilities.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -5,9 +5,9 @@
 #include <glm/gtc/constants.hpp>
 
 #include "detail/CompositionFakes.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "detail/OutputGLFixture.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/RenderRequestBroker.h"
 #include "support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "renderer/output/OutputPresenter.h"
 
 #include "detail/OutputGLFixture.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "scenemodel/RenderSettings.h"
 
 namespace pryden {

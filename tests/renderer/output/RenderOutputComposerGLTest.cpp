@@ -9,9 +9,9 @@
 
 #include "base/cg/Image.h"
 #include "detail/CompositionFakes.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "detail/OutputGLFixture.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "renderer/output/CubicRenderComposition.h"
 #include "renderer/output/PlanarRenderComposition.h"
 #include "scenemodel/RenderComposition.h"

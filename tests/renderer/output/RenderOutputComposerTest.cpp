@@ -10,7 +10,7 @@
 #include "base/cg/CubeFace.h"
 #include "base/cg/Image.h"
 #include "detail/CompositionFakes.h"
-#include "engine/settings/FrameInfo.h"
+#include "settings/FrameInfo.h"
 #include "renderer/output/CubicRenderComposition.h"
 #include "renderer/output/PlanarRenderComposition.h"
 #include "scenemodel/RenderComposition.h"

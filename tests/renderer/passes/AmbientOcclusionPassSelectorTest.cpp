@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/SSAODebugSettings.h"
+#include "settings/SSAODebugSettings.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/targets/IRenderBufferConsumer.h"

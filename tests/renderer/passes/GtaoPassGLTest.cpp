@@ -11,7 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/SSAODebugSettings.h"
+#include "settings/SSAODebugSettings.h"
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"

@@ -6,7 +6,7 @@
 
 #include "base/cg/Camera.h"
 #include "detail/PostPassGLFixture.h"
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 #include "gl/Shader.h"
 #include "renderer/targets/IRenderResourceView.h"
 #include "scenemodel/RenderSettings.h"

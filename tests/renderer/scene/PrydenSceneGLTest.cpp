@@ -10,7 +10,7 @@
 #include "detail/SceneBuilder.h"
 #include "detail/SceneTestSupport.h"
 #include "detail/ShaderFixture.h"
-#include "engine/settings/SceneContentMetaData.h"
+#include "settings/SceneContentMetaData.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/scene/Material.h"
 #include "renderer/scene/PolygonObject.h"

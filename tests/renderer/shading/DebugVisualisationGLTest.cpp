@@ -9,9 +9,9 @@
 #include "base/cg/Camera.h"
 #include "detail/LightRecords.h"
 #include "detail/ShadingGLFixture.h"
-#include "engine/settings/CameraDebugSettings.h"
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/SceneContentMetaData.h"
+#include "settings/CameraDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/SceneContentMetaData.h"
 #include "gl/Shader.h"
 #include "renderer/scene/LightComponent.h"
 

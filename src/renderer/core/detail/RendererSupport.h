@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 
 namespace pryden::renderer_detail {
 

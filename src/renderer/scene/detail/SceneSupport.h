@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/settings/SceneContentMetaData.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SceneContentMetaData.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "renderer/targets/TextureHandle.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "detail/LightFixtures.h"
-#include "engine/settings/ClusteredShadingSettings.h"
-#include "engine/settings/HardwareCapabilities.h"
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/ClusteredShadingSettings.h"
+#include "settings/HardwareCapabilities.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/common/HardwareCapabilitiesQuery.h"
 #include "renderer/lights/ClusteredShadingPass.h"
 #include "renderer/lights/PrydenLightBuffer.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cg/Camera.h"
-#include "engine/settings/SSAODebugSettings.h"
+#include "settings/SSAODebugSettings.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/SamplerCache.h"

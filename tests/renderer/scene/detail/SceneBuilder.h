@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 #include "renderer/scene/PrydenScene.h"
 #include "scenemodel/RenderOutputDescription.h"
 #include "scenemodel/SceneRepository.h"

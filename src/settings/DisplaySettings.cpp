@@ -1,6 +1,6 @@
-#include "engine/settings/DisplaySettings.h"
+#include "settings/DisplaySettings.h"
 
-#include "engine/settings/EngineSettings.h"
+#include "settings/EngineSettings.h"
 
 namespace pryden {
 

@@ -1,6 +1,6 @@
-#include "engine/settings/RenderDebugSettings.h"
+#include "settings/RenderDebugSettings.h"
 
-#include "engine/settings/RenderPassNames.h"
+#include "settings/RenderPassNames.h"
 
 namespace pryden {
 

@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 namespace quillo::gl {
 struct TextureNanInfStats;

@@ -1,6 +1,6 @@
-#include "engine/settings/WindowPlacement.h"
+#include "settings/WindowPlacement.h"
 
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 namespace pryden {
 

@@ -1,4 +1,4 @@
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 #include <csignal>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 namespace pryden {
 

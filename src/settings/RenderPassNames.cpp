@@ -1,4 +1,4 @@
-#include "engine/settings/RenderPassNames.h"
+#include "settings/RenderPassNames.h"
 
 namespace pryden {
 

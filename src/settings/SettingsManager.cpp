@@ -1,4 +1,4 @@
-#include "engine/settings/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 #include <cmath>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include <cpprest/json.h>
 
 #include "base/data/Text.h"
-#include "engine/settings/WindowPlacement.h"
+#include "settings/WindowPlacement.h"
 #include "logging/Log.h"
 #include "platform/AtomicFile.h"
 

@@ -1,14 +1,14 @@
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "detail/RegistryFixture.h"
-#include "engine/settings/CameraDebugSettings.h"
-#include "engine/settings/EquirectRenderMode.h"
-#include "engine/settings/RenderDebugSettings.h"
-#include "engine/settings/WindowSettings.h"
+#include "settings/CameraDebugSettings.h"
+#include "settings/EquirectRenderMode.h"
+#include "settings/RenderDebugSettings.h"
+#include "settings/WindowSettings.h"
 #include "gl/TextureHealthChecker.h"
 #include "scenemodel/VersionInformation.h"
 

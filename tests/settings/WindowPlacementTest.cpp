@@ -1,12 +1,12 @@
-#include "engine/settings/WindowPlacement.h"
+#include "settings/WindowPlacement.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/settings/DisplaySettings.h"
-#include "engine/settings/EngineSettings.h"
-#include "engine/settings/SettingsManager.h"
+#include "settings/DisplaySettings.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsManager.h"
 
 namespace pryden {
 namespace {

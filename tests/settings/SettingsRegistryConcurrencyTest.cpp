@@ -1,4 +1,4 @@
-#include "engine/settings/SettingsRegistry.h"
+#include "settings/SettingsRegistry.h"
 
 #include <atomic>
 #include <thread>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "detail/RegistryFixture.h"
-#include "engine/settings/TraceSettings.h"
+#include "settings/TraceSettings.h"
 
 namespace pryden {
 namespace {
