@@ -56,6 +56,7 @@ std::shared_ptr<RenderBufferHandle> RenderBufferPool::acquire(const IRenderBuffe
     return nullptr;
   }
   std::unique_ptr<Texture> texture;
+  bool isNew = false;
   const auto found = stash->lower_bound(key);
   if (found != stash->end() && found->first == key) {
     texture = std::move(found->second.texture);
@@ -65,10 +66,14 @@ std::shared_ptr<RenderBufferHandle> RenderBufferPool::acquire(const IRenderBuffe
     if (!texture) {
       return nullptr;
     }
+    isNew = true;
     texture->setName(std::string(type == RenderBufferType::Color ? "pool colour " : "pool depth ") +
                      std::to_string(width) + "x" + std::to_string(height));
   }
   m_inUse[texture.get()] = InUse{owner, type};
+  if (m_observer) {
+    m_observer(Event{true, isNew, owner, texture.get(), type, key});
+  }
   std::shared_ptr<RenderBufferHandle> handle(new RenderBufferHandle(type, false, key));
   handle->m_owner = owner;
   handle->m_pool = this;
@@ -80,6 +85,9 @@ std::shared_ptr<RenderBufferHandle> RenderBufferPool::acquire(const IRenderBuffe
 void RenderBufferPool::release(RenderBufferHandle& handle) {
   std::unique_ptr<Texture> texture = std::move(handle.m_pooled);
   m_inUse.erase(texture.get());
+  if (m_observer) {
+    m_observer(Event{false, false, handle.m_owner, texture.get(), handle.m_type, handle.m_key});
+  }
   Stash* stash = findStash(handle.m_type);
   if (stash != nullptr) {
     // multimap::insert places it after the entries of the same key.

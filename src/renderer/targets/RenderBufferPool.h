@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -53,6 +54,20 @@ public:
   void releaseOwner(const IRenderBufferConsumer* owner);
   void releaseAll();
 
+  // What the pool lends and takes back, in order: the frame's target lifetimes as they happen.
+  // `owner` is the borrower (the one whose handle returned it, for a return); `isNew` says a
+  // borrowed texture was created rather than taken from the stash.
+  struct Event {
+    bool isBorrow = true;
+    bool isNew = false;
+    const IRenderBufferConsumer* owner = nullptr;
+    const quillo::gl::Texture* texture = nullptr;
+    RenderBufferType type = RenderBufferType::Color;
+    std::uint64_t key = 0;
+  };
+  // Called on the render thread inside acquire and the return of a handle; an empty one stops it.
+  void setObserver(std::function<void(const Event&)> observer) { m_observer = std::move(observer); }
+
   // Null, with a warning, for a value that names no stash.
   const Stash* getStash(RenderBufferType type) const;
   std::size_t getInUseCount() const { return m_inUse.size(); }
@@ -84,6 +99,7 @@ private:
   Stash m_depthStash;
   std::map<const quillo::gl::Texture*, InUse> m_inUse;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+  std::function<void(const Event&)> m_observer;
 };
 
 }  // namespace pryden
