@@ -67,16 +67,22 @@ shared::Light edgeLight(std::int32_t type, std::int32_t shadowType, std::int32_t
 }
 
 // A white Lambertian ground of the half size with the boxes (low, high corners) on it, under the
-// light alone, no ambient light and no tone mapping, with the samples.
+// light alone, no ambient light and no tone mapping, with the samples; a transparent ground is
+// half covering (drawn by the transparency pass over the empty background).
 std::shared_ptr<PrydenScene> whiteGroundScene(const shared::Light& light, float groundHalf,
                                               const std::vector<std::pair<glm::vec3, glm::vec3>>& boxes,
-                                              int samples) {
+                                              int samples, bool isTransparentGround = false) {
   test::SceneBuilder builder;
   shared::MaterialSettings white{7};
   white.Diffuse.Enabled = true;
   white.Diffuse.Color = glm::vec3(0.8f);
   builder.material(white);
-  test::addShape(builder, 10, 7, test::planeShape(groundHalf), "Ground");
+  shared::MaterialSettings glass{8};
+  glass.Diffuse = white.Diffuse;
+  glass.Transparency.Enabled = isTransparentGround;
+  glass.Transparency.Amount = 0.5f;
+  builder.material(glass);
+  test::addShape(builder, 10, 8, test::planeShape(groundHalf), "Ground");
   quillo::data::Identifier id(11);
   for (const auto& [low, high] : boxes) {
     test::addShape(builder, id, 7, test::boxShape(low, high), "Box");
@@ -107,21 +113,28 @@ protected:
     m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0), glm::vec3(0, 0, 1)));
   }
 
-  std::shared_ptr<PrydenScene> edgeScene(const shared::Light& light, float plateHeight, bool hasPlate, int samples) {
+  std::shared_ptr<PrydenScene> edgeScene(const shared::Light& light, float plateHeight, bool hasPlate, int samples,
+                                         bool isTransparentGround = false) {
     std::vector<std::pair<glm::vec3, glm::vec3>> plate;
     if (hasPlate) {
       plate.emplace_back(glm::vec3(-400, -400, plateHeight), glm::vec3(0, 400, plateHeight + 2));
     }
-    return whiteGroundScene(light, 400.0f, plate, samples);
+    return whiteGroundScene(light, 400.0f, plate, samples, isTransparentGround);
   }
 
+  struct Bin {
+    double sum = 0.0;
+    double squares = 0.0;
+    int count = 0;
+    double mean() const { return sum / count; }
+  };
   struct Profile {
-    std::map<int, std::pair<double, int>> bins;  // bin of the ground's x: visibility sum, count
+    std::map<int, Bin> bins;  // by bin of the ground's x: the visibilities of its pixels
     static constexpr float kBin = 0.5f;
     float tenNinety() const {
       std::vector<std::pair<float, float>> curve;
       for (const auto& [bin, value] : bins) {
-        curve.emplace_back((static_cast<float>(bin) + 0.5f) * kBin, static_cast<float>(value.first / value.second));
+        curve.emplace_back((static_cast<float>(bin) + 0.5f) * kBin, static_cast<float>(value.mean()));
       }
       const auto crossing = [&](float level) {
         for (std::size_t i = 1; i < curve.size(); ++i) {
@@ -134,16 +147,31 @@ protected:
       };
       return crossing(0.9f) - crossing(0.1f);
     }
+    // The spread of the pixels' visibility about their bin's mean (the filter's noise), over the
+    // bins inside the penumbra (mean visibility 0.1 to 0.9).
+    double penumbraNoise() const {
+      double squares = 0.0;
+      int count = 0;
+      for (const auto& [bin, value] : bins) {
+        if (value.count > 1 && value.mean() > 0.1 && value.mean() < 0.9) {
+          squares += value.squares - value.sum * value.mean();
+          count += value.count;
+        }
+      }
+      return count > 0 ? std::sqrt(squares / count) : std::nan("");
+    }
   };
 
-  Profile edgeProfile(const shared::Light& light, float plateHeight, int samples = 16) {
-    // Without the plate nothing shadows the ground: one frame per light type and sample count.
-    std::vector<glm::vec4>& unoccluded = m_unoccluded[{light.type, samples}];
+  Profile edgeProfile(const shared::Light& light, float plateHeight, int samples = 16,
+                      bool isTransparentGround = false) {
+    // Without the plate nothing shadows the ground: one frame per light type, sample count and
+    // ground.
+    std::vector<glm::vec4>& unoccluded = m_unoccluded[{light.type, samples * (isTransparentGround ? -1 : 1)}];
     if (unoccluded.empty()) {
-      auto open = edgeScene(light, plateHeight, false, samples);
+      auto open = edgeScene(light, plateHeight, false, samples, isTransparentGround);
       unoccluded = renderTexels(*open);
     }
-    auto occluded = edgeScene(light, plateHeight, true, samples);
+    auto occluded = edgeScene(light, plateHeight, true, samples, isTransparentGround);
     const auto shadowed = renderTexels(*occluded);
     occluded.reset();
     Profile profile;
@@ -159,9 +187,11 @@ protected:
         if (unoccluded[i].g <= 1e-3f) {
           continue;
         }
-        auto& bin = profile.bins[static_cast<int>(std::floor(ground.x / Profile::kBin))];
-        bin.first += shadowed[i].g / unoccluded[i].g;
-        ++bin.second;
+        Bin& bin = profile.bins[static_cast<int>(std::floor(ground.x / Profile::kBin))];
+        const double visibility = shadowed[i].g / unoccluded[i].g;
+        bin.sum += visibility;
+        bin.squares += visibility * visibility;
+        ++bin.count;
       }
     }
     return profile;
@@ -254,6 +284,22 @@ TEST_F(ShadowFilteringGLTest, TheShadowTypeAndSoftShadowModeChooseTheFilter) {
   }
 }
 
+// Multi-sample accumulation converges in a penumbra on an opaque and on a transparent surface
+// alike: the filter disk turns from one sample of the frame to the next in the opaque light passes
+// and in the transparency pass, so 16 samples leave far less of the disk's per-pixel noise than
+// one (a disk turned per pixel alone would repeat the same pattern in every sample).
+TEST_F(ShadowFilteringGLTest, AccumulatedSamplesSmoothThePenumbraOfOpaqueAndTransparentSurfaces) {
+  shared::Light light = edgeLight(shared::Light::typeSpot, 7, 0, 0.0f);
+  light.shadow.sampleRadius = 8.0f;
+  for (const bool isTransparent : {false, true}) {
+    SCOPED_TRACE(isTransparent ? "transparent ground" : "opaque ground");
+    const Profile one = edgeProfile(light, 100.0f, 1, isTransparent);
+    const Profile sixteen = edgeProfile(light, 100.0f, 16, isTransparent);
+    ASSERT_GT(one.penumbraNoise(), 0.02) << "the turned disk leaves noise in one sample";
+    EXPECT_LT(sixteen.penumbraNoise(), 0.5 * one.penumbraNoise());
+    EXPECT_NEAR(sixteen.tenNinety(), one.tenNinety(), 0.2f * one.tenNinety()) << "the same penumbra";
+  }
+}
 
 // The sun's cascades fade into each other: a soft shadow edge running across the view (a wall's
 // shadow, filtered as the host's sun asks with a wide sample radius) and the lit ground show no

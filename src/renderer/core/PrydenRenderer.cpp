@@ -231,6 +231,7 @@ void PrydenRenderer::createPasses() {
     inputs.shadowMemory = m_shadowMemory.get();
     inputs.clusteredLights = m_clustered.get();
     inputs.opaqueDepth = m_gbufferDepth.getTexture();
+    inputs.sampleIndex = sample.sampleIndex;
     if (m_transparencyVolumetrics) {
       m_transparencyVolumetrics->setOperation(&sample.operation);
       inputs.volumetrics = m_transparencyVolumetrics.get();

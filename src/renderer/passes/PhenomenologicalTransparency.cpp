@@ -446,6 +446,7 @@ void PhenomenologicalTransparency::bindCommonInputs(Shader& shader, const Pryden
                                                     std::int32_t& unit) {
   shader.setTexture2D("uBrdfTexture", inputs.brdfLut, unit++, m_brdfSampler);
   setViewUniforms(shader, scene, camera, unit);
+  shader.setUniform("uShadowSampleIndex", inputs.sampleIndex);
   if (inputs.shadowMemory != nullptr) {
     inputs.shadowMemory->bindShadowSamplers(shader, unit, true);
   } else {

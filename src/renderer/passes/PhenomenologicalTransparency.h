@@ -67,6 +67,9 @@ public:
     // opaque surface are dropped before they are shaded; without it only the shader's own test
     // against the G-buffer positions drops them.
     const quillo::gl::Texture* opaqueDepth = nullptr;
+    // The sample of the frame being rendered: turns the shadow filters' disks from one sample to
+    // the next, as in the opaque light passes, so the frame's accumulation converges.
+    std::int32_t sampleIndex = 0;
   };
 
   explicit PhenomenologicalTransparency(IRenderResultProducer& gbuffer);
