@@ -259,12 +259,15 @@ protected:
 
   // The frame's output (as many texels as pixels, or the test stops), checking that the light target
   // ("Light & Shadow": diffuse and specular) holds no NaN or infinite texel when the direct light is
-  // composed, in every sample.
-  std::vector<glm::vec4> renderChecked(PrydenScene& scene) {
+  // composed, in every sample. `onStep` (if any) is told of every step as it starts.
+  std::vector<glm::vec4> renderChecked(PrydenScene& scene, const std::function<void(const std::string&)>& onStep = {}) {
     std::uint32_t badLightTexels = 0;
     m_renderer->updateAmbientOcclusionPass(&scene);
     m_frameInfo.historyReset = true;
-    m_renderer->getTimedPasses().setStepObserver([this, &badLightTexels](const std::string& name, int) {
+    m_renderer->getTimedPasses().setStepObserver([this, &badLightTexels, &onStep](const std::string& name, int) {
+      if (onStep) {
+        onStep(name);
+      }
       if (name != "composite-direct-light") {
         return;
       }
@@ -590,6 +593,120 @@ TEST_F(ShadingStepsBrdfGLTest, ARoughMetalSphereKeepsTheEnergyOfAWhiteFurnace) {
     EXPECT_GT(checked, 100);
     EXPECT_GE(lowest, 0.95f);
     EXPECT_LE(highest, 1.05f);
+  }
+}
+
+// The specular occlusion of the ambient occlusion term, saturate((n.v + ao)^(2^(-16 r - 1)) - 1 + ao)
+// (Lagarde and de Rousiers), of a lobe of roughness r seen at n.v.
+float specularOcclusion(float NoV, float ao, float roughness) {
+  return std::clamp(std::pow(NoV + ao, std::exp2(-16.0f * roughness - 1.0f)) - 1.0f + ao, 0.0f, 1.0f);
+}
+
+// Ambient occlusion (ground truth, radius 60 cm) around a box on a plane, seen straight down
+// through a parallel view (n.v = 1 on every pixel): it leaves the direct light (a sun on a glossy
+// plastic) as it is on every pixel, and reduces the reflection of a uniform environment (a black
+// metal under the ambient colour) by the specular occlusion of the occlusion the frame computed at
+// that pixel and the lobe's roughness, within 1 %; the diffuse ambient is not part of either.
+TEST_F(ShadingStepsBrdfGLTest, SpecularOcclusionDimsTheIndirectSpecularAloneAsItsFormulaSays) {
+  const auto buildScene = [](const shared::MaterialSettings& surface, bool isSunlit, bool isOccluded) {
+    test::SceneBuilder builder;
+    builder.material(surface);
+    test::addShape(builder, 10, 7, test::planeShape(200.0f), "Ground");
+    test::addShape(builder, 12, 7, test::boxShape(glm::vec3(-15.0f, -15.0f, 0.0f), glm::vec3(15.0f, 15.0f, 40.0f)), "Box");
+    if (isSunlit) {
+      builder.light(directionalLight(30, -glm::normalize(glm::vec3(0.2f, 0.1f, 1.0f)), 1.5f));
+    }
+    builder.renderSettings([&](shared::RenderSettings& s) {
+      linearWithOnlyItsLights(isSunlit ? glm::vec3(0.0f) : glm::vec3(1.0f))(s);
+      s.ambientOcclusionEnabled = isOccluded;
+      s.ambientOcclusionMode = 3;
+      s.ambientOcclusionRadius = 60.0f;
+      s.falloffStart = 40.0f;  // scene units: occluders fade out between 40 and 80 cm
+      s.falloffEnd = 80.0f;
+      s.ambientOcclusionPower = 1.0f;
+      s.ambientOcclusionSamples = 16;
+    });
+    return builder.build();
+  };
+  lookAlong(glm::vec3(0, 0, 1), 60.0f);
+  // The occlusion the indirect light read, at the pixel's centre (the pass samples it nearest).
+  std::vector<float> occlusion;
+  int occlusionWidth = 0;
+  int occlusionHeight = 0;
+  const auto render = [&](const std::shared_ptr<PrydenScene>& scene) {
+    m_scene = scene;
+    return renderChecked(*m_scene, [&](const std::string& name) {
+      const quillo::gl::Texture* ao = m_renderer->getAmbientOcclusionHandle().getTexture(0);
+      if (name == "indirect-light" && ao != nullptr) {
+        occlusion = kalvo::test::readRedTexels(*ao);
+        occlusionWidth = ao->getWidth();
+        occlusionHeight = ao->getHeight();
+      }
+    });
+  };
+  const auto occlusionAt = [&](int x, int y) {
+    const int u = std::min((2 * x + 1) * occlusionWidth / (2 * kSize), occlusionWidth - 1);
+    const int v = std::min((2 * y + 1) * occlusionHeight / (2 * kSize), occlusionHeight - 1);
+    return std::clamp(occlusion[static_cast<std::size_t>(v * occlusionWidth + u)], 0.0f, 1.0f);
+  };
+  {
+    SCOPED_TRACE("direct light");
+    const shared::MaterialSettings plastic = material(7, glm::vec3(0.6f, 0.3f, 0.2f), 0.0f, 0.3f);
+    const auto open = render(buildScene(plastic, true, false));
+    occlusion.clear();
+    const auto occluded = render(buildScene(plastic, true, true));
+    ASSERT_EQ(open.size(), occluded.size());
+    ASSERT_FALSE(occlusion.empty()) << "no occlusion reached the indirect light";
+    int mismatches = 0;
+    float darkest = 1.0f;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        darkest = std::min(darkest, occlusionAt(x, y));
+        const glm::vec3 expected(open[static_cast<std::size_t>(y * kSize + x)]);
+        const glm::vec3 actual(occluded[static_cast<std::size_t>(y * kSize + x)]);
+        if (glm::length(actual - expected) > 1e-3f * glm::length(expected) + 1e-5f && ++mismatches <= 5) {
+          ADD_FAILURE() << "pixel " << x << ", " << y << " ao " << occlusionAt(x, y) << ": " << actual.r
+                        << " against " << expected.r << " without occlusion";
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_LT(darkest, 0.9f) << "the box occludes too little to show anything";
+    EXPECT_GT(open[static_cast<std::size_t>(kSize / 8 * kSize + kSize / 8)].r, 0.1f);
+  }
+  for (const float roughness : {0.1f, 0.6f}) {
+    SCOPED_TRACE(testing::Message() << "indirect light, roughness " << roughness);
+    // Metalness 1: no diffuse albedo, so the frame shows the environment's reflection alone.
+    const shared::MaterialSettings metal = material(7, glm::vec3(0.9f, 0.8f, 0.7f), 1.0f, roughness);
+    const auto open = render(buildScene(metal, false, false));
+    occlusion.clear();
+    const auto occluded = render(buildScene(metal, false, true));
+    ASSERT_EQ(open.size(), occluded.size());
+    ASSERT_FALSE(occlusion.empty()) << "no occlusion reached the indirect light";
+    int mismatches = 0;
+    int occludedPixels = 0;
+    float largestGap = 0.0f;  // between the formula and the occlusion itself
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const float ao = occlusionAt(x, y);
+        const float share = specularOcclusion(1.0f, ao, roughness);
+        occludedPixels += ao < 0.8f ? 1 : 0;
+        largestGap = std::max(largestGap, share - ao);
+        const glm::vec3 expected = glm::vec3(open[static_cast<std::size_t>(y * kSize + x)]) * share;
+        const glm::vec3 actual(occluded[static_cast<std::size_t>(y * kSize + x)]);
+        // 1 %: half-float targets and the normal's encoding (n.v a little below 1).
+        if (glm::length(actual - expected) > 0.01f * glm::length(glm::vec3(open[static_cast<std::size_t>(y * kSize + x)])) + 1e-4f &&
+            ++mismatches <= 5) {
+          ADD_FAILURE() << "pixel " << x << ", " << y << " ao " << ao << ": " << actual.r << " against " << expected.r
+                        << " (" << share << " of " << open[static_cast<std::size_t>(y * kSize + x)].r << ")";
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(occludedPixels, 10);
+    if (roughness < 0.2f) {
+      EXPECT_GT(largestGap, 0.03f) << "the formula is not told apart from the occlusion itself";
+    }
   }
 }
 
