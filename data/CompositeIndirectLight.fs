@@ -17,10 +17,10 @@
 //     environment along its own mirror direction, with the same occlusion, and the layers below
 //     (diffuse and specular) see 1 - s F_coat(n_c.v) of the light.
 // A specular layer adds its reflection to the diffuse part (f = rho / pi + D V F). The view
-// direction is viewVector's (the view axis for a parallel projection). Directions go into the
-// environment's frame through "uEnvironmentMatrix" (its rotation), as the skybox does.
-// Background pixels are left out; the pass blends by source alpha.
-#include "data/Include/brdf.glsl"
+// direction is viewVector's (the view axis for a parallel projection). The environment, the table
+// and the coat's terms are data/Include/environmentlight.glsl's, which the transparent surfaces
+// share. Background pixels are left out; the pass blends by source alpha.
+#include "data/Include/environmentlight.glsl"
 
 in vec2 vTexCoord;
 layout(location = 0) out vec4 outIndirectDiffuse;
@@ -33,20 +33,13 @@ uniform sampler2D uGBuffer4;
 uniform sampler2D uGBuffer7;
 uniform sampler2D uGBufferDepth;
 uniform sampler2D uOcclusionBuffer;
-uniform samplerCube uEnvironmentCubemap;
-uniform sampler2D uBrdfTexture;
 
 uniform vec3 uCameraPosition;
 uniform mat4 uViewMatrix;
 uniform mat4 uProjectionMatrix;
-uniform vec3 uAmbientColor;
 uniform int uEnableAmbientOcclusion;
 uniform int uEnableIbl;
 uniform float uIblOcclusionAmount;
-uniform float uEnvironmentSpecularExposure;
-uniform int uEnvironmentAvailable;
-uniform int uEnvironmentCubemapMaxLod;
-uniform mat3 uEnvironmentMatrix;
 
 uniform vec3 u_lambertBRDF;
 uniform vec3 u_transferFunc_ZHCoeff;
@@ -72,23 +65,6 @@ vec3 shIrradiance(vec3 n) {
               dot(u_light_SHCoeff0_b, y0) + dot(u_light_SHCoeff1_b, y1) + dot(u_light_SHCoeff2_b, y2));
 }
 
-// The environment's radiance along R for a lobe of that roughness: the ambient colour, a uniform
-// environment, plus the prefiltered image.
-vec3 environmentAlong(vec3 R, float roughness) {
-  vec3 environment = uAmbientColor;
-  if (uEnvironmentAvailable != 0) {
-    float lod = roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
-    environment += textureLod(uEnvironmentCubemap, uEnvironmentMatrix * R, lod).rgb * uEnvironmentSpecularExposure;
-  }
-  return environment;
-}
-
-// The share of the environment's specular light that the ambient occlusion leaves a lobe of that
-// roughness seen at that N.V (Lagarde and de Rousiers 2014); 1 without occlusion.
-float specularOcclusionFromAo(float NoV, float ao, float roughness) {
-  return uEnableAmbientOcclusion != 0 ? saturate(pow(NoV + ao, exp2(-16.0 * roughness - 1.0)) - 1.0 + ao) : 1.0;
-}
-
 void main() {
   if (isBackgroundDepth(texture(uGBufferDepth, vTexCoord).r)) {
     discard;
@@ -106,7 +82,7 @@ void main() {
   float NoV = clamp(dot(N, V), 1e-4, 1.0);
 
   float ao = uEnableAmbientOcclusion != 0 ? saturate(texture(uOcclusionBuffer, vTexCoord).r) : 1.0;
-  vec2 scaleBias = texture(uBrdfTexture, vec2(NoV, roughness)).rg;
+  vec2 scaleBias = splitSumScaleBias(NoV, roughness);
   vec3 reflectance = hasSpecular ? (g3.rgb * scaleBias.x + scaleBias.y) * energyCompensation(g3.rgb, scaleBias.x + scaleBias.y)
                                  : vec3(0.0);
 
@@ -124,19 +100,10 @@ void main() {
   }
 
   vec4 coat = texture(uGBuffer7, vTexCoord);
-  float coatStrength = saturate(coat.x);
-  if (coatStrength > 0.0) {
-    vec3 coatNormal = decodeOctahedral(coat.zw);
-    float coatRoughness = coat.y;
-    float coatNoV = clamp(dot(coatNormal, V), 1e-4, 1.0);
-    float through = 1.0 - coatStrength * fresnelSchlick(CLEAR_COAT_F0, coatNoV);
-    vec2 coatScaleBias = texture(uBrdfTexture, vec2(coatNoV, coatRoughness)).rg;
-    vec3 coatSpecular = environmentAlong(reflect(-V, coatNormal), coatRoughness) * coatStrength *
-                        (CLEAR_COAT_F0 * coatScaleBias.x + coatScaleBias.y) * specularOcclusion *
-                        specularOcclusionFromAo(coatNoV, ao, coatRoughness);
-    diffuse *= through;
-    specular = specular * through + coatSpecular;
-  }
+  ClearCoatEnvironment coatTerms =
+      clearCoatEnvironment(decodeOctahedral(coat.zw), V, saturate(coat.x), coat.y, specularOcclusion, ao);
+  diffuse *= coatTerms.transmittance;
+  specular = specular * coatTerms.transmittance + coatTerms.specular;
   outIndirectDiffuse = vec4(diffuse, 1.0);
   outIndirectSpecular = vec4(specular, 1.0);
 }

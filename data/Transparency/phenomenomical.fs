@@ -26,7 +26,7 @@
 #include "data/Include/common.glsl"
 #include "data/Include/polygon.glsl"
 #include "data/PolygonObject/materialSurface.glsl"
-#include "data/Include/brdf.glsl"
+#include "data/Include/environmentlight.glsl"
 #include "data/Include/shadows.glsl"
 #include "data/Include/lightsample.glsl"
 #if defined(USE_CLUSTERED_LIGHTS)
@@ -53,20 +53,13 @@ uniform int uDistributionFunction;
 
 uniform sampler2D uGBuffer2;  // opaque surface: material row, object id
 uniform sampler2D uGBuffer4;  // opaque surface: world position
-uniform sampler2D uBrdfTexture;
 
-uniform vec3 uAmbientColor;
 uniform int uEnableIbl;
 uniform float uIblOcclusionAmount;  // occlusion needs the opaque AO, which a transparent surface has not
 uniform vec3 u_lambertBRDF;
 uniform vec3 u_light_SHCoeff0_r, u_light_SHCoeff0_g, u_light_SHCoeff0_b;
 uniform vec3 u_light_SHCoeff1_r, u_light_SHCoeff1_g, u_light_SHCoeff1_b;
 uniform vec3 u_light_SHCoeff2_r, u_light_SHCoeff2_g, u_light_SHCoeff2_b;
-uniform float uEnvironmentSpecularExposure;
-uniform samplerCube uEnvironmentCubemap;
-uniform int uEnvironmentAvailable;
-uniform int uEnvironmentCubemapMaxLod;
-uniform mat3 uEnvironmentMatrix;
 
 uniform float uThickness;
 uniform float uEtaRatio;
@@ -139,6 +132,7 @@ vec3 shIrradiance(vec3 n) {
   return max(e, vec3(0.0));
 }
 
+// The environment image alone along a direction (what a refracted ray sees of it).
 vec3 environmentRadiance(vec3 direction, float lod) {
   if (uEnvironmentAvailable == 0) {
     return vec3(0.0);
@@ -292,7 +286,7 @@ void main() {
 #endif
   bool hasSpecular = any(greaterThan(surface.f0, vec3(0.0)));
   ShadedSurface shaded = shadedSurface(N, V, surface.f0, surface.roughness, hasSpecular);
-  vec2 dfg = texture(uBrdfTexture, vec2(max(dot(N, V), 1e-4), surface.roughness)).rg;
+  vec2 dfg = splitSumScaleBias(max(dot(N, V), 1e-4), surface.roughness);
   shaded.energyCompensation = energyCompensation(surface.f0, dfg.x + dfg.y);
   shaded.clearCoat = saturate(uClearCoatStrength);
   shaded.clearCoatRoughness = surface.clearCoatRoughness;
@@ -341,16 +335,19 @@ void main() {
   outTransmission = vec4(1.0);
   outVelocity = vec4(0.0);
 #else
+  // The environment's light as the opaque surfaces' indirect light takes it (without occlusion,
+  // which a transparent surface has not): the ambient colour and the image, under the clear coat.
   vec3 ambient = uAmbientColor;
   if (uEnableIbl != 0) {
     ambient += shIrradiance(uEnvironmentMatrix * N) * u_lambertBRDF;
   }
-  vec3 diffuseRadiance = surface.albedo * (diffuse + ambient);
-  if (uEnvironmentAvailable != 0) {
-    float lod = surface.roughness * float(max(uEnvironmentCubemapMaxLod - 1, 0));
-    specular += environmentRadiance(reflect(-V, N), lod) * (surface.f0 * dfg.x + dfg.y) * shaded.energyCompensation *
-                uEnvironmentSpecularExposure;
-  }
+  vec3 environmentSpecular = hasSpecular ? environmentAlong(reflect(-V, N), surface.roughness) *
+                                               (surface.f0 * dfg.x + dfg.y) * shaded.energyCompensation
+                                         : vec3(0.0);
+  ClearCoatEnvironment coat =
+      clearCoatEnvironment(surface.clearCoatNormal, V, shaded.clearCoat, surface.clearCoatRoughness, 1.0, 1.0);
+  vec3 diffuseRadiance = surface.albedo * (diffuse + ambient * coat.transmittance);
+  specular += environmentSpecular * coat.transmittance + coat.specular;
 
   vec3 emitted = surface.emissive;
 #if defined(FEATURE_VOLUMETRICS)

@@ -188,6 +188,17 @@ shared::MaterialSettings material(quillo::data::Identifier id, const glm::vec3& 
   return m;
 }
 
+// The triangles of a shape whose vertices all lie at z >= 0.
+test::MeshShape facingHalf(const test::MeshShape& shape) {
+  test::MeshShape half{shape.vertices, shape.normals, {}};
+  for (std::size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
+    if (std::all_of(&shape.indices[i], &shape.indices[i] + 3, [&](std::uint32_t k) { return shape.vertices[k].z >= -1e-3f; })) {
+      half.indices.insert(half.indices.end(), &shape.indices[i], &shape.indices[i] + 3);
+    }
+  }
+  return half;
+}
+
 reference::Layers layersOf(const glm::vec3& base, float metalness, float roughness) {
   reference::Layers layers;
   layers.albedo = base * (1.0f - metalness);
@@ -446,7 +457,10 @@ TEST_F(ShadingStepsBrdfGLTest, AnOrthographicViewSeesTheAnalyticHighlightAtOneAn
 // under a sun it shows the two-lobe BRDF times the sun's irradiance at every pixel within 2 %;
 // under a uniform environment (the ambient colour) the two-lobe BRDF integrated over the
 // hemisphere on the CPU within 3 % where n.v >= 0.5 and 8 % down to n.v = 0.35, where the coat's
-// Fresnel over the base is taken at n.v (the split-sum form) instead of per light direction.
+// Fresnel over the base is taken at n.v (the split-sum form) instead of per light direction. The
+// same holds for the sphere as a transparent surface of full opacity that lets nothing through
+// (the transparency pass shades it), whose environment term had no coat. The sphere is its half
+// towards the eye, so that every pixel sees one surface (the eye is above its equator).
 TEST_F(ShadingStepsBrdfGLTest, AClearCoatedSphereShowsTheTwoLobeBrdf) {
   const glm::vec3 base(0.6f, 0.1f, 0.1f);
   const float radius = 50.0f;
@@ -456,11 +470,18 @@ TEST_F(ShadingStepsBrdfGLTest, AClearCoatedSphereShowsTheTwoLobeBrdf) {
   layers.coatRoughness = 0.1f;
   const glm::vec3 sunTowards = glm::normalize(glm::vec3(0.3f, 0.4f, 1.0f));
   const float intensity = 1.5f;
-  for (const bool isSunlit : {true, false}) {
-    SCOPED_TRACE(isSunlit ? "under a sun" : "in a uniform environment");
+  for (const auto& [isSunlit, isTransparent] :
+       {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
+    SCOPED_TRACE(testing::Message() << (isSunlit ? "under a sun" : "in a uniform environment")
+                                    << (isTransparent ? ", transparent" : ", opaque"));
     test::SceneBuilder builder;
-    builder.material(material(7, base, 0.0f, 0.5f, layers.coat, layers.coatRoughness));
-    test::addShape(builder, 10, 7, test::sphereShape(glm::vec3(0.0f), radius), "Sphere");
+    shared::MaterialSettings coated = material(7, base, 0.0f, 0.5f, layers.coat, layers.coatRoughness);
+    coated.Transparency.Enabled = isTransparent;
+    coated.Transparency.Amount = 1.0f;
+    coated.Transparency.Transmission = glm::vec3(0.0f);
+    builder.material(coated);
+    // The half towards the eye: a transparent closed sphere would add its far side's layer.
+    test::addShape(builder, 10, 7, facingHalf(test::sphereShape(glm::vec3(0.0f), radius)), "Sphere");
     if (isSunlit) {
       builder.light(directionalLight(30, -sunTowards, intensity));
     }
