@@ -189,9 +189,11 @@ void ClusteredShadingPass::cullLights(const Camera& viewCamera, const PrydenLigh
     return;
   }
 
-  // While the clusters are looked at, they stay where they were culled.
-  if (!m_settings.debugFroxels && !m_settings.debugCulledLights) {
+  // While the clusters are looked at, they stay where they were culled; a debug view that is on
+  // before the first culling freezes the first view, not the empty camera.
+  if ((!m_settings.debugFroxels && !m_settings.debugCulledLights) || !m_hasCullingCamera) {
     m_cullingCamera = viewCamera;
+    m_hasCullingCamera = true;
   }
   const Camera& camera = m_cullingCamera;
   const bool orthographic = isOrthographic(camera);

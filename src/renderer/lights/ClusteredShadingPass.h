@@ -118,6 +118,7 @@ private:
   bool m_isOverflowLogged = false;
   std::array<std::uint32_t, 3> m_dispatchGroups{};
   quillo::cg::Camera m_cullingCamera{"CameraEntity"};
+  bool m_hasCullingCamera = false;  // a view was culled once: the debug views may freeze it
   bool m_hasBufferFailure = false;
   ClusteredShadingStatistics m_statistics;
 };

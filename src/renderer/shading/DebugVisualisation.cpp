@@ -79,6 +79,9 @@ void DebugVisualisation::renderDebugShapes(const IDebugShapeScene* scene, quillo
   renderDebugLights(*scene, shader, info, defaultLight);
   renderDebugCoordinateSystem(shader, info);
   if (extraShapes) {
+    // The shapes draw with the shader as they find it: its matrices are this view's whether or
+    // not anything above was drawn.
+    beginLines(shader, info);
     extraShapes();
   }
 }

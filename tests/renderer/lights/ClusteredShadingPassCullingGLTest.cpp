@@ -360,5 +360,32 @@ TEST_F(ClusteredShadingPassDebugGLTest, DebugViewsFreezeTheClustersAndDrawTheirO
   EXPECT_EQ(linesDrawn(), 0u) << "nothing while culling is off";
 }
 
+// A debug view that is on before the pass ever culled freezes the first view it culls in (it had
+// frozen the empty camera, whose clusters have no width and hold every light).
+TEST_F(ClusteredShadingPassDebugGLTest, ADebugViewOnFromTheStartFreezesTheFirstView) {
+  test::FakeLightComponent& light = addLight(shared::Light::typePoint);
+  light.light.source.intensity = 1.0f;
+  light.light.source.color = glm::vec3(1.0f);
+  light.light.source.falloffType = 2;
+  light.light.source.falloff = glm::vec2(0.0f, 1.5f / 31.6228f);
+  light.world = glm::mat4(1.0f);
+  settings().debugCulledLights = true;
+  const Camera culled = test::perspectiveClusterCamera();
+  cull(culled);
+  EXPECT_EQ(pass().getCullingCamera().getPosition(), culled.getPosition());
+  EXPECT_EQ(pass().getCullingCamera().getViewMatrix(), culled.getViewMatrix());
+  Camera moved = culled;
+  moved.updateViewMatrix(glm::lookAt(glm::vec3(-10, 5, 3), glm::vec3(0), glm::vec3(0, 1, 0)));
+  cull(moved);
+  EXPECT_EQ(pass().getCullingCamera().getPosition(), culled.getPosition()) << "frozen while looked at";
+  const std::vector<std::uint8_t> lists = test::readBuffer(pass().getVisibleLightsBuffer());
+  std::uint32_t occupied = 0;
+  for (std::size_t cluster = 0; cluster < 4 * 3 * 5; ++cluster) {
+    occupied += test::readAt<std::int32_t>(lists, cluster * 8 * 4) != -1 ? 1u : 0u;
+  }
+  EXPECT_GT(occupied, 0u);
+  EXPECT_LT(occupied, 4u * 3u * 5u) << "a light of reach 1.5 is not in every cluster";
+}
+
 }  // namespace
 }  // namespace pryden

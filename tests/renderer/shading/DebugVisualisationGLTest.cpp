@@ -194,6 +194,24 @@ TEST_F(DebugVisualisationGLTest, CoordinateSystemAndNoScene) {
   EXPECT_TRUE(extraDrawn);
 }
 
+// The extra shapes (the clustered shading pass's cluster outlines) draw with the shader in this
+// view's matrices even when no other debug shape was drawn before them (they had kept whatever
+// the shader last held, nothing at first, and drew no line).
+TEST_F(DebugVisualisationGLTest, ExtraShapesDrawInTheViewsMatricesAlone) {
+  m_info.view = glm::lookAt(glm::vec3(3, 4, 5), glm::vec3(0), glm::vec3(0, 0, 1));
+  m_info.projection = glm::perspective(glm::radians(50.0f), 1.0f, 1.0f, 50.0f);
+  glm::mat4 view(0.0f);
+  glm::mat4 projection(0.0f);
+  visualisation().renderDebugShapes(&m_scene, *m_shader, m_info, m_camera, [&] {
+    const GLuint program = m_shader->getProgram();
+    glGetUniformfv(program, glGetUniformLocation(program, "uViewMatrix"), &view[0][0]);
+    glGetUniformfv(program, glGetUniformLocation(program, "uProjectionMatrix"), &projection[0][0]);
+  });
+  EXPECT_EQ(m_drawer.calls, "") << "no other shape was asked for";
+  EXPECT_EQ(view, m_info.view);
+  EXPECT_EQ(projection, m_info.projection);
+}
+
 // The wireframe and normals view: nothing unless a switch asks for it; then its uniforms, the
 // depth test by the cull switch (left so for the next step) and one draw of every object.
 TEST_F(DebugVisualisationGLTest, WireframeNormalsSetItsSwitchesAndDrawsEveryObject) {
