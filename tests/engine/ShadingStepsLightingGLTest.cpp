@@ -14,11 +14,14 @@
 #include "gl/Texture.h"
 #include "renderer/common/BrdfLut.h"
 #include "renderer/lights/CascadedShadowmaps.h"
+#include "renderer/lights/ClusteredShadingPass.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IShadowmap.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
+#include "settings/ClusteredShadingSettings.h"
+#include "support/LogCapture.h"
 
 namespace pryden {
 namespace {
@@ -124,6 +127,61 @@ protected:
     m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, distance), glm::vec3(0), glm::vec3(0, 1, 0)));
   }
 };
+
+// Clustered lights through the frame: four point lights close together over a plane reach the
+// same clusters. Lists of eight hold them all: nothing is counted or logged. Lists of two
+// overflow: the clusters are counted in the pass's statistics and the warning, naming their
+// number, is logged once however many frames follow.
+TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedAndLoggedOnce) {
+  test::SceneBuilder builder;
+  builder.material(lambertian(7, glm::vec3(0.5f)));
+  test::addShape(builder, 10, 7, test::planeShape(100.0f), "Plane");
+  for (int i = 0; i < 4; ++i) {
+    shared::Light light = test::makeLight(30 + i, shared::Light::typePoint);
+    light.source.falloffType = 2;
+    light.source.falloff = glm::vec2(0.0f, 3.0f);  // reaching about 95 cm
+    const glm::vec3 at(i % 2 == 0 ? -8.0f : 8.0f, i < 2 ? -8.0f : 8.0f, 40.0f);
+    light.viewMatrix = lightTransform(at, glm::vec3(0, 0, -1));
+    builder.light(light);
+  }
+  builder.renderSettings([](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.ambientColor = glm::vec3(0.0f);
+  });
+  m_scene = builder.build();
+  m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 1000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 300), glm::vec3(0), glm::vec3(0, 1, 0)));
+  auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
+  clustered->activateClusteredShading = true;
+  const std::string warningStart = "clusters are reached by more lights than their list of ";
+  for (const std::uint32_t capacity : {8u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "lists of " << capacity);
+    clustered->maxLightsPerFroxel = capacity;
+    kalvo::test::LogCapture log;
+    // A culling's overflow is read before the next culling.
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_EQ(renderTexels(*m_scene).size(), static_cast<std::size_t>(kSize * kSize));
+    }
+    const ClusteredShadingPass* pass = m_renderer->getClusteredShading();
+    ASSERT_NE(pass, nullptr);
+    std::size_t warnings = 0;
+    for (const auto& message : log.messages()) {
+      warnings += message.level == quillo::logging::Level::Warning && message.text.find(warningStart) != std::string::npos;
+    }
+    if (capacity == 8u) {
+      EXPECT_EQ(pass->getStatistics().overflowingClusters, 0u);
+      EXPECT_EQ(warnings, 0u) << log.text();
+    } else {
+      EXPECT_GT(pass->getStatistics().overflowingClusters, 0u);
+      EXPECT_GE(pass->getStatistics().overflowingCullings, 2u);
+      EXPECT_EQ(warnings, 1u) << log.text();
+      EXPECT_TRUE(log.contains(quillo::logging::Level::Warning,
+                               std::to_string(pass->getStatistics().overflowingClusters) + " " + warningStart + "2 holds"))
+          << log.text();
+    }
+  }
+}
 
 // A point and a spot light as the host sends them (inverse-square falloff of radius R, a custom
 // distance of 1), at 2R above a Lambertian plane: the plane shows rho I C (R / d)^2 cos(theta), a
