@@ -1,49 +1,37 @@
-// Screen-space reflection ray march over the Hi-Z pyramid (after Uludag, "Hi-Z Screen-Space
-// Cone-Traced Reflections", GPU Pro 5, 2014).
+// Screen-space reflection ray march over a min/max depth chain (after Uludag, "Hi-Z Screen-Space
+// Cone-Traced Reflections", GPU Pro 5, 2014, with a farthest-depth bound added to the nearest).
 //
-// The mirror ray of a reflecting pixel is clipped to the near plane and to maxRayDistance in view
-// space, projected to pixel coordinates, and its depth expressed in the pyramid's convention (the
-// standard window depth, nearest per cell). In (pixel x, pixel y, window depth) the projected ray
-// is a straight line, so the march moves a parameter t along it: in a cell whose nearest depth the
-// ray does not reach before leaving it, t jumps to the cell's exit and the march climbs one level;
-// where the ray reaches that depth, t advances to it and the march descends. At level 0 the
-// pixel's surface is a hit when the ray lies behind it by less than the surface's thickness
-// (pixelZSize, or the distance to the back face where the back-face depth is known), else the ray
-// passes behind it. The hit is refined by binaryIterations bisection steps between the last
-// point known in front and the hit. The march starts a stride away from the origin (1 pixel plus
-// pixelStride, shrinking with view distance up to pixelStrideZCutoff), dithered by jitterFactor.
-// Without a pyramid (uHiZLevelCount 0) it walks the G-buffer depth pixel by pixel.
+// The mirror ray of a reflecting pixel is clipped to the near and far planes and to maxRayDistance
+// in view space, projected to pixel coordinates, and its depth expressed in the chain's convention
+// (data/ssrr/ssrrDepth.glsl). In (pixel x, pixel y, depth) the projected ray is a straight line, so
+// the march moves a parameter t along it, cell by cell of a level of the depth-range chain
+// (data/ssrr/ssrrDepthRange.fs): each cell holds the nearest surface depth of its pixels and the
+// farthest depth at which a ray still meets one of them (a surface's depth plus its thickness).
+// Where the ray's depths across a cell lie wholly in front of the first or wholly behind the
+// second, no pixel of the cell can be hit: t jumps to the cell's exit and the march climbs one
+// level. Otherwise t advances to where the ray enters the cell's range and the march descends. At
+// level 0 the pixel's surface is a hit when the ray reaches it within its thickness and it is not
+// the reflecting surface itself; else the ray passes it. So a ray that runs in front of the scene,
+// or under a surface beyond its thickness (under the floor, behind an object), crosses the screen
+// in steps of coarse cells instead of pixels. The hit is refined by binaryIterations bisection
+// steps between the last point known in front and the hit. The march starts a stride away from
+// the origin (1 pixel plus pixelStride, shrinking with view distance up to pixelStrideZCutoff),
+// dithered by jitterFactor. With uDepthRangeLevelCount 1 it walks level 0 pixel by pixel.
 //
 // Output ("ssrr"): xy the hit's texture coordinates, z 1 for a hit, w the view-space distance
 // travelled over maxRayDistance. A pixel that traces no ray or finds no hit writes nothing and keeps
 // the target's clear value (0, 0, 0, 1): z 0, no hit.
-#include "data/Include/hiz.glsl"
+#include "data/ssrr/ssrrDepth.glsl"
 
 in vec2 vTexCoord;
 layout(location = 0) out vec4 outHit;
-
-struct SsrrDdaSettings {
-  float maxRayDistance;
-  float pixelStrideZCutoff;
-  float pixelZSize;
-  float iterations;
-  float pixelStride;
-  float binaryIterations;
-  float jitterFactor;
-  vec2 projectionParams;
-  vec2 renderSize;
-  vec2 invRenderSize;
-};
-uniform SsrrDdaSettings uSsrrDdaSettings;
 
 uniform float uNearPlane;
 uniform float uFarPlane;
 uniform vec3 uCameraPosition;
 uniform mat4 uViewMatrix;
-uniform mat4 uViewTextureSpaceProjection;
-uniform mat4 uProjection;
 uniform mat4 uInvProjection;
-uniform int uHiZLevelCount;
+uniform int uDepthRangeLevelCount;
 
 layout(binding = 0) uniform sampler2D uGBuffer0;
 layout(binding = 1) uniform sampler2D uGBuffer1;
@@ -53,57 +41,21 @@ layout(binding = 4) uniform sampler2D uGBuffer4;
 layout(binding = 5) uniform sampler2D uGBuffer5;
 layout(binding = 6) uniform sampler2D uGBufferDepth;
 layout(binding = 7) uniform isampler2D uMaterialLookupTable;
-layout(binding = 8) uniform sampler2D uBackfaceDepthTexture;
-layout(binding = 9) uniform sampler2D uHiZTexture;
+layout(binding = 9) uniform sampler2D uDepthRangeTexture;
 
 const int MAX_ITERATIONS = 4096;
 const int MAX_BINARY_STEPS = 32;
 
-bool isOrthographic() { return uProjection[2][3] == 0.0; }
-
-// The pyramid's value of a window depth of the G-buffer's convention, as its copy stores it.
-float pyramidDepth(float windowZ) {
-  return hiZDepth(windowZ, uSsrrDdaSettings.projectionParams.x, uSsrrDdaSettings.projectionParams.y);
-}
-
-// View distance (positive in front) of a pyramid value: the inverse of pyramidDepth and the
-// projection's depth mapping.
-float viewDistance(float stored) {
-  float n = uSsrrDdaSettings.projectionParams.x;
-  float f = uSsrrDdaSettings.projectionParams.y;
-  // The pyramid holds the standard window depth of the perspective mapping whatever the buffer's.
-  float copied = linearViewDepth(stored, n, f, false, false);
-  if (!isOrthographic()) {
-    return copied;
-  }
-#if PRYD_REVERSE_ZBUFFER == 1
-  return linearViewDepth((n * f / copied - n) / (f - n), n, f, true, true);
-#else
-  return linearViewDepth(stored, n, f, true, false);
-#endif
-}
-
-// Pixel position and pyramid depth of a view-space point. The view-to-pixel matrix only scales
-// and shifts x and y of the projection: its z and w are the clip space's own.
-vec3 project(vec3 viewPosition) {
-  vec4 pixel = uViewTextureSpaceProjection * vec4(viewPosition, 1.0);
-  return vec3(pixel.xy / pixel.w, pyramidDepth(ndcToWindowDepth(pixel.z / pixel.w)));
-}
-
 ivec2 levelSize(int level) { return max(ivec2(uSsrrDdaSettings.renderSize) >> level, ivec2(1)); }
 
 // The cell of a pixel position at a level; the last cell of an odd level also covers the leftover
-// column and row, as the pyramid folds them.
+// column and row, as the chain folds them.
 ivec2 cellOf(vec2 position, int level, ivec2 size) { return clamp(ivec2(floor(position)) >> level, ivec2(0), size - 1); }
 
 ivec2 cellOf(vec2 position, int level) { return cellOf(position, level, levelSize(level)); }
 
-float nearestDepth(ivec2 cell, int level) {
-  if (uHiZLevelCount > 0) {
-    return texelFetch(uHiZTexture, cell, level).r;
-  }
-  return pyramidDepth(texelFetch(uGBufferDepth, cell, 0).r);
-}
+// (nearest surface depth, farthest depth a ray still meets a surface at) of a cell.
+vec2 depthRange(ivec2 cell, int level) { return texelFetch(uDepthRangeTexture, cell, level).rg; }
 
 // The ray's constants for leaving cells: which side of a cell it leaves by, the reciprocal of its
 // pixel direction (a huge value along an axis it does not move on) and the nudge past a border.
@@ -137,28 +89,6 @@ float exitOf(CellWalk walk, ivec2 cell, int level, ivec2 size) {
   return min(t.x, t.y) + walk.nudge;
 }
 
-// The view distance of a pixel's surface (a large value where nothing was drawn).
-float distanceAt(ivec2 pixel) {
-  ivec2 size = ivec2(uSsrrDdaSettings.renderSize);
-  return viewDistance(pyramidDepth(texelFetch(uGBufferDepth, clamp(pixel, ivec2(0), size - 1), 0).r));
-}
-
-// The thickness of the surface at a pixel: to its back face where that lies behind it, and at
-// least the depth the surface itself spans across one pixel (the smaller step to a neighbour on
-// each axis, so a silhouette's jump to the background does not count): a ray stepping pixel by
-// pixel past a single-sided surface seen at a slant (the floor) crosses it by that much between
-// two depth samples, and with the fixed thickness alone it passed through unseen.
-float thicknessAt(ivec2 pixel, float frontDistance) {
-  float slopeX = min(abs(distanceAt(pixel + ivec2(1, 0)) - frontDistance), abs(distanceAt(pixel - ivec2(1, 0)) - frontDistance));
-  float slopeY = min(abs(distanceAt(pixel + ivec2(0, 1)) - frontDistance), abs(distanceAt(pixel - ivec2(0, 1)) - frontDistance));
-  float thickness = uSsrrDdaSettings.pixelZSize + 2.0 * max(slopeX, slopeY);
-  float backZ = texelFetch(uBackfaceDepthTexture, pixel, 0).r;
-  if (!isBackgroundDepth(backZ)) {
-    thickness = max(thickness, viewDistance(pyramidDepth(backZ)) - frontDistance);
-  }
-  return thickness;
-}
-
 // Whether the surface of a pixel lies on the reflecting pixel's own tangent plane: the mirror ray
 // leaves that plane towards its normal, so a surface still on it is the origin's own surface (a
 // cube's side, a sphere near the origin), which the march must pass rather than hit. The margin
@@ -178,7 +108,7 @@ float dither(vec2 pixel) { return fract(52.9829189 * fract(dot(pixel, vec2(0.067
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   float windowZ = texelFetch(uGBufferDepth, pixel, 0).r;
-  if (isBackgroundDepth(windowZ)) {
+  if (isBackgroundDepth(windowZ) || uDepthRangeLevelCount <= 0) {
     discard;
   }
   ivec2 tableSize = textureSize(uMaterialLookupTable, 0);
@@ -233,51 +163,49 @@ void main() {
   float t = offset / pixels;
   float tFront = t;
 
-  int maxLevel = max(uHiZLevelCount - 1, 0);
+  int maxLevel = max(uDepthRangeLevelCount - 1, 0);
   int level = 0;
   int iterations = clamp(int(uSsrrDdaSettings.iterations), 1, MAX_ITERATIONS);
   bool isHit = false;
   CellWalk walk = cellWalkOf(start, direction);
+  // Stop a hair short of where the ray enters a cell's range: where that happens right on a pixel
+  // border, the pixel before the border may be the one whose surface the ray grazes.
+  float hair = 0.01 / pixels;
   for (int i = 0; i < iterations && t <= tEnd; ++i) {
     vec3 position = start + direction * t;
     ivec2 cells = levelSize(level);
     ivec2 cell = cellOf(position.xy, level, cells);
-    float nearest = nearestDepth(cell, level);
+    vec2 range = depthRange(cell, level);
     float tExit = exitOf(walk, cell, level, cells);
     float exitDepth = start.z + direction.z * min(tExit, tEnd);
-    if (max(position.z, exitDepth) < nearest) {
-      // In front of everything the cell holds: skip it and look coarser.
+    if (max(position.z, exitDepth) < range.x || min(position.z, exitDepth) > range.y) {
+      // In front of every surface of the cell, or behind every one beyond its thickness: skip the
+      // cell and look coarser.
       t = tExit;
       tFront = t;
       level = min(level + 1, maxLevel);
       continue;
     }
-    float tDepth = position.z < nearest ? (nearest - start.z) / direction.z : t;
+    // Where the ray enters the cell's range: at its nearest depth when it comes from in front, at
+    // its farthest when it comes back from behind, here when it is inside.
+    float bound = position.z < range.x ? range.x : (position.z > range.y ? range.y : position.z);
+    float tEnter = bound != position.z ? (bound - start.z) / direction.z : t;
     if (level > 0) {
-      // Nothing of the cell lies in front of its nearest depth: advance to it and look finer.
-      // Stop a hair short: where that depth is reached right on a pixel border, the pixel before
-      // the border may be the one whose surface the ray grazes.
-      t = max(t, tDepth - 0.01 / pixels);
+      t = max(t, tEnter - hair);
       tFront = t;
       --level;
       continue;
     }
-    if (nearest >= 1.0) {
-      // Nothing was drawn there: no surface to hit.
-      t = tExit;
-      tFront = t;
-      continue;
-    }
-    float surfaceDistance = viewDistance(nearest);
-    float rayDistance = viewDistance(start.z + direction.z * tDepth);
-    if (rayDistance - surfaceDistance <= thicknessAt(cell, surfaceDistance) && !isOnOriginPlane(cell, origin, normal)) {
-      t = tDepth;
+    if (position.z <= range.y && !isOnOriginPlane(cell, origin, normal)) {
+      // Reached the pixel's surface within its thickness.
+      t = tEnter;
       isHit = true;
       break;
     }
-    // Behind a thin surface: pass it pixel by pixel.
+    // Behind the surface beyond its thickness, or on the reflecting surface itself: pass it.
     t = tExit;
     tFront = t;
+    level = min(level + 1, maxLevel);
   }
   if (!isHit) {
     discard;
@@ -291,7 +219,7 @@ void main() {
   for (int i = 0; i < binarySteps && high - low > settled; ++i) {
     float middle = 0.5 * (low + high);
     vec3 position = start + direction * middle;
-    if (position.z >= nearestDepth(cellOf(position.xy, 0), 0)) {
+    if (position.z >= depthRange(cellOf(position.xy, 0), 0).x) {
       high = middle;
     } else {
       low = middle;

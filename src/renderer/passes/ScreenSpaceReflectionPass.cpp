@@ -43,6 +43,11 @@ TextureFormat mipmappedColorFormat() {
   return format;
 }
 
+// Levels of a mip chain down to 1 x 1.
+int fullChainLevelCount(int width, int height) {
+  return static_cast<int>(std::floor(std::log2(static_cast<double>(std::max({width, height, 1}))))) + 1;
+}
+
 // Half the render size as the ping chain's base, never below one texel.
 int halfSize(int size) { return std::max(1, static_cast<int>(static_cast<float>(size) * 0.5f)); }
 
@@ -132,9 +137,16 @@ ScreenSpaceReflectionPass::ScreenSpaceReflectionPass(int width, int height, IRen
   m_blurShader = detail::createFullscreenShader("SSRR Blur Shader", "data/ssrr/ssrrBlur.fs", kTag);
   m_composeShader = detail::createFullscreenShader("SSRR Compose", "data/ssrr/ssrrCompose.fs", kTag);
   m_mainShader = Shader::createFromFiles("SSRR Main", "data/ssrr/ssrr.vs", "data/ssrr/ssrr.fs", {}, {});
-  m_reverseZMutator = std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_mainShader.get()});
+  m_depthRangeShader = detail::createFullscreenShader("SSRR Depth Range", "data/ssrr/ssrrDepthRange.fs", kTag);
+  m_depthRangeMipShader = detail::createFullscreenShader("SSRR Depth Range Mip", "data/ssrr/ssrrDepthRangeMip.fs", kTag);
+  m_reverseZMutator =
+      std::make_unique<ReverseZShaderMutator>(std::vector<Shader*>{m_mainShader.get(), m_depthRangeShader.get()});
   m_compressedNormalsMutator = std::make_unique<CompressedNormalsShaderMutator>(std::vector<Shader*>{m_mainShader.get()});
   (void)detail::rebuildPostShader(m_mainShader.get(), kTag);
+  (void)detail::rebuildPostShader(m_depthRangeShader.get(), kTag);
+  m_depthRangeFramebuffer = std::make_unique<quillo::gl::Framebuffer>();
+  m_depthRangeFramebuffer->create();
+  createDepthRangeTexture(width, height);
   m_nearestSampler = samplerCache.getSampler(samplers::clampToEdgeNearestPointSampler());
   m_trilinearSampler = samplerCache.getSampler(samplers::clampToEdgeTrilinearSampler());
   m_brdfSampler = samplerCache.getSampler(samplers::brdfLutSampler());
@@ -162,7 +174,27 @@ bool ScreenSpaceReflectionPass::resize(int width, int height) {
   if (!resizeTarget(m_ping, halfSize(width), halfSize(height))) {
     return false;
   }
-  return resizeTarget(m_pong, width, height);
+  if (!resizeTarget(m_pong, width, height)) {
+    return false;
+  }
+  if (m_depthRange == nullptr || m_depthRange->getWidth() != width || m_depthRange->getHeight() != height) {
+    createDepthRangeTexture(width, height);
+  }
+  return m_depthRange != nullptr;
+}
+
+void ScreenSpaceReflectionPass::createDepthRangeTexture(int width, int height) {
+  m_depthRange.reset();
+  if (width <= 0 || height <= 0) {
+    return;
+  }
+  const TextureFormat format{GL_TEXTURE_2D, true, GL_RG32F, GL_RG, GL_FLOAT, false, false};
+  m_depthRange = Texture::create2d(width, height, format);
+  if (m_depthRange != nullptr) {
+    m_depthRange->setName("SSRR Depth Range");
+  } else {
+    LOG(WARNING) << "[" << kTag << "] cannot create the depth-range chain of " << width << " x " << height;
+  }
 }
 
 void ScreenSpaceReflectionPass::reloadShaders(bool reverseZ, bool compressedNormals) {
@@ -176,6 +208,55 @@ void ScreenSpaceReflectionPass::reloadShaders(bool reverseZ, bool compressedNorm
   (void)detail::rebuildPostShader(m_blurShader.get(), kTag);
   (void)detail::rebuildPostShader(m_mainShader.get(), kTag);
   (void)detail::rebuildPostShader(m_composeShader.get(), kTag);
+  (void)detail::rebuildPostShader(m_depthRangeShader.get(), kTag);
+  (void)detail::rebuildPostShader(m_depthRangeMipShader.get(), kTag);
+}
+
+int ScreenSpaceReflectionPass::buildDepthRange(const glm::mat4& projection, const quillo::cg::Camera& camera,
+                                               int levels) {
+  const Texture* depth = m_gbufferDepth.getTexture();
+  if (m_depthRange == nullptr || depth == nullptr || !detail::isShaderUsable(m_depthRangeShader.get())) {
+    return 0;
+  }
+  const int width = m_depthRange->getWidth();
+  const int height = m_depthRange->getHeight();
+  levels = std::clamp(levels, 1, fullChainLevelCount(width, height));
+  if (levels > 1 && !detail::isShaderUsable(m_depthRangeMipShader.get())) {
+    levels = 1;
+  }
+  quillo::gl::DebugGroup group("SSRR Depth Range");
+  const GLuint texture = m_depthRange->getTextureId();
+  m_depthRangeFramebuffer->bind();
+  glNamedFramebufferTexture(m_depthRangeFramebuffer->getId(), GL_COLOR_ATTACHMENT0, texture, 0);
+  glViewport(0, 0, width, height);
+  Shader& shader = *m_depthRangeShader;
+  shader.use();
+  shader.setTexture2D("uGBufferDepth", depth, 0, m_nearestSampler);
+  shader.setTexture2D("uBackfaceDepthTexture", m_backfaceDepth.getTexture(), 1, m_nearestSampler);
+  shader.setUniform("uProjection", projection);
+  shader.setUniform("uViewTextureSpaceProjection", viewToPixelMatrix(projection, width, height));
+  shader.setUniform("uSsrrDdaSettings.pixelZSize", m_pixelZSize);
+  shader.setUniform("uSsrrDdaSettings.projectionParams", glm::vec2(camera.getNear(), camera.getFar()));
+  shader.setUniform("uSsrrDdaSettings.renderSize", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+  FullscreenQuad::instance().render();
+  if (levels > 1) {
+    Shader& mip = *m_depthRangeMipShader;
+    mip.use();
+    mip.setTexture2D("uDepthRangeTexture", m_depthRange.get(), 0, m_nearestSampler);
+    for (int level = 1; level < levels; ++level) {
+      // The reduction reads only the previous level while it writes this one.
+      glTextureParameteri(texture, GL_TEXTURE_BASE_LEVEL, level - 1);
+      glTextureParameteri(texture, GL_TEXTURE_MAX_LEVEL, level - 1);
+      glNamedFramebufferTexture(m_depthRangeFramebuffer->getId(), GL_COLOR_ATTACHMENT0, texture, level);
+      glViewport(0, 0, std::max(1, width >> level), std::max(1, height >> level));
+      FullscreenQuad::instance().render();
+    }
+  }
+  glTextureParameteri(texture, GL_TEXTURE_BASE_LEVEL, 0);
+  glTextureParameteri(texture, GL_TEXTURE_MAX_LEVEL, levels - 1);
+  glNamedFramebufferTexture(m_depthRangeFramebuffer->getId(), GL_COLOR_ATTACHMENT0, 0, 0);
+  m_depthRangeFramebuffer->unbind();
+  return levels;
 }
 
 void ScreenSpaceReflectionPass::releaseInputs() {
@@ -195,6 +276,19 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
+  // The march rebuilds positions from the G-buffer depth and projects back into it: it needs the
+  // projection of the depth's convention, whichever the camera holds outside the G-buffer pass
+  // (the frame draws the G-buffer in reverse depth and keeps the camera conventional elsewhere).
+  quillo::cg::Camera depthCamera = camera;
+  depthCamera.setReverseDepth(m_isReverseZ);
+  depthCamera.updateProjection();
+  const glm::mat4 projection = depthCamera.getProjectionMatrix();
+  const bool isMarching = detail::isShaderUsable(m_mainShader.get());
+  const int wantedLevels = hiZPyramid != nullptr ? fullChainLevelCount(m_ssrr.getWidth(), m_ssrr.getHeight()) : 1;
+  const int chainLevels = isMarching ? buildDepthRange(projection, camera, wantedLevels) : 0;
+  if (isMarching && chainLevels == 0) {
+    LOG(WARNING) << "[" << kTag << "] no depth-range chain to march over; no reflections this sample";
+  }
   m_ssrr.bind();
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -202,15 +296,8 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDepthMask(GL_FALSE);
 
-  if (detail::isShaderUsable(m_mainShader.get())) {
+  if (chainLevels > 0) {
     const shared::RenderSettings& settings = settingsOf(scene);
-    // The march rebuilds positions from the G-buffer depth and projects back into it: it needs the
-    // projection of the depth's convention, whichever the camera holds outside the G-buffer pass
-    // (the frame draws the G-buffer in reverse depth and keeps the camera conventional elsewhere).
-    quillo::cg::Camera depthCamera = camera;
-    depthCamera.setReverseDepth(m_isReverseZ);
-    depthCamera.updateProjection();
-    const glm::mat4 projection = depthCamera.getProjectionMatrix();
     const int width = m_ssrr.getWidth();
     const int height = m_ssrr.getHeight();
     Shader& shader = *m_mainShader;
@@ -227,11 +314,10 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
     }
     shader.setTexture2D("uGBufferDepth", m_gbufferDepth.getTexture(), 6, m_nearestSampler);
     detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 7, m_nearestSampler);
-    shader.setTexture2D("uBackfaceDepthTexture", m_backfaceDepth.getTexture(), 8, m_nearestSampler);
-    // The pyramid is read texel by texel at explicit levels; the mipmapped sampler keeps every
-    // level addressable.
-    shader.setTexture2D("uHiZTexture", hiZPyramid, 9, m_trilinearSampler);
-    shader.setUniform("uHiZLevelCount", static_cast<GLint>(hiZPyramid != nullptr ? hiZPyramid->getMipLevelCount() : 0));
+    // The chain is read texel by texel at explicit levels; the mipmapped sampler keeps every level
+    // addressable.
+    shader.setTexture2D("uDepthRangeTexture", m_depthRange.get(), 9, m_trilinearSampler);
+    shader.setUniform("uDepthRangeLevelCount", static_cast<GLint>(chainLevels));
     // At least across the scene: the fixed distance is 2 m of a scene in centimetres, the host's
     // unit, which cut off nearly every ray (and faded the rest over that length).
     shader.setUniform("uSsrrDdaSettings.maxRayDistance", std::max(m_maxRayDistance, scene.sceneExtent));

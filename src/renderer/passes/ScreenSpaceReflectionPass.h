@@ -34,10 +34,13 @@ class SamplerCache;
 struct ScreenSpaceScene;
 
 // Screen-space reflections in three stages of the frame step "ssr":
-// - the ray march traces each reflecting pixel's mirror ray over the Hi-Z pyramid (climbing to
-//   coarse levels over empty space, descending where the nearest depth of a cell reaches the ray),
-//   refines the hit by bisection and writes "ssrr" (RGBA16F, render size): xy the hit's texture
-//   coordinates, z 1 for a hit and 0 for a miss, w the distance travelled over "maxRayDistance";
+// - the ray march builds the sample's depth-range chain ("SSRR Depth Range", RG32F mip-mapped,
+//   render size: per cell the nearest surface depth and the farthest depth at which a ray still
+//   meets a surface, its thickness included), traces each reflecting pixel's mirror ray over it
+//   (climbing to coarse levels over cells the ray passes in front of or behind, descending where a
+//   cell's range reaches the ray), refines the hit by bisection and writes "ssrr" (RGBA16F,
+//   render size): xy the hit's texture coordinates, z 1 for a hit and 0 for a miss, w the distance
+//   travelled over "maxRayDistance";
 // - the convolution copies the lit image into level 0 of "ssrr pong" and blurs it level by level
 //   (horizontally into "ssrr ping" level d - 1, vertically into "ssrr pong" level d);
 // - the compose reads the hit, picks the pong level that the cone of the pixel's roughness covers
@@ -66,8 +69,10 @@ public:
 
   std::string getName() const override { return "ScreenSpaceReflectionPass"; }
 
-  // The ray march into "ssrr". `hiZPyramid` is the frame's pyramid (nearest depth, standard
-  // convention); without one the march walks the G-buffer depth pixel by pixel. Drops the held
+  // The ray march into "ssrr". With the frame's Hi-Z pyramid (`hiZPyramid`, built in the frame's
+  // first sample) the march is hierarchical, over the depth-range chain the pass builds from this
+  // sample's G-buffer depth (the frame's pyramid holds the nearest depth of the first sample only,
+  // and no thickness); without one it walks level 0 of that chain pixel by pixel. Drops the held
   // depth inputs after.
   void renderReflectionTexture(const ScreenSpaceScene& scene, const quillo::cg::Camera& camera,
                                const quillo::gl::Texture* hiZPyramid);
@@ -90,6 +95,10 @@ public:
   const quillo::gl::Shader* getMainShader() const { return m_mainShader.get(); }
   const quillo::gl::Shader* getBlurShader() const { return m_blurShader.get(); }
   const quillo::gl::Shader* getComposeShader() const { return m_composeShader.get(); }
+  const quillo::gl::Shader* getDepthRangeShader() const { return m_depthRangeShader.get(); }
+  const quillo::gl::Shader* getDepthRangeMipShader() const { return m_depthRangeMipShader.get(); }
+  // The depth-range chain of the last march (null until the pass has a size).
+  const quillo::gl::Texture* getDepthRangeTexture() const { return m_depthRange.get(); }
 
   // Blur levels of a W x H lit image: floor(log2(max(W / 2, H / 2))) + 1, 0 or less for 1 x 1.
   static int convolutionLevelCount(int width, int height);
@@ -101,6 +110,10 @@ public:
   const std::vector<std::pair<int, int>>& getLastBlurViewports() const { return m_lastBlurViewports; }
 
 private:
+  // Builds the depth-range chain's first `levels` levels from the held G-buffer and back-face
+  // depths; the number of levels built (0 when the chain cannot be built).
+  int buildDepthRange(const glm::mat4& projection, const quillo::cg::Camera& camera, int levels);
+  void createDepthRangeTexture(int width, int height);
   void convolve(const quillo::gl::Texture& litImage);
   void compose(quillo::gl::Framebuffer& output, const quillo::gl::Texture* visibility,
                const quillo::cg::Camera& camera, const quillo::gl::Texture* brdfLut, const ScreenSpaceScene& scene);
@@ -115,6 +128,10 @@ private:
   std::unique_ptr<quillo::gl::Shader> m_mainShader;
   std::unique_ptr<quillo::gl::Shader> m_blurShader;
   std::unique_ptr<quillo::gl::Shader> m_composeShader;
+  std::unique_ptr<quillo::gl::Shader> m_depthRangeShader;
+  std::unique_ptr<quillo::gl::Shader> m_depthRangeMipShader;
+  std::unique_ptr<quillo::gl::Texture> m_depthRange;
+  std::unique_ptr<quillo::gl::Framebuffer> m_depthRangeFramebuffer;
   std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
   std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
   // The depth convention the shaders are built for (reverse, as the mutator starts).

@@ -91,7 +91,8 @@ protected:
 
   void build(bool reverseZ, bool compressedNormals) {
     m_pass->reloadShaders(reverseZ, compressedNormals);
-    for (const quillo::gl::Shader* shader : {m_pass->getMainShader(), m_pass->getBlurShader(), m_pass->getComposeShader()}) {
+    for (const quillo::gl::Shader* shader : {m_pass->getMainShader(), m_pass->getBlurShader(), m_pass->getComposeShader(),
+                                             m_pass->getDepthRangeShader(), m_pass->getDepthRangeMipShader()}) {
       kalvo::test::waitUntilReady(shader);
     }
   }
@@ -156,6 +157,109 @@ TEST_F(ScreenSpaceReflectionPassGLTest, TargetsHaveTheirSizesAndMipLevelsForOddS
       EXPECT_EQ(format, GL_RGBA16F);
       e.target->unbind();
     }
+  }
+}
+
+// The march's depth-range chain of an odd-sized G-buffer (13 x 7: every level folds a leftover
+// column or row, down to 1 x 1), in both depth conventions. Level 0: nothing drawn is (1, 0); a
+// surface holds its standard window depth and the depth of the farthest point a ray still meets
+// it at: the surface plus its thickness (0.1 plus twice the smaller step to a neighbour on the
+// steeper axis, at least to its back face). Every coarser level holds the minimum of r and the
+// maximum of g over the texels of the level above that it covers.
+TEST_F(ScreenSpaceReflectionPassGLTest, DepthRangeChainHoldsTheNearestSurfaceAndTheFarthestReachOfEveryCell) {
+  constexpr int kWidth = 13;
+  constexpr int kHeight = 7;
+  constexpr float kNear = 0.5f;
+  constexpr float kFar = 80.0f;
+  // Distances along the view axis, standard window depth and the buffer's depth of a convention.
+  const auto standardDepth = [](float distance) { return kFar * (distance - kNear) / (distance * (kFar - kNear)); };
+  const auto bufferDepth = [&](float distance, bool reverseZ) {
+    return reverseZ ? kNear * (kFar - distance) / (distance * (kFar - kNear)) : standardDepth(distance);
+  };
+  for (const bool reverseZ : {false, true}) {
+    SCOPED_TRACE(reverseZ ? "reverse depth" : "standard depth");
+    m_pass.reset();
+    makePass(kWidth, kHeight);
+    build(reverseZ, false);
+    std::mt19937 random(11u);
+    std::uniform_real_distribution<float> spread(2.0f, 30.0f);
+    const std::size_t count = static_cast<std::size_t>(kWidth * kHeight);
+    // 0: nothing drawn; a back face behind some surfaces.
+    std::vector<float> distances(count);
+    std::vector<float> backDistances(count, 0.0f);
+    std::vector<float> depths(count);
+    std::vector<float> backDepths(count, reverseZ ? 0.0f : 1.0f);
+    for (std::size_t i = 0; i < count; ++i) {
+      distances[i] = i % 5 == 3 ? 0.0f : spread(random);
+      depths[i] = distances[i] > 0.0f ? bufferDepth(distances[i], reverseZ) : (reverseZ ? 0.0f : 1.0f);
+      if (distances[i] > 0.0f && i % 3 == 0) {
+        backDistances[i] = distances[i] + 4.0f;
+        backDepths[i] = bufferDepth(backDistances[i], reverseZ);
+      }
+    }
+    test::uploadInputs(*m_gbuffer, {}, &depths);
+    test::uploadInputs(*m_backface, {}, &backDepths);
+    Camera camera(glm::mat4(1.0f));
+    camera.setReverseDepth(reverseZ);
+    camera.applyPerspective(glm::radians(60.0f), static_cast<float>(kWidth) / kHeight, kNear, kFar);
+    // The frame's pyramid asks for the hierarchical march, so for the whole chain.
+    m_hiZ = std::make_unique<HiZPass>(kWidth, kHeight, *m_gbuffer);
+    m_pass->renderReflectionTexture(ScreenSpaceScene{&m_settings, nullptr}, camera, m_hiZ->getTexture());
+    const Texture* chain = m_pass->getDepthRangeTexture();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(levelCountOf(*chain), 4);
+
+    const auto distanceAt = [&](int x, int y) {
+      const float d = distances[static_cast<std::size_t>(std::clamp(y, 0, kHeight - 1) * kWidth + std::clamp(x, 0, kWidth - 1))];
+      return d > 0.0f ? d : kFar;
+    };
+    std::vector<glm::vec4> level = readLevel(*chain, 0);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        const std::size_t i = static_cast<std::size_t>(y * kWidth + x);
+        const glm::vec2 range(level[i]);
+        if (distances[i] <= 0.0f) {
+          EXPECT_EQ(range, glm::vec2(1.0f, 0.0f));
+          continue;
+        }
+        const float d = distances[i];
+        const auto step = [&](int dx, int dy) {
+          return std::min(std::abs(distanceAt(x + dx, y + dy) - d), std::abs(distanceAt(x - dx, y - dy) - d));
+        };
+        float thickness = 0.1f + 2.0f * std::max(step(1, 0), step(0, 1));
+        if (backDistances[i] > 0.0f) {
+          thickness = std::max(thickness, backDistances[i] - d);
+        }
+        EXPECT_NEAR(range.x, standardDepth(d), 2e-6f);
+        EXPECT_NEAR(range.y, std::min(standardDepth(d + thickness), 1.0f), 2e-5f);
+      }
+    }
+    for (int l = 1; l < 4; ++l) {
+      SCOPED_TRACE(testing::Message() << "level " << l);
+      const auto [previousWidth, previousHeight] = levelSizeOf(*chain, l - 1);
+      const auto [width, height] = levelSizeOf(*chain, l);
+      ASSERT_EQ(width, std::max(1, kWidth >> l));
+      ASSERT_EQ(height, std::max(1, kHeight >> l));
+      const std::vector<glm::vec4> coarser = readLevel(*chain, l);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          // The last texel of a row or column also covers what an odd finer level leaves over.
+          const int x1 = x == width - 1 ? previousWidth : std::min(2 * x + 2, previousWidth);
+          const int y1 = y == height - 1 ? previousHeight : std::min(2 * y + 2, previousHeight);
+          glm::vec2 expected(1e30f, -1e30f);
+          for (int v = 2 * y; v < y1; ++v) {
+            for (int u = 2 * x; u < x1; ++u) {
+              const glm::vec4 texel = level[static_cast<std::size_t>(v * previousWidth + u)];
+              expected = glm::vec2(std::min(expected.x, texel.x), std::max(expected.y, texel.y));
+            }
+          }
+          EXPECT_EQ(glm::vec2(coarser[static_cast<std::size_t>(y * width + x)]), expected) << "cell " << x << ", " << y;
+        }
+      }
+      level = coarser;
+    }
+    m_hiZ.reset();
   }
 }
 
@@ -736,6 +840,52 @@ TEST_F(MirrorFloorGLTest, HierarchicalMarchAgreesWithThePixelWalkOnRandomBoxes) 
     m_backface.reset();
     m_gbuffer.reset();
   }
+}
+
+// The frame builds its Hi-Z pyramid in the first sample of a frame only, and every later sample
+// draws the G-buffer anew with another sub-pixel jitter, so the pyramid it hands over is another
+// depth than the sample's. The march must follow the depth of the sample it marches: with the
+// pyramid of a scene whose box stands elsewhere, the hierarchical march finds the hits the pixel
+// walk over the sample's own G-buffer finds.
+TEST_F(MirrorFloorGLTest, EachSampleMarchesItsOwnDepthWhicheverPyramidTheFrameHandsOver) {
+  makePass(kSize, kSize);
+  build(false, false);
+  const Camera camera = makeCamera(false);
+  const glm::vec3 aside(0.9f, 0.0f, 0.4f);
+  m_boxes = {{kBoxMin + aside, kBoxMax + aside}};
+  castScene(camera, false, false);
+  buildPyramid(camera, false);
+  m_boxes = {{kBoxMin, kBoxMax}};
+  castScene(camera, false, false);
+  const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
+  const ScreenSpaceScene scene{&m_settings, table.get()};
+  test::OutputConsumer observer;
+  ColorConsumerHandle hits;
+  ASSERT_TRUE(m_pass->getRayTarget().registerColorConsumer(observer, hits, {0}));
+  const auto march = [&](const Texture* pyramid) {
+    test::uploadInputs(*m_gbuffer, {});
+    test::uploadInputs(*m_backface, {});
+    m_pass->renderReflectionTexture(scene, camera, pyramid);
+    return kalvo::test::readRgbaTexels(*hits.getTexture(0));
+  };
+  const std::vector<glm::vec4> hierarchical = march(m_hiZ->getTexture());
+  const std::vector<glm::vec4> walked = march(nullptr);
+  int hitCount = 0;
+  int disagreements = 0;
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    if ((walked[i].z > 0.5f) != (hierarchical[i].z > 0.5f)) {
+      ++disagreements;
+      continue;
+    }
+    if (walked[i].z > 0.5f) {
+      ++hitCount;
+      const glm::vec2 apart = (glm::vec2(walked[i]) - glm::vec2(hierarchical[i])) * static_cast<float>(kSize);
+      EXPECT_LE(glm::length(apart), 1.0f) << "pixel " << i % kSize << ", " << i / kSize;
+    }
+  }
+  EXPECT_GE(hitCount, 30);
+  EXPECT_EQ(disagreements, 0) << disagreements << " of " << hitCount;
+  hits.release();
 }
 
 TEST_F(ScreenSpaceReflectionPassGLTest, MarchUniformsCarryTheSettingsAsFloats) {

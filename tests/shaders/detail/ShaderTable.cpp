@@ -464,16 +464,17 @@ std::vector<ShaderRow> makeRows() {
                     {}});
   }
   {
-    // Screen-space reflections: the ray march, the convolution blur and the compose.
+    // Screen-space reflections: the ray march, its depth-range chain, the convolution blur and the
+    // compose.
     ProgramExpectation march;
     march.samplers = {{"uGBuffer1", 1},     {"uGBuffer2", 2},           {"uGBufferDepth", 6},
-                      {"uMaterialLookupTable", 7}, {"uBackfaceDepthTexture", 8}, {"uHiZTexture", 9}};
+                      {"uMaterialLookupTable", 7}, {"uDepthRangeTexture", 9}};
     march.uniforms = {"uViewMatrix",
                       "uViewTextureSpaceProjection",
                       "uProjection",
                       "uInvProjection",
                       "uModelMatrix",
-                      "uHiZLevelCount",
+                      "uDepthRangeLevelCount",
                       "uSsrrDdaSettings.maxRayDistance",
                       "uSsrrDdaSettings.pixelStrideZCutoff",
                       "uSsrrDdaSettings.pixelZSize",
@@ -486,6 +487,16 @@ std::vector<ShaderRow> makeRows() {
                       "uSsrrDdaSettings.invRenderSize"};
     march.attributes = {{"aPosition", 0}};
     rows.push_back({"SsrrMain", "SSRR Main", vertexFragment("data/ssrr/ssrr.vs", "data/ssrr/ssrr.fs"), {}, true, march, {}});
+    ProgramExpectation range;
+    range.samplers = {{"uGBufferDepth", 0}, {"uBackfaceDepthTexture", 1}};
+    range.uniforms = {"uProjection", "uSsrrDdaSettings.pixelZSize", "uSsrrDdaSettings.projectionParams",
+                      "uSsrrDdaSettings.renderSize"};
+    rows.push_back({"SsrrDepthRange", "SSRR Depth Range", vertexFragment(kFullscreen, "data/ssrr/ssrrDepthRange.fs"), {},
+                    true, range, {}});
+    ProgramExpectation rangeMip;
+    rangeMip.samplers = {{"uDepthRangeTexture", 0}};
+    rows.push_back({"SsrrDepthRangeMip", "SSRR Depth Range Mip",
+                    vertexFragment(kFullscreen, "data/ssrr/ssrrDepthRangeMip.fs"), {}, false, rangeMip, {}});
     ProgramExpectation blur;
     blur.samplers = {{"uImage", 0}};
     blur.uniforms = {"uTextureLod", "uBlurDirection", "uInvSrcSize"};
