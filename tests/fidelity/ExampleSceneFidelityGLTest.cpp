@@ -28,8 +28,8 @@ constexpr int kSamples = 4;
 // 1280 x 720 files by refcompare (tests/fidelity/data/README.md): linear MAE 0.0290, bias -2.50 %
 // (RMSE 0.126). The test measures it again from the committed copies.
 constexpr double kRasteriserMae = 0.0290;
-// What Kalvo reaches at this size with 4 samples: MAE 0.0482, bias -5.54 % (RMSE 1.64), 0.019 and
-// 3.0 points behind the rasteriser (at 1280 x 720 with 16 samples: 0.0382 and -7.14 % against
+// What Kalvo reaches at this size with 4 samples: MAE 0.0482, bias -5.73 % (RMSE 1.64), 0.019 and
+// 3.2 points behind the rasteriser (at 1280 x 720 with 16 samples: 0.0382 and -7.14 % against
 // 0.0305 and -2.50 %). Each light alone lights open ground as its analytic radiance says (within
 // 1 %; 4 % where the floor also reflects a lit object); what is missing is what the records do not
 // carry or the frame does not compute: the point lights are spheres of 30 cm in the path tracer,
@@ -40,9 +40,13 @@ constexpr double kRasteriserMae = 0.0290;
 // README.md). Until Kalvo reaches the rasteriser the bar is what it reaches now, so a change that
 // moves it further from the reference fails; one that brings it closer lowers these figures, down
 // to the rasteriser's. The margin covers rounding only (llvmpipe renders the same frame on every
-// run).
+// run). The bias was -5.54 % while the reflections of every sample after the first marched the
+// first sample's depth pyramid against their own jittered depth: hits one jitter off, which lit
+// the mirror cube's faces 13 % brighter in 4 samples than the same frame shows in one (where the
+// rays pass behind the green cube, whose floor the screen does not hold). Each sample now marches
+// its own depth, and the 4-sample frame keeps the 1-sample frame's mean.
 constexpr double kKalvoMae = 0.0482;
-constexpr double kKalvoBias = -0.0554;
+constexpr double kKalvoBias = -0.0573;
 constexpr double kMargin = 0.0005;
 
 class ExampleSceneFidelityGLTest : public kalvo::test::GlTestContext {
