@@ -18,3 +18,18 @@ float hiZDepth(float windowZ, float nearPlane, float farPlane) {
   return windowZ;
 #endif
 }
+
+// The texels of the previous level that a texel of a reduction level covers, from texel * 2: 2 x 2;
+// the last texel of a row (column) also takes the leftover column (row) of an odd previous level,
+// so no texel is lost at any size; 1 where the previous level is a single texel wide.
+ivec2 reductionFootprint(ivec2 texel, ivec2 previousSize) {
+  ivec2 size = max(previousSize >> 1, ivec2(1));
+  ivec2 extent = min(ivec2(2), previousSize - texel * 2);
+  if (texel.x == size.x - 1 && (previousSize.x & 1) == 1 && previousSize.x > 1) {
+    extent.x = 3;
+  }
+  if (texel.y == size.y - 1 && (previousSize.y & 1) == 1 && previousSize.y > 1) {
+    extent.y = 3;
+  }
+  return extent;
+}

@@ -4,6 +4,8 @@
 // previous level, so level 0 of the sampler is that level. Where the previous level has an odd
 // width (height), the last texel of a row (column) also takes the leftover column (row), so no
 // texel of the finer level is lost at any size.
+#include "data/Include/hiz.glsl"
+
 in vec2 vTexCoord;
 layout(location = 0) out vec2 outRange;
 
@@ -11,18 +13,9 @@ layout(binding = 0) uniform sampler2D uDepthRangeTexture;
 
 void main() {
   ivec2 previousSize = textureSize(uDepthRangeTexture, 0);
-  ivec2 size = max(previousSize >> 1, ivec2(1));
   ivec2 texel = ivec2(gl_FragCoord.xy);
   ivec2 origin = texel * 2;
-  // Columns and rows of the footprint: 2, or 3 for the last texel of an odd level, or 1 where the
-  // previous level is a single texel wide.
-  ivec2 extent = min(ivec2(2), previousSize - origin);
-  if (texel.x == size.x - 1 && (previousSize.x & 1) == 1 && previousSize.x > 1) {
-    extent.x = 3;
-  }
-  if (texel.y == size.y - 1 && (previousSize.y & 1) == 1 && previousSize.y > 1) {
-    extent.y = 3;
-  }
+  ivec2 extent = reductionFootprint(texel, previousSize);
   vec2 range = vec2(1.0e30, -1.0e30);
   for (int y = 0; y < extent.y; ++y) {
     for (int x = 0; x < extent.x; ++x) {

@@ -29,7 +29,7 @@ constexpr int kSamples = 4;
 // (RMSE 0.126). The test measures it again from the committed copies.
 constexpr double kRasteriserMae = 0.0290;
 // What Kalvo reaches at this size with 4 samples: MAE 0.0482, bias -5.73 % (RMSE 1.64), 0.019 and
-// 3.2 points behind the rasteriser (at 1280 x 720 with 16 samples: 0.0382 and -7.14 % against
+// 3.2 points behind the rasteriser (at 1280 x 720 with 16 samples: 0.0387 and -7.38 % against
 // 0.0305 and -2.50 %). Each light alone lights open ground as its analytic radiance says (within
 // 1 %; 4 % where the floor also reflects a lit object); what is missing is what the records do not
 // carry or the frame does not compute: the point lights are spheres of 30 cm in the path tracer,

@@ -697,6 +697,41 @@ protected:
     EXPECT_GE(missed, 30);
   }
 
+  // Marches the G-buffer of the last castScene twice, hierarchically (the pyramid of the last
+  // buildPyramid asks for it) and as the pixel walk, and expects both to find the same hits within
+  // a pixel, at least `fewestHits` of them.
+  void expectTheMarchAgreesWithThePixelWalk(const Camera& camera, int fewestHits) {
+    const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
+    const ScreenSpaceScene scene{&m_settings, table.get()};
+    test::OutputConsumer observer;
+    ColorConsumerHandle hits;
+    ASSERT_TRUE(m_pass->getRayTarget().registerColorConsumer(observer, hits, {0}));
+    const auto march = [&](const Texture* pyramid) {
+      test::uploadInputs(*m_gbuffer, {});
+      test::uploadInputs(*m_backface, {});
+      m_pass->renderReflectionTexture(scene, camera, pyramid);
+      return kalvo::test::readRgbaTexels(*hits.getTexture(0));
+    };
+    const std::vector<glm::vec4> hierarchical = march(m_hiZ->getTexture());
+    const std::vector<glm::vec4> walked = march(nullptr);
+    int hitCount = 0;
+    int disagreements = 0;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      if ((walked[i].z > 0.5f) != (hierarchical[i].z > 0.5f)) {
+        ++disagreements;
+        continue;
+      }
+      if (walked[i].z > 0.5f) {
+        ++hitCount;
+        const glm::vec2 apart = (glm::vec2(walked[i]) - glm::vec2(hierarchical[i])) * static_cast<float>(kSize);
+        EXPECT_LE(glm::length(apart), 1.0f) << "pixel " << i % kSize << ", " << i / kSize;
+      }
+    }
+    EXPECT_GE(hitCount, fewestHits);
+    EXPECT_EQ(disagreements, 0) << disagreements << " of " << hitCount;
+    hits.release();
+  }
+
   std::vector<std::pair<glm::vec3, glm::vec3>> m_boxes{{kBoxMin, kBoxMax}};
   // 0: a perfect mirror, whose reflections runCase checks texel by texel.
   float m_floorRoughness = 0.0f;
@@ -805,35 +840,7 @@ TEST_F(MirrorFloorGLTest, HierarchicalMarchAgreesWithThePixelWalkOnRandomBoxes) 
     const Camera camera = makeCamera(false);
     castScene(camera, false, false);
     buildPyramid(camera, false);
-    const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
-    const ScreenSpaceScene scene{&m_settings, table.get()};
-    test::OutputConsumer observer;
-    ColorConsumerHandle hits;
-    ASSERT_TRUE(m_pass->getRayTarget().registerColorConsumer(observer, hits, {0}));
-    const auto march = [&](const Texture* pyramid) {
-      test::uploadInputs(*m_gbuffer, {});
-      test::uploadInputs(*m_backface, {});
-      m_pass->renderReflectionTexture(scene, camera, pyramid);
-      return kalvo::test::readRgbaTexels(*hits.getTexture(0));
-    };
-    const std::vector<glm::vec4> hierarchical = march(m_hiZ->getTexture());
-    const std::vector<glm::vec4> walked = march(nullptr);
-    int hitCount = 0;
-    int disagreements = 0;
-    for (std::size_t i = 0; i < walked.size(); ++i) {
-      if ((walked[i].z > 0.5f) != (hierarchical[i].z > 0.5f)) {
-        ++disagreements;
-        continue;
-      }
-      if (walked[i].z > 0.5f) {
-        ++hitCount;
-        const glm::vec2 apart = (glm::vec2(walked[i]) - glm::vec2(hierarchical[i])) * static_cast<float>(kSize);
-        EXPECT_LE(glm::length(apart), 1.0f) << "pixel " << i % kSize << ", " << i / kSize;
-      }
-    }
-    EXPECT_GE(hitCount, 100);
-    EXPECT_EQ(disagreements, 0) << disagreements << " of " << hitCount;
-    hits.release();
+    expectTheMarchAgreesWithThePixelWalk(camera, 100);
     m_pass.reset();
     m_hiZ.reset();
     m_visibility.reset();
@@ -857,35 +864,7 @@ TEST_F(MirrorFloorGLTest, EachSampleMarchesItsOwnDepthWhicheverPyramidTheFrameHa
   buildPyramid(camera, false);
   m_boxes = {{kBoxMin, kBoxMax}};
   castScene(camera, false, false);
-  const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
-  const ScreenSpaceScene scene{&m_settings, table.get()};
-  test::OutputConsumer observer;
-  ColorConsumerHandle hits;
-  ASSERT_TRUE(m_pass->getRayTarget().registerColorConsumer(observer, hits, {0}));
-  const auto march = [&](const Texture* pyramid) {
-    test::uploadInputs(*m_gbuffer, {});
-    test::uploadInputs(*m_backface, {});
-    m_pass->renderReflectionTexture(scene, camera, pyramid);
-    return kalvo::test::readRgbaTexels(*hits.getTexture(0));
-  };
-  const std::vector<glm::vec4> hierarchical = march(m_hiZ->getTexture());
-  const std::vector<glm::vec4> walked = march(nullptr);
-  int hitCount = 0;
-  int disagreements = 0;
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    if ((walked[i].z > 0.5f) != (hierarchical[i].z > 0.5f)) {
-      ++disagreements;
-      continue;
-    }
-    if (walked[i].z > 0.5f) {
-      ++hitCount;
-      const glm::vec2 apart = (glm::vec2(walked[i]) - glm::vec2(hierarchical[i])) * static_cast<float>(kSize);
-      EXPECT_LE(glm::length(apart), 1.0f) << "pixel " << i % kSize << ", " << i / kSize;
-    }
-  }
-  EXPECT_GE(hitCount, 30);
-  EXPECT_EQ(disagreements, 0) << disagreements << " of " << hitCount;
-  hits.release();
+  expectTheMarchAgreesWithThePixelWalk(camera, 30);
 }
 
 TEST_F(ScreenSpaceReflectionPassGLTest, MarchUniformsCarryTheSettingsAsFloats) {
