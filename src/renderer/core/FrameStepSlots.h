@@ -4,44 +4,11 @@
 // one named step. An empty slot is a step the frame does not run; the renderer then logs once
 // "<step> not available" and carries the current result on unchanged.
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 
-namespace quillo::cg {
-class Camera;
-}
-namespace quillo::gl {
-class Texture;
-}
-namespace pryden::shared {
-struct RenderSettings;
-}
+#include "renderer/core/SampleContext.h"
 
 namespace pryden {
-
-class PrydenRenderer;
-class PrydenScene;
-class RenderBufferHandle;
-struct FrameInfo;
-struct RenderOperationContext;
-
-// What a step of one sample sees. References live for the sample only.
-struct SampleContext {
-  PrydenRenderer& renderer;
-  PrydenScene& scene;
-  quillo::cg::Camera& renderCamera;
-  const quillo::cg::Camera& viewCamera;
-  FrameInfo& frameInfo;
-  const RenderOperationContext& operation;
-  const shared::RenderSettings& renderSettings;
-  std::int32_t sampleIndex = 0;
-  std::int32_t sampleCount = 1;
-  float sampleWeight = 1.0f;
-  bool isFirstSample() const { return sampleIndex == 0; }
-};
-
-using BufferPtr = std::shared_ptr<RenderBufferHandle>;
 
 struct FrameStepSlots {
   // "Lights" inside "render direct lights": every light into the bound "Light & Shadow" target.

@@ -190,6 +190,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
   m_aoSelector.update(*this, nullptr, 3, *registered<SSAODebugSettings>());
   createPasses();
   registerConsumers();
+  buildFrameSequence();
   m_depthPeels.initialize(*this, m_width, m_height);
   quillo::cg::SampleGenerator2d::registerGenerator(kAntialiasingGenerator,
                                                    std::make_unique<quillo::cg::RotatedGrid2dSampleGenerator>());

@@ -24,6 +24,7 @@
 #include "renderer/common/RenderToTextureDisplay.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/TimedStepRunner.h"
+#include "renderer/core/FrameSequence.h"
 #include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/TextureContainer.h"
 #include "renderer/core/TimedPassScopes.h"
@@ -164,6 +165,8 @@ public:
   RenderStateTracker& getStateTracker() { return m_stateTracker; }
   // The seam of the steps other libraries provide.
   FrameStepSlots& getStepSlots() { return m_slots; }
+  // The frame's steps with their targets and the lifetimes derived from them; built at initialize.
+  const FrameSequence& getFrameSequence() const { return *m_sequence; }
   // Logs "<step> not available" the first time a step is skipped for want of its pass.
   void reportUnavailable(const std::string& step);
   const std::set<std::string>& getUnavailableSteps() const { return m_unavailable; }
@@ -268,16 +271,21 @@ private:
   void installScreenSpaceSlots();
   void setupShaders();
   void renderShadowmaps(PrydenScene& scene, const quillo::cg::Camera& viewCamera);
-  void renderSample(const SampleContext& sample, BufferPtr& current, BufferPtr& skybox);
+  // The frame's declarations (PrydenRendererSequence.cpp): its targets, the registrations held
+  // past their last reader, and the steps in order.
+  std::vector<FrameTargetDeclaration> frameTargets() const;
+  std::vector<RegistrationHold> frameHolds() const;
+  std::vector<FrameStepDeclaration> frameSteps();
+  void buildFrameSequence();
+  void applyLifetimes(const std::vector<LifetimeAction>& actions);
+  // Runs the steps of one phase in order, with the lifetimes around them.
+  void runPhase(FramePhase phase, const SampleContext& context);
+  void runDeclaredStep(const FrameStepDeclaration& declaration, const SampleContext& context);
   void renderGBuffer(const SampleContext& sample);
   void renderBackfaceDepth(const SampleContext& sample);
   void renderAmbientOcclusion(const SampleContext& sample);
   void clearLightAccumulation();
   void copyPreviousDepth();
-  BufferPtr runPostSteps(const SampleContext& frame, BufferPtr current);
-  // Runs a slot's step or reports it unavailable; answers whether it ran.
-  template <typename Slot, typename... Args>
-  bool runSlot(FrameInfo& frameInfo, const std::string& name, const Slot& slot, Args&&... args);
 
   std::unique_ptr<RenderBufferPool> m_ownPool;
   RenderBufferPool& m_pool;
@@ -345,6 +353,14 @@ private:
   std::unique_ptr<SceneQuad> m_quad;
   std::unique_ptr<SceneSphere> m_sphere;
   FrameStepSlots m_slots;
+  std::optional<FrameSequence> m_sequence;
+  // The renderer's own objects behind the sequence's target names; a null member has no such part.
+  struct LifetimeTarget {
+    BufferedRenderTarget* target = nullptr;
+    ColorConsumerHandle* colours = nullptr;
+    DepthConsumerHandle* depth = nullptr;
+  };
+  std::map<std::string, LifetimeTarget> m_lifetimeTargets;
   std::set<std::string> m_unavailable;
 
   TextureContainer m_textures;

@@ -94,16 +94,6 @@ void PrydenRenderer::reportUnavailable(const std::string& step) {
   }
 }
 
-template <typename Slot, typename... Args>
-bool PrydenRenderer::runSlot(FrameInfo& frameInfo, const std::string& name, const Slot& slot, Args&&... args) {
-  if (!slot) {
-    reportUnavailable(name);
-    return false;
-  }
-  runTimedPass(frameInfo, name, [&]() { slot(std::forward<Args>(args)...); });
-  return true;
-}
-
 void PrydenRenderer::prepareFrame(RenderOutputComposer& composer) {
   const auto trace = registered<TraceSettings>();
   const bool recording = shared::qRuntimeLogger::getInstance().isTracing();
@@ -185,11 +175,6 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
   auto& frameInfo = *operation.frameInfo;
   // Whatever the caller left bound or enabled, the frame starts and ends at the baseline.
   m_stateTracker.reset("the frame's entry");
-  m_stateTracker.runStep("brdf-lut", nullptr, [&]() {
-    if (!m_brdfLut.isReady()) {
-      m_brdfLut.build(512, 512);
-    }
-  });
   const auto defaults = std::make_shared<shared::RenderSettings>(quillo::data::Identifier());
   const shared::RenderSettings& settings = scene->getRenderSettings() != nullptr ? *scene->getRenderSettings()
                                                                                  : *defaults;
@@ -207,24 +192,15 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
     }
     samples = buildFrameSampleSet(&settings);
     frameInfo.samplingCount = samples.requestedCount;
-    m_stateTracker.runStep("clear additive blend", nullptr, [&]() {
-      m_additiveBlend.setColorRetained(0, true);
-      m_additiveBlend.bind();
-      glUseProgram(0);
-      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      m_additiveBlend.unbind();
-    });
     if (samples.samples.size() > 1) {
       quillo::gl::DebugGroup label("Multitap sample count: #" + std::to_string(samples.samples.size()));
     }
   }
-  m_stateTracker.runStep("shadow maps", nullptr, [&]() { renderShadowmaps(*scene, viewCamera); });
-
   const auto sampleCount = static_cast<std::int32_t>(samples.samples.size());
-  BufferPtr current;
-  BufferPtr skybox;
+  FrameResults results;
+  const SampleContext frame{*this,       *scene, camera, viewCamera, frameInfo, operation, settings, 0,
+                            sampleCount, samples.weight, &results};
+  runPhase(FramePhase::BeforeSamples, frame);
   {
     auto loop = shared::qRuntimeLogger::getInstance().beginTrace("Super Sample Loop");
     for (std::int32_t i = 0; i < sampleCount; ++i) {
@@ -235,176 +211,20 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
       camera.setJitter(sampleJitter(samples.samples[static_cast<std::size_t>(i)], m_width, m_height,
                                     settings.superSamplingFilterSize));
       camera.updateProjection();
-      const SampleContext sample{*this,     *scene, camera, viewCamera, frameInfo, operation, settings, i,
-                                 sampleCount, samples.weight};
-      renderSample(sample, current, skybox);
+      const SampleContext sample{*this,       *scene, camera, viewCamera, frameInfo, operation, settings, i,
+                                 sampleCount, samples.weight, &results};
+      runPhase(FramePhase::Sample, sample);
     }
     // The post steps and the next frame's forward view see the camera as it is, not the last
     // sample's sub-pixel shift.
     camera.setJitter(glm::vec2(0.0f));
     camera.updateProjection();
-    m_additiveBlend.dropColorAttachment(0, true);
-    m_aoHandle.releaseTextures();
+    applyLifetimes(m_sequence->getAfterSamples());
   }
-  const SampleContext frame{*this, *scene, camera, viewCamera, frameInfo, operation, settings, 0, sampleCount,
-                            samples.weight};
-  current = runPostSteps(frame, std::move(current));
-  m_gbufferColor.releaseTextures();
-  m_finalOutput = std::move(current);
-  skybox.reset();
+  runPhase(FramePhase::AfterSamples, frame);
+  m_finalOutput = std::move(results.current);
+  results.skybox.reset();
   m_stateTracker.reset("the frame");
-}
-
-void PrydenRenderer::renderSample(const SampleContext& sample, BufferPtr& current, BufferPtr& skybox) {
-  auto& frameInfo = sample.frameInfo;
-  auto& camera = sample.renderCamera;
-  const auto& settings = sample.renderSettings;
-  const bool first = sample.isFirstSample();
-  const glm::vec2 jitter = camera.getJitter();
-
-  m_gbuffer.setAllColorRetained(true);
-  m_gbuffer.setDepthRetained(true);
-  runTimedPass(frameInfo, "gbuffer-scene", [&]() { renderGBuffer(sample); });
-  if (m_slots.debugShapes) {
-    runTimedPass(frameInfo, "gbuffer-debug-shapes", [&]() {
-      m_gbuffer.bind();
-      withReverseZ(camera, [&]() { m_slots.debugShapes(sample); });
-      m_gbuffer.unbind();
-    });
-  } else {
-    reportUnavailable("gbuffer-debug-shapes");
-  }
-  m_gbuffer.dropAllAttachments(true);
-  if (first) {
-    m_depthPeels.beginFrame(m_gbufferDepth.getBuffer());
-  }
-  runTimedPass(frameInfo, "backface-depth", [&]() { renderBackfaceDepth(sample); });
-
-  camera.setJitter(glm::vec2(0.0f));
-  camera.updateProjection();
-  runTimedPass(frameInfo, "ssao", [&]() {
-    if (first || settings.ambientOcclusionMode != 3) {
-      // The occlusion passes rebuild positions from the G-buffer depth and draw depth peels: they
-      // see the camera, and GL, in the depth convention the G-buffer was drawn in.
-      withReverseZ(camera, [&]() { renderAmbientOcclusion(sample); });
-    }
-  });
-  if (auto* ao = m_aoSelector.getPass()) {
-    ao->releaseInputs();
-  }
-  if (first) {
-    {
-      quillo::gl::DebugGroup group("clustered shading culling");
-      auto trace = shared::qRuntimeLogger::getInstance().beginTrace("clustered shading culling");
-      m_stateTracker.runStep("clustered shading culling", nullptr,
-                             [&]() { m_clustered->cullLights(camera, sample.scene.getLightBuffer()); });
-    }
-    // Disabled volumetrics still note a changed grid request; only an enabled step is timed.
-    if (m_media->isEnabled(sample.scene)) {
-      runTimedPass(frameInfo, "render participating media",
-                   [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
-    } else {
-      m_stateTracker.runStep("participating media", nullptr,
-                             [&]() { m_media->render(sample.scene, camera, m_samplers, sample.operation); });
-    }
-    if (m_slots.renderSkybox) {
-      quillo::gl::DebugGroup group("Skybox");
-      auto trace = shared::qRuntimeLogger::getInstance().beginTrace("Skybox");
-      m_stateTracker.runStep("Skybox", nullptr, [&]() { skybox = m_slots.renderSkybox(sample); });
-    } else {
-      reportUnavailable("Skybox");
-    }
-  }
-  camera.setJitter(jitter);
-  camera.updateProjection();
-
-  {
-    quillo::gl::DebugGroup group("render direct lights");
-    auto trace = shared::qRuntimeLogger::getInstance().beginTrace("render direct lights");
-    m_stateTracker.runStep("render direct lights", nullptr, [&]() {
-      m_lightAndShadow.retainColorAttachments({0, 1, 2, 3});
-      m_lightAndShadow.bind();
-      clearLightAccumulation();
-      glViewport(0, 0, m_width, m_height);
-      (void)runSlot(frameInfo, "Lights", m_slots.renderLights, sample);
-      m_lightAndShadow.unbind();
-      m_lightAndShadow.dropColorAttachments({0, 1, 2, 3}, true);
-    });
-  }
-  (void)runSlot(frameInfo, "composite-direct-light", m_slots.compositeDirectLight, sample);
-  runTimedPass(frameInfo, "transparent-gbuffer", [&]() {
-    if (sample.scene.hasTransparentMaterials() && m_slots.renderTransparentObjects) {
-      m_slots.renderTransparentObjects(sample);
-    } else if (sample.scene.hasTransparentMaterials()) {
-      reportUnavailable("transparent-gbuffer");
-    }
-  });
-  // Its G-buffer registration received attachments 2 and 4 whether or not the step ran.
-  if (m_transparency) {
-    m_transparency->releaseInputs();
-  }
-  m_indirectLight.setAllColorRetained(true);
-  (void)runSlot(frameInfo, "indirect-light", m_slots.renderIndirectLight, sample);
-  if (m_slots.subSurfaceScattering) {
-    runTimedPass(frameInfo, "subSurfaceScattering", [&]() {
-      glViewport(0, 0, m_width, m_height);
-      m_slots.subSurfaceScattering(sample);
-    });
-  } else {
-    reportUnavailable("subSurfaceScattering");
-  }
-  if (sample.scene.hasSsrMaterials() && settings.reflectionEnabled) {
-    if (first && m_hiz) {
-      runTimedPass(frameInfo, "hiz-pass", [&]() { m_hiz->render(m_reverseZ, camera.getNear(), camera.getFar()); });
-      if (m_hizVisibility) {
-        runTimedPass(frameInfo, "hiz-visibility-zpass", [&]() { m_hizVisibility->render(m_hiz->getTexture()); });
-      }
-    }
-    const quillo::gl::Texture* visibility = m_hiz && m_hizVisibility ? m_hizVisibility->getTexture() : nullptr;
-    (void)runSlot(frameInfo, "ssr", m_slots.screenSpaceReflections, sample, visibility);
-  }
-  m_indirectLight.dropAllColorAttachments(true);
-  if (m_hiz) {
-    m_hiz->releaseInputs();
-  }
-  // The reflection pass's registrations receive the G-buffer in every sample, whether or not
-  // the step ran.
-  if (m_reflections) {
-    m_reflections->releaseInputs();
-  }
-  if (m_slots.composeLight) {
-    runTimedPass(frameInfo, "composite-light-pass",
-                 [&]() { current = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
-  } else {
-    reportUnavailable("composite-light-pass");
-  }
-  m_directLightHandle.releaseTextures();
-  m_indirectLightHandle.releaseTextures();
-  m_subSurfaceHandle.releaseTextures();
-  if (first && settings.ambientOcclusionEnabled && settings.ambientOcclusionMode == 3) {
-    runTimedPass(frameInfo, "copy-prev-depth", [&]() { copyPreviousDepth(); });
-  }
-  m_gbufferDepth.releaseTexture();
-  m_lightAndShadowHandle.releaseTextures();
-  m_backfaceDepthHandle.releaseTexture();
-  m_gbufferColor.releaseTextures({0, 1, 3, 4, 5, 7});
-  if (m_slots.compositeSkybox) {
-    runTimedPass(frameInfo, "skybox-opaque-compositing",
-                 [&]() { current = m_slots.compositeSkybox(sample, current, skybox); });
-  } else {
-    reportUnavailable("skybox-opaque-compositing");
-  }
-  runTimedPass(frameInfo, "composite-transparent-objs", [&]() {
-    if (sample.scene.hasTransparentMaterials() && m_slots.compositeTransparentObjects) {
-      current = m_slots.compositeTransparentObjects(sample, current);
-    }
-  });
-  if (m_slots.multiSampleBlend) {
-    runTimedPass(frameInfo, "multi-sample-output-blending (+alpha)",
-                 [&]() { current = m_slots.multiSampleBlend(sample, current); });
-  } else {
-    reportUnavailable("multi-sample-output-blending (+alpha)");
-  }
 }
 
 void PrydenRenderer::renderGBuffer(const SampleContext& sample) {
