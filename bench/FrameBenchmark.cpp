@@ -26,7 +26,6 @@
 #include "settings/FrameInfo.h"
 #include "settings/SettingsManager.h"
 #include "settings/SettingsRegistry.h"
-#include "engine/ShadingSteps.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneLoading.h"
 #include "renderer/scene/PrydenScene.h"
@@ -57,7 +56,6 @@ bool makeContext() {
 
 struct FrameRun {
   PrydenRenderer renderer;
-  ShadingSteps shading;
   std::shared_ptr<PrydenScene> scene;
   quillo::cg::Camera camera{"CameraEntity"};
   FrameInfo frameInfo;
@@ -69,9 +67,7 @@ struct FrameRun {
     if (!renderer.initialize(kWidth, kHeight)) {
       return false;
     }
-    shading.install(renderer);
     if (everyEffect) {
-      kalvo::test::standInForMissingComposition(renderer);
       const auto description = kalvo::test::loadExampleSceneWithEveryEffect(KALVO_SOURCE_DIR, samples);
       scene = description ? std::make_shared<PrydenScene>(*description, nullptr, nullptr) : nullptr;
     } else {
@@ -106,7 +102,6 @@ struct FrameRun {
   }
   void tearDown() {
     scene.reset();
-    shading.release();
     renderer.cleanup();
   }
 };

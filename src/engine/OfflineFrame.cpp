@@ -4,7 +4,6 @@
 #include <GLFW/glfw3.h>
 
 #include "base/cg/Camera.h"
-#include "engine/ShadingSteps.h"
 #include "settings/FrameInfo.h"
 #include "logging/Log.h"
 #include "renderer/core/PrydenRenderer.h"
@@ -36,8 +35,6 @@ std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& reques
     LOG(WARNING) << "[" << kTag << "] the renderer could not be set up at " << request.width << " x " << request.height;
     return std::nullopt;
   }
-  ShadingSteps shading;
-  shading.install(renderer);
   std::optional<OfflineFrame> frame;
   {
     auto scene = loadRenderScene(
@@ -83,7 +80,6 @@ std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& reques
       }
     }
   }
-  shading.release();
   renderer.cleanup();
   return frame;
 }

@@ -3,7 +3,6 @@
 #include "engine/IMultiPassRenderExporter.h"
 #include "engine/IOutputPresenter.h"
 #include "engine/RenderOutputComposerAdapter.h"
-#include "engine/ShadingSteps.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/output/MultiPassRenderExporter.h"
 #include "renderer/output/OutputPresenter.h"
@@ -48,24 +47,14 @@ private:
 }  // namespace
 
 PrydenRendererSlot::PrydenRendererSlot()
-    : m_renderer(std::make_unique<PrydenRenderer>()), m_shading(std::make_unique<ShadingSteps>()) {}
+    : m_renderer(std::make_unique<PrydenRenderer>()) {}
 PrydenRendererSlot::~PrydenRendererSlot() = default;
 
 bool PrydenRendererSlot::initialize(std::int32_t width, std::int32_t height) {
-  if (!m_renderer->initialize(width, height)) {
-    return false;
-  }
-  m_shading->install(*m_renderer);
-  return true;
+  return m_renderer->initialize(width, height);
 }
-void PrydenRendererSlot::cleanup() {
-  m_shading->release();
-  m_renderer->cleanup();
-}
-void PrydenRendererSlot::reloadShaders() {
-  m_renderer->reloadShaders();
-  m_shading->reloadShaders();
-}
+void PrydenRendererSlot::cleanup() { m_renderer->cleanup(); }
+void PrydenRendererSlot::reloadShaders() { m_renderer->reloadShaders(); }
 bool PrydenRendererSlot::isReverseZ() const { return m_renderer->isReverseZ(); }
 void PrydenRendererSlot::setReverseZ(bool reverseZ) { m_renderer->setReverseZ(reverseZ); }
 bool PrydenRendererSlot::isCompressedNormals() const { return m_renderer->isCompressedNormals(); }

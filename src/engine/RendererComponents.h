@@ -12,7 +12,6 @@ class MultiPassRenderExporter;
 class OutputPresenter;
 class PrydenRenderer;
 class RenderOutputComposer;
-class ShadingSteps;
 
 struct RendererParts {
   PrydenRenderer* renderer = nullptr;
@@ -42,13 +41,9 @@ public:
   std::int32_t getFramebufferHeight() const override;
 
   PrydenRenderer& renderer() { return *m_renderer; }
-  // The shading passes, installed by initialize.
-  ShadingSteps& shading() { return *m_shading; }
 
 private:
   std::unique_ptr<PrydenRenderer> m_renderer;
-  // The shading library's steps in the renderer's frame, from initialisation to clean-up.
-  std::unique_ptr<ShadingSteps> m_shading;
 };
 
 }  // namespace pryden

@@ -47,35 +47,28 @@ TEST_F(FrameRenderStateGLTest, AfterAFrameTheStateIsTheBaselineEvenAfterAFailing
   m_scene->updateCamera(m_camera, true);
   const RenderState baseline = RenderState::forSize(48, 48);
   ASSERT_EQ(m_renderer->getStateTracker().getBaseline(), baseline);
-  const auto postEffects = m_renderer->getStepSlots().postEffects;
-  ASSERT_TRUE(postEffects);
 
+  // A step that misbehaves: the post effects' step leaves state behind when it starts, and may give
+  // up by throwing.
   struct Case {
     const char* name;
     std::function<void()> before;
-    std::function<BufferPtr(const SampleContext&, const BufferPtr&)> postEffects;
+    std::function<void()> atPostEffects;
     bool throws;
   };
   quillo::gl::Framebuffer stray;
   stray.create();
   const Case cases[] = {
-      {"a frame as the engine runs it", {}, postEffects, false},
+      {"a frame as the engine runs it", {}, {}, false},
       {"the caller leaves state bound",
        [&]() {
          leaveStateBehind();
          glBindFramebuffer(GL_FRAMEBUFFER, stray.getId());
        },
-       postEffects, false},
-      {"a step gives up half-way",
-       {},
-       [](const SampleContext&, const BufferPtr& current) {
-         leaveStateBehind();
-         return current;
-       },
-       false},
-      {"a step throws",
-       {},
-       [](const SampleContext&, const BufferPtr& current) -> BufferPtr {
+       {}, false},
+      {"a step leaves state behind", {}, leaveStateBehind, false},
+      {"a step throws", {},
+       []() {
          leaveStateBehind();
          throw std::runtime_error("post effects failed");
        },
@@ -83,21 +76,27 @@ TEST_F(FrameRenderStateGLTest, AfterAFrameTheStateIsTheBaselineEvenAfterAFailing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_renderer->getStepSlots().postEffects = c.postEffects;
+    m_renderer->getTimedPasses().setStepObserver([&c](const std::string& name, int) {
+      if (name == "post-processing (vign, chromabr)" && c.atPostEffects) {
+        c.atPostEffects();
+      }
+    });
+    m_renderer->prepareScene(*m_scene, m_camera);
     if (c.before) {
       c.before();
     }
     if (c.throws) {
-      EXPECT_THROW((void)renderFrame(*m_scene), std::runtime_error);
+      EXPECT_THROW(m_renderer->renderFrame(m_operation, m_scene.get(), m_camera), std::runtime_error);
     } else {
-      (void)renderFrame(*m_scene);
+      m_renderer->renderFrame(m_operation, m_scene.get(), m_camera);
       EXPECT_TRUE(m_renderer->getOutput());
     }
+    m_renderer->getTimedPasses().setStepObserver({});
+    m_renderer->updateDepthPeel();
     const RenderState read = RenderState::readBack();
     EXPECT_EQ(read, baseline) << read.describeDifference(baseline);
     m_renderer->clearFinalOutput();
   }
-  m_renderer->getStepSlots().postEffects = postEffects;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "engine/RenderApiImpl.h"
 #include "engine/RendererComponents.h"
 #include "engine/SceneApiAdapter.h"
-#include "engine/ShadingSteps.h"
 #include "settings/FrameInfo.h"
 #include "settings/ImageCacheConfigSettings.h"
 #include "settings/SettingsManager.h"
@@ -502,8 +501,8 @@ TEST_F(RendererFrameHostGLTest, GeometryExportsSeeTheScenesObjects) {
 // two that take the shadow debug switches follow the renderer's toggle.
 TEST_F(RendererFrameHostGLTest, ReloadRebuildsTheShadingPassesPrograms) {
   auto& slot = dynamic_cast<PrydenRendererSlot&>(*m_components.renderer);
-  quillo::gl::Shader* composition = slot.shading().getCompositionPass()->getCompositionShader();
-  quillo::gl::Shader* post = slot.shading().getPostEffectsPass()->getShader();
+  quillo::gl::Shader* composition = slot.renderer().getCompositionPass()->getCompositionShader();
+  quillo::gl::Shader* post = slot.renderer().getPostEffectsPass()->getShader();
   ASSERT_TRUE(composition != nullptr && post != nullptr);
   EXPECT_EQ(composition->getMacroDefinitions().at("PRYD_REVERSE_ZBUFFER"), "1");
   EXPECT_EQ(post->getMacroDefinitions().at("PRYD_DEBUG_SHADOW_INTENSITY"), "0");

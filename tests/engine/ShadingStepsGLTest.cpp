@@ -1,5 +1,3 @@
-#include "engine/ShadingSteps.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -50,7 +48,7 @@ void coarseVolumetrics(shared::RenderSettings& s) {
   s.densityScale = 100.0f;  // extinction coefficient = the volume's density
 }
 
-// The renderer's frame with the shading steps in its slots, on a quad of the plane z = 0 that the
+// The renderer's frame with its shading passes, on a quad of the plane z = 0 that the
 // camera at (0, 0, 3) sees in the middle of the image, lit by the default light.
 class ShadingStepsGLTest : public test::ShadedFrameFixture {
 protected:

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "settings/FrameInfo.h"
-#include "renderer/core/FrameStepSlots.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/targets/ColorConsumerHandle.h"
@@ -59,21 +58,6 @@ inline std::shared_ptr<pryden::shared::SceneDescription> loadExampleSceneWithEve
   settings->superSamplingPasses = samples;
   description->setRenderSettings(settings);
   return description;
-}
-
-// Until the light composition and the sample blending exist, stand-ins give the later steps an
-// image: the lit image is the G-buffer albedo, the accumulation the last sample. Slots that are
-// filled already are kept.
-inline void standInForMissingComposition(pryden::PrydenRenderer& renderer) {
-  auto& slots = renderer.getStepSlots();
-  if (!slots.composeLight) {
-    slots.composeLight = [](const pryden::SampleContext& sample, bool) {
-      return sample.renderer.getGBufferColorHandle().getBuffer(0);
-    };
-  }
-  if (!slots.multiSampleBlend) {
-    slots.multiSampleBlend = [](const pryden::SampleContext&, const pryden::BufferPtr& current) { return current; };
-  }
 }
 
 // A planar render operation of that size through the camera (both stay the caller's).

@@ -41,6 +41,12 @@
 #include "renderer/passes/SubSurfaceScatteringPass.h"
 #include "renderer/passes/ToneMappingPass.h"
 #include "renderer/scene/LightComponent.h"
+#include "renderer/shading/DebugVisualisation.h"
+#include "renderer/shading/DeferredLightPass.h"
+#include "renderer/shading/LightCompositionPass.h"
+#include "renderer/shading/MultiFrameBlendPass.h"
+#include "renderer/shading/PostEffectsPass.h"
+#include "renderer/shading/SkyboxPass.h"
 #include "renderer/scene/Material.h"
 #include "renderer/scene/PolygonObject.h"
 #include "renderer/scene/PrydenScene.h"
@@ -202,6 +208,7 @@ bool PrydenRenderer::initialize(std::int32_t width, std::int32_t height) {
   if (parallel && glMaxShaderCompilerThreadsARB != nullptr) {
     glMaxShaderCompilerThreadsARB(0);
   }
+  createShadingPasses();
   m_isInitialized = true;
   return true;
 }
@@ -225,78 +232,10 @@ void PrydenRenderer::createPasses() {
   if (m_media) {
     m_transparencyVolumetrics = std::make_unique<TransparencyVolumetrics>(*m_media);
   }
-  m_slots.renderTransparentObjects = [this](const SampleContext& sample) {
-    PhenomenologicalTransparency::LightingInputs inputs;
-    m_brdfLut.buildIfNeeded();
-    inputs.brdfLut = m_brdfLut.getTexture();
-    inputs.shadowMemory = m_shadowMemory.get();
-    inputs.clusteredLights = m_clustered.get();
-    inputs.opaqueDepth = m_gbufferDepth.getTexture();
-    inputs.sampleIndex = sample.sampleIndex;
-    if (m_transparencyVolumetrics) {
-      m_transparencyVolumetrics->setOperation(&sample.operation);
-      inputs.volumetrics = m_transparencyVolumetrics.get();
-    }
-    (void)m_transparency->renderTransparentGBufferStep(
-        sample.scene, sample.renderCamera, m_transparentGBuffer, inputs,
-        [&](const std::function<void()>& body) { withReverseZ(sample.renderCamera, body); }, sample.isFirstSample(),
-        timedSteps(sample.frameInfo));
-    if (m_transparencyVolumetrics) {
-      m_transparencyVolumetrics->setOperation(nullptr);
-    }
-    glViewport(0, 0, m_width, m_height);
-  };
-  m_slots.compositeTransparentObjects = [this](const SampleContext& sample, const BufferPtr& current) -> BufferPtr {
-    const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
-    auto resolved =
-        m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer, timedSteps(sample.frameInfo));
-    glViewport(0, 0, m_width, m_height);
-    return resolved ? resolved : current;
-  };
   m_subSurfaceScattering = std::make_unique<SubSurfaceScatteringPass>(m_gbuffer, m_directLight, m_pool);
   m_subSurfaceScattering->initialize(m_width, m_height, m_samplers);
   m_reflections =
       std::make_unique<ScreenSpaceReflectionPass>(m_width, m_height, m_gbuffer, m_backfaceDepth, m_samplers, m_pool);
-  installScreenSpaceSlots();
-}
-
-void PrydenRenderer::installScreenSpaceSlots() {
-  const auto sceneOf = [](const SampleContext& sample) {
-    const MaterialLookupTable& table = sample.scene.getMaterialLookupTable();
-    const quillo::cg::BoundingBox bounds = sample.scene.getSceneBounds();
-    const float extent = bounds.isEmpty() ? 0.0f : glm::length(bounds.max - bounds.min);
-    return ScreenSpaceScene{&sample.renderSettings, table.getTexture(),
-                            table.getTexture() != nullptr && table.hasSubsurfaceScattering(), extent};
-  };
-  m_slots.subSurfaceScattering = [this, sceneOf](const SampleContext& sample) {
-    if (m_subSurfaceScattering) {
-      m_subSurfaceScattering->render(sceneOf(sample), sample.renderCamera, m_lightAndShadowHandle,
-                                     m_indirectLightHandle, m_subSurface);
-    }
-  };
-  m_slots.screenSpaceReflections = [this, sceneOf](const SampleContext& sample,
-                                                   const quillo::gl::Texture* visibility) {
-    if (!m_reflections) {
-      return;
-    }
-    const ScreenSpaceScene scene = sceneOf(sample);
-    const TimedStepRunner runStep = timedSteps(sample.frameInfo);
-    runStep("ssr ray march", [&]() {
-      m_reflections->renderReflectionTexture(scene, sample.renderCamera, m_hiz ? m_hiz->getTexture() : nullptr);
-    });
-    // The reflections show this sample's lit image, composed before they are added.
-    BufferPtr lit;
-    if (m_slots.composeLight) {
-      runTimedPass(sample.frameInfo, "composite-light-pass",
-                   [&]() { lit = m_slots.composeLight(sample, m_media->isEnabled(sample.scene)); });
-    } else {
-      reportUnavailable("composite-light-pass");
-    }
-    m_brdfLut.buildIfNeeded();
-    m_reflections->composeReflections(m_indirectLight, lit, visibility, sample.renderCamera, m_brdfLut.getTexture(),
-                                      scene, runStep);
-    m_reflections->releaseInputs();
-  };
 }
 
 void PrydenRenderer::setupShaders() {
@@ -392,6 +331,7 @@ void PrydenRenderer::reloadShaders() {
   m_display.reloadShaders();
   m_clustered->reloadShaders();
   m_media->reloadShaders();
+  reloadShadingShaders();
 }
 
 void PrydenRenderer::toggleShadowDebugDefines(bool toggleShadowIntensity, bool toggleCascadedShadowClip) {
@@ -496,6 +436,7 @@ void PrydenRenderer::cleanup() {
   if (!m_isInitialized) {
     return;
   }
+  releaseShadingPasses();
   // The transparency's view of the media goes first: it refers to the media pass.
   m_transparencyVolumetrics.reset();
   m_media.reset();
@@ -523,15 +464,11 @@ void PrydenRenderer::cleanup() {
   m_lightShaders.reset();
   m_reverseZMutator.reset();
   m_compressedNormalsMutator.reset();
-  m_slots.renderTransparentObjects = nullptr;
-  m_slots.compositeTransparentObjects = nullptr;
   m_transparency.reset();
   m_motionBlur.reset();
   m_aoSelector.reset(m_gbuffer);
   m_hiz.reset();
   m_hizVisibility.reset();
-  m_slots.subSurfaceScattering = nullptr;
-  m_slots.screenSpaceReflections = nullptr;
   m_subSurfaceScattering.reset();
   m_reflections.reset();
   m_dof.reset();

@@ -25,7 +25,7 @@
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/TimedStepRunner.h"
 #include "renderer/core/FrameSequence.h"
-#include "renderer/core/FrameStepSlots.h"
+#include "renderer/core/SampleContext.h"
 #include "renderer/core/TextureContainer.h"
 #include "renderer/core/TimedPassScopes.h"
 #include "renderer/output/IMultiPassSources.h"
@@ -51,6 +51,13 @@ class Shader;
 namespace pryden {
 
 class BloomPass;
+class DeferredLightPass;
+class IDebugLineDrawer;
+class LightCompositionPass;
+class MultiFrameBlendPass;
+class PostEffectsPass;
+class SkyboxPass;
+struct GBufferViews;
 class Material;
 class CompressedNormalsShaderMutator;
 class ReverseZShaderMutator;
@@ -163,8 +170,6 @@ public:
   TimedPassScopes& getTimedPasses() { return m_steps; }
   // The owner of the GL state between the frame's steps; its baseline covers the render size.
   RenderStateTracker& getStateTracker() { return m_stateTracker; }
-  // The seam of the steps other libraries provide.
-  FrameStepSlots& getStepSlots() { return m_slots; }
   // The frame's steps with their targets and the lifetimes derived from them; built at initialize.
   const FrameSequence& getFrameSequence() const { return *m_sequence; }
   // Logs "<step> not available" the first time a step is skipped for want of its pass.
@@ -243,6 +248,10 @@ public:
   ParticipatingMediaPass* getParticipatingMedia() const { return m_media.get(); }
   SubSurfaceScatteringPass* getSubSurfaceScattering() const { return m_subSurfaceScattering.get(); }
   ScreenSpaceReflectionPass* getReflections() const { return m_reflections.get(); }
+  // The shading passes the frame lights and finishes its image with; null before initialize.
+  DeferredLightPass* getLightPass() const { return m_lightPass.get(); }
+  LightCompositionPass* getCompositionPass() const { return m_composition.get(); }
+  PostEffectsPass* getPostEffectsPass() const { return m_postEffects.get(); }
   quillo::gl::Shader* getShader(ShaderSlot slot) const;
   // The program the G-buffer pass draws the material with when `selected` (the primitive or the
   // tessellated G-buffer shader) was chosen for it: a variant compiled for the material's own
@@ -267,8 +276,25 @@ private:
   void initializeTargets();
   void registerConsumers();
   void createPasses();
-  // Fills the "subSurfaceScattering" and "ssr" slots with the renderer's own passes.
-  void installScreenSpaceSlots();
+  // The shading passes (PrydenRendererShading.cpp) and the work of the steps that draw with them.
+  void createShadingPasses();
+  void reloadShadingShaders();
+  void releaseShadingPasses();
+  std::vector<quillo::gl::Shader*> shadingDebugDefineShaders() const;
+  GBufferViews gbufferViews() const;
+  void renderLights(const SampleContext& sample);
+  void compositeDirectLight(const SampleContext& sample);
+  void renderIndirectLight(const SampleContext& sample);
+  BufferPtr composeLight(bool withVolumetrics);
+  BufferPtr renderSkybox(const SampleContext& sample);
+  BufferPtr compositeSkybox(const BufferPtr& current, const BufferPtr& skybox);
+  BufferPtr blendSample(const SampleContext& sample, const BufferPtr& current);
+  BufferPtr applyPostEffects(const SampleContext& frame, const BufferPtr& current);
+  void renderDebugShapes(const SampleContext& sample);
+  void renderTransparentObjects(const SampleContext& sample);
+  BufferPtr compositeTransparentObjects(const SampleContext& sample, const BufferPtr& current);
+  void renderSubSurfaceScattering(const SampleContext& sample);
+  void renderReflections(const SampleContext& sample, const quillo::gl::Texture* visibility);
   void setupShaders();
   void renderShadowmaps(PrydenScene& scene, const quillo::cg::Camera& viewCamera);
   // The frame's declarations (PrydenRendererSequence.cpp): its targets, the registrations held
@@ -352,7 +378,12 @@ private:
   std::unique_ptr<SceneDisk> m_disk;
   std::unique_ptr<SceneQuad> m_quad;
   std::unique_ptr<SceneSphere> m_sphere;
-  FrameStepSlots m_slots;
+  std::unique_ptr<DeferredLightPass> m_lightPass;
+  std::unique_ptr<LightCompositionPass> m_composition;
+  std::unique_ptr<SkyboxPass> m_skyboxPass;
+  std::unique_ptr<MultiFrameBlendPass> m_blend;
+  std::unique_ptr<PostEffectsPass> m_postEffects;
+  std::unique_ptr<IDebugLineDrawer> m_lineDrawer;
   std::optional<FrameSequence> m_sequence;
   // The renderer's own objects behind the sequence's target names; a null member has no such part.
   struct LifetimeTarget {

@@ -91,13 +91,6 @@ std::vector<RegistrationHold> PrydenRenderer::frameHolds() const {
 // subsurface scattering and the sky, and adds itself into the accumulation; the post steps run once
 // on the accumulated image.
 std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
-  const auto available = [this](const auto& slot, const char* name) {
-    if (!slot) {
-      reportUnavailable(name);
-      return false;
-    }
-    return true;
-  };
   const auto first = [](const SampleContext& sample) { return sample.isFirstSample(); };
   std::vector<FrameStepDeclaration> steps;
   const auto step = [&steps](FrameStepDeclaration declaration) { steps.push_back(std::move(declaration)); };
@@ -134,10 +127,9 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
   step({.name = "gbuffer-debug-shapes",
         .uses = {accumulates("GBuffer", kGBufferColours, true)},
         .switchedOnBy = "the debug visualisation's switches",
-        .isOn = [=, this](const SampleContext&) { return available(m_slots.debugShapes, "gbuffer-debug-shapes"); },
         .run = [this](const SampleContext& sample) {
           m_gbuffer.bind();
-          withReverseZ(sample.renderCamera, [&]() { m_slots.debugShapes(sample); });
+          withReverseZ(sample.renderCamera, [&]() { renderDebugShapes(sample); });
           m_gbuffer.unbind();
         }});
   step({.name = "depth peel input",
@@ -196,11 +188,9 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
         .scope = StepScope::Traced,
         .uses = {writes("Skybox", {0})},
         .switchedOnBy = "first sample",
-        .isOn = [=, this](const SampleContext& sample) {
-          return sample.isFirstSample() && available(m_slots.renderSkybox, "Skybox");
-        },
+        .isOn = first,
         .isJittered = false,
-        .run = [this](const SampleContext& sample) { sample.results->skybox = m_slots.renderSkybox(sample); }});
+        .run = [this](const SampleContext& sample) { sample.results->skybox = renderSkybox(sample); }});
   step({.name = "render direct lights",
         .scope = StepScope::Traced,
         .uses = {reads("GBuffer", kGBufferColours, true), reads("BackfaceDepth", {}, true),
@@ -209,30 +199,21 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
           m_lightAndShadow.bind();
           clearLightAccumulation();
           glViewport(0, 0, m_width, m_height);
-          if (m_slots.renderLights) {
-            runTimedPass(sample.frameInfo, "Lights", [&]() { m_slots.renderLights(sample); });
-          } else {
-            reportUnavailable("Lights");
-          }
+          renderLights(sample);
           m_lightAndShadow.unbind();
         }});
   step({.name = "composite-direct-light",
         .uses = {reads("GBuffer", kGBufferColours, true), reads("Light & Shadow", {0, 1, 2}),
                  writes("DirectLight", {0, 1})},
-        .isOn = [=, this](const SampleContext&) {
-          return available(m_slots.compositeDirectLight, "composite-direct-light");
-        },
-        .run = [this](const SampleContext& sample) { m_slots.compositeDirectLight(sample); }});
+        .run = [this](const SampleContext& sample) { compositeDirectLight(sample); }});
   step({.name = "transparent-gbuffer",
         .uses = {reads("GBuffer", {}, true), passReads("GBuffer", {2, 4}),
                  writes("Transparent GBuffer", {0, 1, 2, 3, 4, 5, 6}, true)},
         .switchedOnBy = "transparent materials in the scene",
         .run =
             [this](const SampleContext& sample) {
-              if (sample.scene.hasTransparentMaterials() && m_slots.renderTransparentObjects) {
-                m_slots.renderTransparentObjects(sample);
-              } else if (sample.scene.hasTransparentMaterials()) {
-                reportUnavailable("transparent-gbuffer");
+              if (sample.scene.hasTransparentMaterials()) {
+                renderTransparentObjects(sample);
               }
             },
         // Its G-buffer registration received attachments 2 and 4 whether or not the step ran.
@@ -244,18 +225,14 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
   step({.name = "indirect-light",
         .uses = {reads("GBuffer", kGBufferColours, true), reads("AmbientOcclusion", {0}),
                  writes("IndirectLight", {0, 1})},
-        .isOn = [=, this](const SampleContext&) { return available(m_slots.renderIndirectLight, "indirect-light"); },
-        .run = [this](const SampleContext& sample) { m_slots.renderIndirectLight(sample); }});
+        .run = [this](const SampleContext& sample) { renderIndirectLight(sample); }});
   step({.name = "subSurfaceScattering",
         .uses = {reads("Light & Shadow", {0, 1, 2, 3}), reads("IndirectLight", {0, 1}), passReads("GBuffer", {2}, true),
                  passReads("DirectLight", {1}), writes("SubSurface", {0})},
         .switchedOnBy = "SubsurfaceScatteringEnabled with a subsurface material (inside the pass)",
-        .isOn = [=, this](const SampleContext&) {
-          return available(m_slots.subSurfaceScattering, "subSurfaceScattering");
-        },
         .run = [this](const SampleContext& sample) {
           glViewport(0, 0, m_width, m_height);
-          m_slots.subSurfaceScattering(sample);
+          renderSubSurfaceScattering(sample);
         }});
   step({.name = "hiz-pass",
         .uses = {passReads("GBuffer", {}, true)},
@@ -279,14 +256,12 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
         .uses = {passReads("GBuffer", {0, 1, 2, 3, 4, 5}, true), passReads("BackfaceDepth", {}, true), accumulates("IndirectLight", {0, 1}),
                  writes("LightComposition", {0})},
         .switchedOnBy = "ReflectionEnabled with a reflecting material",
-        .isOn = [=, this](const SampleContext& sample) {
-          return isReflecting(sample) && available(m_slots.screenSpaceReflections, "ssr");
-        },
+        .isOn = isReflecting,
         .run =
             [this](const SampleContext& sample) {
               const quillo::gl::Texture* visibility =
                   m_hiz && m_hizVisibility ? m_hizVisibility->getTexture() : nullptr;
-              m_slots.screenSpaceReflections(sample, visibility);
+              renderReflections(sample, visibility);
             },
         // The reflection pass's registrations receive the G-buffer in every sample, whether or
         // not the step ran.
@@ -299,9 +274,8 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
         .uses = {reads("DirectLight", {0}), reads("IndirectLight", {0, 1}), reads("SubSurface", {0}),
                  reads("Light & Shadow", {3}), writes("LightComposition", {0})},
         .switchedOnBy = "volumetric light composed in while the media pass is enabled",
-        .isOn = [=, this](const SampleContext&) { return available(m_slots.composeLight, "composite-light-pass"); },
         .run = [this](const SampleContext& sample) {
-          sample.results->current = m_slots.composeLight(sample, m_media->isEnabled(sample.scene));
+          sample.results->current = composeLight(m_media->isEnabled(sample.scene));
         }});
   step({.name = "copy-prev-depth",
         .uses = {reads("GBuffer", {}, true), writes("PrevFrameDepth", {}, true)},
@@ -313,28 +287,22 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
         .run = [this](const SampleContext&) { copyPreviousDepth(); }});
   step({.name = "skybox-opaque-compositing",
         .uses = {reads("LightComposition", {0}), reads("Skybox", {0}), writes("Skybox composite buffer", {0})},
-        .isOn = [=, this](const SampleContext&) {
-          return available(m_slots.compositeSkybox, "skybox-opaque-compositing");
-        },
         .run = [this](const SampleContext& sample) {
           FrameResults& results = *sample.results;
-          results.current = m_slots.compositeSkybox(sample, results.current, results.skybox);
+          results.current = compositeSkybox(results.current, results.skybox);
         }});
   step({.name = "composite-transparent-objs",
         .uses = {reads("Transparent GBuffer", {0, 1, 2, 3, 4, 5, 6})},
         .switchedOnBy = "transparent materials in the scene",
         .run = [this](const SampleContext& sample) {
-          if (sample.scene.hasTransparentMaterials() && m_slots.compositeTransparentObjects) {
-            sample.results->current = m_slots.compositeTransparentObjects(sample, sample.results->current);
+          if (sample.scene.hasTransparentMaterials()) {
+            sample.results->current = compositeTransparentObjects(sample, sample.results->current);
           }
         }});
   step({.name = "multi-sample-output-blending (+alpha)",
         .uses = {reads("GBuffer", {6}), accumulates("AdditiveBlend", {0})},
-        .isOn = [=, this](const SampleContext&) {
-          return available(m_slots.multiSampleBlend, "multi-sample-output-blending (+alpha)");
-        },
         .run = [this](const SampleContext& sample) {
-          sample.results->current = m_slots.multiSampleBlend(sample, sample.results->current);
+          sample.results->current = blendSample(sample, sample.results->current);
         }});
 
   const auto has = [](const SampleContext& sample) { return sample.results->current != nullptr; };
@@ -425,11 +393,8 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
   step({.name = "post-processing (vign, chromabr)",
         .phase = kAfter,
         .uses = {writes("Gamma", {0})},
-        .isOn = [=, this](const SampleContext&) {
-          return available(m_slots.postEffects, "post-processing (vign, chromabr)");
-        },
         .run = [this](const SampleContext& frame) {
-          frame.results->current = m_slots.postEffects(frame, frame.results->current);
+          frame.results->current = applyPostEffects(frame, frame.results->current);
         }});
   return steps;
 }

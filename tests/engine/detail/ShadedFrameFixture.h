@@ -1,6 +1,6 @@
 #pragma once
 
-// The renderer's own frame with the shading steps in its slots (the production path: its depth
+// The renderer's own frame with its shading passes (the production path: its depth
 // convention, shadow memory, light buffers and every step), on scenes built record by record as the
 // REST side and the plug-in send them; with the geometry the frame tests need.
 
@@ -19,7 +19,6 @@
 #include "../renderer/scene/detail/SceneBuilder.h"
 #include "base/cg/Camera.h"
 #include "gl/Texture.h"
-#include "engine/ShadingSteps.h"
 #include "settings/FrameInfo.h"
 #include "settings/SettingsManager.h"
 #include "settings/SettingsRegistry.h"
@@ -169,7 +168,6 @@ protected:
     SettingsRegistry::instance().registerEngineDefaults(SettingsManager(), shared::VersionInformation());
     m_renderer = std::make_unique<PrydenRenderer>(&m_pool);
     ASSERT_TRUE(m_renderer->initialize(m_size, m_size));
-    m_steps.install(*m_renderer);
     m_camera.applyPerspective(0.8f, 1.0f, 0.1f, 100.0f);
     m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0)));
     m_operation.kind = 1;
@@ -181,7 +179,6 @@ protected:
   }
   void TearDown() override {
     m_scene.reset();
-    m_steps.release();
     m_renderer->cleanup();
     m_renderer.reset();
     SettingsRegistry::instance().reset();
@@ -192,7 +189,6 @@ protected:
   void useDepthConvention(bool isReverse) {
     m_renderer->setReverseZ(isReverse);
     m_renderer->reloadShaders();
-    m_steps.reloadShaders();
   }
 
   std::vector<std::string> renderFrame(PrydenScene& scene) {
@@ -238,7 +234,6 @@ protected:
   int m_size;
   RenderBufferPool m_pool;
   std::unique_ptr<PrydenRenderer> m_renderer;
-  ShadingSteps m_steps;
   std::shared_ptr<PrydenScene> m_scene;
   quillo::cg::Camera m_camera{"CameraEntity"};
   FrameInfo m_frameInfo;

@@ -79,7 +79,6 @@ TEST_F(FullFrameGLTest, ExampleSceneWithEveryEffectSkipsNoTransparencyStep) {
   FrameInfo frameInfo;
   const RenderOperationContext operation = kalvo::test::planarOperation(camera, frameInfo, kWidth, kHeight);
 
-  kalvo::test::standInForMissingComposition(*renderer);
   std::vector<std::string> steps;
   renderer->getTimedPasses().setStepObserver(
       [&steps](const std::string& name, int depth) { steps.push_back(std::string(depth, '>') + name); });

@@ -61,16 +61,6 @@ protected:
     SourceDataGLTest::TearDown();
   }
 
-  // Slots that stand in for the shading library: the lit image is the G-buffer albedo and the
-  // accumulation is the last sample, so the post steps have an image.
-  void fakeShading() {
-    auto& slots = renderer->getStepSlots();
-    slots.composeLight = [](const SampleContext& sample, bool) {
-      return sample.renderer.getGBufferColorHandle().getBuffer(0);
-    };
-    slots.multiSampleBlend = [](const SampleContext&, const BufferPtr& current) { return current; };
-  }
-
   std::shared_ptr<PrydenScene> buildScene(const std::function<void(shared::RenderSettings&)>& edit) {
     test::SceneBuilder builder;
     builder.mesh(10, 100);
@@ -160,7 +150,6 @@ TEST_F(PrydenRendererGLTest, LightAndShadowHandleNeverHoldsTheDebugAttachment) {
 }
 
 TEST_F(PrydenRendererGLTest, ResizeEmptiesTheHandlesAndTheFinalOutput) {
-  fakeShading();
   scene = buildScene([](shared::RenderSettings&) {});
   renderFrame(*scene);
   ASSERT_TRUE(renderer->getOutput());
@@ -188,28 +177,37 @@ TEST_F(PrydenRendererGLTest, NonPositiveSizesAreRefused) {
 }
 
 TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
-  fakeShading();
   struct Case {
     const char* name;
     std::function<void(shared::RenderSettings&)> edit;
     std::vector<std::string> steps;
   };
-  const std::vector<std::string> sample{"gbuffer-scene",        "backface-depth",
-                                        "ssao",                 "transparent-gbuffer",
-                                        "subSurfaceScattering", "composite-light-pass",
-                                        "composite-transparent-objs", "multi-sample-output-blending (+alpha)"};
+  // Every sample up to the light composition, the composition to the accumulation, and the last
+  // post step; the post steps the settings switch on come before it.
+  const std::vector<std::string> lighting{"gbuffer-scene",          "gbuffer-debug-shapes",
+                                          "backface-depth",         "ssao",
+                                          "Lights",                 ">Light-Pass: Default Light",
+                                          "composite-direct-light", "transparent-gbuffer",
+                                          "indirect-light",         "subSurfaceScattering",
+                                          "composite-light-pass"};
+  const std::vector<std::string> finish{"skybox-opaque-compositing", "composite-transparent-objs",
+                                        "multi-sample-output-blending (+alpha)"};
   const auto with = [](std::vector<std::string> base, const std::vector<std::string>& tail) {
     base.insert(base.end(), tail.begin(), tail.end());
     return base;
   };
+  const std::vector<std::string> sample = with(lighting, finish);
+  const auto frame = [&](const std::vector<std::string>& samples, const std::vector<std::string>& post = {}) {
+    return with(with(samples, post), {"post-processing (vign, chromabr)"});
+  };
   const std::vector<Case> cases{
-      {"defaults", [](shared::RenderSettings&) {}, sample},
+      {"defaults", [](shared::RenderSettings&) {}, frame(sample)},
       {"super-sampling with four samples",
        [](shared::RenderSettings& s) {
          s.superSamplingEnabled = true;
          s.superSamplingPasses = 4;
        },
-       with(with(with(sample, sample), sample), sample)},
+       frame(with(with(with(sample, sample), sample), sample))},
       {"ambient occlusion in mode 3 copies the depth once",
        [](shared::RenderSettings& s) {
          s.ambientOcclusionEnabled = true;
@@ -217,11 +215,7 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
          s.superSamplingEnabled = true;
          s.superSamplingPasses = 2;
        },
-       {"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer", "subSurfaceScattering",
-        "composite-light-pass", "copy-prev-depth", "composite-transparent-objs",
-        "multi-sample-output-blending (+alpha)", "gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer",
-        "subSurfaceScattering", "composite-light-pass", "composite-transparent-objs",
-        "multi-sample-output-blending (+alpha)"}},
+       frame(with(with(with(lighting, {"copy-prev-depth"}), finish), sample))},
       {"ambient occlusion in mode 4 runs the network in every sample and copies nothing",
        [](shared::RenderSettings& s) {
          s.ambientOcclusionEnabled = true;
@@ -229,35 +223,35 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
          s.superSamplingEnabled = true;
          s.superSamplingPasses = 2;
        },
-       with(sample, sample)},
+       frame(with(sample, sample))},
       {"ambient occlusion in mode 0 copies nothing",
        [](shared::RenderSettings& s) {
          s.ambientOcclusionEnabled = true;
          s.ambientOcclusionMode = 0;
        },
-       sample},
+       frame(sample)},
       {"reflections without reflecting materials", [](shared::RenderSettings& s) { s.reflectionEnabled = true; },
-       sample},
+       frame(sample)},
       {"fog, bloom, tone mapping", [](shared::RenderSettings& s) {
          s.fogEnabled = true;
          s.bloomEnabled = true;
          s.tonemappingEnabled = true;
        },
-       with(sample, {"fog", "bloom", "tone-mapping"})},
+       frame(sample, {"fog", "bloom", "tone-mapping"})},
       {"depth of field with samples", [](shared::RenderSettings& s) {
          s.depthOfFieldEnabled = true;
          s.depthOfFieldSamples = 8;
        },
-       with(sample, {"dof"})},
+       frame(sample, {"dof"})},
       {"depth of field without samples", [](shared::RenderSettings& s) {
          s.depthOfFieldEnabled = true;
          s.depthOfFieldSamples = 0;
        },
-       sample},
-      {"motion blur", [](shared::RenderSettings& s) { s.motionBlurEnabled = true; }, with(sample, {"motion-blur"})},
-      {"fxaa mode 1", [](shared::RenderSettings& s) { s.antiAliasingMode = 1; }, with(sample, {"fxaa"})},
-      {"fxaa mode 2", [](shared::RenderSettings& s) { s.antiAliasingMode = 2; }, with(sample, {"fxaa"})},
-      {"anti-aliasing mode 3 is not fxaa", [](shared::RenderSettings& s) { s.antiAliasingMode = 3; }, sample},
+       frame(sample)},
+      {"motion blur", [](shared::RenderSettings& s) { s.motionBlurEnabled = true; }, frame(sample, {"motion-blur"})},
+      {"fxaa mode 1", [](shared::RenderSettings& s) { s.antiAliasingMode = 1; }, frame(sample, {"fxaa"})},
+      {"fxaa mode 2", [](shared::RenderSettings& s) { s.antiAliasingMode = 2; }, frame(sample, {"fxaa"})},
+      {"anti-aliasing mode 3 is not fxaa", [](shared::RenderSettings& s) { s.antiAliasingMode = 3; }, frame(sample)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +269,6 @@ TEST_F(PrydenRendererGLTest, StepListFollowsTheSettings) {
 // Volumetric light runs once per frame, in the first sample, when a volume, the render settings and
 // clustered shading all ask for it; the frame's preparation fills the volume records first.
 TEST_F(PrydenRendererGLTest, ParticipatingMediaRunInTheFirstSampleOnly) {
-  fakeShading();
   auto clusters = SettingsRegistry::instance().get<ClusteredShadingSettings>();
   const ClusteredShadingSettings saved = *clusters;
   clusters->froxelCountX = 4;
@@ -322,7 +315,6 @@ TEST_F(PrydenRendererGLTest, ParticipatingMediaRunInTheFirstSampleOnly) {
 // every sample traces reflections (ray march, the lit image composed inside the step, its
 // convolution, the compose as nested steps), and composes again with them.
 TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
-  fakeShading();
   const auto build = [](bool isReflectionEnabled) {
     test::SceneBuilder builder;
     shared::MaterialSettings material(quillo::data::Identifier(30));
@@ -337,9 +329,17 @@ TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
     });
     return builder.build();
   };
-  const std::vector<std::string> head{"gbuffer-scene", "backface-depth", "ssao", "transparent-gbuffer",
+  const std::vector<std::string> head{"gbuffer-scene",
+                                      "gbuffer-debug-shapes",
+                                      "backface-depth",
+                                      "ssao",
+                                      "Lights",
+                                      ">Light-Pass: Default Light",
+                                      "composite-direct-light",
+                                      "transparent-gbuffer",
+                                      "indirect-light",
                                       "subSurfaceScattering"};
-  const std::vector<std::string> tail{"composite-light-pass", "composite-transparent-objs",
+  const std::vector<std::string> tail{"composite-light-pass", "skybox-opaque-compositing", "composite-transparent-objs",
                                       "multi-sample-output-blending (+alpha)"};
   std::vector<std::string> expected = head;
   const std::vector<std::string> reflections{"ssr", ">ssr ray march", ">composite-light-pass", ">ssr convolution",
@@ -350,6 +350,7 @@ TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
   expected.insert(expected.end(), head.begin(), head.end());
   expected.insert(expected.end(), reflections.begin(), reflections.end());
   expected.insert(expected.end(), tail.begin(), tail.end());
+  expected.push_back("post-processing (vign, chromabr)");
   scene = build(true);
   ASSERT_TRUE(scene->hasSsrMaterials());
   const std::size_t inUse = pool.getInUseCount();
@@ -367,38 +368,33 @@ TEST_F(PrydenRendererGLTest, ReflectionStepsRunWithAReflectingMaterial) {
 }
 
 TEST_F(PrydenRendererGLTest, MotionBlurIsSuppressedWhileLive) {
-  fakeShading();
   scene = buildScene([](shared::RenderSettings& s) { s.motionBlurEnabled = true; });
   frameInfo.live = true;
   const auto steps = recordFrame(*scene);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "motion-blur"), 0);
 }
 
-TEST_F(PrydenRendererGLTest, MissingPassesAreSkippedAndReportedOnce) {
+TEST_F(PrydenRendererGLTest, NoStepIsSkippedForWantOfItsPass) {
   scene = buildScene([](shared::RenderSettings&) {});
   renderFrame(*scene);
   renderFrame(*scene);
-  const auto& skipped = renderer->getUnavailableSteps();
-  for (const char* step : {"Lights", "composite-direct-light", "indirect-light", "composite-light-pass", "Skybox",
-                           "skybox-opaque-compositing", "multi-sample-output-blending (+alpha)",
-                           "post-processing (vign, chromabr)"}) {
-    EXPECT_TRUE(skipped.contains(step)) << step;
-  }
-  EXPECT_FALSE(renderer->getOutput()) << "without composition nothing is lit";
+  EXPECT_TRUE(renderer->getUnavailableSteps().empty());
+  EXPECT_TRUE(renderer->getOutput()) << "the renderer lights and finishes the image with its own passes";
 }
 
 TEST_F(PrydenRendererGLTest, CameraIsUnjitteredAfterTheLoopAndSamplesAreCounted) {
-  fakeShading();
   scene = buildScene([](shared::RenderSettings& s) {
     s.superSamplingEnabled = true;
     s.superSamplingPasses = 4;
   });
   std::vector<glm::vec2> jitters;
-  renderer->getStepSlots().multiSampleBlend = [&jitters](const SampleContext& sample, const BufferPtr& current) {
-    jitters.push_back(sample.renderCamera.getJitter());
-    return current;
-  };
+  renderer->getTimedPasses().setStepObserver([&](const std::string& name, int) {
+    if (name == "multi-sample-output-blending (+alpha)") {
+      jitters.push_back(camera.getJitter());
+    }
+  });
   renderFrame(*scene);
+  renderer->getTimedPasses().setStepObserver({});
   EXPECT_EQ(frameInfo.samplingCount, 4);
   ASSERT_EQ(jitters.size(), 4u);
   EXPECT_EQ(frameInfo.sampleIndex, 3);
@@ -412,7 +408,6 @@ TEST_F(PrydenRendererGLTest, CameraIsUnjitteredAfterTheLoopAndSamplesAreCounted)
 }
 
 TEST_F(PrydenRendererGLTest, PoolInUseCountIsUnchangedAfterEachFrame) {
-  fakeShading();
   scene = buildScene([](shared::RenderSettings& s) {
     s.superSamplingEnabled = true;
     s.superSamplingPasses = 2;
@@ -450,7 +445,6 @@ TEST_F(PrydenRendererGLTest, DebugBufferNamesStartWithTheFinalImageAndEndWithSha
 }
 
 TEST_F(PrydenRendererGLTest, SelectedGBufferChannelIsHeldAfterTheFrame) {
-  fakeShading();
   scene = buildScene([](shared::RenderSettings&) {});
   const int index = renderer->getDebugBuffers().indexOf("Gbuffer::Normals");
   renderer->selectDebugBuffer(index);
