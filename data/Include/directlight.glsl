@@ -62,10 +62,12 @@ ShadedSurface shadedSurfaceOf(SurfaceSample surface) {
   return shaded;
 }
 
-DirectLight shadeLight(SurfaceSample surface, int lightIndex, ivec2 pixel) {
-  GpuLightData light = lights[lightIndex];
+// The light LIGHT_RECORD(lightIndex) on the surface; `shaded` is shadedSurfaceOf(surface), which
+// every light of a pixel shares.
+DirectLight shadeLight(SurfaceSample surface, ShadedSurface shaded, int lightIndex, ivec2 pixel) {
+  GpuLightData light = LIGHT_RECORD(lightIndex);
   vec3 P = surface.position;
-  LightSample lit = sampleLight(light, P, shadedSurfaceOf(surface), uDistributionFunction);
+  LightSample lit = sampleLight(light, P, shaded, uDistributionFunction);
 
   // Where the light arrives with nothing (outside a spot's cone, facing away, beyond a linear
   // falloff) its shadow decides nothing: the lookup, the dearest part of a light, is left out.

@@ -51,7 +51,7 @@ float extinctionRange(GpuLightData light) {
 // Texture coordinates of a world position in the light's map.
 vec3 extinctionMapCoord(GpuLightData light, int lightIndex, vec3 worldPos) {
   if (light.type == LIGHT_DIRECTIONAL) {
-    GpuCascadeData record = cascades[8 * lightIndex];
+    GpuCascadeData record = CASCADE_RECORD(lightIndex, 0);
     vec4 clip = record.volumetricProjection * record.volumetricView * vec4(worldPos, 1.0);
     return clip.xyz / clip.w * 0.5 + 0.5;
   }

@@ -99,7 +99,7 @@ struct GpuLightData {
   float shadowLightSize;  // penumbra source: diameter (scene units), or radians for the sun
   vec3 shadowColor;
   int cascadeCount;
-  float cascadeFarSplits[8];
+  vec4 cascadeFarSplits[2];  // eight floats: read through cascadeFarSplit (one layout in both block kinds)
   float cascadeSplitMultiple;
   int castVolumetricLight;
   int castObjectShadows;
@@ -126,6 +126,32 @@ struct GpuCascadeData {
 
 layout(std430, binding = 0) readonly buffer LightBuffer { GpuLightData lights[]; };
 layout(std430, binding = 1) readonly buffer CascadeBuffer { GpuCascadeData cascades[]; };
+
+// LIGHT_RECORD(i) and CASCADE_RECORD(i, c) are the records a shader lights with. By default they
+// are the storage buffers' (i a light-buffer index). A shader that defines
+// KALVO_DRAW_LIGHT_RECORDS (the per-light shaders) lights the lights of one draw instead, copied
+// by the deferred light pass into two uniform blocks (i the light's place in the draw, below
+// KALVO_MAX_DRAW_LIGHTS; each light's eight cascades follow one another): every pixel of a draw
+// reads the same record there, which the software rasteriser loads once for a group of pixels
+// where it loads a storage buffer's word per pixel. Both block kinds hold the records alike
+// (std140 and std430 agree on these structures: no array of scalars).
+#if defined(KALVO_DRAW_LIGHT_RECORDS)
+// 7 lights of 8 cascades (272 bytes each) keep the cascade block within the 16 KiB every GL 4.5
+// implementation takes.
+#define KALVO_MAX_DRAW_LIGHTS 7
+layout(std140, binding = 0) uniform DrawLightRecords { GpuLightData drawLights[KALVO_MAX_DRAW_LIGHTS]; };
+layout(std140, binding = 1) uniform DrawCascadeRecords { GpuCascadeData drawCascades[8 * KALVO_MAX_DRAW_LIGHTS]; };
+// How many lights the draw holds.
+uniform int uDrawLightCount;
+#define LIGHT_RECORD(i) drawLights[i]
+#define CASCADE_RECORD(i, c) drawCascades[8 * (i) + (c)]
+#else
+#define LIGHT_RECORD(i) lights[i]
+#define CASCADE_RECORD(i, c) cascades[8 * (i) + (c)]
+#endif
+
+// The far end of cascade i (of 8), in view depth.
+float cascadeFarSplit(GpuLightData light, int i) { return light.cascadeFarSplits[i >> 2][i & 3]; }
 
 const int LIGHT_POINT = 0;
 const int LIGHT_SPOT = 1;

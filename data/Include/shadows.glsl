@@ -19,6 +19,8 @@
 //     variants): with the arrays, the planar or the paraboloid lookup alone;
 //   NO_PARABOLOID_SHADOWS / NO_VIRTUAL_CUBE_SHADOWS: a shader for every kind of light without the
 //     paraboloid or the virtual-cube lookup, for a scene whose lights have none;
+//   NO_BLOCKER_SEARCH: with the depth map bound, no contact hardening (the blocker search), for
+//     lights whose filter has a fixed radius (the per-light variants without "ContactHardening");
 //   KALVO_SHADOW_SLOTS / KALVO_DEFAULT_SHADOW_SLOT: with every slot bound, the mask of the slots
 //     the scene's shadowed lights use and the one read for any other index (all seven and 0 when
 //     not given): the lookups read only those.
@@ -366,7 +368,7 @@ float filterShadow(ShadowCoordinate c, GpuLightData light) {
   int taps = shadowFilterTaps(light);
   float radius = kind == SHADOW_FILTER_HARD ? 0.0 : c.fixedRadius;
   float reference = c.reference;
-#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && !defined(NO_BLOCKER_SEARCH)
   if (kind != SHADOW_FILTER_HARD && c.searchesBlockers && isContactHardening(light)) {
     // Blocker search over the penumbra the nearest possible blocker would cast: the mean linear
     // distance of the texels in front of the receiver. Where none is, the receiver is lit.
@@ -451,10 +453,10 @@ ShadowCoordinate projectedShadowCoordinate(GpuLightData light, mat4 view, mat4 p
 // The receiver in cascade i; its fixed filter covers the width of the first cascade's, so the
 // shadow's softness does not change at a split.
 ShadowCoordinate cascadeCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, int cascadeIndex) {
-  GpuCascadeData cascade = cascades[8 * lightIndex + cascadeIndex];
+  GpuCascadeData cascade = CASCADE_RECORD(lightIndex, cascadeIndex);
   ShadowCoordinate c = projectedShadowCoordinate(light, cascade.shadowView, cascade.shadowProjection, r,
                                                  float(light.shadowBufferSlot + cascadeIndex), cascade.depthExtent);
-  float first = abs(cascades[8 * lightIndex].shadowProjection[0][0]);
+  float first = abs(CASCADE_RECORD(lightIndex, 0).shadowProjection[0][0]);
   c.fixedRadius = light.sampleRadius * abs(cascade.shadowProjection[0][0]) / max(first, 1e-12);
   return c;
 }
@@ -466,25 +468,32 @@ float cascadeShadow(GpuLightData light, int lightIndex, ShadowReceiver r, float 
   int count = clamp(light.cascadeCount, 1, 8);
   int cascadeIndex = -1;
   for (int j = count - 1; j >= 0; --j) {
-    if (viewDepth <= light.cascadeFarSplits[j]) {
+    if (viewDepth <= cascadeFarSplit(light, j)) {
       cascadeIndex = j;
     }
   }
   if (cascadeIndex < 0) {
     return 1.0;
   }
-  ShadowCoordinate c = cascadeCoordinate(light, lightIndex, r, cascadeIndex);
-  float visibility = c.isLit ? 1.0 : filterShadow(c, light);
+  // The share of the next cascade: above 0 only in the band.
+  float t = 0.0;
   if (cascadeIndex + 1 < count) {
-    float farSplit = light.cascadeFarSplits[cascadeIndex];
-    float start = cascadeIndex > 0 ? light.cascadeFarSplits[cascadeIndex - 1] : 0.0;
+    float farSplit = cascadeFarSplit(light, cascadeIndex);
+    float start = cascadeIndex > 0 ? cascadeFarSplit(light, cascadeIndex - 1) : 0.0;
     float bandStart = farSplit - CASCADE_BLEND_BAND * max(farSplit - start, 0.0);
-    float t = (viewDepth - bandStart) / max(farSplit - bandStart, 1e-6);
-    if (t > 0.0) {
-      ShadowCoordinate next = cascadeCoordinate(light, lightIndex, r, cascadeIndex + 1);
-      visibility = mix(visibility, next.isLit ? 1.0 : filterShadow(next, light), saturate(t));
-    }
+    t = (viewDepth - bandStart) / max(farSplit - bandStart, 1e-6);
   }
+  // One lookup, and the next cascade's where the pixel lies in the band. A loop testing after its
+  // body: the software rasteriser runs the second lookup only for the groups of pixels that have
+  // one in the band, where a branch would run it for every pixel.
+  int lookups = t > 0.0 ? 2 : 1;
+  float visibility = 1.0;
+  int n = 0;
+  do {
+    ShadowCoordinate c = cascadeCoordinate(light, lightIndex, r, cascadeIndex + n);
+    float cascadeVisibility = c.isLit ? 1.0 : filterShadow(c, light);
+    visibility = n == 0 ? cascadeVisibility : mix(visibility, cascadeVisibility, saturate(t));
+  } while (++n < lookups);
   return visibility;
 }
 
@@ -498,7 +507,7 @@ vec3 paraboloidMapping(mat4 view, float hemisphere, float near, float range, vec
 }
 
 ShadowCoordinate arrayShadowCoordinate(GpuLightData light, int lightIndex, ShadowReceiver r, float viewDepth) {
-  GpuCascadeData first = cascades[8 * lightIndex];
+  GpuCascadeData first = CASCADE_RECORD(lightIndex, 0);
   float depthRange = max(light.shadowFar - light.shadowNear, 1e-4);
 #if !defined(PLANAR_SHADOW_ONLY) && !defined(NO_PARABOLOID_SHADOWS)
   if (light.isDualParaboloid != 0) {

@@ -56,6 +56,7 @@ void main() {
   uint cluster = clusterIndex(clusterOfPixel(uv, slice, size), size);
   uint count = min(clusterFlags[cluster] >> CLUSTER_COUNT_SHIFT, uMaxLightsPerCluster);
 
+  ShadedSurface viewed = shadedSurfaceOf(surface);
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
   vec3 transmission = vec3(1.0);
@@ -78,7 +79,7 @@ void main() {
 #else
     float extinguished = 1.0;
 #endif
-    DirectLight light = shadeLight(surface, lightIndex, pixel);
+    DirectLight light = shadeLight(surface, viewed, lightIndex, pixel);
     diffuse += light.diffuse * extinguished;
     specular += light.specular * extinguished;
     transmission *= light.transmission;

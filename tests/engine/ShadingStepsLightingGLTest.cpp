@@ -639,6 +639,105 @@ TEST_F(ShadingStepsShadowsGLTest, LocalLightsLeaveOnlyTheAmbientLightInTheUmbraO
   }
 }
 
+// Point lights (dual-paraboloid maps) and spot lights (planar maps) of one map size share a draw,
+// which must light each with its own record and its own map: two lights on either side of a box,
+// each casting the box's shadow elsewhere and each reaching only part of the view (a linear
+// falloff). The frame with both lights shows the ambient light plus what each light alone adds,
+// pixel by pixel, and the pair is lit by one draw named after both.
+TEST_F(ShadingStepsShadowsGLTest, LightsSharingADrawEachKeepTheirOwnLightAndShadow) {
+  lookAt(glm::vec3(0, -60, 450), glm::vec3(0, 0, 0), 2.0f * std::atan(260.0f / 450.0f));
+  const glm::vec3 albedo(0.5f);
+  const glm::vec3 ambient(0.1f, 0.12f, 0.15f);
+  for (const std::int32_t type : {shared::Light::typePoint, shared::Light::typeSpot}) {
+    SCOPED_TRACE(type == shared::Light::typePoint ? "point lights" : "spot lights");
+    const auto makeLocal = [&](std::uint64_t id, const glm::vec3& position, const glm::vec3& colour,
+                               const glm::vec2& falloff) {
+      shared::Light light = test::makeLight(quillo::data::Identifier(id), type, 7);
+      light.source.intensity = 1.5f;
+      light.source.color = colour;
+      light.source.falloffType = 1;
+      light.source.falloff = falloff;
+      light.spot.outerAngle = glm::radians(140.0f);
+      light.spot.innerAngle = glm::radians(120.0f);
+      light.shadow.shadowMap.sizePx = 512;
+      light.shadow.absoluteBias = 0.0005f;
+      light.shadow.slopeBias = 0.00005f;
+      light.shadow.sampleRadius = 0.5f;
+      light.shadow.automaticShadowRangeEnabled = true;
+      light.viewMatrix = lightTransform(position, glm::normalize(glm::vec3(0, 0, 0) - position));
+      return light;
+    };
+    const std::vector<shared::Light> lights = {makeLocal(30, {-150, 0, 250}, {1.0f, 0.8f, 0.6f}, {150, 400}),
+                                               makeLocal(31, {120, 40, 180}, {0.5f, 0.7f, 1.0f}, {100, 260})};
+    const auto render = [&](bool first, bool second, std::vector<std::string>* steps) {
+      test::SceneBuilder builder;
+      builder.material(lambertian(7, albedo));
+      test::addShape(builder, 10, 7, test::planeShape(300.0f), "Ground");
+      test::addShape(builder, 11, 7, test::boxShape({-40, -40, 60}, {40, 40, 110}), "Box");
+      for (std::size_t i = 0; i < lights.size(); ++i) {
+        shared::Light copy = lights[i];
+        copy.enabled = i == 0 ? first : second;
+        builder.light(copy);
+      }
+      builder.renderSettings([&](shared::RenderSettings& s) {
+        s.tonemappingEnabled = false;
+        s.useDefaultLight = 0;
+        s.ambientColor = ambient;
+      });
+      m_scene = builder.build();
+      if (steps != nullptr) {
+        *steps = renderFrame(*m_scene);
+      }
+      auto texels = renderTexels(*m_scene);
+      m_scene.reset();
+      return texels;
+    };
+    std::vector<std::string> steps;
+    const auto both = render(true, true, &steps);
+    const auto onlyFirst = render(true, false, nullptr);
+    const auto onlySecond = render(false, true, nullptr);
+    const auto none = render(false, false, nullptr);
+    const auto pixelCount = static_cast<std::size_t>(kShadowSize * kShadowSize);
+    ASSERT_EQ(both.size(), pixelCount);
+    ASSERT_EQ(onlyFirst.size(), pixelCount);
+    ASSERT_EQ(onlySecond.size(), pixelCount);
+    ASSERT_EQ(none.size(), pixelCount);
+
+    const std::string kind = type == shared::Light::typePoint ? "[PointLight]" : "[SpotLight]";
+    std::vector<std::string> lightDraws;
+    std::copy_if(steps.begin(), steps.end(), std::back_inserter(lightDraws),
+                 [](const std::string& step) { return step.find("Light-Pass: ") != std::string::npos; });
+    EXPECT_EQ(lightDraws, std::vector<std::string>{">Light-Pass: Light 30 + Light 31 " + kind});
+
+    int mismatches = 0;
+    int shadowedByOne = 0;
+    std::string first;
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+      const glm::vec3 fromFirst = glm::vec3(onlyFirst[i] - none[i]);
+      const glm::vec3 fromSecond = glm::vec3(onlySecond[i] - none[i]);
+      const glm::vec3 expected = fromFirst + fromSecond;
+      const glm::vec3 actual = glm::vec3(both[i] - none[i]);
+      for (int c = 0; c < 3; ++c) {
+        // Four frames of half-float targets (1e-3 relative at every step, a few steps each): 3e-3
+        // of the pixel's value, and a few steps of the ambient light's size.
+        if (std::abs(actual[c] - expected[c]) > 3e-3f * both[i][c] + 2e-4f) {
+          first = mismatches++ == 0 ? (testing::Message() << "pixel " << i % kShadowSize << ", " << i / kShadowSize
+                                                          << " channel " << c << ": " << actual[c] << " instead of "
+                                                          << expected[c])
+                                          .GetString()
+                                    : first;
+        }
+      }
+      // Where one light's box shadow falls and the other light still arrives.
+      const bool isFirstShadowed = fromFirst.g < 0.05f * fromSecond.g && fromSecond.g > 1e-3f;
+      const bool isSecondShadowed = fromSecond.g < 0.05f * fromFirst.g && fromFirst.g > 1e-3f;
+      shadowedByOne += isFirstShadowed || isSecondShadowed ? 1 : 0;
+    }
+    EXPECT_EQ(mismatches, 0) << "pixels where both lights differ from each alone, the first " << first;
+    EXPECT_GT(shadowedByOne, 100) << "pixels in the shadow of one light and the light of the other";
+  }
+}
+
 // The sun (four cascades, the host's shadow settings) over a long ground seen at a low angle, with a
 // box floating in each cascade's depth range: every umbra keeps only the ambient light, the lit
 // ground gets I C cos(theta), the ground seen at a grazing angle included.

@@ -62,6 +62,12 @@ void expectInterface(GLuint program, const ProgramExpectation& expected) {
     EXPECT_EQ(programResource(program, GL_BUFFER_VARIABLE, name, GL_TOP_LEVEL_ARRAY_STRIDE), stride)
         << "array stride of " << name;
   }
+  for (const auto& [name, binding] : expected.uniformBlocks) {
+    EXPECT_EQ(programResource(program, GL_UNIFORM_BLOCK, name, GL_BUFFER_BINDING), binding) << "uniform block " << name;
+  }
+  for (const auto& [name, offset] : expected.blockOffsets) {
+    EXPECT_EQ(programResource(program, GL_UNIFORM, name, GL_OFFSET), offset) << "offset of " << name;
+  }
 }
 
 class ShaderCompileGLTest : public GlTestContext, public testing::WithParamInterface<ShaderRow> {

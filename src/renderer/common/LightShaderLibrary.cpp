@@ -26,6 +26,7 @@ constexpr const char* kPointOrSpotOnly = "POINT_OR_SPOT_LIGHT_ONLY";
 constexpr const char* kAreaOnly = "AREA_LIGHT_ONLY";
 constexpr const char* kPlanarShadowOnly = "PLANAR_SHADOW_ONLY";
 constexpr const char* kParaboloidShadowOnly = "PARABOLOID_SHADOW_ONLY";
+constexpr const char* kNoBlockerSearch = "NO_BLOCKER_SEARCH";
 
 void compile(Shader* shader) { (void)Shader::loadAndCompile(shader, false); }
 
@@ -70,28 +71,40 @@ void LightShaderLibrary::loadShaders() {
       featureList({UseShadowMapPlanar, UseShadowMapArray, BindDepthShadowMap});
   const std::vector<std::string> virtualCube = featureList({UseShadowMapPlanar, UseShadowMapArray});
 
+  // The variants of the maps with a depth view come twice: as named, with a fixed filter and no
+  // blocker search, and with kBlockerSearchSuffix, with the search of contact hardening.
+  const auto addDepthViewVariant = [&](FeaturedShader& featured, const std::string& name, const char* only) {
+    for (const bool searchesBlockers : {false, true}) {
+      const std::string variant = searchesBlockers ? name + kBlockerSearchSuffix : name;
+      featured.addFeatureMacros(variant, planarArrayDepth);
+      if (only != nullptr) {
+        featured.featureMacro(variant, only) = "1";
+      }
+      if (!searchesBlockers) {
+        featured.featureMacro(variant, kNoBlockerSearch) = "1";
+      }
+    }
+  };
+
   // Area lights: the LTC path alone, with their two map kinds.
   makeLightShader("Area Light Shader", {{kAreaOnly, "1"}}, m_areaShader, m_areaFeatured);
   m_areaFeatured->featureMacros("NoShadows");
   m_areaFeatured->addFeatureMacros("VirtualCubeShadows", virtualCube);
-  m_areaFeatured->addFeatureMacros("DualParaboloidShadows", planarArrayDepth);
-  m_areaFeatured->featureMacro("DualParaboloidShadows", kParaboloidShadowOnly) = "1";
+  addDepthViewVariant(*m_areaFeatured, "DualParaboloidShadows", kParaboloidShadowOnly);
 
   makeLightShader("Directional Light Shader", {{kDirectionalOnly, "1"}}, m_directionalShader, m_directionalFeatured);
   m_directionalFeatured->featureMacros("NoShadows");
-  m_directionalFeatured->addFeatureMacros("PlanarShadows", planarArrayDepth);
-  m_directionalFeatured->addFeatureMacros("Cascades", planarArrayDepth);
+  addDepthViewVariant(*m_directionalFeatured, "PlanarShadows", nullptr);
+  addDepthViewVariant(*m_directionalFeatured, "Cascades", nullptr);
 
   // Point and spot lights: no area-light code; spots' planar maps and points' paraboloid maps each
   // get a lookup of their own.
   makeLightShader("Point Light Shader", {{kPointOrSpotOnly, "1"}}, m_pointShader, m_pointFeatured);
   m_pointFeatured->featureMacros("NoShadows");
   m_pointFeatured->addFeatureMacros("UseShadowBuffer", featureList({UseShadowBuffer}));
-  m_pointFeatured->addFeatureMacros("PlanarShadows", planarArrayDepth);
-  m_pointFeatured->featureMacro("PlanarShadows", kPlanarShadowOnly) = "1";
+  addDepthViewVariant(*m_pointFeatured, "PlanarShadows", kPlanarShadowOnly);
   m_pointFeatured->addFeatureMacros("VirtualCubeShadows", virtualCube);
-  m_pointFeatured->addFeatureMacros("DualParaboloidShadows", planarArrayDepth);
-  m_pointFeatured->featureMacro("DualParaboloidShadows", kParaboloidShadowOnly) = "1";
+  addDepthViewVariant(*m_pointFeatured, "DualParaboloidShadows", kParaboloidShadowOnly);
   m_pointFeatured->addFeatureMacros("CubicShadows", featureList({UseShadowMapCubic}));
 
   m_depthShader = Shader::createFromFiles("Depth Only Shadowmap Shader (base)", kGBufferVertex, kShadowmapFragment,

@@ -31,6 +31,11 @@ public:
     BindDepthShadowMap = 5,
   };
 
+  // The variants of the maps with a depth view ("PlanarShadows", "DualParaboloidShadows",
+  // "Cascades") filter with a fixed radius and search no blockers; the same name with this suffix
+  // holds the blocker search of contact-hardening shadows.
+  static constexpr const char* kBlockerSearchSuffix = "ContactHardening";
+
   LightShaderLibrary();
   ~LightShaderLibrary();
   LightShaderLibrary(const LightShaderLibrary&) = delete;

@@ -31,7 +31,7 @@ void DirectionalLight::updateShadowCamera(ILightComponent& component, ILightScen
 
 void DirectionalLight::renderLighting(const LightingArguments& arguments, ILightComponent& component) {
   const shared::Light& light = component.getLight();
-  const std::string variant = chooseLightingVariant(light.type, light.shadow.type, component.getShadowMap());
+  const std::string variant = lightingVariantOf(light, component.getShadowMap());
   quillo::gl::Shader* shader = arguments.shaders.getDirectionalShaderVariant(variant);
   if (variant == "NoShadows") {
     renderWithoutShadows(arguments, component, shader);

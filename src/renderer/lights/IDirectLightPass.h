@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include <glm/vec2.hpp>
 
 namespace quillo::cg {
@@ -29,6 +33,9 @@ public:
   virtual void endLightBlending() = 0;
   // Camera matrices, the G-buffer textures (units 0 to 9) and the image-based-light inputs.
   virtual void setLightingUniforms(ILightScene& scene, quillo::gl::Shader& shader, const quillo::cg::Camera& viewCamera) = 0;
+  // Copies the records of the lights at these light-buffer indices into the draw's uniform blocks
+  // (LightRecordBlocks) and binds them; returns how many it holds, 0 when it could not.
+  virtual std::size_t bindLightRecords(ILightScene& scene, std::span<const std::int32_t> bufferIndices) = 0;
   // The samplers of "DirectionalShadowmapCompareSampler", "DirectionalShadowmapDepthSampler",
   // "PointBasedShadowmapCompareSampler" and "PointBasedShadowmapDepthSampler", or their nearest
   // copies when not linear. Owned by the renderer's sampler cache.

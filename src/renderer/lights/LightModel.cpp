@@ -1,15 +1,18 @@
 #include "renderer/lights/LightModel.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/cg/BoundingBox.h"
 #include "gl/Shader.h"
+#include "renderer/common/LightShaderLibrary.h"
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IDirectLightPass.h"
 #include "renderer/lights/DualParaboloidShadowmap.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightScene.h"
 #include "renderer/lights/IShadowmap.h"
+#include "renderer/lights/ShadowFilterTable.h"
 #include "renderer/targets/ShadowMemoryManager.h"
 
 namespace pryden {
@@ -39,6 +42,17 @@ std::string LightModel::chooseLightingVariant(std::int32_t lightType, std::int32
   }
 }
 
+std::string LightModel::lightingVariantOf(const shared::Light& light, const IShadowmap* map) {
+  std::string variant = chooseLightingVariant(light.type, light.shadow.type, map);
+  const bool hasDepthView = variant == "PlanarShadows" || variant == "DualParaboloidShadows" || variant == "Cascades";
+  const ShadowFilter filter = shadowFilterFor(light.shadow.type, light.shadow.softShadowMode);
+  if (hasDepthView && filter.isContactHardening && filter.kind != ShadowFilterKind::Hard &&
+      shadowLightSize(light) > 0.0f) {
+    variant += LightShaderLibrary::kBlockerSearchSuffix;
+  }
+  return variant;
+}
+
 void LightModel::bindLightBuffers(ILightScene& scene, const ILightComponent& component, quillo::gl::Shader& shader,
                                   int ltcUnit) {
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, scene.getLightRecordBuffer());
@@ -58,12 +72,40 @@ void LightModel::resetShadowUnits() {
   }
 }
 
+std::optional<LightDrawKey> LightModel::getDrawKey(const LightingArguments&, const ILightComponent&) {
+  return std::nullopt;
+}
+
+void LightModel::renderLightingTogether(const LightingArguments& arguments,
+                                        std::span<ILightComponent* const> components) {
+  for (ILightComponent* component : components) {
+    renderLighting(arguments, *component);
+  }
+}
+
 void LightModel::beginLightingDraw(const LightingArguments& arguments, const ILightComponent& component,
                                    quillo::gl::Shader& shader) {
+  const ILightComponent* const one = &component;
+  beginLightingDraw(arguments, std::span(&one, 1), shader);
+}
+
+void LightModel::beginLightingDraw(const LightingArguments& arguments,
+                                   std::span<const ILightComponent* const> components, quillo::gl::Shader& shader) {
   arguments.pass.setupLightBlending();
   shader.use();
   arguments.pass.setLightingUniforms(arguments.scene, shader, arguments.viewCamera);
-  bindLightBuffers(arguments.scene, component, shader, kLtcUnit);
+  if (components.empty()) {
+    shader.setUniform("uDrawLightCount", 0);
+    return;
+  }
+  bindLightBuffers(arguments.scene, *components.front(), shader, kLtcUnit);
+  std::vector<std::int32_t> indices;
+  indices.reserve(components.size());
+  for (const ILightComponent* component : components) {
+    indices.push_back(component->getBufferIndex());
+  }
+  const std::size_t count = arguments.pass.bindLightRecords(arguments.scene, indices);
+  shader.setUniform("uDrawLightCount", static_cast<GLint>(count));
 }
 
 void LightModel::endLightingDraw(const LightingArguments& arguments) {

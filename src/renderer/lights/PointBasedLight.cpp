@@ -1,6 +1,8 @@
 #include "renderer/lights/PointBasedLight.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -60,50 +62,120 @@ std::optional<PixelRect> PointBasedLight::lightingBounds(const LightingArguments
                             arguments.pass.getLightTargetSize());
 }
 
-void PointBasedLight::renderPointBased(const LightingArguments& arguments, ILightComponent& component) {
+namespace {
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x);
+  const int y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
+  return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+std::vector<const ILightComponent*> constView(std::span<ILightComponent* const> components) {
+  return {components.begin(), components.end()};
+}
+
+}  // namespace
+
+quillo::gl::Shader* PointBasedLight::lightingShader(const LightingArguments& arguments, std::int32_t lightType,
+                                                    const std::string& variant) {
+  // Area lights have programs of their own: the point light shader's hold no area-light code.
+  return lightType == shared::Light::typeArea ? arguments.shaders.getAreaLightShaderVariant(variant)
+                                              : arguments.shaders.getLightShaderVariant(variant);
+}
+
+std::optional<LightDrawKey> PointBasedLight::getDrawKey(const LightingArguments& arguments,
+                                                        const ILightComponent& component) {
+  if (arguments.shaderOverride != nullptr) {
+    return std::nullopt;
+  }
   const shared::Light& light = component.getLight();
-  // Pixels beyond the light's reach get nothing from it: draw only where it can arrive.
-  const std::optional<PixelRect> bounds = lightingBounds(arguments, component);
-  if (bounds && bounds->isEmpty()) {
+  const IShadowmap* map = component.getShadowMap();
+  const std::string variant = lightingVariantOf(light, map);
+  const bool isShadowed = variant.starts_with("PlanarShadows") || variant.starts_with("DualParaboloidShadows");
+  if (!isShadowed && variant != "NoShadows") {
+    return std::nullopt;
+  }
+  LightDrawKey key;
+  key.shader = lightingShader(arguments, light.type, variant);
+  if (key.shader == nullptr) {
+    return std::nullopt;
+  }
+  if (isShadowed) {
+    key.shadowMap = map->getTexture();
+    key.isShadowFilterLinear = component.isShadowFilterLinear();
+  }
+  return key;
+}
+
+void PointBasedLight::renderLightingTogether(const LightingArguments& arguments,
+                                             std::span<ILightComponent* const> components) {
+  renderPointBased(arguments, components);
+}
+
+void PointBasedLight::renderPointBased(const LightingArguments& arguments, ILightComponent& component) {
+  ILightComponent* const one = &component;
+  renderPointBased(arguments, std::span(&one, 1));
+}
+
+void PointBasedLight::renderPointBased(const LightingArguments& arguments,
+                                       std::span<ILightComponent* const> components) {
+  // Pixels beyond a light's reach get nothing from it: draw only where one of the lights arrives.
+  std::vector<ILightComponent*> reached;
+  std::optional<PixelRect> bounds;
+  bool isWholeTarget = false;
+  for (ILightComponent* component : components) {
+    const std::optional<PixelRect> own = lightingBounds(arguments, *component);
+    if (own && own->isEmpty()) {
+      continue;
+    }
+    reached.push_back(component);
+    if (!own) {
+      isWholeTarget = true;
+    } else {
+      bounds = bounds ? unite(*bounds, *own) : *own;
+    }
+  }
+  if (reached.empty()) {
     return;
   }
-  const detail::ScissorScope scissor(bounds);
-  IShadowmap* map = component.getShadowMap();
-  const std::string variant = chooseLightingVariant(light.type, light.shadow.type, map);
-  quillo::gl::Shader* shader = arguments.shaderOverride;
-  if (shader == nullptr) {
-    // Area lights have programs of their own: the point light shader's hold no area-light code.
-    shader = light.type == shared::Light::typeArea ? arguments.shaders.getAreaLightShaderVariant(variant)
-                                                   : arguments.shaders.getLightShaderVariant(variant);
-  }
+  const detail::ScissorScope scissor(isWholeTarget ? std::nullopt : bounds);
+  const ILightComponent& first = *reached.front();
+  const shared::Light& light = first.getLight();
+  const std::string variant = lightingVariantOf(light, first.getShadowMap());
+  quillo::gl::Shader* shader =
+      arguments.shaderOverride != nullptr ? arguments.shaderOverride : lightingShader(arguments, light.type, variant);
   if (variant == "NoShadows") {
-    renderWithoutShadows(arguments, component, shader);
+    renderWithoutShadows(arguments, reached, shader);
   } else {
-    renderWithShadows(arguments, component, shader);
+    renderWithShadows(arguments, reached, shader);
   }
 }
 
-void PointBasedLight::renderWithoutShadows(const LightingArguments& arguments, ILightComponent& component,
-                                           quillo::gl::Shader* shader) {
+void PointBasedLight::renderWithoutShadows(const LightingArguments& arguments,
+                                           std::span<ILightComponent* const> components, quillo::gl::Shader* shader) {
   if (shader == nullptr) {
     return;
   }
   quillo::gl::DebugGroup group("PointBasedLight");
   const detail::ViewportScope viewport(arguments.pass.getLightTargetSize());
-  beginLightingDraw(arguments, component, *shader);
+  beginLightingDraw(arguments, constView(components), *shader);
   renderScreenQuad(arguments.pass, shader);
   endLightingDraw(arguments);
 }
 
-void PointBasedLight::renderWithShadows(const LightingArguments& arguments, ILightComponent& component,
-                                        quillo::gl::Shader* shader) {
+void PointBasedLight::renderWithShadows(const LightingArguments& arguments,
+                                        std::span<ILightComponent* const> components, quillo::gl::Shader* shader) {
   if (shader == nullptr) {
     return;
   }
   quillo::gl::DebugGroup group("PointBasedLight::withShadows");
   const detail::ViewportScope viewport(arguments.pass.getLightTargetSize());
-  beginLightingDraw(arguments, component, *shader);
+  beginLightingDraw(arguments, constView(components), *shader);
 
+  // The lights of one draw share the map array (their draw key).
+  const ILightComponent& component = *components.front();
   IShadowmap* map = component.getShadowMap();
   const bool isLinear = component.isShadowFilterLinear();
   const quillo::gl::Texture* texture = map != nullptr ? map->getTexture() : nullptr;

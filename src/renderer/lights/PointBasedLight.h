@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -24,6 +25,11 @@ public:
   // its reach misses the view (or it has no light), else the screen box of its sphere of reach.
   static std::optional<PixelRect> lightingBounds(const LightingArguments& arguments, const ILightComponent& component);
 
+  // Lights of one kind drawn by one program with one shadow map array (or none) share a draw;
+  // a replacing shader and the virtual cube (six face views of the light's own) draw alone.
+  std::optional<LightDrawKey> getDrawKey(const LightingArguments& arguments, const ILightComponent& component) override;
+  void renderLightingTogether(const LightingArguments& arguments, std::span<ILightComponent* const> components) override;
+
 protected:
   PointBasedLight() = default;
 
@@ -31,12 +37,17 @@ protected:
   // near plane and the far plane of shadowFarPlane (stored as the component's shadow far plane).
   static void placeShadowCamera(ILightComponent& component, ILightScene& scene, float verticalFov);
   // "NoShadows" or the override, unshadowed; or the map's variant, shadowed. The override replaces
-  // the chosen variant.
+  // the chosen variant. Several lights (of one draw key) are drawn at once within the union of
+  // their bounds; the first light's map and variant serve all of them.
   void renderPointBased(const LightingArguments& arguments, ILightComponent& component);
-  static void renderWithoutShadows(const LightingArguments& arguments, ILightComponent& component,
+  void renderPointBased(const LightingArguments& arguments, std::span<ILightComponent* const> components);
+  static void renderWithoutShadows(const LightingArguments& arguments, std::span<ILightComponent* const> components,
                                    quillo::gl::Shader* shader);
-  static void renderWithShadows(const LightingArguments& arguments, ILightComponent& component,
+  static void renderWithShadows(const LightingArguments& arguments, std::span<ILightComponent* const> components,
                                 quillo::gl::Shader* shader);
+  // The program of the light's variant: the area-light library's for area lights.
+  static quillo::gl::Shader* lightingShader(const LightingArguments& arguments, std::int32_t lightType,
+                                            const std::string& variant);
 };
 
 }  // namespace pryden

@@ -10,14 +10,29 @@ void SpotLight::updateShadowCamera(ILightComponent& component, ILightScene& scen
   placeShadowCamera(component, scene, component.getLight().spot.outerAngle);
 }
 
+namespace {
+
+bool isLitByItsMap(const LightingArguments& arguments, const ILightComponent& component) {
+  const IShadowmap* map = component.getShadowMap();
+  return component.getLight().shadow.type != shared::Light::shadowNone && map != nullptr &&
+         arguments.shaderOverride == nullptr && map->getLightingMode() == 1;
+}
+
+}  // namespace
+
 void SpotLight::renderLighting(const LightingArguments& arguments, ILightComponent& component) {
-  IShadowmap* map = component.getShadowMap();
-  if (component.getLight().shadow.type != shared::Light::shadowNone && map != nullptr &&
-      arguments.shaderOverride == nullptr && map->getLightingMode() == 1) {
-    map->renderLighting(arguments, component);
+  if (isLitByItsMap(arguments, component)) {
+    component.getShadowMap()->renderLighting(arguments, component);
     return;
   }
   renderPointBased(arguments, component);
+}
+
+std::optional<LightDrawKey> SpotLight::getDrawKey(const LightingArguments& arguments, const ILightComponent& component) {
+  if (isLitByItsMap(arguments, component)) {
+    return std::nullopt;
+  }
+  return PointBasedLight::getDrawKey(arguments, component);
 }
 
 void SpotLight::renderDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader) {

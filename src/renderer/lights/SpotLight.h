@@ -13,6 +13,8 @@ public:
   void updateShadowCamera(ILightComponent& component, ILightScene& scene, const quillo::cg::Camera& viewCamera) override;
   // A map whose lighting mode is 1 draws the light itself (unless an override is given).
   void renderLighting(const LightingArguments& arguments, ILightComponent& component) override;
+  // Such a light draws alone.
+  std::optional<LightDrawKey> getDrawKey(const LightingArguments& arguments, const ILightComponent& component) override;
   // The cone of "OuterAngle" and the second "Falloff" value as its length, then the maps'.
   void renderDebugShapes(ILightComponent& component, quillo::gl::Shader& debugShader) override;
 };

@@ -16,6 +16,7 @@
 #include "renderer/lights/AreaLight.h"
 #include "renderer/lights/IClusteredLightsProvider.h"
 #include "renderer/lights/ILightComponent.h"
+#include "renderer/lights/ILightScene.h"
 #include "renderer/lights/IVolumetricLightingProvider.h"
 #include "renderer/lights/LightModel.h"
 #include "renderer/lights/MultiPassExtinctionHelper.h"
@@ -62,6 +63,43 @@ bool isLit(const ILightComponent& component) {
   const shared::Light& light = component.getLight();
   return light.enabled && component.isVisible() && (light.source.diffuseEnabled || light.source.specularEnabled) &&
          component.getLightModel() != nullptr;
+}
+
+// The lights one per-light draw lights: of one model and, when more than one, of one draw key.
+struct LightDraw {
+  LightModel* model = nullptr;
+  std::optional<LightDrawKey> key;
+  std::vector<ILightComponent*> components;
+  std::vector<std::string> names;
+};
+
+// The scene's lit lights by draw, in the order of each draw's first light: a light joins the first
+// draw of its model whose key equals its own and which has room left.
+std::vector<LightDraw> groupLightDraws(const LightingArguments& arguments, const std::vector<SceneLight>& lights) {
+  std::vector<LightDraw> draws;
+  for (const SceneLight& light : lights) {
+    if (light.component == nullptr || !isLit(*light.component)) {
+      continue;
+    }
+    LightModel* model = light.component->getLightModel();
+    const std::optional<LightDrawKey> key = model->getDrawKey(arguments, *light.component);
+    LightDraw* joined = nullptr;
+    if (key) {
+      for (LightDraw& draw : draws) {
+        if (draw.model->getName() == model->getName() && draw.key == key &&
+            draw.components.size() < LightModel::kMaxLightsPerDraw) {
+          joined = &draw;
+          break;
+        }
+      }
+    }
+    if (joined == nullptr) {
+      joined = &draws.emplace_back(LightDraw{model, key, {}, {}});
+    }
+    joined->components.push_back(light.component);
+    joined->names.push_back(light.nodeName);
+  }
+  return draws;
 }
 
 }  // namespace
@@ -176,6 +214,10 @@ glm::ivec2 DeferredLightPass::getLightTargetSize() const {
 
 void DeferredLightPass::renderFullscreenQuad() { FullscreenQuad::instance().render(); }
 
+std::size_t DeferredLightPass::bindLightRecords(ILightScene& scene, std::span<const std::int32_t> bufferIndices) {
+  return m_drawRecords.bind(scene.getLightRecordBuffer(), scene.getCascadeRecordBuffer(), bufferIndices);
+}
+
 const quillo::gl::SamplerState* DeferredLightPass::getDirectionalShadowSampler(bool isLinear) {
   return isLinear ? m_directionalCompareLinear : m_directionalCompareNearest;
 }
@@ -274,13 +316,18 @@ void DeferredLightPass::renderPerLight(const DeferredLightFrame& frame) {
   const LightingArguments arguments{*this, frame.scene, frame.renderCamera, frame.shaders, frame.shaderOverride};
   // A copy: a light model's draw must not see the scene's list change under it.
   const std::vector<SceneLight> lights = frame.scene.getSceneLights();
-  for (const SceneLight& light : lights) {
-    if (light.component == nullptr || !isLit(*light.component)) {
-      continue;
+  for (const LightDraw& draw : groupLightDraws(arguments, lights)) {
+    std::string names;
+    for (const std::string& name : draw.names) {
+      names += (names.empty() ? "" : " + ") + name;
     }
-    LightModel* model = light.component->getLightModel();
-    frame.runTimedPass("Light-Pass: " + light.nodeName + " [" + model->getName() + "]",
-                       [&] { model->renderLighting(arguments, *light.component); });
+    frame.runTimedPass("Light-Pass: " + names + " [" + draw.model->getName() + "]", [&] {
+      if (draw.components.size() == 1) {
+        draw.model->renderLighting(arguments, *draw.components.front());
+      } else {
+        draw.model->renderLightingTogether(arguments, draw.components);
+      }
+    });
   }
   if (frame.scene.needsDefaultLight()) {
     frame.runTimedPass("Light-Pass: Default Light", [&] {

@@ -10,6 +10,7 @@
 #include "renderer/common/TimedStepRunner.h"
 #include "renderer/shading/GBufferConventions.h"
 #include "renderer/lights/IDirectLightPass.h"
+#include "renderer/lights/LightRecordBlocks.h"
 #include "renderer/shading/GBufferViews.h"
 
 namespace quillo::cg {
@@ -109,6 +110,7 @@ public:
   void renderFullscreenQuad() override;
   void endLightBlending() override { endLightAccumulation(); }
   void setLightingUniforms(ILightScene& scene, quillo::gl::Shader& shader, const quillo::cg::Camera& viewCamera) override;
+  std::size_t bindLightRecords(ILightScene& scene, std::span<const std::int32_t> bufferIndices) override;
   const quillo::gl::SamplerState* getDirectionalShadowSampler(bool isLinear) override;
   const quillo::gl::SamplerState* getDirectionalShadowDepthSampler(bool isLinear) override;
   const quillo::gl::SamplerState* getPointShadowSampler(bool isLinear) override;
@@ -133,6 +135,7 @@ private:
   std::unique_ptr<quillo::gl::Shader> m_clusteredShader;
   std::unique_ptr<quillo::gl::FeaturedShader> m_clusteredFeatured;
   std::unique_ptr<MultiPassExtinctionHelper> m_extinctionPasses;
+  LightRecordBlocks m_drawRecords;
   // The frame being lit, while render runs.
   const DeferredLightFrame* m_frame = nullptr;
 };

@@ -29,6 +29,9 @@ using quillo::gl::TextureFormat;
 constexpr int kSize = 16;
 constexpr float kExtent = 2.0f;  // the plane z = 0 spans [-2, 2]^2 over the 16 x 16 pixels
 constexpr TextureFormat kRgba32f{GL_TEXTURE_2D, false, GL_RGBA32F, GL_RGBA, GL_FLOAT, false, false};
+// The per-light shaders read the lights of their draw from two uniform blocks of this many lights
+// (data/Include/lighting.glsl); the record of light 0 and its cascades start each block.
+constexpr std::size_t kDrawLights = 7;
 
 // One light record in the buffer layout the lighting shaders read (464 bytes).
 struct LightRecord {
@@ -125,7 +128,7 @@ protected:
     glNamedFramebufferDrawBuffers(m_framebuffer, 5, buffers);
     glCreateBuffers(1, &m_lightBuffer);
     glCreateBuffers(1, &m_cascadeBuffer);
-    const std::vector<std::byte> cascades(8 * 272);
+    const std::vector<std::byte> cascades(kDrawLights * 8 * 272);
     glNamedBufferStorage(m_cascadeBuffer, static_cast<GLsizeiptr>(cascades.size()), cascades.data(), 0);
   }
   // A depth array of the view's size whose layers are empty (1) but one, which holds the occluder's
@@ -179,7 +182,9 @@ protected:
     if (shader == nullptr) {
       return {};
     }
-    glNamedBufferData(m_lightBuffer, sizeof(record.bytes), record.bytes.data(), GL_DYNAMIC_DRAW);
+    std::vector<std::byte> records(kDrawLights * sizeof(record.bytes));
+    std::memcpy(records.data(), record.bytes.data(), sizeof(record.bytes));
+    glNamedBufferData(m_lightBuffer, static_cast<GLsizeiptr>(records.size()), records.data(), GL_DYNAMIC_DRAW);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glViewport(0, 0, kSize, kSize);
     glDisable(GL_DEPTH_TEST);
@@ -195,9 +200,9 @@ protected:
     glBindTextureUnit(9, m_depth->getTextureId());
     glBindTextureUnit(10, m_materials->getTextureId());
     glBindTextureUnit(12, m_ltc->getTextureId());
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, m_lightBuffer);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, m_cascadeBuffer);
-    shader->setUniform("uLightIndex", 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, m_lightBuffer);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, m_cascadeBuffer);
+    shader->setUniform("uDrawLightCount", 1);
     shader->setUniform("uEyePositionWorld", glm::vec3(0, 0, 5));
     // A perspective view from the eye at (0, 0, 5): the view vector runs towards the eye.
     shader->setUniform("uInverseProjectionMatrix", glm::inverse(glm::perspective(1.0f, 1.0f, 0.1f, 100.0f)));
@@ -236,7 +241,7 @@ protected:
 
   // The same view and projection in the given number of cascade records of light 0.
   void setCascadeRecord(const glm::mat4& view, const glm::mat4& projection, int count = 1) {
-    std::vector<std::byte> cascades(8 * 272);
+    std::vector<std::byte> cascades(kDrawLights * 8 * 272);
     for (int j = 0; j < count; ++j) {
       std::memcpy(cascades.data() + 272 * j + 128, &view, sizeof(view));
       std::memcpy(cascades.data() + 272 * j + 192, &projection, sizeof(projection));

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -84,6 +85,10 @@ public:
   void setLightingUniforms(ILightScene&, quillo::gl::Shader&, const quillo::cg::Camera&) override {
     calls += "uniforms ";
   }
+  std::size_t bindLightRecords(ILightScene&, std::span<const std::int32_t> bufferIndices) override {
+    recordIndices.insert(recordIndices.end(), bufferIndices.begin(), bufferIndices.end());
+    return bufferIndices.size();
+  }
   // 0/1 directional linear compare/depth, 2/3 nearest; 4 to 7 the point-light ones.
   const quillo::gl::SamplerState* getDirectionalShadowSampler(bool isLinear) override { return samplers[isLinear ? 0 : 2].get(); }
   const quillo::gl::SamplerState* getDirectionalShadowDepthSampler(bool isLinear) override { return samplers[isLinear ? 1 : 3].get(); }
@@ -92,6 +97,8 @@ public:
 
   std::unique_ptr<quillo::gl::SamplerState> samplers[8];
   std::string calls;
+  // The light-buffer indices of every bindLightRecords, in order.
+  std::vector<std::int32_t> recordIndices;
   glm::ivec2 viewportAtDraw{0};
   GLint textureOnUnit13 = -1;
   GLint samplerOnUnit13 = -1;

@@ -16,33 +16,34 @@ constexpr const char* kGBufferEs = "data/PolygonObject/gbuffer.es";
 ShaderFiles vertexFragment(const char* vertex, const char* fragment) { return ShaderFiles{vertex, fragment, "", "", "", ""}; }
 
 // The deferred-lighting inputs every light-luminance variant reads, with the record layout the
-// light buffer writes (offsets in bytes, one 464-byte record per light). Albedo (uGBuffer0) is the
-// composition's: no light shader reads it.
+// light buffer writes, which the draw's uniform blocks hold too (offsets in bytes, one 464-byte
+// record per light). Albedo (uGBuffer0) is the composition's: no light shader reads it.
 ProgramExpectation lightLuminanceBase() {
   ProgramExpectation e;
   e.samplers = {{"uGBuffer1", 1},     {"uGBuffer2", 2},      {"uGBuffer3", 3},      {"uGBuffer4", 4},
                 {"uBrdfTexture", 6},   {"uGBuffer7", 7},      {"uGBufferDepth", 8},  {"uBackfaceDepth", 9},
                 {"uMaterialLookupTable", 10}};
-  e.uniforms = {"uLightIndex", "uEyePositionWorld", "uInverseProjectionMatrix", "uInverseViewMatrix",
+  e.uniforms = {"uDrawLightCount", "uEyePositionWorld", "uInverseProjectionMatrix", "uInverseViewMatrix",
                 "uEnableSssTranslucency", "uDistributionFunction"};
   e.attributes = {{"aPosition", 0}};
-  e.storageBlocks = {{"LightBuffer", 0}};
-  e.bufferOffsets = {{"lights[0].diffuseEnabled", 8},
-                     {"lights[0].specularEnabled", 12},
-                     {"lights[0].type", 16},
-                     {"lights[0].position", 32},
-                     {"lights[0].direction", 64},
-                     {"lights[0].intensity", 176},
-                     {"lights[0].color", 192},
-                     {"lights[0].attenuationMultiplier", 216},
-                     {"lights[0].falloffType", 220},
-                     {"lights[0].falloff", 224},
-                     {"lights[0].clipFarRange", 256},
-                     {"lights[0].isSpot", 264},
-                     {"lights[0].cosHalfOuterAngle", 272},
-                     {"lights[0].shadowType", 320},
-                     {"lights[0].subsurfaceScale", 448}};
-  e.arrayStrides = {{"lights[0].intensity", 464}};
+  e.uniformBlocks = {{"DrawLightRecords", 0}};
+  e.blockOffsets = {{"drawLights[0].diffuseEnabled", 8},
+                    {"drawLights[0].specularEnabled", 12},
+                    {"drawLights[0].type", 16},
+                    {"drawLights[0].position", 32},
+                    {"drawLights[0].direction", 64},
+                    {"drawLights[0].intensity", 176},
+                    {"drawLights[0].color", 192},
+                    {"drawLights[0].attenuationMultiplier", 216},
+                    {"drawLights[0].falloffType", 220},
+                    {"drawLights[0].falloff", 224},
+                    {"drawLights[0].clipFarRange", 256},
+                    {"drawLights[0].isSpot", 264},
+                    {"drawLights[0].cosHalfOuterAngle", 272},
+                    {"drawLights[0].shadowType", 320},
+                    {"drawLights[0].subsurfaceScale", 448}};
+  // One record per light of the draw, each as long as in the light buffer.
+  e.blockOffsets.emplace_back("drawLights[1].intensity", 464 + 176);
   return e;
 }
 
@@ -53,48 +54,68 @@ ProgramExpectation shadowArrays(bool withDepth) {
   if (withDepth) {
     e.samplers.emplace_back("uShadowMapDepth[0]", -1);
   }
-  e.storageBlocks = {{"CascadeBuffer", 1}};
-  e.bufferOffsets = {{"lights[0].shadowBufferSlot", 308},
-                     {"lights[0].absoluteBias", 328},
-                     {"lights[0].slopeBias", 332},
-                     {"lights[0].sampleRadius", 336},
-                     {"lights[0].shadowColor", 352},
-                     {"lights[0].applyShadowColor", 412},
-                     {"cascades[0].shadowView", 128},
-                     {"cascades[0].shadowProjection", 192}};
-  e.arrayStrides = {{"cascades[0].shadowView", 272}};
+  e.uniformBlocks = {{"DrawCascadeRecords", 1}};
+  e.blockOffsets = {{"drawLights[0].shadowBufferSlot", 308},
+                    {"drawLights[0].absoluteBias", 328},
+                    {"drawLights[0].slopeBias", 332},
+                    {"drawLights[0].sampleRadius", 336},
+                    {"drawLights[0].shadowColor", 352},
+                    {"drawLights[0].applyShadowColor", 412},
+                    {"drawCascades[0].shadowView", 128},
+                    {"drawCascades[0].shadowProjection", 192}};
+  e.blockOffsets.emplace_back("drawCascades[1].shadowView", 272 + 128);
   return e;
 }
 
 ProgramExpectation withArea(ProgramExpectation e) {
   e.samplers.emplace_back("uLTC_Data", 12);
-  e.bufferOffsets.emplace_back("lights[0].areaSize", 288);
-  e.bufferOffsets.emplace_back("lights[0].areaShape", 300);
+  e.blockOffsets.emplace_back("drawLights[0].areaSize", 288);
+  e.blockOffsets.emplace_back("drawLights[0].areaShape", 300);
   return e;
 }
 
 // The shadow-array variants: only the area shader's programs carry the area-light code and only the
 // paraboloid lookups read the record's paraboloid flag. `only` names the one lookup a variant keeps;
-// the others hold the cascaded one, which alone reads the scene's view.
-ShaderVariantRow planarVariant(const std::string& name, bool hasArea, bool hasParaboloid, const char* only = nullptr) {
-  ProgramExpectation e = hasArea ? withArea(shadowArrays(true)) : shadowArrays(true);
+// the others hold the cascaded one, which alone reads the scene's view. Each comes with a fixed
+// filter and, named with the "ContactHardening" suffix, with the blocker search, which alone reads
+// the raw depths.
+ShaderVariantRow planarVariant(const std::string& name, bool hasArea, bool hasParaboloid, bool searchesBlockers,
+                               const char* only = nullptr) {
+  ProgramExpectation e = hasArea ? withArea(shadowArrays(searchesBlockers)) : shadowArrays(searchesBlockers);
   if (hasParaboloid) {
-    e.bufferOffsets.emplace_back("lights[0].isDualParaboloid", 324);
+    e.blockOffsets.emplace_back("drawLights[0].isDualParaboloid", 324);
   }
   if (only == nullptr) {
-    e.bufferOffsets.emplace_back("lights[0].cascadeFarSplits[0]", 368);
-    e.bufferOffsets.emplace_back("lights[0].cascadeCount", 364);
+    e.blockOffsets.emplace_back("drawLights[0].cascadeFarSplits[0]", 368);
+    e.blockOffsets.emplace_back("drawLights[0].cascadeCount", 364);
     e.uniforms = {"uSceneViewMatrix"};
   }
-  e.bufferOffsets.emplace_back("lights[0].shadowNear", 312);
-  e.bufferOffsets.emplace_back("lights[0].shadowFar", 316);
+  e.blockOffsets.emplace_back("drawLights[0].shadowNear", 312);
+  e.blockOffsets.emplace_back("drawLights[0].shadowFar", 316);
   MacroDefinitions macros = {{"FEATURE_USE_SHADOW_MAP_PLANAR", ""},
                              {"FEATURE_USE_SHADOW_MAP_ARRAY", ""},
                              {"FEATURE_BIND_DEPTH_SHADOW_MAP", ""}};
   if (only != nullptr) {
     macros[only] = "1";
   }
-  return {name, macros, e};
+  if (!searchesBlockers) {
+    macros["NO_BLOCKER_SEARCH"] = "1";
+  }
+  return {searchesBlockers ? name + "ContactHardening" : name, macros, e};
+}
+
+// Both forms of a shadow-array variant.
+std::vector<ShaderVariantRow> planarVariants(const std::string& name, bool hasArea, bool hasParaboloid,
+                                             const char* only = nullptr) {
+  return {planarVariant(name, hasArea, hasParaboloid, false, only), planarVariant(name, hasArea, hasParaboloid, true, only)};
+}
+
+std::vector<ShaderVariantRow> joined(std::vector<std::vector<ShaderVariantRow>> groups) {
+  std::vector<ShaderVariantRow> rows;
+  for (auto& group : groups) {
+    rows.insert(rows.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+  }
+  return rows;
 }
 
 ShaderVariantRow virtualCubeVariant(bool hasArea) {
@@ -119,13 +140,13 @@ std::vector<ShaderRow> makeRows() {
     ProgramExpectation base = lightLuminanceBase();
     std::erase(base.uniforms, "uDistributionFunction");
     rows.push_back(lightRow("AreaLight", "Area Light Shader",
-                            {noShadows(true), virtualCubeVariant(true),
-                             planarVariant("DualParaboloidShadows", true, true, "PARABOLOID_SHADOW_ONLY")},
+                            joined({{noShadows(true), virtualCubeVariant(true)},
+                                    planarVariants("DualParaboloidShadows", true, true, "PARABOLOID_SHADOW_ONLY")}),
                             {{"AREA_LIGHT_ONLY", "1"}}, base));
   }
   rows.push_back(lightRow("DirectionalLight", "Directional Light Shader",
-                          {noShadows(false), planarVariant("PlanarShadows", false, false),
-                           planarVariant("Cascades", false, false)},
+                          joined({{noShadows(false)}, planarVariants("PlanarShadows", false, false),
+                                  planarVariants("Cascades", false, false)}),
                           {{"DIRECTIONAL_LIGHT_ONLY", "1"}}));
   {
     ProgramExpectation buffer;
@@ -135,12 +156,11 @@ std::vector<ShaderRow> makeRows() {
     cubic.samplers.emplace_back("uShadowCubeMap", 13);
     rows.push_back(lightRow(
         "PointLight", "Point Light Shader",
-        {noShadows(false),
-         {"UseShadowBuffer", {{"FEATURE_USE_SHADOW_BUFFER", ""}}, buffer},
-         planarVariant("PlanarShadows", false, false, "PLANAR_SHADOW_ONLY"),
-         virtualCubeVariant(false),
-         planarVariant("DualParaboloidShadows", false, true, "PARABOLOID_SHADOW_ONLY"),
-         {"CubicShadows", {{"FEATURE_USE_SHADOW_MAP_CUBIC", ""}}, cubic}},
+        joined({{noShadows(false), {"UseShadowBuffer", {{"FEATURE_USE_SHADOW_BUFFER", ""}}, buffer}},
+                planarVariants("PlanarShadows", false, false, "PLANAR_SHADOW_ONLY"),
+                {virtualCubeVariant(false)},
+                planarVariants("DualParaboloidShadows", false, true, "PARABOLOID_SHADOW_ONLY"),
+                {{"CubicShadows", {{"FEATURE_USE_SHADOW_MAP_CUBIC", ""}}, cubic}}}),
         {{"POINT_OR_SPOT_LIGHT_ONLY", "1"}}));
   }
 

@@ -22,6 +22,10 @@ struct ProgramExpectation {
   std::vector<std::pair<std::string, int>> bufferOffsets;
   // Buffer variable that is an element of a top-level array, and the array's stride.
   std::vector<std::pair<std::string, int>> arrayStrides;
+  // Uniform block and its binding.
+  std::vector<std::pair<std::string, int>> uniformBlocks;
+  // Member of a uniform block and its byte offset in the block.
+  std::vector<std::pair<std::string, int>> blockOffsets;
 };
 
 // One variant of a program: extra macro definitions and what it must expose beyond the row's.
