@@ -56,23 +56,32 @@
 // covers the penumbra the nearest possible blocker would cast from the light's size (a diameter,
 // or the sun's angular diameter), the mean blocker distance d_b gives the penumbra at the receiver
 // d_r, w (d_r - d_b) / d_b (sun: 2 tan(theta / 2) (d_r - d_b)), and the filter is as wide; both are
-// measured in texel footprints at the receiver and kept within SHADOW_MAX_FILTER_TEXELS. The
-// virtual cube and the cube map keep the fixed filter (no blocker search across faces).
+// measured in texel footprints at the receiver and kept within SHADOW_MAX_FILTER_TEXELS. On a
+// virtual cube the taps that pass a face's edge read the face they reach (virtualcube.glsl), and
+// the pattern covers as wide an angle from the light in every direction (the penumbra of a sphere
+// whatever the face and the angle off its axis). The cube map keeps the fixed filter.
 
 #include "data/Include/lighting.glsl"
 
 #if defined(FEATURE_USE_SHADOW_MAP_PLANAR) || defined(FEATURE_USE_SHADOW_MAP_ARRAY)
 #define KALVO_SHADOW_ARRAY 1
 uniform sampler2DArrayShadow uShadowMap[7];
-#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
-uniform sampler2DArray uShadowMapDepth[7];
-#endif
 // With every slot bound (many lights in one draw) the record-based lookups serve every map kind.
 #if defined(FEATURE_USE_SHADOW_MAP_ARRAY) && !defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && \
     !defined(FEATURE_BIND_ALL_SHADOW_MAPS)
 #define KALVO_VIRTUAL_CUBE 1
 uniform mat4 lightViewMat[6];
 uniform mat4 lightProjMat[6];
+#endif
+// The raw depths of the blocker search (the point light model binds them for the virtual cube too).
+#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP) || defined(KALVO_VIRTUAL_CUBE)
+#define KALVO_SHADOW_DEPTHS 1
+uniform sampler2DArray uShadowMapDepth[7];
+#endif
+// Where a virtual cube can be looked up, its filter taps cross from one face to the next.
+#if defined(KALVO_VIRTUAL_CUBE) || \
+    (defined(FEATURE_BIND_ALL_SHADOW_MAPS) && !defined(NO_VIRTUAL_CUBE_SHADOWS) && !defined(PARABOLOID_SHADOW_ONLY))
+#define KALVO_VIRTUAL_CUBE_TAPS 1
 #endif
 #endif
 
@@ -242,7 +251,7 @@ vec2 shadowTexelSize(GpuLightData light) {
 #endif
 }
 
-#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP)
+#if defined(KALVO_SHADOW_DEPTHS)
 // The four raw depths a filtered compare tap at the coordinate reads (with nearest filtering its
 // one texel is among them).
 vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
@@ -284,7 +293,11 @@ vec4 shadowDepthQuad(GpuLightData light, vec3 coordinate) {
 // For contact hardening: the map's depth mapping (kind 0 perspective and 1 orthographic with the
 // projection's [2][2] and [3][2], kind 2 paraboloid with near and range), the world size of one
 // texel at the receiver and the nearest a blocker can be (the map's near plane, linear); the fixed
-// filter's radius in texels.
+// filter's radius in texels. A virtual-cube face: its index (-1 for any other map), the stretch of
+// the taps along the direction away from the face's centre, s (a tap offset o becomes o + (o.s) s,
+// so the taps cover as wide an angle from the light that way as across it), and the factor that
+// turns the receiver's depth along the face's axis into its distance from the light (1 elsewhere):
+// contact hardening on a cube measures distances, which do not change from one face to the next.
 struct ShadowCoordinate {
   vec2 uv;
   float layer;
@@ -297,7 +310,49 @@ struct ShadowCoordinate {
   vec3 depthMapping;
   float texelWorld;
   float fixedRadius;
+  int face;
+  vec2 stretch;
+  float depthScale;
+  vec3 point;
+  vec3 normal;
+  mat4 projection;
 };
+
+// Where one tap of a filter or of the blocker search reads: texture coordinates, layer, the
+// receiver plane's reference depth there, and the factor that turns the linear depths read there
+// into the coordinate's own (1 but on another face of a virtual cube).
+struct ShadowTap {
+  vec2 uv;
+  float layer;
+  float reference;
+  float depthScale;
+};
+
+#if defined(KALVO_VIRTUAL_CUBE_TAPS)
+ShadowTap virtualCubeTap(GpuLightData light, ShadowCoordinate c, vec2 uv);
+float virtualCubeDistanceScale(mat4 projection, vec2 uv);
+#endif
+
+// The tap at the offset (texture units) from the coordinate's centre: kept within the
+// coordinate's bounds, or, for a tap past the edge of a virtual-cube face, on the face it reaches.
+ShadowTap shadowTapAt(GpuLightData light, ShadowCoordinate c, vec2 offset) {
+#if defined(KALVO_VIRTUAL_CUBE_TAPS)
+  offset += dot(offset, c.stretch) * c.stretch;
+#endif
+  vec2 uv = clamp(c.uv + offset, c.low, c.high);
+#if defined(KALVO_VIRTUAL_CUBE_TAPS)
+  if (c.face >= 0 && any(notEqual(uv, c.uv + offset))) {
+    return virtualCubeTap(light, c, c.uv + offset);
+  }
+#endif
+  float depthScale = 1.0;
+#if defined(KALVO_VIRTUAL_CUBE_TAPS)
+  if (c.face >= 0) {
+    depthScale = virtualCubeDistanceScale(c.projection, uv);
+  }
+#endif
+  return ShadowTap(uv, c.layer, c.reference + dot(c.depthSlope, uv - c.uv), depthScale);
+}
 
 // The linear distance (scene units) of a stored depth of the coordinate's map.
 float linearShadowDepth(ShadowCoordinate c, float stored) {
@@ -354,7 +409,7 @@ bool hasShadowDisk(GpuLightData light) {
 
 ShadowCoordinate shadowCoordinate(vec2 uv, float layer, float reference) {
   return ShadowCoordinate(uv, layer, reference, vec2(0.0), -SHADOW_UNBOUNDED, SHADOW_UNBOUNDED, true, false,
-                          vec3(0.0, -1.0, -1.0), 1.0, 0.0);
+                          vec3(0.0, -1.0, -1.0), 1.0, 0.0, -1, vec2(0.0), 1.0, vec3(0.0), vec3(0.0), mat4(1.0));
 }
 
 // Percentage-closer filtering around the coordinate with the light's filter; the linear compare
@@ -368,31 +423,39 @@ float filterShadow(ShadowCoordinate c, GpuLightData light) {
   int taps = shadowFilterTaps(light);
   float radius = kind == SHADOW_FILTER_HARD ? 0.0 : c.fixedRadius;
   float reference = c.reference;
-#if defined(FEATURE_BIND_DEPTH_SHADOW_MAP) && !defined(NO_BLOCKER_SEARCH)
+#if defined(KALVO_SHADOW_DEPTHS) && !defined(NO_BLOCKER_SEARCH)
   if (kind != SHADOW_FILTER_HARD && c.searchesBlockers && isContactHardening(light)) {
     // Blocker search over the penumbra the nearest possible blocker would cast: the mean linear
-    // distance of the texels in front of the receiver. Where none is, the receiver is lit.
-    float receiver = linearShadowDepth(c, reference);
-    float nearest = linearShadowDepth(c, 0.0);
-    float search = min(0.5 * penumbraWidth(c, light, receiver, nearest) / c.texelWorld, SHADOW_MAX_FILTER_TEXELS);
-    float blockerSum = 0.0;
-    float blockerCount = 0.0;
-    for (int i = 0; i < 8; ++i) {
-      vec2 offset = shadowFilterTap(SHADOW_FILTER_VOGEL, i, 8) * search * texel;
-      float tapReference = reference + dot(c.depthSlope, offset);
-      vec4 quad = shadowDepthQuad(light, vec3(c.uv + offset, c.layer));
-      for (int k = 0; k < 4; ++k) {
-        if (quad[k] < tapReference) {
-          blockerSum += linearShadowDepth(c, quad[k]);
-          blockerCount += 1.0;
+    // distance of the texels in front of the receiver; where none is, the receiver is lit. A
+    // second search over the receiver's cone towards the light at that mean (as wide as the
+    // penumbra it casts) keeps to the blockers that hide some of the light: on a blocker sloping
+    // away from the map's plane the wide first search reaches parts far nearer or farther than
+    // those in the cone. Where the second finds none, the first mean stays.
+    float receiver = linearShadowDepth(c, reference) * c.depthScale;
+    float nearest = linearShadowDepth(c, 0.0) * c.depthScale;
+    radius = min(0.5 * penumbraWidth(c, light, receiver, nearest) / c.texelWorld, SHADOW_MAX_FILTER_TEXELS);
+    for (int pass = 0; pass < 2; ++pass) {
+      float blockerSum = 0.0;
+      float blockerCount = 0.0;
+      for (int i = 0; i < 8; ++i) {
+        ShadowTap tap = shadowTapAt(light, c, shadowFilterTap(SHADOW_FILTER_VOGEL, i, 8) * radius * texel);
+        vec4 quad = shadowDepthQuad(light, vec3(tap.uv, tap.layer));
+        for (int k = 0; k < 4; ++k) {
+          if (quad[k] < tap.reference) {
+            blockerSum += linearShadowDepth(c, quad[k]) * tap.depthScale;
+            blockerCount += 1.0;
+          }
         }
       }
+      if (blockerCount == 0.0) {
+        if (pass == 0) {
+          return 1.0;
+        }
+        break;
+      }
+      radius = min(0.5 * penumbraWidth(c, light, receiver, blockerSum / blockerCount) / c.texelWorld,
+                   SHADOW_MAX_FILTER_TEXELS);
     }
-    if (blockerCount == 0.0) {
-      return 1.0;
-    }
-    float blocker = blockerSum / blockerCount;
-    radius = min(0.5 * penumbraWidth(c, light, receiver, blocker) / c.texelWorld, SHADOW_MAX_FILTER_TEXELS);
   }
 #endif
   bool isDisk = radius >= 0.5;
@@ -400,9 +463,8 @@ float filterShadow(ShadowCoordinate c, GpuLightData light) {
   float sum = 0.0;
   int i = 0;
   do {
-    vec2 offset = isDisk ? shadowFilterTap(kind, i, tapCount) * radius * texel : vec2(0.0);
-    vec2 tapUv = clamp(c.uv + offset, c.low, c.high);
-    sum += shadowCompareTap(light, vec4(tapUv, c.layer, reference + dot(c.depthSlope, tapUv - c.uv)));
+    ShadowTap tap = shadowTapAt(light, c, isDisk ? shadowFilterTap(kind, i, tapCount) * radius * texel : vec2(0.0));
+    sum += shadowCompareTap(light, vec4(tap.uv, tap.layer, tap.reference));
   } while (++i < tapCount);
   return sum / float(tapCount);
 }
@@ -431,6 +493,9 @@ ShadowCoordinate projectedShadowCoordinate(GpuLightData light, mat4 view, mat4 p
   c.depthMapping = vec3(isOrthographic ? 1.0 : 0.0, projection[2][2], projection[3][2]);
   c.texelWorld = texelWorld;
   c.fixedRadius = light.sampleRadius;
+  c.point = P;
+  c.normal = r.N;
+  c.projection = projection;
   if (hasShadowDisk(light) && dot(r.N, r.N) > 0.0) {
     vec3 t1;
     vec3 t2;

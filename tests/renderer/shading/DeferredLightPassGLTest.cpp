@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,9 @@ void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
     GLuint vertices = 0;
     glCreateVertexArrays(1, &vertexArray);
     glCreateBuffers(1, &vertices);
-    glNamedBufferStorage(vertices, static_cast<GLsizeiptr>(triangles.size() * sizeof(glm::vec3)), triangles.data(), 0);
+    // At least one vertex of storage: a map without occluders is only cleared.
+    std::vector<glm::vec3> stored = triangles.empty() ? std::vector<glm::vec3>(1) : triangles;
+    glNamedBufferStorage(vertices, static_cast<GLsizeiptr>(stored.size() * sizeof(glm::vec3)), stored.data(), 0);
     glVertexArrayVertexBuffer(vertexArray, 0, vertices, 0, sizeof(glm::vec3));
     glEnableVertexArrayAttrib(vertexArray, 0);
     glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
@@ -218,39 +221,50 @@ protected:
     m_adapter = std::make_unique<LightShaderLibraryAdapter>(m_library);
     m_pass.setGBufferConventions(GBufferConventions{GetParam(), false});
     m_pass.initialize(m_samplers);
-    std::vector<float> albedo, normal, zero, position;
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const glm::vec3 p = pixelPosition(x, y);
-        albedo.insert(albedo.end(), {1, 1, 1, 1});
-        normal.insert(normal.end(), {0, 0, 1, 0.5f});
-        zero.insert(zero.end(), {0, 0, 0, 0});
-        position.insert(position.end(), {p.x, p.y, p.z, 1});
-      }
-    }
-    for (const auto* data : {&albedo, &normal, &zero, &zero, &position, &zero, &zero, &zero}) {
-      m_gbuffer.push_back(Texture::create2dWithData(kSize, kSize, data->data(), kRgba32f));
-    }
-    const std::vector<float> depth(kSize * kSize, 0.5f);
-    m_depth = Texture::create2dWithData(
-        kSize, kSize, depth.data(),
-        TextureFormat{GL_TEXTURE_2D, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false});
     const std::array<int, 20> row{};
     m_materials = Texture::create2dWithData(
         5, 1, row.data(), TextureFormat{GL_TEXTURE_2D, false, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, false, false});
     m_scene.materials = m_materials.get();
+    buildPlane(kSize, kSize, pixelPosition);
+    m_camera.setTransform(glm::inverse(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0))));
+    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0)));
+    m_camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f);
+  }
+  // The G-buffer and light target: width x height pixels of the plane z = 0, each at the position
+  // given.
+  void buildPlane(int width, int height, const std::function<glm::vec3(int, int)>& position) {
+    glDeleteFramebuffers(1, &m_framebuffer);
+    m_gbuffer.clear();
+    m_outputs.clear();
+    m_width = width;
+    m_height = height;
+    std::vector<float> albedo, normal, zero, positions;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const glm::vec3 p = position(x, y);
+        albedo.insert(albedo.end(), {1, 1, 1, 1});
+        normal.insert(normal.end(), {0, 0, 1, 0.5f});
+        zero.insert(zero.end(), {0, 0, 0, 0});
+        positions.insert(positions.end(), {p.x, p.y, p.z, 1});
+      }
+    }
+    for (const auto* data : {&albedo, &normal, &zero, &zero, &positions, &zero, &zero, &zero}) {
+      m_gbuffer.push_back(Texture::create2dWithData(width, height, data->data(), kRgba32f));
+    }
+    const std::vector<float> depth(static_cast<std::size_t>(width * height), 0.5f);
+    m_depth = Texture::create2dWithData(
+        width, height, depth.data(),
+        TextureFormat{GL_TEXTURE_2D, false, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, false});
     glCreateFramebuffers(1, &m_framebuffer);
     for (int i = 0; i < 5; ++i) {
-      m_outputs.push_back(Texture::create2d(kSize, kSize, kRgba32f));
+      m_outputs.push_back(Texture::create2d(width, height, kRgba32f));
       glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0 + i, m_outputs.back()->getTextureId(), 0);
     }
     const GLenum buffers[5] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
                                GL_COLOR_ATTACHMENT4};
     glNamedFramebufferDrawBuffers(m_framebuffer, 5, buffers);
-    m_camera.setTransform(glm::inverse(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0))));
-    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0)));
-    m_camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f);
   }
+
   void TearDown() override {
     glDeleteFramebuffers(1, &m_framebuffer);
     m_outputs.clear();
@@ -271,7 +285,7 @@ protected:
   // The frame's clear of the light target: attachment 2 to 1, the others to 0.
   void clearLightTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glViewport(0, 0, kSize, kSize);
+    glViewport(0, 0, m_width, m_height);
     const float zero[4] = {0, 0, 0, 0};
     const float one[4] = {1, 1, 1, 1};
     for (int i = 0; i < 5; ++i) {
@@ -325,6 +339,8 @@ protected:
   std::unique_ptr<Texture> m_materials;
   std::vector<std::unique_ptr<Texture>> m_outputs;
   GLuint m_framebuffer = 0;
+  int m_width = kSize;
+  int m_height = kSize;
   std::vector<std::string> m_passNames;
 };
 
@@ -725,6 +741,170 @@ TEST_P(DeferredLightPassGLTest, BothModesShadowThroughTheFacesOfAVirtualCube) {
     }
   }
   m_scene.otherLights.clear();
+}
+
+// The share of a disc of radius 1 on the side x > -u of the line x = -u: the part of a spherical
+// light's apparent disc a receiver sees past an edge whose plane passes u radii on the far side of
+// the light's centre.
+double discShareBeyond(double u) {
+  u = std::clamp(u, -1.0, 1.0);
+  return 0.5 + (u * std::sqrt(1.0 - u * u) + std::asin(u)) / 3.14159265358979;
+}
+
+// Contact hardening on a virtual cube against a spherical light over the straight edge of a plate
+// (a half plane at height h over the ground, its edge along y): the 10 % to 90 % width of the
+// ground's penumbra in the per-light and the clustered draw is within 10 % of the sphere's
+// (the share of its apparent disc past the plane through the edge and the ground point), and grows
+// with the light's size and with the plate's height; the two draws agree. With the edge's shadow
+// straight below the light it lies on face -Z; off the axis the taps must cover the sphere's angle
+// (a face's texels span less of it away from its centre); on the 45 degree line the penumbra lies
+// across the edge of faces -Z and +X, and beyond it on +X, where the taps must read the plate on
+// the face next to theirs.
+TEST_P(DeferredLightPassGLTest, VirtualCubeContactHardeningMatchesTheAnalyticPenumbraOfASphere) {
+  SamplerCache& samplers = m_samplers;
+  ShadowMemoryManager pool(ShadowSamplers{samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(false)),
+                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(false)),
+                                          samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(true)),
+                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(true))});
+  constexpr float kHeight = 1.0f;  // of the light over the ground
+  constexpr int kWidth = 256;
+  constexpr int kRows = 8;
+  constexpr float kHalfStrip = 0.25f;
+  struct Case {
+    const char* name;
+    float diameter;
+    float plateHeight;
+    float edgeX;  // where the edge's shadow falls on the ground, seen from the light's centre
+  };
+  const Case cases[] = {
+      {"below the light, 30 cm sphere, plate at 25 cm", 0.3f, 0.25f, 0.0f},
+      {"below the light, 60 cm sphere, plate at 25 cm", 0.6f, 0.25f, 0.0f},
+      {"below the light, 30 cm sphere, plate at 40 cm", 0.3f, 0.4f, 0.0f},
+      {"on face -Z at 31 degrees off its axis, 30 cm sphere, plate at 25 cm", 0.3f, 0.25f, 0.6f},
+      {"across faces -Z and +X, 30 cm sphere, plate at 25 cm", 0.3f, 0.25f, kHeight},
+      {"on face +X, the plate on face -Z, 30 cm sphere, plate at 25 cm", 0.3f, 0.25f, 1.15f},
+  };
+  std::vector<double> widths;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ground = [&](int x, int y) {
+      return glm::vec3(c.edgeX + ((x + 0.5f) / kWidth * 2.0f - 1.0f) * kHalfStrip, (y + 0.5f - kRows / 2) * 0.005f,
+                       0.0f);
+    };
+    buildPlane(kWidth, kRows, ground);
+    auto light = test::makeModelledLight(shared::Light::typePoint, 7);
+    light->light = makeLight(7, shared::Light::typePoint, 0.5f, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, kHeight}, {0, 0, -1});
+    light->light.name = "cube light";
+    // No falloff: nothing limits the light's draw to a reach (the strip's pixels are not where the
+    // camera would see their positions).
+    light->light.source.falloffType = 0;
+    light->light.shadow.type = 4;  // a 16-tap disk, contact hardening in the soft-shadow mode
+    light->light.shadow.softShadowMode = 1;
+    light->light.shadow.shadowMap.sizePx = 256;
+    light->light.shadow.sampleRadius = 1.0f;
+    light->light.shadow.absoluteBias = 1e-4f;
+    light->light.shadow.automaticShadowRangeEnabled = false;
+    light->light.shadow.customShadowRange = 10.0f;
+    light->light.area.size = glm::vec3(c.diameter);
+    test::rehash(*light);
+    light->world = light->light.viewMatrix;
+    light->shadowNear = 0.05f;
+    light->shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
+    light->lightModel->updateShadowCamera(*light, m_scene, m_camera);
+    // The plate's edge on the light's ray to the edge's shadow.
+    const float plateEdge = c.edgeX * (kHeight - c.plateHeight) / kHeight;
+    // The light's map without and with the plate (both placed in the shadow memory before either
+    // is drawn: growing its layers starts them afresh).
+    auto open = std::make_unique<VirtualCubeShadowmap>();
+    auto plated = std::make_unique<VirtualCubeShadowmap>();
+    open->allocateBuffers(*light);
+    plated->allocateBuffers(*light);
+    std::vector<glm::vec3> plate;
+    addRectangle(plate, -4.0f, plateEdge, -4.0f, 4.0f, c.plateHeight);
+    open->drawOccluders(*light, {});
+    plated->drawOccluders(*light, plate);
+    std::unique_ptr<IShadowmap> maps[2] = {std::move(open), std::move(plated)};
+    const auto lit = [&](bool hasPlate, bool isClustered) {
+      std::unique_ptr<IShadowmap>& map = maps[hasPlate ? 1 : 0];
+      light->shadowMap = std::move(map);
+      m_scene.otherLights = {light.get()};
+      m_scene.updateBuffer(m_camera);
+      // Four of the frame's samples, as its accumulation averages them.
+      std::vector<double> sum(static_cast<std::size_t>(kWidth * kRows), 0.0);
+      for (int sample = 0; sample < 4; ++sample) {
+        FixtureClusters clusters(0, 1);
+        DeferredLightFrame lighting = frame(isClustered ? &clusters : nullptr);
+        lighting.sampleIndex = sample;
+        clearLightTarget();
+        m_pass.render(lighting);
+        const auto texels = output(0);
+        for (std::size_t i = 0; i < sum.size(); ++i) {
+          sum[i] += texels[i].g / 4.0;
+        }
+      }
+      map = std::move(light->shadowMap);
+      return sum;
+    };
+    // The sphere's share past the plane through the edge line and a ground point at x.
+    const glm::dvec2 centre(0.0, kHeight);
+    const glm::dvec2 edge(plateEdge, c.plateHeight);
+    const auto analytic = [&](double x) {
+      const glm::dvec2 toEdge = glm::normalize(edge - glm::dvec2(x, 0.0));
+      const glm::dvec2 away(toEdge.y, -toEdge.x);  // the plane's normal towards the lit side
+      return discShareBeyond(glm::dot(centre - edge, away) / (0.5 * c.diameter));
+    };
+    const auto tenNinety = [&](const std::function<double(double)>& visibility) {
+      const auto crossing = [&](double level) {
+        double low = c.edgeX - kHalfStrip;
+        double high = c.edgeX + kHalfStrip;
+        for (int i = 0; i < 60; ++i) {
+          const double mid = 0.5 * (low + high);
+          (visibility(mid) < level ? low : high) = mid;
+        }
+        return low;
+      };
+      return crossing(0.9) - crossing(0.1);
+    };
+    const double expected = tenNinety(analytic);
+    std::vector<double> perLight;
+    for (const bool isClustered : {false, true}) {
+      SCOPED_TRACE(isClustered ? "clustered" : "per light");
+      const auto unoccluded = lit(false, isClustered);
+      const auto shadowed = lit(true, isClustered);
+      // The visibility along the strip: each column's mean over its rows, linearly between columns.
+      std::vector<double> column(kWidth, 0.0);
+      for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kRows; ++y) {
+          const std::size_t i = static_cast<std::size_t>(y * kWidth + x);
+          ASSERT_GT(unoccluded[i], 0.0) << "pixel " << x << ", " << y;
+          column[static_cast<std::size_t>(x)] += shadowed[i] / unoccluded[i] / kRows;
+        }
+      }
+      const auto measured = [&](double worldX) {
+        const double u = (worldX - c.edgeX) / kHalfStrip * 0.5 * kWidth + 0.5 * kWidth - 0.5;
+        const int x = std::clamp(static_cast<int>(std::floor(u)), 0, kWidth - 2);
+        const double t = std::clamp(u - x, 0.0, 1.0);
+        return column[static_cast<std::size_t>(x)] * (1.0 - t) + column[static_cast<std::size_t>(x + 1)] * t;
+      };
+      EXPECT_LT(column.front(), 0.02) << "the ground under the plate is shadowed";
+      EXPECT_GT(column.back(), 0.98) << "the ground past the penumbra is lit";
+      const double width = tenNinety(measured);
+      EXPECT_NEAR(width, expected, 0.1 * expected);
+      if (!isClustered) {
+        widths.push_back(width);
+        perLight = column;
+        continue;
+      }
+      // The same lookups and taps: only float rounding between the two draws.
+      for (int x = 0; x < kWidth; ++x) {
+        EXPECT_NEAR(column[static_cast<std::size_t>(x)], perLight[static_cast<std::size_t>(x)], 1e-3) << "column " << x;
+      }
+    }
+  }
+  m_scene.otherLights.clear();
+  ASSERT_EQ(widths.size(), std::size(cases));
+  EXPECT_GT(widths[1], 1.6 * widths[0]) << "a larger light casts a wider penumbra";
+  EXPECT_GT(widths[2], 1.6 * widths[0]) << "a receiver farther behind its blocker gets a wider penumbra";
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthConventions, DeferredLightPassGLTest, testing::Bool(),
