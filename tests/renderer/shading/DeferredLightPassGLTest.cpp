@@ -328,6 +328,37 @@ protected:
     }
   }
 
+  // Shadow memory with the renderer's samplers.
+  std::unique_ptr<ShadowMemoryManager> shadowMemory() {
+    SamplerCache& samplers = m_samplers;
+    return std::make_unique<ShadowMemoryManager>(
+        ShadowSamplers{samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(false)),
+                       samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(false)),
+                       samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(true)),
+                       samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(true))});
+  }
+
+  // A shadowed point light ("cube light", 256-texel faces, 10 units of shadow range from 0.05)
+  // at the height over the plane's origin, with the record's edits, its shadow camera placed.
+  std::unique_ptr<test::FakeLightComponent> cubeLight(glm::vec3 colour, float height,
+                                                      const std::function<void(shared::Light&)>& edit) {
+    auto light = test::makeModelledLight(shared::Light::typePoint, 7);
+    light->light = makeLight(7, shared::Light::typePoint, 0.5f, colour, {0.0f, 0.0f, height}, {0, 0, -1});
+    light->light.name = "cube light";
+    light->light.shadow.shadowMap.sizePx = 256;
+    light->light.shadow.sampleRadius = 1.0f;
+    light->light.shadow.absoluteBias = 1e-4f;
+    light->light.shadow.automaticShadowRangeEnabled = false;
+    light->light.shadow.customShadowRange = 10.0f;
+    edit(light->light);
+    test::rehash(*light);
+    light->world = light->light.viewMatrix;
+    light->shadowNear = 0.05f;
+    light->shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
+    light->lightModel->updateShadowCamera(*light, m_scene, m_camera);
+    return light;
+  }
+
   LightShaderLibrary m_library;
   std::unique_ptr<LightShaderLibraryAdapter> m_adapter;
   DeferredLightPass m_pass;
@@ -671,25 +702,8 @@ TEST_P(DeferredLightPassGLTest, OrthographicCamerasTakeTheOrthographicVariants) 
 // matrices: the two agree everywhere, occluded pixels get no direct light and the others the
 // analytic radiance.
 TEST_P(DeferredLightPassGLTest, BothModesShadowThroughTheFacesOfAVirtualCube) {
-  SamplerCache& samplers = m_samplers;
-  ShadowMemoryManager pool(ShadowSamplers{samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(false)),
-                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(false)),
-                                          samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(true)),
-                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(true))});
-  auto light = test::makeModelledLight(shared::Light::typePoint, 7);
-  light->light = makeLight(7, shared::Light::typePoint, 0.5f, {1.0f, 0.9f, 0.8f}, {0.0f, 0.0f, 0.5f}, {0, 0, -1});
-  light->light.name = "cube light";
-  light->light.shadow.type = 1;
-  light->light.shadow.shadowMap.sizePx = 256;
-  light->light.shadow.sampleRadius = 1.0f;
-  light->light.shadow.absoluteBias = 1e-4f;
-  light->light.shadow.automaticShadowRangeEnabled = false;
-  light->light.shadow.customShadowRange = 10.0f;
-  test::rehash(*light);
-  light->world = light->light.viewMatrix;
-  light->shadowNear = 0.05f;
-  light->shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
-  light->lightModel->updateShadowCamera(*light, m_scene, m_camera);
+  const auto pool = shadowMemory();
+  auto light = cubeLight({1.0f, 0.9f, 0.8f}, 0.5f, [](shared::Light& record) { record.shadow.type = 1; });
   auto map = std::make_unique<VirtualCubeShadowmap>();
   map->allocateBuffers(*light);
   std::vector<glm::vec3> occluders;
@@ -761,11 +775,7 @@ double discShareBeyond(double u) {
 // across the edge of faces -Z and +X, and beyond it on +X, where the taps must read the plate on
 // the face next to theirs.
 TEST_P(DeferredLightPassGLTest, VirtualCubeContactHardeningMatchesTheAnalyticPenumbraOfASphere) {
-  SamplerCache& samplers = m_samplers;
-  ShadowMemoryManager pool(ShadowSamplers{samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(false)),
-                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(false)),
-                                          samplers.getSampler(ShadowMemoryManager::compareSamplerDesc(true)),
-                                          samplers.getSampler(ShadowMemoryManager::depthSamplerDesc(true))});
+  const auto pool = shadowMemory();
   constexpr float kHeight = 1.0f;  // of the light over the ground
   constexpr int kWidth = 256;
   constexpr int kRows = 8;
@@ -792,25 +802,14 @@ TEST_P(DeferredLightPassGLTest, VirtualCubeContactHardeningMatchesTheAnalyticPen
                        0.0f);
     };
     buildPlane(kWidth, kRows, ground);
-    auto light = test::makeModelledLight(shared::Light::typePoint, 7);
-    light->light = makeLight(7, shared::Light::typePoint, 0.5f, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, kHeight}, {0, 0, -1});
-    light->light.name = "cube light";
-    // No falloff: nothing limits the light's draw to a reach (the strip's pixels are not where the
-    // camera would see their positions).
-    light->light.source.falloffType = 0;
-    light->light.shadow.type = 4;  // a 16-tap disk, contact hardening in the soft-shadow mode
-    light->light.shadow.softShadowMode = 1;
-    light->light.shadow.shadowMap.sizePx = 256;
-    light->light.shadow.sampleRadius = 1.0f;
-    light->light.shadow.absoluteBias = 1e-4f;
-    light->light.shadow.automaticShadowRangeEnabled = false;
-    light->light.shadow.customShadowRange = 10.0f;
-    light->light.area.size = glm::vec3(c.diameter);
-    test::rehash(*light);
-    light->world = light->light.viewMatrix;
-    light->shadowNear = 0.05f;
-    light->shadowSamplerIndex = IRenderToTextureMemoryManager::getSamplerIndex(256);
-    light->lightModel->updateShadowCamera(*light, m_scene, m_camera);
+    auto light = cubeLight({1.0f, 1.0f, 1.0f}, kHeight, [&](shared::Light& record) {
+      // No falloff: nothing limits the light's draw to a reach (the strip's pixels are not where
+      // the camera would see their positions).
+      record.source.falloffType = 0;
+      record.shadow.type = 4;  // a 16-tap disk, contact hardening in the soft-shadow mode
+      record.shadow.softShadowMode = 1;
+      record.area.size = glm::vec3(c.diameter);
+    });
     // The plate's edge on the light's ray to the edge's shadow.
     const float plateEdge = c.edgeX * (kHeight - c.plateHeight) / kHeight;
     // The light's map without and with the plate (both placed in the shadow memory before either
