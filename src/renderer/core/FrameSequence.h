@@ -63,8 +63,9 @@ struct FrameStepDeclaration {
   std::function<bool(const SampleContext&)> isOn{};
   // Runs with the sample's jitter on the render camera (else with the camera unjittered).
   bool isJittered = true;
-  // The state the tracker applies before the step (the baseline when empty).
-  std::optional<RenderState> state{};
+  // The state the tracker applies before the step, made from the renderer's baseline (whose
+  // viewport and scissor box cover the render); the baseline itself when empty.
+  std::function<RenderState(const RenderState& baseline)> state{};
   std::function<void(const SampleContext&)> run{};
   // The pass lets go of its own registrations at the step's place, whether or not the step ran.
   std::function<void()> releaseInputs{};

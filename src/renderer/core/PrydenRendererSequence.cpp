@@ -501,7 +501,11 @@ void PrydenRenderer::runPhase(FramePhase phase, const SampleContext& context) {
 }
 
 void PrydenRenderer::runDeclaredStep(const FrameStepDeclaration& declaration, const SampleContext& context) {
-  const RenderState* state = declaration.state ? &*declaration.state : nullptr;
+  std::optional<RenderState> declared;
+  if (declaration.state) {
+    declared = declaration.state(m_stateTracker.getBaseline());
+  }
+  const RenderState* state = declared ? &*declared : nullptr;
   const auto body = [&]() { declaration.run(context); };
   switch (declaration.scope) {
     case StepScope::Timed:
