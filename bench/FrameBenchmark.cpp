@@ -71,14 +71,8 @@ struct FrameRun {
       const auto description = kalvo::test::loadExampleSceneWithEveryEffect(KALVO_SOURCE_DIR, samples);
       scene = description ? std::make_shared<PrydenScene>(*description, nullptr, nullptr) : nullptr;
     } else {
-      scene = loadRenderScene(std::string(KALVO_SOURCE_DIR) + "/data/scenes/anchor", [samples](shared::RenderSettings& s) {
-      s.ambientOcclusionEnabled = true;
-      s.reflectionEnabled = true;
-      s.bloomEnabled = true;
-      s.tonemappingEnabled = true;
-      s.superSamplingEnabled = samples > 1;
-      s.superSamplingPasses = samples;
-    });
+      scene = loadRenderScene(std::string(KALVO_SOURCE_DIR) + "/data/scenes/anchor",
+                              kalvo::test::benchmarkSettings(samples));
     }
     if (!scene) {
       return false;

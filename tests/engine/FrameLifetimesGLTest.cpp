@@ -93,17 +93,6 @@ std::string readFile(const std::filesystem::path& path) {
 TEST_F(FrameLifetimesGLTest, TheFrameBorrowsAndReturnsItsTargetsAsRecorded) {
   const std::filesystem::path root = quillo::data::dataRoot().value_or(std::filesystem::path());
   const std::string anchor = (root / "data/scenes/anchor").string();
-  // The frame benchmark's example scene: shadows, occlusion, reflections, bloom and tone mapping on.
-  const auto benchmarkSettings = [](int samples) {
-    return [samples](shared::RenderSettings& s) {
-      s.ambientOcclusionEnabled = true;
-      s.reflectionEnabled = true;
-      s.bloomEnabled = true;
-      s.tonemappingEnabled = true;
-      s.superSamplingEnabled = samples > 1;
-      s.superSamplingPasses = samples;
-    };
-  };
   const auto everyEffect = [&root](int samples) {
     const auto description = kalvo::test::loadExampleSceneWithEveryEffect(root, samples);
     return description ? std::make_shared<PrydenScene>(*description, nullptr, nullptr) : nullptr;
@@ -113,8 +102,8 @@ TEST_F(FrameLifetimesGLTest, TheFrameBorrowsAndReturnsItsTargetsAsRecorded) {
     std::function<std::shared_ptr<PrydenScene>()> load;
   };
   const Case cases[] = {
-      {"example-16-samples", [&]() { return loadRenderScene(anchor, benchmarkSettings(16)); }},
-      {"example-1-sample", [&]() { return loadRenderScene(anchor, benchmarkSettings(1)); }},
+      {"example-16-samples", [&]() { return loadRenderScene(anchor, kalvo::test::benchmarkSettings(16)); }},
+      {"example-1-sample", [&]() { return loadRenderScene(anchor, kalvo::test::benchmarkSettings(1)); }},
       {"every-effect-16-samples", [&]() { return everyEffect(16); }},
       {"every-effect-1-sample", [&]() { return everyEffect(1); }},
       {"example-own-settings", [&]() { return loadRenderScene(anchor); }},

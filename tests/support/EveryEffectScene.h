@@ -2,11 +2,13 @@
 
 // The example scene ("data/scenes/anchor") with every effect of the frame switched on and its
 // "white_gloss" material made a frosted, refracting glass, so that every step of the frame has
-// work; for the full-frame test and benchmark. Header-only: include it where the scene model and
-// the renderer core are linked.
+// work; for the full-frame test and benchmark. Also the settings the benchmark renders the plain
+// example scene with. Header-only: include it where the scene model and the renderer core are
+// linked.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "settings/FrameInfo.h"
@@ -14,9 +16,23 @@
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "scenemodel/JsonSceneLoader.h"
+#include "scenemodel/RenderSettings.h"
 #include "scenemodel/SceneDescription.h"
 
 namespace kalvo::test {
+
+// The frame benchmark's example scene: its own settings with ambient occlusion, reflections, bloom
+// and tone mapping on, and that many super-samples.
+inline std::function<void(pryden::shared::RenderSettings&)> benchmarkSettings(std::int32_t samples) {
+  return [samples](pryden::shared::RenderSettings& s) {
+    s.ambientOcclusionEnabled = true;
+    s.reflectionEnabled = true;
+    s.bloomEnabled = true;
+    s.tonemappingEnabled = true;
+    s.superSamplingEnabled = samples > 1;
+    s.superSamplingPasses = samples;
+  };
+}
 
 inline std::shared_ptr<pryden::shared::SceneDescription> loadExampleSceneWithEveryEffect(
     const std::filesystem::path& sourceRoot, std::int32_t samples) {
