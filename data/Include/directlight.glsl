@@ -26,24 +26,38 @@ struct DirectLight {
   float attenuation;
 };
 
-// Light that passes through thin surfaces from behind (wrap-lit back side, thinned by thickness).
-vec3 translucency(SurfaceSample surface, GpuLightData light, vec3 L, vec3 radiance, ivec2 pixel) {
+// What a thin surface lets through from behind, the same for every light of the pixel: the
+// material's strength (0 without translucency) and wrap, and the thickness the back-face depth
+// gives.
+struct SurfaceTranslucency {
+  float strength;
+  float wrap;
+  float thickness;
+};
+
+SurfaceTranslucency surfaceTranslucency(SurfaceSample surface, ivec2 pixel) {
+  SurfaceTranslucency result = SurfaceTranslucency(0.0, 0.0, 0.0);
   if (uEnableSssTranslucency == 0) {
-    return vec3(0.0);
+    return result;
   }
   vec3 parameters = readTranslucency(surface.materialRow);
-  float strength = parameters.x;
-  float wrap = parameters.y;
-  if (strength <= 0.0) {
-    return vec3(0.0);
-  }
+  result.strength = parameters.x;
+  result.wrap = parameters.y;
   vec2 uv = (vec2(pixel) + 0.5) / vec2(textureSize(uGBufferDepth, 0));
   float front = -viewPositionFromDepth(uv, surface.windowDepth, uInverseProjectionMatrix).z;
   float back = -viewPositionFromDepth(uv, texelFetch(uBackfaceDepth, pixel, 0).r, uInverseProjectionMatrix).z;
-  float thickness = max(back - front, 0.0);
+  result.thickness = max(back - front, 0.0);
+  return result;
+}
+
+// Light that passes through thin surfaces from behind (wrap-lit back side, thinned by thickness).
+vec3 translucency(SurfaceSample surface, SurfaceTranslucency translucent, GpuLightData light, vec3 L, vec3 radiance) {
+  if (translucent.strength <= 0.0) {
+    return vec3(0.0);
+  }
   float scale = max(light.subsurfaceScale, 1e-4);
-  float backLit = saturate((dot(-surface.normal, L) + wrap) / (1.0 + wrap));
-  return radiance * strength * backLit * exp(-thickness / scale);
+  float backLit = saturate((dot(-surface.normal, L) + translucent.wrap) / (1.0 + translucent.wrap));
+  return radiance * translucent.strength * backLit * exp(-translucent.thickness / scale);
 }
 
 // The G-buffer surface as the light sample shades it, seen along viewVector.
@@ -62,9 +76,10 @@ ShadedSurface shadedSurfaceOf(SurfaceSample surface) {
   return shaded;
 }
 
-// The light LIGHT_RECORD(lightIndex) on the surface; `shaded` is shadedSurfaceOf(surface), which
-// every light of a pixel shares.
-DirectLight shadeLight(SurfaceSample surface, ShadedSurface shaded, int lightIndex, ivec2 pixel) {
+// The light LIGHT_RECORD(lightIndex) on the surface; `shaded` is shadedSurfaceOf(surface) and
+// `translucent` surfaceTranslucency(surface, pixel), which every light of a pixel shares.
+DirectLight shadeLight(SurfaceSample surface, ShadedSurface shaded, SurfaceTranslucency translucent, int lightIndex,
+                       ivec2 pixel) {
   GpuLightData light = LIGHT_RECORD(lightIndex);
   vec3 P = surface.position;
   LightSample lit = sampleLight(light, P, shaded, uDistributionFunction);
@@ -77,8 +92,8 @@ DirectLight shadeLight(SurfaceSample surface, ShadedSurface shaded, int lightInd
   vec3 transmission = shadowTransmission(light, visibility);
 
   DirectLight result;
-  vec3 translucent = translucency(surface, light, lit.L, light.intensity * light.color * lit.attenuation, pixel);
-  result.diffuse = (light.diffuseEnabled != 0 ? lit.diffuse * transmission : vec3(0.0)) + translucent;
+  vec3 through = translucency(surface, translucent, light, lit.L, light.intensity * light.color * lit.attenuation);
+  result.diffuse = (light.diffuseEnabled != 0 ? lit.diffuse * transmission : vec3(0.0)) + through;
   // Specular occlusion belongs to the indirect light (data/CompositeIndirectLight.fs): a light's own
   // shadow already occludes its direct specular.
   result.specular = light.specularEnabled != 0 ? lit.specular * transmission : vec3(0.0);

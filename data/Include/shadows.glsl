@@ -113,8 +113,9 @@ int shadowFilterKind(GpuLightData light) { return light.shadowFilter & 0xFF; }
 int shadowFilterTaps(GpuLightData light) { return clamp((light.shadowFilter >> 8) & 0xFF, 1, 16); }
 bool isContactHardening(GpuLightData light) { return ((light.shadowFilter >> 16) & 1) != 0 && light.shadowLightSize > 0.0; }
 
-// The angle the disks of this lookup are turned by (set by shadowVisibility).
-float shadowDiskAngle = 0.0;
+// The cosine and sine of the angle the disks of this lookup are turned by (set by
+// shadowVisibility).
+vec2 shadowDiskTurn = vec2(1.0, 0.0);
 
 // Interleaved gradient noise (Jimenez 2014) of the pixel, moved along for each sample.
 float shadowNoise(vec2 pixel, int sampleIndex) {
@@ -125,6 +126,21 @@ float shadowNoise(vec2 pixel, int sampleIndex) {
 const vec2 POISSON_DISK[8] = vec2[](vec2(-0.7071, 0.7071), vec2(-0.0000, -0.8750), vec2(0.5303, 0.5303),
                                     vec2(-0.6250, -0.0000), vec2(0.3536, -0.3536), vec2(-0.0000, 0.3750),
                                     vec2(-0.1768, -0.1768), vec2(0.1250, 0.0000));
+// Vogel disks of 8 and 16 taps (the counts the filter table gives): tap i at the radius
+// sqrt((i + 1/2) / n) and the angle i times the golden angle, 2.39996323. As tables: a software
+// rasteriser would otherwise compute the spiral for every tap of every filter kind.
+const vec2 VOGEL_DISK_8[8] = vec2[](vec2(0.2500000, 0.0000000), vec2(-0.3192901, 0.2924959),
+                                    vec2(0.0488725, -0.5568765), vec2(0.4024445, 0.5249176),
+                                    vec2(-0.7385351, -0.1306365), vec2(0.6996049, -0.4450314),
+                                    vec2(-0.2340042, 0.8704838), vec2(-0.4462713, -0.8592682));
+const vec2 VOGEL_DISK_16[16] = vec2[](vec2(0.1767767, 0.0000000), vec2(-0.2257722, 0.2068258),
+                                      vec2(0.0345581, -0.3937712), vec2(0.2845712, 0.3711728),
+                                      vec2(-0.5222232, -0.0923739), vec2(0.4946954, -0.3146847),
+                                      vec2(-0.1654659, 0.6155250), vec2(-0.3155615, -0.6075944),
+                                      vec2(0.6846422, 0.2500302), vec2(-0.7122561, 0.2940090),
+                                      vec2(0.3433545, -0.7337286), vec2(0.2537302, 0.8089320),
+                                      vec2(-0.7647459, -0.4431859), vec2(0.8971340, -0.1972324),
+                                      vec2(-0.5475069, 0.7787722), vec2(-0.1264868, -0.9760897));
 
 // Where a shadow lookup starts: the receiver, its normal (zero for a sample without a surface) and
 // the direction towards the light.
@@ -382,20 +398,11 @@ vec2 shadowFilterTap(int kind, int i, int count) {
     // one radius soften an edge alike.
     return 0.6123724 * vec2(float(i % 3) - 1.0, float(i / 3) - 1.0);
   }
-  vec2 p;
-  if (kind == SHADOW_FILTER_VOGEL) {
-    float r = sqrt((float(i) + 0.5) / float(count));
-    float a = float(i) * 2.39996323;
-    p = r * vec2(cos(a), sin(a));
-  } else {
-    p = POISSON_DISK[i & 7];
-  }
+  vec2 p = kind != SHADOW_FILTER_VOGEL ? POISSON_DISK[i & 7] : (count > 8 ? VOGEL_DISK_16[i & 15] : VOGEL_DISK_8[i & 7]);
   if (kind == SHADOW_FILTER_POISSON) {
     return p;
   }
-  float c = cos(shadowDiskAngle);
-  float s = sin(shadowDiskAngle);
-  return vec2(c * p.x - s * p.y, s * p.x + c * p.y);
+  return vec2(shadowDiskTurn.x * p.x - shadowDiskTurn.y * p.y, shadowDiskTurn.y * p.x + shadowDiskTurn.x * p.y);
 }
 
 const vec2 SHADOW_UNBOUNDED = vec2(3.0e38);
@@ -628,7 +635,8 @@ float shadowVisibility(GpuLightData light, int lightIndex, vec3 P, vec3 N, vec3 
     return 1.0;
   }
   ShadowReceiver r = ShadowReceiver(P, N, L);
-  shadowDiskAngle = 6.28318531 * shadowNoise(vec2(pixel), uShadowSampleIndex);
+  float angle = 6.28318531 * shadowNoise(vec2(pixel), uShadowSampleIndex);
+  shadowDiskTurn = vec2(cos(angle), sin(angle));
 #if defined(FEATURE_USE_SHADOW_BUFFER)
   return saturate(texelFetch(uShadowBuffer, pixel, 0).r / float(max(uNumShadowSamples, 1)));
 #elif defined(FEATURE_USE_SHADOW_MAP_CUBIC)

@@ -26,6 +26,7 @@ void main() {
     discard;
   }
   ShadedSurface viewed = shadedSurfaceOf(surface);
+  SurfaceTranslucency translucent = surfaceTranslucency(surface, pixel);
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
   vec3 transmission = vec3(1.0);
@@ -40,7 +41,7 @@ void main() {
       continue;
     }
 #endif
-    DirectLight light = shadeLight(surface, viewed, k, pixel);
+    DirectLight light = shadeLight(surface, viewed, translucent, k, pixel);
     diffuse += light.diffuse;
     specular += light.specular;
     transmission *= light.transmission;

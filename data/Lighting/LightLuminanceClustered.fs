@@ -57,6 +57,7 @@ void main() {
   uint count = min(clusterFlags[cluster] >> CLUSTER_COUNT_SHIFT, uMaxLightsPerCluster);
 
   ShadedSurface viewed = shadedSurfaceOf(surface);
+  SurfaceTranslucency translucent = surfaceTranslucency(surface, pixel);
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
   vec3 transmission = vec3(1.0);
@@ -79,7 +80,7 @@ void main() {
 #else
     float extinguished = 1.0;
 #endif
-    DirectLight light = shadeLight(surface, viewed, lightIndex, pixel);
+    DirectLight light = shadeLight(surface, viewed, translucent, lightIndex, pixel);
     diffuse += light.diffuse * extinguished;
     specular += light.specular * extinguished;
     transmission *= light.transmission;
