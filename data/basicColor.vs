@@ -6,8 +6,11 @@ uniform mat4 uViewMatrix;
 uniform mat4 uProjectionMatrix;
 
 out vec2 vTexCoord;
+out vec3 vWorldPosition;
 
 void main() {
   vTexCoord = vec2(0.0);
-  gl_Position = uProjectionMatrix * uViewMatrix * uModelMatrix * vec4(aPosition, 1.0);
+  vec4 world = uModelMatrix * vec4(aPosition, 1.0);
+  vWorldPosition = world.xyz;
+  gl_Position = uProjectionMatrix * uViewMatrix * world;
 }

@@ -128,11 +128,14 @@ protected:
   }
 };
 
-// Clustered lights through the frame: four point lights close together over a plane reach the
-// same clusters. Lists of eight hold them all: nothing is counted or logged. Lists of two
-// overflow: the clusters are counted in the pass's statistics and the warning, naming their
-// number, is logged once however many frames follow.
-TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedAndLoggedOnce) {
+// Clustered lights through the frame, with the "Debug Culled Lights" view on from the first frame:
+// four point lights close together over a plane reach the same clusters, culled from above and
+// then looked at from the side, where the view keeps them. Lists of eight hold them all: nothing
+// is counted or logged, and the view draws the clusters in their count's colour (red to yellow).
+// Lists of two overflow: the clusters are counted in the pass's statistics, the warning, naming
+// their number, is logged once however many frames follow, and the view draws them magenta. (The
+// frame's outlines had drawn nothing: no vertex array was bound for them.) No pixel is NaN.
+TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedLoggedOnceAndDrawnMagenta) {
   test::SceneBuilder builder;
   builder.material(lambertian(7, glm::vec3(0.5f)));
   test::addShape(builder, 10, 7, test::planeShape(100.0f), "Plane");
@@ -150,21 +153,33 @@ TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedAndLoggedOnc
     s.ambientColor = glm::vec3(0.0f);
   });
   m_scene = builder.build();
-  m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 1000.0f);
-  m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 300), glm::vec3(0), glm::vec3(0, 1, 0)));
   auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
   clustered->activateClusteredShading = true;
+  clustered->debugCulledLights = true;
   const std::string warningStart = "clusters are reached by more lights than their list of ";
   for (const std::uint32_t capacity : {8u, 2u}) {
     SCOPED_TRACE(testing::Message() << "lists of " << capacity);
     clustered->maxLightsPerFroxel = capacity;
     kalvo::test::LogCapture log;
-    // A culling's overflow is read before the next culling.
-    for (int frame = 0; frame < 3; ++frame) {
-      ASSERT_EQ(renderTexels(*m_scene).size(), static_cast<std::size_t>(kSize * kSize));
-    }
+    m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 1000.0f);
+    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(0, 0, 300), glm::vec3(0), glm::vec3(0, 1, 0)));
+    ASSERT_EQ(renderTexels(*m_scene).size(), static_cast<std::size_t>(kSize * kSize));
+    // The view draws the lists of the frame before; a culling's overflow is read before the next.
+    m_camera.updateViewMatrix(glm::lookAt(glm::vec3(350, -350, 250), glm::vec3(0, 0, 100), glm::vec3(0, 0, 1)));
+    ASSERT_EQ(renderTexels(*m_scene).size(), static_cast<std::size_t>(kSize * kSize));
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
     const ClusteredShadingPass* pass = m_renderer->getClusteredShading();
     ASSERT_NE(pass, nullptr);
+    const auto magenta = std::count_if(texels.begin(), texels.end(), [](const glm::vec4& t) {
+      return t.r > 0.5f && std::abs(t.r - t.b) < 0.05f * t.r && t.g < 0.05f * t.r;
+    });
+    const auto warm = std::count_if(texels.begin(), texels.end(),
+                                    [](const glm::vec4& t) { return t.r > 0.5f && t.b < 0.05f * t.r; });
+    EXPECT_EQ(std::count_if(texels.begin(), texels.end(),
+                            [](const glm::vec4& t) { return !std::isfinite(t.r + t.g + t.b + t.a); }),
+              0)
+        << "the outlines left attachments of the G-buffer undefined";
     std::size_t warnings = 0;
     for (const auto& message : log.messages()) {
       warnings += message.level == quillo::logging::Level::Warning && message.text.find(warningStart) != std::string::npos;
@@ -172,6 +187,8 @@ TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedAndLoggedOnc
     if (capacity == 8u) {
       EXPECT_EQ(pass->getStatistics().overflowingClusters, 0u);
       EXPECT_EQ(warnings, 0u) << log.text();
+      EXPECT_EQ(magenta, 0);
+      EXPECT_GT(warm, 0) << "the view draws the clusters that hold lights";
     } else {
       EXPECT_GT(pass->getStatistics().overflowingClusters, 0u);
       EXPECT_GE(pass->getStatistics().overflowingCullings, 2u);
@@ -179,6 +196,7 @@ TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedAndLoggedOnc
       EXPECT_TRUE(log.contains(quillo::logging::Level::Warning,
                                std::to_string(pass->getStatistics().overflowingClusters) + " " + warningStart + "2 holds"))
           << log.text();
+      EXPECT_GT(magenta, 0) << "overflowing clusters are drawn magenta";
     }
   }
 }

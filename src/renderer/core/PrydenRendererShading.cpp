@@ -232,6 +232,9 @@ void PrydenRenderer::renderDebugShapes(const SampleContext& sample) {
   if (lines != nullptr) {
     PrydenSceneLighting lightScene(sample.scene);
     ClusteredShadingPass* clusters = m_clustered.get();
+    // The lines draw from buffers of their own through a vertex array the caller binds: the
+    // renderer's empty one (the scene's draws leave none bound).
+    glBindVertexArray(m_vertexArray);
     visualisation.renderDebugShapes(
         &scene, *lines, info, sample.viewCamera,
         [&] {
@@ -240,6 +243,7 @@ void PrydenRenderer::renderDebugShapes(const SampleContext& sample) {
           }
         },
         m_lightPass->getDefaultLight());
+    glBindVertexArray(0);
   }
 }
 
