@@ -670,14 +670,19 @@ TEST_F(ShadingStepsBrdfGLTest, SpecularOcclusionDimsTheIndirectSpecularAloneAsIt
     const int v = std::min((2 * y + 1) * occlusionHeight / (2 * kSize), occlusionHeight - 1);
     return std::clamp(occlusion[static_cast<std::size_t>(v * occlusionWidth + u)], 0.0f, 1.0f);
   };
+  // The frame without and with the occlusion, which the second reads.
+  const auto renderBoth = [&](const shared::MaterialSettings& surface, bool isSunlit) {
+    auto open = render(buildScene(surface, isSunlit, false));
+    occlusion.clear();
+    auto occluded = render(buildScene(surface, isSunlit, true));
+    EXPECT_EQ(open.size(), occluded.size());
+    EXPECT_FALSE(occlusion.empty()) << "no occlusion reached the indirect light";
+    return std::pair{std::move(open), std::move(occluded)};
+  };
   {
     SCOPED_TRACE("direct light");
-    const shared::MaterialSettings plastic = material(7, glm::vec3(0.6f, 0.3f, 0.2f), 0.0f, 0.3f);
-    const auto open = render(buildScene(plastic, true, false));
-    occlusion.clear();
-    const auto occluded = render(buildScene(plastic, true, true));
-    ASSERT_EQ(open.size(), occluded.size());
-    ASSERT_FALSE(occlusion.empty()) << "no occlusion reached the indirect light";
+    const auto [open, occluded] = renderBoth(material(7, glm::vec3(0.6f, 0.3f, 0.2f), 0.0f, 0.3f), true);
+    ASSERT_TRUE(open.size() == occluded.size() && !occlusion.empty());
     int mismatches = 0;
     float darkest = 1.0f;
     for (int y = 0; y < kSize; ++y) {
@@ -698,12 +703,8 @@ TEST_F(ShadingStepsBrdfGLTest, SpecularOcclusionDimsTheIndirectSpecularAloneAsIt
   for (const float roughness : {0.1f, 0.6f}) {
     SCOPED_TRACE(testing::Message() << "indirect light, roughness " << roughness);
     // Metalness 1: no diffuse albedo, so the frame shows the environment's reflection alone.
-    const shared::MaterialSettings metal = material(7, glm::vec3(0.9f, 0.8f, 0.7f), 1.0f, roughness);
-    const auto open = render(buildScene(metal, false, false));
-    occlusion.clear();
-    const auto occluded = render(buildScene(metal, false, true));
-    ASSERT_EQ(open.size(), occluded.size());
-    ASSERT_FALSE(occlusion.empty()) << "no occlusion reached the indirect light";
+    const auto [open, occluded] = renderBoth(material(7, glm::vec3(0.9f, 0.8f, 0.7f), 1.0f, roughness), false);
+    ASSERT_TRUE(open.size() == occluded.size() && !occlusion.empty());
     int mismatches = 0;
     int occludedPixels = 0;
     float largestGap = 0.0f;  // between the formula and the occlusion itself

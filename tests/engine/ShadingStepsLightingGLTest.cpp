@@ -35,6 +35,13 @@ float smoothstep(float edge0, float edge1, float x) {
   return t * t * (3.0f - 2.0f * t);
 }
 
+// Linear output lit by the scene's own lights alone (no default light, no ambient colour).
+void onlyItsLights(shared::RenderSettings& s) {
+  s.tonemappingEnabled = false;
+  s.useDefaultLight = 0;
+  s.ambientColor = glm::vec3(0.0f);
+}
+
 shared::MaterialSettings lambertian(quillo::data::Identifier id, const glm::vec3& albedo) {
   shared::MaterialSettings material{id};
   material.Diffuse.Enabled = true;
@@ -147,11 +154,7 @@ TEST_F(ShadingStepsLightingGLTest, OverflowingClusterListsAreCountedLoggedOnceAn
     light.viewMatrix = lightTransform(at, glm::vec3(0, 0, -1));
     builder.light(light);
   }
-  builder.renderSettings([](shared::RenderSettings& s) {
-    s.tonemappingEnabled = false;
-    s.useDefaultLight = 0;
-    s.ambientColor = glm::vec3(0.0f);
-  });
+  builder.renderSettings(onlyItsLights);
   m_scene = builder.build();
   auto clustered = SettingsRegistry::instance().get<ClusteredShadingSettings>();
   clustered->activateClusteredShading = true;
@@ -240,11 +243,7 @@ TEST_F(ShadingStepsLightingGLTest, PointAndSpotLightsFallOffFromTheFalloffRadius
     light.shadow.automaticShadowRangeEnabled = true;
     light.viewMatrix = lightTransform(glm::vec3(0, 0, height), glm::vec3(0, 0, -1));
     builder.light(light);
-    builder.renderSettings([](shared::RenderSettings& s) {
-      s.tonemappingEnabled = false;
-      s.useDefaultLight = 0;
-      s.ambientColor = glm::vec3(0.0f);
-    });
+    builder.renderSettings(onlyItsLights);
     m_scene = builder.build();
     for (const bool isReverseZ : {true, false}) {
       SCOPED_TRACE(testing::Message() << c.name << (isReverseZ ? ", reverse depth" : ", conventional depth"));
