@@ -234,7 +234,6 @@ int ScreenSpaceReflectionPass::buildDepthRange(const glm::mat4& projection, cons
   shader.setTexture2D("uGBufferDepth", depth, 0, m_nearestSampler);
   shader.setTexture2D("uBackfaceDepthTexture", m_backfaceDepth.getTexture(), 1, m_nearestSampler);
   shader.setUniform("uProjection", projection);
-  shader.setUniform("uViewTextureSpaceProjection", viewToPixelMatrix(projection, width, height));
   shader.setUniform("uSsrrDdaSettings.pixelZSize", m_pixelZSize);
   shader.setUniform("uSsrrDdaSettings.projectionParams", glm::vec2(camera.getNear(), camera.getFar()));
   shader.setUniform("uSsrrDdaSettings.renderSize", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
@@ -286,9 +285,12 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
   const bool isMarching = detail::isShaderUsable(m_mainShader.get());
   const int wantedLevels = hiZPyramid != nullptr ? fullChainLevelCount(m_ssrr.getWidth(), m_ssrr.getHeight()) : 1;
   const int chainLevels = isMarching ? buildDepthRange(projection, camera, wantedLevels) : 0;
-  if (isMarching && chainLevels == 0) {
-    LOG(WARNING) << "[" << kTag << "] no depth-range chain to march over; no reflections this sample";
+  // Once while it lasts: the frame asks for every sample.
+  if (isMarching && chainLevels == 0 && !m_hasWarnedOfNoChain) {
+    LOG(WARNING) << "[" << kTag << "] no depth-range chain to march over (no depth input or its shaders do not build); "
+                 << "no reflections until there is one";
   }
+  m_hasWarnedOfNoChain = isMarching && chainLevels == 0;
   m_ssrr.bind();
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -132,6 +132,8 @@ private:
   std::unique_ptr<quillo::gl::Shader> m_depthRangeMipShader;
   std::unique_ptr<quillo::gl::Texture> m_depthRange;
   std::unique_ptr<quillo::gl::Framebuffer> m_depthRangeFramebuffer;
+  // The march last found no chain to run over and said so.
+  bool m_hasWarnedOfNoChain = false;
   std::unique_ptr<ReverseZShaderMutator> m_reverseZMutator;
   std::unique_ptr<CompressedNormalsShaderMutator> m_compressedNormalsMutator;
   // The depth convention the shaders are built for (reverse, as the mutator starts).

@@ -867,6 +867,40 @@ TEST_F(MirrorFloorGLTest, EachSampleMarchesItsOwnDepthWhicheverPyramidTheFrameHa
   expectTheMarchAgreesWithThePixelWalk(camera, 30);
 }
 
+// Without the sample's depth there is nothing to march over: no pixel finds a hit, the pass says
+// why once however many samples ask, and again once it has marched in between.
+TEST_F(ScreenSpaceReflectionPassGLTest, WithoutADepthInputTheMarchFindsNothingAndSaysSoOnce) {
+  makePass(8, 8);
+  build(false, false);
+  test::OutputConsumer observer;
+  ColorConsumerHandle hits;
+  ASSERT_TRUE(m_pass->getRayTarget().registerColorConsumer(observer, hits, {0}));
+  Camera camera(glm::mat4(1.0f));
+  camera.applyPerspective(glm::radians(60.0f), 1.0f, 0.1f, 50.0f);
+  const ScreenSpaceScene scene{&m_settings, nullptr};
+  const auto warnings = [](const kalvo::test::LogCapture& log) {
+    int count = 0;
+    for (const auto& message : log.messages()) {
+      count += message.level == quillo::logging::Level::Warning &&
+               message.text.find("no depth-range chain") != std::string::npos;
+    }
+    return count;
+  };
+  kalvo::test::LogCapture log;
+  for (int sample = 0; sample < 3; ++sample) {
+    m_pass->renderReflectionTexture(scene, camera, nullptr);
+    for (const glm::vec4& texel : kalvo::test::readRgbaTexels(*hits.getTexture(0))) {
+      ASSERT_EQ(texel.z, 0.0f);
+    }
+  }
+  EXPECT_EQ(warnings(log), 1) << log.text();
+  test::uploadInputs(*m_gbuffer, {});
+  m_pass->renderReflectionTexture(scene, camera, nullptr);
+  m_pass->renderReflectionTexture(scene, camera, nullptr);
+  EXPECT_EQ(warnings(log), 2) << log.text();
+  hits.release();
+}
+
 TEST_F(ScreenSpaceReflectionPassGLTest, MarchUniformsCarryTheSettingsAsFloats) {
   makePass(16, 12);
   build(false, false);
