@@ -4,6 +4,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 
 namespace pryden {
 
@@ -32,9 +33,12 @@ void BrdfLut::build(int width, int height) {
   m_texture->setName("BRDF LUT");
   m_framebuffer.bind();
   glNamedFramebufferTexture(m_framebuffer.getId(), GL_COLOR_ATTACHMENT0, m_texture->getTextureId(), 0);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-  glViewport(0, 0, width, height);
+  RenderStateScope states;
+  RenderState table = states.base();
+  table.isDepthWrite = false;
+  table.isDepthTest = false;
+  table.viewport = {0, 0, width, height};
+  states.use(table);
   if (m_shader != nullptr) {
     m_shader->use();
   }

@@ -113,6 +113,12 @@ RenderState RenderState::readBack() {
 }
 
 void RenderState::apply() const {
+  applyAllButFramebuffers();
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+}
+
+void RenderState::applyAllButFramebuffers() const {
   setEnabled(GL_DEPTH_TEST, isDepthTest);
   glDepthMask(isDepthWrite ? GL_TRUE : GL_FALSE);
   glDepthFunc(depthFunction);
@@ -138,8 +144,74 @@ void RenderState::apply() const {
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   setEnabled(GL_SCISSOR_TEST, isScissorTest);
   glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+}
+
+void RenderState::applyChangesFrom(const RenderState& current) const {
+  if (isDepthTest != current.isDepthTest) {
+    setEnabled(GL_DEPTH_TEST, isDepthTest);
+  }
+  if (isDepthWrite != current.isDepthWrite) {
+    glDepthMask(isDepthWrite ? GL_TRUE : GL_FALSE);
+  }
+  if (depthFunction != current.depthFunction) {
+    glDepthFunc(depthFunction);
+  }
+  if (isDepthClamp != current.isDepthClamp) {
+    setEnabled(GL_DEPTH_CLAMP, isDepthClamp);
+  }
+  if (depthClearValue != current.depthClearValue) {
+    glClearDepth(depthClearValue);
+  }
+  for (GLuint i = 0; i < kDrawBuffers; ++i) {
+    const Blend& b = blend[i];
+    const Blend& c = current.blend[i];
+    if (b.isEnabled != c.isEnabled) {
+      if (b.isEnabled) {
+        glEnablei(GL_BLEND, i);
+      } else {
+        glDisablei(GL_BLEND, i);
+      }
+    }
+    if (b.sourceRgb != c.sourceRgb || b.destinationRgb != c.destinationRgb || b.sourceAlpha != c.sourceAlpha ||
+        b.destinationAlpha != c.destinationAlpha) {
+      glBlendFuncSeparatei(i, b.sourceRgb, b.destinationRgb, b.sourceAlpha, b.destinationAlpha);
+    }
+    if (b.equationRgb != c.equationRgb || b.equationAlpha != c.equationAlpha) {
+      glBlendEquationSeparatei(i, b.equationRgb, b.equationAlpha);
+    }
+    const auto& mask = colorMask[i];
+    if (mask != current.colorMask[i]) {
+      glColorMaski(i, mask[0] ? GL_TRUE : GL_FALSE, mask[1] ? GL_TRUE : GL_FALSE, mask[2] ? GL_TRUE : GL_FALSE,
+                   mask[3] ? GL_TRUE : GL_FALSE);
+    }
+  }
+  if (isCullFace != current.isCullFace) {
+    setEnabled(GL_CULL_FACE, isCullFace);
+  }
+  if (cullFace != current.cullFace) {
+    glCullFace(cullFace);
+  }
+  if (frontFace != current.frontFace) {
+    glFrontFace(frontFace);
+  }
+  if (clipOrigin != current.clipOrigin || clipDepth != current.clipDepth) {
+    glClipControl(clipOrigin, clipDepth);
+  }
+  if (viewport != current.viewport) {
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  if (isScissorTest != current.isScissorTest) {
+    setEnabled(GL_SCISSOR_TEST, isScissorTest);
+  }
+  if (scissorBox != current.scissorBox) {
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+  }
+  if (drawFramebuffer != current.drawFramebuffer) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+  }
+  if (readFramebuffer != current.readFramebuffer) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+  }
 }
 
 std::string RenderState::describeDifference(const RenderState& expected) const {

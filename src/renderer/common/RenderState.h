@@ -58,6 +58,10 @@ struct RenderState {
   static RenderState readBack();
   // Sets every field on the current context.
   void apply() const;
+  // Sets every field but the framebuffer bindings.
+  void applyAllButFramebuffers() const;
+  // Sets the fields that differ from `current`, the state the context holds.
+  void applyChangesFrom(const RenderState& current) const;
   // The fields that differ from `expected`, as "name value (expected value)" joined by "; ";
   // empty when they are equal.
   std::string describeDifference(const RenderState& expected) const;

@@ -14,6 +14,7 @@
 #include "renderer/common/FullscreenQuad.h"
 #include "renderer/common/HardwareCapabilitiesQuery.h"
 #include "renderer/common/LightShaderLibrary.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SceneDrawable.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/common/ShaderRebuild.h"
@@ -515,9 +516,23 @@ void PrydenRenderer::withReverseZ(const quillo::cg::Camera& camera, const std::f
     return;
   }
   auto& mutableCamera = const_cast<quillo::cg::Camera&>(camera);
-  quillo::gl::Helper::applyDepthConvention(mutableCamera, true);
+  if (mutableCamera.getProjectionType() == quillo::cg::ProjectionType::Matrix) {
+    draw();
+    return;
+  }
+  const auto convention = [&](bool isReverseDepth) {
+    RenderState state = currentRenderState();
+    state.clipOrigin = GL_LOWER_LEFT;
+    state.clipDepth = isReverseDepth ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE;
+    state.depthFunction = isReverseDepth ? GL_GEQUAL : GL_LESS;
+    state.depthClearValue = isReverseDepth ? 0.0 : 1.0;
+    useRenderState(state);
+    mutableCamera.setReverseDepth(isReverseDepth);
+    mutableCamera.updateProjection();
+  };
+  convention(true);
   draw();
-  quillo::gl::Helper::applyDepthConvention(mutableCamera, false);
+  convention(false);
 }
 
 void PrydenRenderer::setCameraUniforms(quillo::gl::Shader& shader, const quillo::cg::Camera& camera,

@@ -18,6 +18,7 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/LightShaderLibrary.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SceneDrawable.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/core/DebugDefines.h"
@@ -230,25 +231,35 @@ void PrydenRenderer::renderFrame(const RenderOperationContext& operation, Pryden
 void PrydenRenderer::renderGBuffer(const SampleContext& sample) {
   const auto debug = registered<RenderDebugSettings>();
   m_gbuffer.bind();
-  glViewport(0, 0, m_width, m_height);
   withReverseZ(sample.renderCamera, [&]() {
+    RenderStateScope states;
+    RenderState cleared = states.base();
+    cleared.viewport = {0, 0, m_width, m_height};
+    cleared.isDepthWrite = true;
+    states.use(cleared);
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!debug->showScene) {
       return;
     }
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    // The light shapes draw both sides (their draw list culls the one-sided ones itself), the
+    // objects with back faces culled, each object's own culling aside.
+    RenderState shapes = cleared;
+    shapes.isDepthTest = true;
+    for (auto& blend : shapes.blend) {
+      blend.isEnabled = false;
+    }
+    states.use(shapes);
     if (auto* lightShapes = getShader(ShaderSlot::GBuffer)) {
       quillo::gl::DebugGroup group("LightShapes");
       setCameraUniforms(*lightShapes, sample.renderCamera, sample.operation.faceIndex, &sample.scene);
       sample.scene.renderLightShapes(*lightShapes, sample.renderCamera, true);
     }
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    RenderState objects = shapes;
+    objects.isCullFace = true;
+    objects.cullFace = GL_BACK;
+    states.use(objects);
     m_drawnObjects = 0;
     // Front to back, so hidden fragments fail the early depth test; later passes of this sample
     // walk the same order.
@@ -274,18 +285,20 @@ void PrydenRenderer::renderGBuffer(const SampleContext& sample) {
 }
 
 void PrydenRenderer::renderBackfaceDepth(const SampleContext& sample) {
-  glViewport(0, 0, m_backfaceDepth.getWidth(), m_backfaceDepth.getHeight());
   m_backfaceDepth.bind();
   withReverseZ(sample.renderCamera, [&]() {
+    // The nearest back faces: front faces culled.
+    RenderStateScope states;
+    RenderState backFaces = states.base();
+    backFaces.viewport = {0, 0, m_backfaceDepth.getWidth(), m_backfaceDepth.getHeight()};
+    backFaces.isDepthWrite = true;
+    backFaces.isDepthTest = true;
+    backFaces.isCullFace = true;
+    backFaces.cullFace = GL_FRONT;
+    states.use(backFaces);
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    GLint cullMode = GL_BACK;
-    glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
     const ShaderVariantPair shaders{getShader(ShaderSlot::BackfaceDepth),
                                     getShader(ShaderSlot::TessellatedBackfaceDepth)};
     sample.scene.renderOpaqueObjects(
@@ -294,7 +307,6 @@ void PrydenRenderer::renderBackfaceDepth(const SampleContext& sample) {
           setCameraUniforms(shader, sample.renderCamera, sample.operation.faceIndex, &sample.scene);
         },
         {}, nullptr, kBackfaceDrawMode, &m_samplers);
-    glCullFace(static_cast<GLenum>(cullMode));
   });
   m_backfaceDepth.unbind();
 }

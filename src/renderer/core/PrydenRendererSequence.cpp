@@ -112,7 +112,6 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
           m_additiveBlend.bind();
           glUseProgram(0);
           glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-          glDepthMask(GL_TRUE);
           glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
           m_additiveBlend.unbind();
         }});
@@ -198,7 +197,6 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
         .run = [this](const SampleContext& sample) {
           m_lightAndShadow.bind();
           clearLightAccumulation();
-          glViewport(0, 0, m_width, m_height);
           renderLights(sample);
           m_lightAndShadow.unbind();
         }});
@@ -230,10 +228,7 @@ std::vector<FrameStepDeclaration> PrydenRenderer::frameSteps() {
         .uses = {reads("Light & Shadow", {0, 1, 2, 3}), reads("IndirectLight", {0, 1}), passReads("GBuffer", {2}, true),
                  passReads("DirectLight", {1}), writes("SubSurface", {0})},
         .switchedOnBy = "SubsurfaceScatteringEnabled with a subsurface material (inside the pass)",
-        .run = [this](const SampleContext& sample) {
-          glViewport(0, 0, m_width, m_height);
-          renderSubSurfaceScattering(sample);
-        }});
+        .run = [this](const SampleContext& sample) { renderSubSurfaceScattering(sample); }});
   step({.name = "hiz-pass",
         .uses = {passReads("GBuffer", {}, true)},
         .switchedOnBy = "first sample; ReflectionEnabled with a reflecting material",

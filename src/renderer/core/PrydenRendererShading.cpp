@@ -266,14 +266,12 @@ void PrydenRenderer::renderTransparentObjects(const SampleContext& sample) {
   if (m_transparencyVolumetrics) {
     m_transparencyVolumetrics->setOperation(nullptr);
   }
-  glViewport(0, 0, m_width, m_height);
 }
 
 BufferPtr PrydenRenderer::compositeTransparentObjects(const SampleContext& sample, const BufferPtr& current) {
   const quillo::gl::Texture* opaque = current ? current->getTexture() : nullptr;
   auto resolved =
       m_transparency->resolveScene(sample.renderCamera, opaque, m_transparentGBuffer, timedSteps(sample.frameInfo));
-  glViewport(0, 0, m_width, m_height);
   return resolved ? resolved : current;
 }
 

@@ -13,6 +13,7 @@
 #include "logging/Log.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightShaderLibrary.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/lights/detail/ShadowPassState.h"
 #include "renderer/targets/RenderToTextureBuffer.h"
 
@@ -84,20 +85,19 @@ void CascadedShadowmaps::render(ILightComponent& component, ILightShaderLibrary&
     return;
   }
   quillo::gl::DebugGroup group("CascadedShadowmaps");
-  const detail::ShadowPassState state;
-  const int resolution = getResolution();
-  glViewport(0, 0, resolution, resolution);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
+  // Casters beyond a cascade's depth range still shadow it: their depth is clamped, not clipped.
+  RenderState cascade = detail::shadowPassState(states.base(), getResolution());
+  cascade.isDepthClamp = true;
   if (m_isCulling) {
     // The world-to-light matrix the split placed the boxes with (the camera's computeViewMatrix is
     // its camera-to-world form and would test every caster in the wrong space).
     m_cullingMatrix = component.getShadowCamera().getViewMatrix();
   }
-  glEnable(GL_DEPTH_CLAMP);
   for (int i = 0; i < getBufferCount(); ++i) {
     RenderToTextureBuffer& buffer = *m_buffers[static_cast<std::size_t>(i)];
     buffer.bind();
+    states.use(cascade);
     const float clearDepth = 1.0f;
     glClearNamedFramebufferfv(buffer.getFramebuffer().getId(), GL_DEPTH, 0, &clearDepth);
     m_currentCascade = i;
@@ -114,7 +114,6 @@ void CascadedShadowmaps::render(ILightComponent& component, ILightShaderLibrary&
         m_isVisible, &statistics);
     buffer.unbind();
   }
-  glDisable(GL_DEPTH_CLAMP);
   m_needsUpdate = false;
 }
 

@@ -10,6 +10,7 @@
 #include "gl/Shader.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightShaderLibrary.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/lights/detail/ShadowPassState.h"
 #include "renderer/targets/RenderToTextureBuffer.h"
 
@@ -48,22 +49,22 @@ void DualParaboloidShadowmap::render(ILightComponent& component, ILightShaderLib
     return;
   }
   quillo::gl::DebugGroup group("DualParaboloidShadowmap");
-  const detail::ShadowPassState state;
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
   const quillo::cg::Camera camera = component.getShadowCamera();
   const glm::mat4 view = camera.getViewMatrix();
   const glm::mat4 world = component.getWorldMatrix();
   const float nearPlane = component.getShadowNear();
   const float farPlane = component.getShadowFar();
 
-  const int resolution = getResolution();
-  glViewport(0, 0, resolution, resolution);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
+  RenderState hemisphere = detail::shadowPassState(states.base(), getResolution());
   const int count = getBufferCount();
   for (int i = 0; i < count; ++i) {
     quillo::gl::DebugGroup hemisphereGroup("Hemisphere " + std::to_string(i));
     RenderToTextureBuffer& buffer = *m_buffers[static_cast<std::size_t>(i)];
     buffer.bind();
+    // The paraboloid image of the +z hemisphere is mirrored against the -z one.
+    hemisphere.frontFace = count == 2 && i == 0 ? GL_CW : GL_CCW;
+    states.use(hemisphere);
     const float clearDepth = 1.0f;
     glClearNamedFramebufferfv(buffer.getFramebuffer().getId(), GL_DEPTH, 0, &clearDepth);
     const float direction = hemisphereDirection(i, count);
@@ -71,8 +72,6 @@ void DualParaboloidShadowmap::render(ILightComponent& component, ILightShaderLib
       // Planes transform with the inverse transpose; this one passes through the light.
       m_cullingPlane = glm::transpose(glm::inverse(world)) * glm::vec4(0.0f, 0.0f, direction, 0.0f);
     }
-    // The paraboloid image of the +z hemisphere is mirrored against the -z one.
-    glFrontFace(count == 2 && i == 0 ? GL_CW : GL_CCW);
     ShadowCasterStatistics& statistics = m_statistics[static_cast<std::size_t>(i)];
     statistics = {};
     scene.renderShadowCasters(

@@ -8,6 +8,7 @@
 #include "logging/Log.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/ILightShaderLibrary.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/lights/detail/ShadowPassState.h"
 #include "renderer/targets/RenderToTextureBuffer.h"
 
@@ -33,17 +34,14 @@ void Shadowmap::render(ILightComponent& component, ILightShaderLibrary& shaders,
     return;
   }
   quillo::gl::DebugGroup group("Shadowmap");
-  const detail::ShadowPassState state;
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
   const quillo::cg::Camera camera = component.getShadowCamera();
 
   RenderToTextureBuffer& buffer = *m_buffers.front();
   buffer.bind();
-  const int resolution = buffer.getSize();
-  glViewport(0, 0, resolution, resolution);
-  glDepthMask(GL_TRUE);
+  states.use(detail::shadowPassState(states.base(), buffer.getSize()));
   const float clearDepth = 1.0f;
   glClearNamedFramebufferfv(buffer.getFramebuffer().getId(), GL_DEPTH, 0, &clearDepth);
-  glEnable(GL_DEPTH_TEST);
 
   const glm::mat4 view = camera.getViewMatrix();
   const glm::mat4 projection = camera.getProjectionMatrix();

@@ -11,6 +11,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/common/ShaderMutator.h"
@@ -175,7 +176,9 @@ std::shared_ptr<RenderBufferHandle> AmbientOcclusionPass::renderOcclusion(const 
     uploadNoise();
   }
 
-  beginTarget(m_occlusionTarget);
+  RenderStateScope states;
+
+  beginTarget(states, m_occlusionTarget);
 
   Shader* shader = (debug.worldSpaceShader || frame.isSphericalCamera) ? m_worldSpaceShader.get() : m_occlusionShader.get();
   m_lastOcclusionShader = shader;
@@ -211,7 +214,8 @@ std::shared_ptr<RenderBufferHandle> AmbientOcclusionPass::renderOcclusion(const 
 std::shared_ptr<RenderBufferHandle> AmbientOcclusionPass::renderBlur(const Texture* source,
                                                                      BufferedRenderTarget& destination,
                                                                      float directionX, float directionY) {
-  beginTarget(destination);
+  RenderStateScope states;
+  beginTarget(states, destination);
   if (m_blurShader != nullptr) {
     m_blurShader->use();
     m_blurShader->setTexture2D("SSAOTexture", source, 0, m_linearSampler);
@@ -241,7 +245,8 @@ std::shared_ptr<RenderBufferHandle> AmbientOcclusionPass::exportResult(std::shar
   if (!blit.initializeSingleColorBuffer(texture->getWidth(), texture->getHeight(), rgb8Format())) {
     return {};
   }
-  beginTarget(blit);
+  RenderStateScope states;
+  beginTarget(states, blit);
   std::shared_ptr<RenderBufferHandle> exported;
   if (m_blitShader != nullptr) {
     m_blitShader->use();

@@ -11,6 +11,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/passes/detail/PostPassSupport.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -116,21 +117,19 @@ std::shared_ptr<RenderBufferHandle> BloomPass::render(const shared::RenderSettin
     return {};
   }
   quillo::gl::DebugGroup group("bloom");
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
+  RenderStateScope states;
 
   // The chains read each level after drawing the next one: the buffers must survive their unbind.
   forEachLevelTarget([](BufferedRenderTarget& target) { target.setAllColorRetained(true); });
   downSample(settings, input);
   upSample(settings.bloomInnerWeight, settings.bloomOuterWeight);
 
-  detail::beginFullscreenTarget(*m_output, false);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), *m_output), *m_output, false);
   m_addShader->use();
   m_addShader->setUniform("uIntensity", settings.bloomIntensity);
   m_addShader->setTextureTarget("uImage", input, input->getFormat().target, 0, m_nearestSampler.get());
   const auto glow = m_upSampleTargets[0]->getColorBuffer(0);
   m_addShader->setTexture2D("uGlow", glow ? glow->getTexture() : nullptr, 1, m_nearestSampler.get());
-  glViewport(0, 0, m_output->getWidth(), m_output->getHeight());
   FullscreenQuad::instance().render();
   auto result = m_output->getColorBuffer(0);
   m_output->unbind();
@@ -144,10 +143,11 @@ void BloomPass::downSample(const shared::RenderSettings& settings, const Texture
     return;
   }
   const bool canDraw = detail::isShaderUsable(m_downSampleShader.get());
+  RenderStateScope states;
   for (int i = 0; i < kLevelCount; ++i) {
     BufferedRenderTarget& target = *m_downSampleTargets[i];
     const glm::ivec2 size = levelSize(m_width, m_height, i);
-    detail::beginFullscreenTarget(target, false);
+    detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), target), target, false);
     if (canDraw) {
       m_downSampleShader->use();
       m_downSampleShader->setUniform("uTargetSize", sizeUniform(size));
@@ -178,9 +178,10 @@ void BloomPass::upSample(float innerWeight, float outerWeight) {
   m_upSampleShader->use();
   m_upSampleShader->setUniform("uInnerWeight", innerWeight);
   m_upSampleShader->setUniform("uOuterWeight", outerWeight);
+  RenderStateScope states;
   for (int i = kLevelCount - 1; i >= 0; --i) {
     BufferedRenderTarget& target = *m_upSampleTargets[i];
-    detail::beginFullscreenTarget(target, false);
+    detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), target), target, false);
     m_upSampleShader->use();
     const bool hasPrevious = i < kLevelCount - 1;
     m_upSampleShader->setUniform("uHasUpsampledImage", static_cast<GLint>(hasPrevious ? 1 : 0));

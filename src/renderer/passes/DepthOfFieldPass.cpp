@@ -1,5 +1,6 @@
 #include "renderer/passes/DepthOfFieldPass.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/cg/Camera.h"
@@ -13,12 +14,12 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/DepthOfFieldLens.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
-#include "renderer/passes/detail/GlStateSnapshot.h"
 #include "renderer/passes/detail/PostPassSupport.h"
 #include "renderer/targets/ImageResourceManager.h"
 #include "renderer/targets/RenderBufferHandle.h"
@@ -33,6 +34,26 @@ namespace pryden {
 namespace {
 
 constexpr const char* kTag = "DepthOfField";
+
+// The program in use and the clear colour are no part of a state block; the pass puts them back
+// too, for a host that draws around it.
+class ProgramAndClearColour {
+public:
+  ProgramAndClearColour() {
+    glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, m_clearColour.data());
+  }
+  ~ProgramAndClearColour() {
+    glUseProgram(static_cast<GLuint>(m_program));
+    glClearColor(m_clearColour[0], m_clearColour[1], m_clearColour[2], m_clearColour[3]);
+  }
+  ProgramAndClearColour(const ProgramAndClearColour&) = delete;
+  ProgramAndClearColour& operator=(const ProgramAndClearColour&) = delete;
+
+private:
+  GLint m_program = 0;
+  std::array<GLfloat, 4> m_clearColour{};
+};
 
 void initializeTarget(BufferedRenderTarget& target, int width, int height) {
   if (!target.initializeSingleColorBuffer(width, height, defaultColorFormat())) {
@@ -115,13 +136,14 @@ std::shared_ptr<RenderBufferHandle> DepthOfFieldPass::render(const shared::Rende
   }
 
   quillo::gl::DebugGroup group("dof");
-  const detail::GlStateSnapshot saved;
+  // The host's viewport runs it too: on its own it puts back what it found.
+  const ProgramAndClearColour program;
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
   // An orthographic view has no field of view: its lens is the camera record's.
   const bool isOrthographic = renderCamera.getProjectionType() == quillo::cg::ProjectionType::Orthographic;
   const float focal = depth_of_field::focalLength(
       cameraSettings.sensorSize, isOrthographic ? cameraSettings.verticalFov : renderCamera.getVerticalFov());
   const float aperture = depth_of_field::apertureDiameter(focal, cameraSettings.fStops);
-  glDisable(GL_DEPTH_TEST);
 
   const auto setUniforms = [&](int step) {
     m_shader->setUniform("uApertureDiameter", aperture);
@@ -143,7 +165,7 @@ std::shared_ptr<RenderBufferHandle> DepthOfFieldPass::render(const shared::Rende
   };
 
   // Colour and circle of confusion, kept alive until the gather has read them.
-  detail::beginFullscreenTarget(m_blur, true);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), m_blur), m_blur, true);
   m_shader->use();
   setUniforms(0);
   m_shader->setTexture2D("uColorTexture", input, 0, m_pointSampler);
@@ -151,7 +173,7 @@ std::shared_ptr<RenderBufferHandle> DepthOfFieldPass::render(const shared::Rende
   const std::shared_ptr<RenderBufferHandle> prepared = m_blur.getColorBuffer(0);
   m_blur.unbind();
 
-  detail::beginFullscreenTarget(m_output, true);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), m_output), m_output, true);
   m_shader->use();
   setUniforms(1);
   m_shader->setTexture2D("uColorTexture", prepared ? prepared->getTexture() : nullptr, 0, m_linearSampler);

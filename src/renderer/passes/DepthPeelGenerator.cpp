@@ -14,6 +14,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/common/ShaderRebuild.h"
@@ -203,18 +204,19 @@ std::shared_ptr<RenderBufferHandle> DepthPeelGenerator::renderPeel(IDepthPeelSce
   m_peelTarget.bind();
 
   m_host->withReverseZ(camera, [&] {
-    glViewport(0, 0, width, height);
+    RenderStateScope states;
+    RenderState peel = states.base();
+    peel.viewport = {0, 0, width, height};
+    peel.isDepthWrite = true;
+    peel.depthClearValue = camera.isReverseDepth() ? 0.0 : 1.0;
+    peel.isDepthTest = true;
+    peel.depthFunction = camera.isReverseDepth() ? GL_GREATER : GL_LESS;
+    peel.isCullFace = true;
+    peel.cullFace = culledFaces;
+    states.use(peel);
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
-    glClearDepth(camera.isReverseDepth() ? 0.0 : 1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(camera.isReverseDepth() ? GL_GREATER : GL_LESS);
-    GLint previousCullMode = GL_BACK;
-    glGetIntegerv(GL_CULL_FACE_MODE, &previousCullMode);
-    glEnable(GL_CULL_FACE);
-    glCullFace(culledFaces);
 
     const glm::mat4 view = camera.getViewMatrix();
     // A camera that has not moved yet has no previous view.
@@ -233,11 +235,6 @@ std::shared_ptr<RenderBufferHandle> DepthPeelGenerator::renderPeel(IDepthPeelSce
     Shader* tessellated = m_tessellatedPeelShader && m_tessellatedPeelShader->isReady() ? m_tessellatedPeelShader.get()
                                                                                           : nullptr;
     scene.renderOpaqueObjects(*m_peelShader, tessellated, setUniforms);
-
-    glCullFace(static_cast<GLenum>(previousCullMode));
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
   });
 
   auto handle = m_peelTarget.getDepthBuffer();
@@ -258,22 +255,22 @@ std::shared_ptr<RenderBufferHandle> DepthPeelGenerator::downsamplePeelFromHiRes(
   }
   (void)m_downSampleTarget.resize(width, height, 1);
   m_downSampleTarget.bind();
-  glViewport(0, 0, width, height);
+  RenderStateScope states;
+  RenderState downSample = states.base();
+  downSample.viewport = {0, 0, width, height};
+  downSample.isDepthWrite = true;
+  // Depth writes need the depth test on; GL_ALWAYS lets every fragment's depth through.
+  downSample.isDepthTest = m_downSampleShader != nullptr;
+  downSample.depthFunction = m_downSampleShader != nullptr ? GL_ALWAYS : downSample.depthFunction;
+  states.use(downSample);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (m_downSampleShader != nullptr) {
-    // Depth writes need the depth test on; GL_ALWAYS lets every fragment's depth through.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
     m_downSampleShader->use();
     m_downSampleShader->setTexture2D("uSourceDepth", source, 0, m_pointSampler);
     FullscreenQuad::instance().render();
-    glDepthFunc(camera.isReverseDepth() ? GL_GREATER : GL_LESS);
-    glDisable(GL_DEPTH_TEST);
   }
-  glDepthMask(GL_FALSE);
   auto handle = m_downSampleTarget.getDepthBuffer();
   m_downSampleTarget.unbind();
   return handle;

@@ -6,6 +6,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
@@ -50,7 +51,8 @@ std::shared_ptr<RenderBufferHandle> FxaaPass::render(const quillo::gl::Texture* 
     return {};
   }
   quillo::gl::DebugGroup group("fxaa");
-  detail::beginFullscreenTarget(m_target, true);
+  RenderStateScope states;
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), m_target), m_target, true);
   shader->use();
   shader->setUniform("uWidth", static_cast<GLint>(m_target.getWidth()));
   shader->setUniform("uHeight", static_cast<GLint>(m_target.getHeight()));

@@ -10,6 +10,7 @@
 #include "gl/GL.h"
 #include "gl/Shader.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/passes/detail/AoPassSupport.h"
@@ -33,7 +34,8 @@ void GTAO_PassV1::initialize(unsigned width, unsigned height, SamplerCache& samp
 void GTAO_PassV1::render(const AmbientOcclusionFrame& frame) {
   quillo::gl::DebugGroup group("GTAO");
   const shared::RenderSettings& settings = frame.renderSettings != nullptr ? *frame.renderSettings : defaultRenderSettings();
-  beginTarget(m_outputTarget);
+  RenderStateScope states;
+  beginTarget(states, m_outputTarget);
   if (m_shader != nullptr) {
     const quillo::cg::Camera& camera = frame.camera;
     const float viewWidth = static_cast<float>(std::max(frame.view.width, 1u));

@@ -17,12 +17,14 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/DepthPeelGenerator.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/passes/detail/AoPassSupport.h"
+#include "renderer/passes/detail/PostPassSupport.h"
 #include "renderer/targets/IRenderResourceView.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -173,9 +175,10 @@ int GTAO_PassV2::getCurrentDestination() const {
 }
 
 void GTAO_PassV2::clearTemporalTargets() {
+  RenderStateScope states;
   for (auto& target : m_temporalTargets) {
     target->bind();
-    glViewport(0, 0, target->getWidth(), target->getHeight());
+    states.use(detail::fullscreenState(states.base(), *target));
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -242,7 +245,9 @@ std::shared_ptr<RenderBufferHandle> GTAO_PassV2::renderOcclusion(const AmbientOc
     layers.push_back(layer);
   }
 
-  beginTarget(m_baseTarget);
+  RenderStateScope states;
+
+  beginTarget(states, m_baseTarget);
   if (m_gtaoShader != nullptr) {
     const quillo::cg::Camera& camera = frame.camera;
     const std::int32_t c = getCounter(static_cast<std::int32_t>(frame.view.viewId));
@@ -285,7 +290,8 @@ std::shared_ptr<RenderBufferHandle> GTAO_PassV2::renderOcclusion(const AmbientOc
 std::shared_ptr<RenderBufferHandle> GTAO_PassV2::renderSpatial(const AmbientOcclusionFrame& frame,
                                                                const Texture* occlusion) {
   quillo::gl::DebugGroup group("Spatial-Denoise");
-  beginTarget(m_spatialTarget);
+  RenderStateScope states;
+  beginTarget(states, m_spatialTarget);
   if (m_spatialShader != nullptr) {
     Shader& shader = *m_spatialShader;
     shader.use();
@@ -316,8 +322,9 @@ std::shared_ptr<RenderBufferHandle> GTAO_PassV2::renderTemporal(const AmbientOcc
   const bool hasHistory = m_hasPreviousView && m_history != nullptr;
   m_history = history;
 
+  RenderStateScope states;
   m_destination->bind();
-  glViewport(0, 0, m_destination->getWidth(), m_destination->getHeight());
+  states.use(detail::fullscreenState(states.base(), *m_destination));
   if (m_temporalShader != nullptr) {
     const quillo::cg::Camera& camera = frame.camera;
     const glm::mat4 view = camera.getViewMatrix();
@@ -358,7 +365,8 @@ std::shared_ptr<RenderBufferHandle> GTAO_PassV2::renderTemporal(const AmbientOcc
 
 void GTAO_PassV2::renderPostProcess(const shared::RenderSettings& settings, const Texture* temporal) {
   quillo::gl::DebugGroup group("Post-Processing");
-  beginTarget(m_finalTarget);
+  RenderStateScope states;
+  beginTarget(states, m_finalTarget);
   if (m_postProcessShader != nullptr) {
     Shader& shader = *m_postProcessShader;
     shader.use();

@@ -11,8 +11,10 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/common/ShaderRebuild.h"
+#include "renderer/passes/detail/PostPassSupport.h"
 #include "renderer/targets/IRenderResultProducer.h"
 
 namespace pryden {
@@ -127,12 +129,13 @@ void HiZPass::render(bool reverseZ, float nearPlane, float farPlane) {
     return;
   }
 
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
+  RenderStateScope states;
+  RenderState level = detail::fullscreenState(states.base());
   m_framebuffer.bind();
   {
     quillo::gl::DebugGroup group("Hi-Z Copy");
-    glViewport(0, 0, m_width, m_height);
+    level.viewport = {0, 0, m_width, m_height};
+    states.use(level);
     attachLevel(m_framebuffer, *m_pyramid, 0);
     glUseProgram(0);
     // The far depth of the G-buffer's convention, for whatever the copy does not cover.
@@ -158,7 +161,8 @@ void HiZPass::render(bool reverseZ, float nearPlane, float farPlane) {
       glNamedFramebufferTexture(m_framebuffer.getId(), GL_COLOR_ATTACHMENT0, m_pyramid->getTextureId(), i);
       m_lastLevelWidth = std::max(1, m_width >> i);
       m_lastLevelHeight = std::max(1, m_height >> i);
-      glViewport(0, 0, m_lastLevelWidth, m_lastLevelHeight);
+      level.viewport = {0, 0, m_lastLevelWidth, m_lastLevelHeight};
+      states.use(level);
       FullscreenQuad::instance().render();
     }
   }
@@ -213,15 +217,15 @@ void HiZVisibilityPass::render(const Texture* pyramid) {
     LOG(WARNING) << "Hi-Z Visibility: Output texture is nullptr!";
     return;
   }
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
+  RenderStateScope states;
+  RenderState level = detail::fullscreenState(states.base());
   m_framebuffer.bind();
 
   if (m_clearShader != nullptr) {
     m_clearShader->use();
     attachLevel(m_framebuffer, *m_visibility, 0);
-    glViewport(0, 0, m_width, m_height);
+    level.viewport = {0, 0, m_width, m_height};
+    states.use(level);
     m_clearShader->setUniform("uColor", glm::vec4(1.0f));
     FullscreenQuad::instance().render();
   }
@@ -234,7 +238,8 @@ void HiZVisibilityPass::render(const Texture* pyramid) {
     setLevelRange(*m_visibility, i - 1, i - 1);
     m_visibilityShader->setUniform("uCurrentMip", static_cast<GLint>(i));
     attachLevel(m_framebuffer, *m_visibility, i);
-    glViewport(0, 0, std::max(1, m_width >> i), std::max(1, m_height >> i));
+    level.viewport = {0, 0, std::max(1, m_width >> i), std::max(1, m_height >> i)};
+    states.use(level);
     FullscreenQuad::instance().render();
   }
   setLevelRange(*m_visibility, 0, levels - 1);

@@ -10,6 +10,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -161,16 +162,17 @@ void MotionBlurPass::releaseInputs() {
 }
 
 std::shared_ptr<RenderBufferHandle> MotionBlurPass::drawInto(BufferedRenderTarget& target) {
-  glViewport(0, 0, target.getWidth(), target.getHeight());
   FullscreenQuad::instance().render();
   auto result = target.getColorBuffer(0);
   target.unbind();
   return result;
 }
 
-std::shared_ptr<RenderBufferHandle> MotionBlurPass::halve(const std::shared_ptr<RenderBufferHandle>& input,
+std::shared_ptr<RenderBufferHandle> MotionBlurPass::halve(RenderStateScope& states,
+                                                          const std::shared_ptr<RenderBufferHandle>& input,
                                                           Target target, bool applyMaxBlurRadius) {
-  detail::beginFullscreenTarget(*m_targets[target], false);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), *m_targets[target]), *m_targets[target],
+                                false);
   m_halvingShader->use();
   m_halvingShader->setTexture2D("uTileTexture", textureOf(input), 0, m_sampler);
   m_halvingShader->setUniform("uTileTexelSize", inverseSize(textureOf(input)));
@@ -211,12 +213,11 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
     return input;
   }
   quillo::gl::DebugGroup group("motion-blur");
-  glDisable(GL_BLEND);
-  glDisable(GL_DEPTH_TEST);
+  RenderStateScope states;
 
   // 1. Velocity and depth per pixel.
   BufferedRenderTarget& velocityTarget = *m_targets[Velocity];
-  detail::beginFullscreenTarget(velocityTarget, true);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), velocityTarget), velocityTarget, true);
   m_velocityShader->use();
   const Texture* motion = m_gbufferVelocity.getTexture(0);
   const glm::vec2 motionTexel = inverseSize(motion);
@@ -240,15 +241,15 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
     m_velocityShader->setTexture2D("uTransparentDepthBuffer", m_frontfaceDepth.getTexture(), 3, m_sampler);
   }
   auto velocity = drawInto(velocityTarget);
-  glDepthMask(GL_FALSE);
 
   // 2. Three halvings, the first turning the packed velocity into pixels.
-  auto tile2 = halve(velocity, Tile2, true);
-  auto tile4 = halve(tile2, Tile4, false);
-  auto tile8 = halve(tile4, Tile8, false);
+  auto tile2 = halve(states, velocity, Tile2, true);
+  auto tile4 = halve(states, tile2, Tile4, false);
+  auto tile8 = halve(states, tile4, Tile8, false);
 
   // 3. One texel per tile.
-  detail::beginFullscreenTarget(*m_targets[TileSize], false);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), *m_targets[TileSize]),
+                                *m_targets[TileSize], false);
   m_tileShader->use();
   m_tileShader->setTexture2D("uTileTexture", textureOf(tile8), 0, m_sampler);
   m_tileShader->setUniform("uTileTexelSize", inverseSize(textureOf(tile8)));
@@ -257,7 +258,8 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
   auto tiles = drawInto(*m_targets[TileSize]);
 
   // 4. The 3 x 3 neighbourhood of each tile.
-  detail::beginFullscreenTarget(*m_targets[Neighbors], false);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), *m_targets[Neighbors]),
+                                *m_targets[Neighbors], false);
   m_neighborShader->use();
   m_neighborShader->setTexture2D("uTileTexture", textureOf(tiles), 0, m_sampler);
   m_neighborShader->setUniform("uTexelSize", inverseSize(textureOf(tiles)));
@@ -265,7 +267,7 @@ std::shared_ptr<RenderBufferHandle> MotionBlurPass::render(const shared::RenderS
 
   // 5. The gather at full size.
   BufferedRenderTarget& finalTarget = *m_targets[Final];
-  detail::beginFullscreenTarget(finalTarget, false);
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), finalTarget), finalTarget, false);
   reconstruction->use();
   reconstruction->setUniform("uColorTexelSize", glm::vec2(1.0f / static_cast<float>(m_layout.fullSize().x),
                                                           1.0f / static_cast<float>(m_layout.fullSize().y)));

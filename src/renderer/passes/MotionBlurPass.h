@@ -27,6 +27,7 @@ class IRenderResourceView;
 class ReverseZShaderMutator;
 class RenderBufferHandle;
 class RenderBufferPool;
+class RenderStateScope;
 class SamplerCache;
 struct RenderDebugSettings;
 
@@ -104,7 +105,8 @@ private:
   void initializeTargets();
   // Draws the bound step's quad over the target, unbinds it and returns its colour attachment 0.
   std::shared_ptr<RenderBufferHandle> drawInto(BufferedRenderTarget& target);
-  std::shared_ptr<RenderBufferHandle> halve(const std::shared_ptr<RenderBufferHandle>& input, Target target,
+  std::shared_ptr<RenderBufferHandle> halve(RenderStateScope& states, const std::shared_ptr<RenderBufferHandle>& input,
+                                            Target target,
                                             bool applyMaxBlurRadius);
 
   MotionBlurLayout m_layout;

@@ -7,6 +7,7 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/passes/AmbientOcclusionFrame.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/passes/NnaoNetwork.h"
@@ -111,7 +112,8 @@ bool NNAO_Pass::loadFilters() {
 void NNAO_Pass::render(const AmbientOcclusionFrame& frame) {
   quillo::gl::DebugGroup group("NNAO");
   const shared::RenderSettings& settings = frame.renderSettings != nullptr ? *frame.renderSettings : defaultRenderSettings();
-  beginTarget(m_outputTarget);
+  RenderStateScope states;
+  beginTarget(states, m_outputTarget);
   if (!m_isAvailable || m_shader == nullptr) {
     // Without its network the pass occludes nothing rather than blacking the frame out.
     if (!m_hasWarnedUnavailable) {

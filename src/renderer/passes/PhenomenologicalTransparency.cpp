@@ -14,6 +14,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/PixelsPerDeviation.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
@@ -239,16 +240,16 @@ bool PhenomenologicalTransparency::resize(int width, int height) {
 
 void PhenomenologicalTransparency::releaseInputs() { m_gbufferInput.releaseTextures(); }
 
-void PhenomenologicalTransparency::setAttachmentBlendState(GLuint drawBuffer) {
+RenderState::Blend PhenomenologicalTransparency::getAttachmentBlend(GLuint drawBuffer) {
   const AttachmentBlend& blend = kAttachments[drawBuffer];
-  glEnablei(GL_BLEND, drawBuffer);
-  if (blend.colorSource == blend.alphaSource && blend.colorDestination == blend.alphaDestination) {
-    glBlendFunci(drawBuffer, blend.colorSource, blend.colorDestination);
-  } else {
-    glBlendFuncSeparatei(drawBuffer, blend.colorSource, blend.colorDestination, blend.alphaSource,
-                         blend.alphaDestination);
-  }
-  glBlendEquationi(drawBuffer, GL_FUNC_ADD);
+  return {true, blend.colorSource, blend.colorDestination, blend.alphaSource, blend.alphaDestination, GL_FUNC_ADD,
+          GL_FUNC_ADD};
+}
+
+void PhenomenologicalTransparency::setAttachmentBlendState(GLuint drawBuffer) {
+  RenderState state = currentRenderState();
+  state.blend[drawBuffer] = getAttachmentBlend(drawBuffer);
+  useRenderState(state);
 }
 
 std::array<float, 4> PhenomenologicalTransparency::getAttachmentClearValue(int attachment) {
@@ -294,16 +295,18 @@ void PhenomenologicalTransparency::renderDepthPass(PrydenScene& scene, const qui
                                                    BufferedRenderTarget& target, GLenum culledFace,
                                                    const char* groupName) {
   quillo::gl::DebugGroup group(groupName);
-  glViewport(0, 0, target.getWidth(), target.getHeight());
   target.bind();
+  RenderStateScope states;
+  RenderState depth = states.base();
+  depth.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  depth.isDepthWrite = true;
+  depth.isDepthTest = true;
+  depth.isCullFace = true;
+  depth.cullFace = culledFace;
+  states.use(depth);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_CULL_FACE);
-  glCullFace(culledFace);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   const glm::vec3 colour = DebugColorSequence::instance().next();
   const ShaderVariantPair pair{m_maskedShader.get(), m_maskedTessShader.get()};
   scene.renderTransparentObjects(
@@ -316,7 +319,6 @@ void PhenomenologicalTransparency::renderDepthPass(PrydenScene& scene, const qui
         shader.setUniform("uColor", colour);
       },
       {}, nullptr, m_samplerCache);
-  glDisable(GL_CULL_FACE);
   target.unbind();
 }
 
@@ -349,15 +351,25 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
                                           quillo::gl::Framebuffer& transparentGBuffer, const LightingInputs& inputs) {
   quillo::gl::DebugGroup group("Deferred Transparency Pass");
   transparentGBuffer.bind();
+  // Every attachment blends its own way, both sides of every surface are shaded, and the depth
+  // test (without writes) compares with the opaque depth where it could be attached.
+  RenderStateScope states;
+  RenderState accumulation = states.base();
+  for (GLuint i = 0; i < static_cast<GLuint>(kAttachmentCount); ++i) {
+    accumulation.blend[i] = getAttachmentBlend(i);
+  }
+  accumulation.isDepthWrite = false;
+  accumulation.isCullFace = false;
+  const bool depthTested = attachOpaqueDepth(transparentGBuffer, inputs.opaqueDepth, camera);
+  if (depthTested) {
+    accumulation.isDepthTest = true;
+    // Equal depths pass: a transparent surface lying on the opaque one stays visible.
+    accumulation.depthFunction = camera.isReverseDepth() ? GL_GEQUAL : GL_LEQUAL;
+  }
+  states.use(accumulation);
   for (GLuint i = 0; i < static_cast<GLuint>(kAttachmentCount); ++i) {
     glClearBufferfv(GL_COLOR, static_cast<GLint>(i), kAttachments[i].clear.data());
-    setAttachmentBlendState(i);
   }
-  glDepthMask(GL_FALSE);
-  GLint depthFunction = GL_LESS;
-  glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
-  const bool wasDepthTested = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-  const bool depthTested = attachOpaqueDepth(transparentGBuffer, inputs.opaqueDepth, camera);
 
   const bool isClustered = inputs.clusteredLights != nullptr && inputs.clusteredLights->isEnabled();
   const std::uint32_t shadingPaths = scene.getLightBuffer().getShadingPaths();
@@ -383,14 +395,18 @@ void PhenomenologicalTransparency::render(PrydenScene& scene, const quillo::cg::
       shader.setShaderStorageBuffer(scene.getCascadeRecordBuffer(), 1);
     };
   }
-  renderDeferred(scene, camera, shaders, setLights, hasVolumetrics, inputs);
+  renderDeferred(scene, camera, shaders, setLights, hasVolumetrics, inputs, states, accumulation);
+  // Blending off for whatever draws next (run on its own, the pass leaves this block behind).
+  RenderState finished = accumulation;
   for (GLuint i = 0; i < static_cast<GLuint>(kAttachmentCount); ++i) {
-    glDisablei(GL_BLEND, i);
+    finished.blend[i].isEnabled = false;
   }
+  finished.isDepthTest = states.base().isDepthTest;
+  finished.depthFunction = states.base().depthFunction;
+  finished.isCullFace = states.base().isCullFace;
+  states.use(finished);
   if (depthTested) {
     glNamedFramebufferTexture(transparentGBuffer.getId(), GL_DEPTH_ATTACHMENT, 0, 0);
-    glDepthFunc(static_cast<GLenum>(depthFunction));
-    wasDepthTested ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
   }
   transparentGBuffer.unbind();
 }
@@ -413,9 +429,6 @@ bool PhenomenologicalTransparency::attachOpaqueDepth(quillo::gl::Framebuffer& tr
     }
     return false;
   }
-  glEnable(GL_DEPTH_TEST);
-  // Equal depths pass: a transparent surface lying on the opaque one stays visible.
-  glDepthFunc(camera.isReverseDepth() ? GL_GEQUAL : GL_LEQUAL);
   return true;
 }
 
@@ -469,7 +482,8 @@ void PhenomenologicalTransparency::bindCommonInputs(Shader& shader, const Pryden
 
 void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quillo::cg::Camera& camera,
                                                   const ShaderVariantPair& shaders, const LightCallback& setLights,
-                                                  bool hasVolumetrics, const LightingInputs& inputs) {
+                                                  bool hasVolumetrics, const LightingInputs& inputs,
+                                                  RenderStateScope& states, const RenderState& accumulation) {
   m_extinctionDrawCount = 0;
   const shared::RenderSettings* settings = scene.getRenderSettings();
   const DisplacementSettings displacement = DisplacementSettings::fromRenderSettings(settings);
@@ -511,19 +525,17 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
       inputs.volumetrics->prepareExtinction(scene, unit);
       inputs.volumetrics->setExtinctionParameters(0, *shader, kExtinctionStorageBinding, m_linearSampler);
     }
-    glDisable(GL_CULL_FACE);
     object->setShaderUniforms(*shader);
-    glEnable(GL_CULL_FACE);
 
     const std::uint32_t passCount = hasVolumetrics ? inputs.volumetrics->getExtinctionPassCount() : 0;
     if (passCount < 2) {
       continue;
     }
+    RenderState extinctionState = accumulation;
     for (GLuint i = 0; i < 2; ++i) {
-      glEnablei(GL_BLEND, i);
-      glBlendFuncSeparatei(i, GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-      glBlendEquationi(i, GL_FUNC_ADD);
+      extinctionState.blend[i] = {true, GL_ONE, GL_ONE, GL_ZERO, GL_ONE, GL_FUNC_ADD, GL_FUNC_ADD};
     }
+    states.use(extinctionState);
     if (!extinctionShaders) {
       extinctionShaders = selectVariantShaders(camera, true, true, scene.getLightBuffer().getShadingPaths());
     }
@@ -543,20 +555,16 @@ void PhenomenologicalTransparency::renderDeferred(PrydenScene& scene, const quil
       extinction->setUniform("uEtaRatio", ior > 0.0f ? 1.0f / ior : 1.0f);
       bindCommonInputs(*extinction, scene, camera, inputs, unit);
       inputs.volumetrics->prepareExtinction(scene, unit);
-      glDisable(GL_CULL_FACE);
       for (std::uint32_t pass = 1; pass < passCount; ++pass) {
         inputs.volumetrics->setExtinctionParameters(pass, *extinction, kExtinctionStorageBinding, m_linearSampler);
         object->setShaderUniforms(*extinction);
         ++m_extinctionDrawCount;
       }
-      glEnable(GL_CULL_FACE);
     } else {
       LOG(WARNING) << "No valid shader was available for rendering";
     }
-    setAttachmentBlendState(0);
-    setAttachmentBlendState(1);
+    states.use(accumulation);
   }
-  glDisable(GL_CULL_FACE);
 }
 
 void PhenomenologicalTransparency::setViewUniforms(Shader& shader, const PrydenScene& scene,
@@ -608,12 +616,13 @@ std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
     backgroundTexture = background ? background->getTexture() : nullptr;
     // Level 0 takes the opaque image texel for texel: copied where it can be, else drawn.
     if (backgroundTexture == nullptr || !FullscreenQuad::copyTexels(*opaqueComposition, *backgroundTexture)) {
+      RenderStateScope states;
+      RenderState copy = detail::fullscreenState(states.base());
+      copy.viewport = {0, 0, opaqueComposition->getWidth(), opaqueComposition->getHeight()};
+      states.use(copy);
       glUseProgram(0);
       glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
       glClear(GL_COLOR_BUFFER_BIT);
-      glViewport(0, 0, opaqueComposition->getWidth(), opaqueComposition->getHeight());
-      glDisable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
       FullscreenQuad::instance().renderTexture(opaqueComposition);
     }
     m_background.unbind();
@@ -625,16 +634,23 @@ std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
   std::shared_ptr<RenderBufferHandle> result;
   runTimedStep(subStep, "transparency-resolve", [&] {
     m_result.bind();
+    RenderStateScope states;
+    RenderState cleared = detail::fullscreenState(states.base());
+    cleared.isDepthWrite = true;
+    states.use(cleared);
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    RenderState resolve = detail::fullscreenState(states.base());
+    if (detail::isShaderUsable(m_blendingShader.get())) {
+      // The resolved transparency adds onto the opaque image.
+      for (auto& blend : resolve.blend) {
+        blend = {true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, blend.equationRgb, blend.equationAlpha};
+      }
+    }
+    states.use(resolve);
     if (detail::isShaderUsable(m_blendingShader.get())) {
       m_blendingShader->use();
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
       static constexpr std::array<std::pair<const char*, std::uint8_t>, 6> kInputs{{{"accumulationTexture", 0},
                                                                                     {"modulationTexture", 2},
                                                                                     {"refractionOpacityTexture", 3},
@@ -652,7 +668,6 @@ std::shared_ptr<RenderBufferHandle> PhenomenologicalTransparency::resolveScene(
           computePixelsPerDeviation(camera.getVerticalFov(),
                                     backgroundTexture != nullptr ? backgroundTexture->getWidth() : 1));
       FullscreenQuad::instance().render();
-      glDisable(GL_BLEND);
     } else {
       LOG(WARNING) << "[" << kTag << "] resolve shader unusable: the opaque image passes unchanged";
       FullscreenQuad::instance().renderTexture(opaqueComposition);

@@ -9,6 +9,7 @@
 
 #include "gl/FeaturedShader.h"
 #include "gl/TextureFormat.h"
+#include "renderer/common/RenderState.h"
 #include "renderer/common/TimedStepRunner.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/ColorConsumerHandle.h"
@@ -34,6 +35,7 @@ class PolygonObject;
 class PrydenScene;
 class RenderBufferHandle;
 class RenderBufferPool;
+class RenderStateScope;
 class SamplerCache;
 class ShadowMemoryManager;
 struct ShaderVariantPair;
@@ -144,7 +146,8 @@ public:
   // empty before the first.
   const std::string& getLastVariantName() const { return m_lastVariantName; }
 
-  // The standard blend state of one attachment (blending on).
+  // The standard blending of one attachment (on), and that blending put on the context.
+  static RenderState::Blend getAttachmentBlend(GLuint drawBuffer);
   static void setAttachmentBlendState(GLuint drawBuffer);
   // The clear value of one attachment.
   static std::array<float, 4> getAttachmentClearValue(int attachment);
@@ -155,14 +158,17 @@ private:
   void loadShaders();
   void renderDepthPass(PrydenScene& scene, const quillo::cg::Camera& camera, BufferedRenderTarget& target,
                        GLenum culledFace, const char* groupName);
+  // Draws with the accumulation block on; an object's extra extinction passes use a block of
+  // their own on the first two attachments.
   void renderDeferred(PrydenScene& scene, const quillo::cg::Camera& camera, const ShaderVariantPair& shaders,
-                      const LightCallback& setLights, bool hasVolumetrics, const LightingInputs& inputs);
+                      const LightCallback& setLights, bool hasVolumetrics, const LightingInputs& inputs,
+                      RenderStateScope& states, const RenderState& accumulation);
   void setViewUniforms(quillo::gl::Shader& shader, const PrydenScene& scene, const quillo::cg::Camera& camera,
                        std::int32_t& unit) const;
   void setClusterUniforms(quillo::gl::Shader& shader, const PrydenScene& scene, const quillo::cg::Camera& camera,
                           const LightingInputs& inputs, bool hasVolumetrics) const;
-  // Attaches the opaque depth to the transparent G-buffer and turns the depth test on; false (and
-  // nothing attached) without a usable depth texture.
+  // Attaches the opaque depth to the transparent G-buffer (the caller's block then tests against
+  // it); false (and nothing attached) without a usable depth texture.
   bool attachOpaqueDepth(quillo::gl::Framebuffer& transparentGBuffer, const quillo::gl::Texture* depth,
                          const quillo::cg::Camera& camera);
   void bindCommonInputs(quillo::gl::Shader& shader, const PrydenScene& scene, const quillo::cg::Camera& camera,

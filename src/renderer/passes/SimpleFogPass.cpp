@@ -6,6 +6,7 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
 #include "renderer/passes/detail/PostPassSupport.h"
@@ -56,10 +57,8 @@ std::shared_ptr<RenderBufferHandle> SimpleFogPass::render(const shared::RenderSe
     return input;
   }
   quillo::gl::DebugGroup group("fog");
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-
-  detail::beginFullscreenTarget(m_target, false);
+  RenderStateScope states;
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), m_target), m_target, false);
   m_shader->use();
   m_shader->setTexture2D("uImage", image, 0, &m_sampler);
   m_shader->setTexture2D("uGBuffer2", m_gbufferInput.getTexture(0), 2, &m_sampler);
@@ -72,7 +71,6 @@ std::shared_ptr<RenderBufferHandle> SimpleFogPass::render(const shared::RenderSe
   m_shader->setUniform("uFogHeightFalloffType", static_cast<GLint>(settings.fogHeightFalloff));
   m_shader->setUniform("uFogHeight", settings.fogHeight);
   m_shader->setUniform("uFogBackgroundStrength", settings.fogBackgroundStrength);
-  glViewport(0, 0, m_target.getWidth(), m_target.getHeight());
   FullscreenQuad::instance().render();
 
   m_gbufferInput.releaseTextures();

@@ -12,6 +12,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/common/ShaderRebuild.h"
@@ -119,9 +120,8 @@ void SubSurfaceScatteringPass::render(const ScreenSpaceScene& scene, const quill
     releaseInputs();
     return;
   }
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
+  RenderStateScope states;
+  states.use(detail::fullscreenState(states.base()));
   const Texture* table = scene.materialLookupTable;
 
   m_resultTarget.bind();

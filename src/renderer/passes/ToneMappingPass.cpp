@@ -5,6 +5,7 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/passes/IDebugBufferRegistry.h"
@@ -95,8 +96,8 @@ std::shared_ptr<RenderBufferHandle> ToneMappingPass::render(const shared::Render
     return {};
   }
   quillo::gl::DebugGroup group("tone-mapping");
-  detail::beginFullscreenTarget(*m_target, true);
-  glDisable(GL_BLEND);
+  RenderStateScope states;
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), *m_target), *m_target, true);
 
   shader->use();
   shader->setTexture2D("uColorBuffer", input, 0, m_sampler);
@@ -105,7 +106,6 @@ std::shared_ptr<RenderBufferHandle> ToneMappingPass::render(const shared::Render
   shader->setUniform("uBlackPoint", settings.blackPoint);
   shader->setUniform("uTonemappingEnabled", static_cast<GLint>(settings.tonemappingEnabled ? 1 : 0));
   shader->setUniform("uTonemappingColorspaceHSV", static_cast<GLint>(settings.useHsv ? 1 : 0));
-  glViewport(0, 0, m_width, m_height);
   FullscreenQuad::instance().render();
 
   auto result = m_target->getColorBuffer(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -16,6 +17,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SceneDrawable.h"
 #include "renderer/scene/LightComponent.h"
 #include "renderer/scene/Material.h"
@@ -69,7 +71,14 @@ void PrydenScene::renderObjectDrawList(const ShaderVariantPair& shaders, const D
           : HardwareCapabilities{}.maxCombinedTextureImageUnits;
   const shared::RenderSettings* rs = getRenderSettings();
   const DisplacementSettings displacement = DisplacementSettings::fromRenderSettings(rs);
-  const bool cullFaceWasOn = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+  // Each object's culling is a block of its own over the caller's state, which comes back after
+  // the list.
+  std::optional<RenderStateScope> states;
+  RenderState drawn;
+  if ((flags & managedFaceCulling) != 0) {
+    states.emplace(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
+    drawn = states->base();
+  }
   auto& tracer = shared::qRuntimeLogger::getInstance();
   for (const auto& entry : list) {
     std::int32_t unit = 0;
@@ -93,7 +102,8 @@ void PrydenScene::renderObjectDrawList(const ShaderVariantPair& shaders, const D
       if ((flags & managedFaceCulling) != 0) {
         const std::int32_t mode = object->getCullMode();
         const bool cull = mode == 1 || (mode == 2 && rs != nullptr && rs->cullBackfaces);
-        cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        drawn.isCullFace = cull;
+        states->use(drawn);
       }
       if ((flags & reuseCulling) == 0) {
         object->clearCulled();
@@ -124,9 +134,6 @@ void PrydenScene::renderObjectDrawList(const ShaderVariantPair& shaders, const D
   for (std::int32_t unit = 0; unit < unitCount; ++unit) {
     glBindTextureUnit(static_cast<GLuint>(unit), 0);
     glBindSampler(static_cast<GLuint>(unit), defaultSampler);
-  }
-  if ((flags & managedFaceCulling) != 0) {
-    cullFaceWasOn ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
   }
 }
 
@@ -233,10 +240,10 @@ void PrydenScene::renderLightShapes(quillo::gl::Shader& shader, const quillo::cg
     shader.setUniform("uObjectId", -1.0f);
     shader.setUniform("uMaterialLookupTableCoordY", DefaultMaterials::lightShapeMaterial()->getLookupTableCoordY());
   }
-  const bool cullFaceWasOn = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-  GLint cullFaceMode = GL_BACK;
-  glGetIntegerv(GL_CULL_FACE_MODE, &cullFaceMode);
-  glCullFace(GL_FRONT);
+  // A shape is seen from inside: its front faces are culled where it is one-sided.
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
+  RenderState shapeState = states.base();
+  shapeState.cullFace = GL_FRONT;
   for (const auto& [id, light] : m_lights) {
     if (!light || !isActiveLight(*light) || !light->isVisible()) {
       continue;
@@ -273,14 +280,13 @@ void PrydenScene::renderLightShapes(quillo::gl::Shader& shader, const quillo::cg
     } else {
       shader.setUniform("uColor", glm::vec4(color, 1.0f));
     }
-    record.source.oneSided ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    shapeState.isCullFace = record.source.oneSided;
+    states.use(shapeState);
     shader.setUniform("uModelMatrix", model);
     shader.setUniform("uPrevModelMatrix", model);
     shader.setUniform("uModelColor", glm::vec4(1.0f));
     shape->draw();
   }
-  cullFaceWasOn ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-  glCullFace(static_cast<GLenum>(cullFaceMode));
 }
 
 }  // namespace pryden

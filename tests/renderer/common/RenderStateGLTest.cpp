@@ -1,11 +1,15 @@
 #include "renderer/common/RenderState.h"
 
 #include <stdexcept>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/RenderStateTracker.h"
+#include "gl/Framebuffer.h"
 #include "support/GlTestContext.h"
 
 namespace pryden {
@@ -99,6 +103,125 @@ TEST_F(RenderStateGLTest, TheTrackerHandsOnTheBaselineAndTheCheckNamesALeak) {
     EXPECT_EQ(std::string(error.what()),
               "[RenderState] GL state before step \"after a leak\" is not the baseline: depth writes off (on)");
   }
+}
+
+// Inside a step a pass draws with the blocks it declares: its scope starts from the step's state,
+// hands the base back when it ends, leaves framebuffer bindings to the targets, and a state change
+// made behind the blocks is refused, naming the step and the field, whether the next block or the
+// step's end finds it. The baseline comes back in every case.
+TEST_F(RenderStateGLTest, APassChangingStateBehindItsBlocksIsRefused) {
+  RenderStateTracker tracker;
+  tracker.setBaseline(RenderState::forSize(16, 16));
+  tracker.setChecking(true);
+  tracker.reset("set-up");
+  quillo::gl::Framebuffer target;
+  target.create();
+
+  RenderState stepState = tracker.getBaseline();
+  stepState.clipDepth = GL_ZERO_TO_ONE;
+  std::vector<std::string> observed;
+  tracker.setBlockObserver([&](const std::string& step, const RenderState&) { observed.push_back(step); });
+  tracker.runStep("declared", &stepState, [&]() {
+    RenderStateScope pass;
+    EXPECT_EQ(pass.base(), stepState);
+    RenderState tested = pass.base();
+    tested.isDepthTest = true;
+    tested.viewport = {0, 0, 4, 4};
+    target.bind();
+    pass.use(tested);
+    RenderState read = RenderState::readBack();
+    EXPECT_EQ(read.drawFramebuffer, target.getId()) << "a block leaves the target's binding alone";
+    read.drawFramebuffer = 0;
+    read.readFramebuffer = 0;
+    EXPECT_EQ(read, tested) << read.describeDifference(tested);
+    {
+      RenderStateScope nested;
+      EXPECT_EQ(nested.base(), tested);
+      RenderState culled = nested.base();
+      culled.isCullFace = true;
+      nested.use(culled);
+    }
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the nested pass's base came back";
+    target.unbind();
+  });
+  EXPECT_EQ(observed, (std::vector<std::string>{"declared", "declared"}));
+  EXPECT_EQ(RenderState::readBack(), tracker.getBaseline());
+
+  struct Case {
+    const char* name;
+    std::function<void(RenderStateScope&)> pass;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"found by the next block",
+       [](RenderStateScope& pass) {
+         pass.use(pass.base());
+         glEnablei(GL_BLEND, 0);
+         pass.use(pass.base());
+       },
+       "[RenderState] step \"leaking\" changed GL state behind its declared blocks: blending 0 on (off)"},
+      {"found when the step ends",
+       [](RenderStateScope& pass) {
+         RenderState written = pass.base();
+         written.isDepthWrite = false;
+         pass.use(written);
+         glDepthMask(GL_TRUE);
+         glViewport(0, 0, 2, 2);
+       },
+       "[RenderState] step \"leaking\" changed GL state behind its declared blocks: depth writes on (off); "
+       "viewport 0 0 2 2 (0 0 16 16)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      tracker.runStep("leaking", nullptr, [&]() {
+        RenderStateScope pass;
+        c.pass(pass);
+      });
+      ADD_FAILURE() << "the change behind the blocks was not refused";
+    } catch (const std::logic_error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_EQ(RenderState::readBack(), tracker.getBaseline())
+        << RenderState::readBack().describeDifference(tracker.getBaseline());
+  }
+}
+
+// Run on its own (a tool, a test), a pass's scope reads the context as its base; its last block
+// stays unless it promises to put back what it found, framebuffers included.
+TEST_F(RenderStateGLTest, APassOnItsOwnLeavesItsLastBlockOrWhatItFound) {
+  quillo::gl::Framebuffer callers;
+  callers.create();
+  for (const auto onItsOwn :
+       {RenderStateScope::OnItsOwn::LeavesItsLastBlock, RenderStateScope::OnItsOwn::PutsBackWhatItFound}) {
+    const bool putsBack = onItsOwn == RenderStateScope::OnItsOwn::PutsBackWhatItFound;
+    SCOPED_TRACE(putsBack ? "puts back" : "leaves");
+    RenderState found = unusualState();
+    found.apply();
+    callers.bind();
+    found.drawFramebuffer = callers.getId();
+    found.readFramebuffer = callers.getId();
+    RenderState last;
+    {
+      RenderStateScope pass(onItsOwn);
+      EXPECT_EQ(pass.base(), found) << pass.base().describeDifference(found);
+      last = pass.base();
+      last.isDepthTest = false;
+      last.blend[0].isEnabled = false;
+      last.viewport = {0, 0, 3, 3};
+      pass.use(last);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    const RenderState read = RenderState::readBack();
+    if (putsBack) {
+      EXPECT_EQ(read, found) << read.describeDifference(found);
+    } else {
+      last.drawFramebuffer = 0;
+      last.readFramebuffer = 0;
+      EXPECT_EQ(read, last) << read.describeDifference(last);
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 }  // namespace

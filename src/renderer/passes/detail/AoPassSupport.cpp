@@ -9,7 +9,9 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/ShaderMutator.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/ShaderRebuild.h"
+#include "renderer/passes/detail/PostPassSupport.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/ColorConsumerHandle.h"
 #include "renderer/targets/DepthConsumerHandle.h"
@@ -17,13 +19,8 @@
 
 namespace pryden::ao_detail {
 
-void beginTarget(BufferedRenderTarget& target) {
-  target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void beginTarget(RenderStateScope& states, BufferedRenderTarget& target) {
+  detail::beginFullscreenTarget(states, detail::fullscreenState(states.base(), target), target, true);
 }
 
 void rebuildOrWarn(quillo::gl::Shader* shader, std::string_view passTag) {

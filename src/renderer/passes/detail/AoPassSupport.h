@@ -21,13 +21,14 @@ class BufferedRenderTarget;
 class ColorConsumerHandle;
 class CompressedNormalsShaderMutator;
 class DepthConsumerHandle;
+class RenderStateScope;
 class ReverseZShaderMutator;
 
 namespace ao_detail {
 
-// Binds the target, sets the viewport to its size (the AO passes draw at their own size, also at
-// half resolution) and clears colour and depth to 0.
-void beginTarget(BufferedRenderTarget& target);
+// Binds the target, puts a full-screen block with the viewport over it on (the AO passes draw at
+// their own size, also at half resolution) and clears colour and depth to 0.
+void beginTarget(RenderStateScope& states, BufferedRenderTarget& target);
 
 // Rebuilds the shader; a shader that does not build is logged under the pass's tag ("SSAO",
 // "GTAO") and left as it was, so the pass keeps drawing with its last good program.

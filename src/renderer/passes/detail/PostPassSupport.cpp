@@ -6,6 +6,7 @@
 #include "gl/GL.h"
 #include "gl/Shader.h"
 #include "logging/Log.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -49,17 +50,37 @@ bool isShaderUsable(const Shader* shader) {
   return status == ShaderBuildStatus::Linked || status == ShaderBuildStatus::Linking;
 }
 
-void beginFullscreenTarget(BufferedRenderTarget& target, bool clearDepth) {
+RenderState fullscreenState(const RenderState& base, const BufferedRenderTarget& target) {
+  RenderState state = fullscreenState(base);
+  state.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  return state;
+}
+
+RenderState fullscreenState(const RenderState& base) {
+  RenderState state = base;
+  state.isDepthTest = false;
+  state.isDepthWrite = false;
+  for (auto& blend : state.blend) {
+    blend.isEnabled = false;
+  }
+  for (auto& mask : state.colorMask) {
+    mask = {true, true, true, true};
+  }
+  state.isCullFace = false;
+  state.isScissorTest = false;
+  return state;
+}
+
+void beginFullscreenTarget(RenderStateScope& states, RenderState block, BufferedRenderTarget& target,
+                           bool clearDepth) {
   target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
+  if (clearDepth) {
+    block.isDepthWrite = true;
+  }
+  states.use(block);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  GLbitfield mask = GL_COLOR_BUFFER_BIT;
-  if (clearDepth) {
-    glDepthMask(GL_TRUE);
-    mask |= GL_DEPTH_BUFFER_BIT;
-  }
-  glClear(mask);
+  glClear(clearDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 }
 
 void bindMaterialLookupTable(Shader& shader, const quillo::gl::Texture* table, int unit,

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "renderer/common/RenderState.h"
+
 namespace quillo::gl {
 class SamplerState;
 class Shader;
@@ -13,6 +15,7 @@ namespace pryden {
 
 class BufferedRenderTarget;
 class RenderBufferPool;
+class RenderStateScope;
 
 namespace detail {
 
@@ -29,9 +32,18 @@ bool rebuildPostShader(quillo::gl::Shader* shader, const char* tag);
 // The shader can draw: it linked, or its link is still running (the draw then waits for it).
 bool isShaderUsable(const quillo::gl::Shader* shader);
 
-// Binds the target, sets the viewport to its size, uses no program and clears its colour to
-// (0, 0, 0, 0); with `clearDepth` depth writes are switched on and depth is cleared as well.
-void beginFullscreenTarget(BufferedRenderTarget& target, bool clearDepth);
+// The block of a full-screen draw into the target over the base: no depth test or depth writes,
+// no blending, culling or scissor, every colour channel written, the viewport over the target.
+// The base's depth convention (clip control, depth function) is kept.
+RenderState fullscreenState(const RenderState& base, const BufferedRenderTarget& target);
+// The same block keeping the base's viewport.
+RenderState fullscreenState(const RenderState& base);
+
+// Binds the target, puts the block on the context, uses no program and clears its colour to
+// (0, 0, 0, 0); with `clearDepth` the block's depth writes are switched on (the clear needs them;
+// they stay on for the draw) and depth is cleared as well.
+void beginFullscreenTarget(RenderStateScope& states, RenderState block, BufferedRenderTarget& target,
+                           bool clearDepth);
 
 // Binds the scene's material lookup table as "uMaterialLookupTable" on the unit; without a table
 // the unit gets texture 0, so no texture an earlier pass left there is read as the table.
