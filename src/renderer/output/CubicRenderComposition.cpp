@@ -18,6 +18,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -446,9 +447,14 @@ void CubicRenderComposition::composeFace(RenderOutputComposer& composer, const T
     return;
   }
   target.result.bind();
-  glViewport(0, 0, f.width, f.height);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
+  // Each face's slice adds its part of the panorama.
+  RenderStateScope states;
+  RenderState slice = states.base();
+  slice.viewport = {0, 0, f.width, f.height};
+  for (auto& blend : slice.blend) {
+    blend = {true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, blend.equationRgb, blend.equationAlpha};
+  }
+  states.use(slice);
   Shader& shader = *m_sliceToEquirectShader;
   shader.use();
   shader.setUniform("uCubeFace", static_cast<GLint>(face));
@@ -463,7 +469,11 @@ void CubicRenderComposition::composeFace(RenderOutputComposer& composer, const T
     shader.setUniform("uClipScale", glm::vec2(m_faceWidth / w, m_faceHeight / h));
   }
   FullscreenQuad::instance().render();
-  glDisable(GL_BLEND);
+  RenderState finished = slice;
+  for (auto& blend : finished.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(finished);
   if (m_sampler != nullptr) {
     glBindSampler(0, 0);
   }
@@ -535,7 +545,10 @@ void CubicRenderComposition::convertCubeToEquirect(const Frame& f, CubeFaceTarge
     return;
   }
   target.result.bind();
-  glViewport(0, 0, target.result.getWidth(), target.result.getHeight());
+  RenderStateScope states;
+  RenderState panorama = states.base();
+  panorama.viewport = {0, 0, target.result.getWidth(), target.result.getHeight()};
+  states.use(panorama);
   Shader& shader = *m_cubeToEquirectShader;
   shader.use();
   shader.setTextureCube("uCubeMap", target.cube.getColorTexture(0).get(), 0, m_sampler);

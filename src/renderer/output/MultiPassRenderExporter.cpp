@@ -11,6 +11,7 @@
 #include "renderer/common/PixelsPerDeviation.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/common/ShaderMutator.h"
@@ -249,7 +250,10 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportAmbientOcclus
     return {};
   }
   m_exportTarget.bind();
-  glViewport(0, 0, width, height);
+  RenderStateScope states;
+  RenderState white = states.base();
+  white.viewport = {0, 0, width, height};
+  states.use(white);
   glUseProgram(0);
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -275,15 +279,17 @@ void MultiPassRenderExporter::storeRenderResults(IRenderResultReceiver& receiver
   }
 }
 
-bool MultiPassRenderExporter::beginFullscreen(int width, int height) {
+bool MultiPassRenderExporter::beginFullscreen(RenderStateScope& states, int width, int height) {
   if (width <= 0 || height <= 0 || !m_exportTarget.initializeSingleColorBuffer(width, height, exportFormat())) {
     return false;
   }
   m_exportTarget.bind();
-  glViewport(0, 0, width, height);
+  RenderState fullscreen = states.base();
+  fullscreen.viewport = {0, 0, width, height};
+  fullscreen.isDepthWrite = true;
+  states.use(fullscreen);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   return true;
 }
@@ -303,7 +309,8 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportFullscreen(Sh
   }
   const int w = sizeSource != nullptr ? sizeSource->getWidth() : width;
   const int h = sizeSource != nullptr ? sizeSource->getHeight() : height;
-  if (!beginFullscreen(w, h)) {
+  RenderStateScope states;
+  if (!beginFullscreen(states, w, h)) {
     return {};
   }
   if (shader != nullptr) {
@@ -331,7 +338,8 @@ float MultiPassRenderExporter::computePixelsPerDeviation(const quillo::cg::Camer
 
 std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportShadow(const IMultiPassScene& scene,
                                                                           const RenderResolution& resolution) {
-  if (!beginFullscreen(resolution.width, resolution.height)) {
+  RenderStateScope states;
+  if (!beginFullscreen(states, resolution.width, resolution.height)) {
     return {};
   }
   if (m_shadowShader) {
@@ -347,7 +355,8 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportRefraction(IM
                                                                               const IMultiPassScene& scene,
                                                                               const quillo::cg::Camera& camera) {
   const quillo::gl::Texture* background = m_background.getTexture(0);
-  if (background == nullptr || !beginFullscreen(background->getWidth(), background->getHeight())) {
+  RenderStateScope states;
+  if (background == nullptr || !beginFullscreen(states, background->getWidth(), background->getHeight())) {
     return {};
   }
   IRenderResourceView* transparent = renderer.getTransparentGBuffer();
@@ -382,18 +391,27 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportGeometry(Geom
     return {};
   }
   m_exportTarget.bind();
-  glViewport(0, 0, m_exportTarget.getWidth(), m_exportTarget.getHeight());
-  glUseProgram(0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Shader* shader = kind == Geometry::InstanceColor ? m_instanceColorShader.get() : m_idMaskShader.get();
   // Depth function and clear value stay the renderer's (standard or reverse depth, matching the
   // camera's projection).
-  glEnable(GL_DEPTH_TEST);
+  RenderStateScope states;
+  RenderState geometry = states.base();
+  geometry.viewport = {0, 0, m_exportTarget.getWidth(), m_exportTarget.getHeight()};
+  geometry.isDepthWrite = true;
+  geometry.isDepthTest = true;
   if (kind != Geometry::ObjectId) {
-    glDisable(GL_BLEND);
+    for (auto& blend : geometry.blend) {
+      blend.isEnabled = false;
+    }
   }
-  Shader* shader = kind == Geometry::InstanceColor ? m_instanceColorShader.get() : m_idMaskShader.get();
+  if (shader != nullptr) {
+    geometry.isCullFace = true;
+    geometry.cullFace = GL_BACK;
+  }
+  states.use(geometry);
+  glUseProgram(0);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const shared::RenderSettings* settings = scene.getRenderSettings();
   if (shader != nullptr) {
     shader->use();
@@ -403,8 +421,6 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportGeometry(Geom
     // Masks projected in screen space read the export's own size.
     shader->setUniform("uFrameWidth", static_cast<GLint>(m_exportTarget.getWidth()));
     shader->setUniform("uFrameHeight", static_cast<GLint>(m_exportTarget.getHeight()));
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     const auto drawWith = [&](const IExportMaterial& material, const IExportDrawable& object) {
       int unit = 0;
       material.setDisplacementUniforms(settings, *shader, unit);
@@ -442,7 +458,9 @@ std::shared_ptr<RenderBufferHandle> MultiPassRenderExporter::exportGeometry(Geom
       }
     }
   }
-  glDisable(GL_DEPTH_TEST);
+  RenderState finished = geometry;
+  finished.isDepthTest = false;
+  states.use(finished);
   return endExport();
 }
 

@@ -22,6 +22,8 @@ class Shader;
 
 namespace pryden {
 
+class RenderStateScope;
+
 class CompressedNormalsShaderMutator;
 class RenderBufferPool;
 class ReverseZShaderMutator;
@@ -74,8 +76,9 @@ private:
   enum class Geometry { ObjectId, MaterialId, InstanceColor };
 
   std::shared_ptr<RenderBufferHandle> exportAmbientOcclusion(IMultiPassRenderer& renderer);
-  // Binds the export target at the size in the export format and clears it; false without buffer.
-  [[nodiscard]] bool beginFullscreen(int width, int height);
+  // Binds the export target at the size in the export format, puts a block with its viewport on
+  // and clears it; false without buffer.
+  [[nodiscard]] bool beginFullscreen(RenderStateScope& states, int width, int height);
   std::shared_ptr<RenderBufferHandle> endExport();
   std::shared_ptr<RenderBufferHandle> exportFullscreen(quillo::gl::Shader* shader, const quillo::gl::Texture* sizeSource,
                                                        const char* uniform, int width = 0, int height = 0);

@@ -9,6 +9,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -54,7 +55,10 @@ void OutputMerger::copy(const quillo::gl::Texture& texture) {
     (void)m_blendBuffer.initializeSingleColorBuffer(texture.getWidth(), texture.getHeight(), texture.getFormat());
     (void)m_copyBuffer.initializeSingleColorBuffer(texture.getWidth(), texture.getHeight(), texture.getFormat());
   }
-  glViewport(0, 0, m_copyBuffer.getWidth(), m_copyBuffer.getHeight());
+  RenderStateScope states;
+  RenderState copy = states.base();
+  copy.viewport = {0, 0, m_copyBuffer.getWidth(), m_copyBuffer.getHeight()};
+  states.use(copy);
   m_copyBuffer.bind();
   if (m_copyShader) {
     m_copyShader->use();
@@ -68,7 +72,10 @@ void OutputMerger::blend(const quillo::gl::Texture& texture, const PresentFrameI
   if (!frameInfo.blendFrames) {
     return;
   }
-  glViewport(0, 0, m_blendBuffer.getWidth(), m_blendBuffer.getHeight());
+  RenderStateScope states;
+  RenderState blended = states.base();
+  blended.viewport = {0, 0, m_blendBuffer.getWidth(), m_blendBuffer.getHeight()};
+  states.use(blended);
   m_blendBuffer.bind();
   if (m_blendShader) {
     m_blendShader->use();
@@ -139,20 +146,26 @@ void OutputPresenter::present(const OutputRectangle& rectangle, const quillo::gl
   if (debug.detectNanInfInOutput && nanInfStats != nullptr) {
     *nanInfStats = m_healthChecker.checkTextureForNanInf(shown);
   }
+  // The window's own framebuffer is the target here.
   GLint bound = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   if (bound != 0) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
-  glViewport(static_cast<GLint>(rectangle.x0), static_cast<GLint>(rectangle.y0),
-             static_cast<GLsizei>(std::fabs(rectangle.x1 - rectangle.x0)),
-             static_cast<GLsizei>(std::fabs(rectangle.y1 - rectangle.y0)));
+  RenderStateScope states;
+  RenderState presented = states.base();
+  presented.viewport = {static_cast<GLint>(rectangle.x0), static_cast<GLint>(rectangle.y0),
+                        static_cast<GLsizei>(std::fabs(rectangle.x1 - rectangle.x0)),
+                        static_cast<GLsizei>(std::fabs(rectangle.y1 - rectangle.y0))};
+  presented.isDepthWrite = true;
+  for (auto& blend : presented.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(presented);
   glUseProgram(0);
   const float background = debug.debugWindowBackground ? 0.2f : 0.0f;
   glClearColor(background, background, background, background);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_BLEND);
 
   updateDefines(operation.clip, debug);
 

@@ -5,6 +5,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -57,7 +58,10 @@ std::shared_ptr<RenderBufferHandle> RenderOutputColorTuner::apply(std::shared_pt
   // The buffer stays attached between calls and is reused while size and format stay the same.
   setColorRetained(0, true);
   bind();
-  glViewport(0, 0, texture->getWidth(), texture->getHeight());
+  RenderStateScope states;
+  RenderState tuned = states.base();
+  tuned.viewport = {0, 0, texture->getWidth(), texture->getHeight()};
+  states.use(tuned);
   if (m_shader) {
     m_shader->use();
     m_shader->setUniform("uOutputColorProfile", static_cast<GLint>(profile.colorProfile));

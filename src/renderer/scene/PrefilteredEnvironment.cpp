@@ -7,6 +7,7 @@
 #include "base/cg/Geometry.h"
 #include "gl/DebugGroup.h"
 #include "logging/Log.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/targets/TextureHandle.h"
 
@@ -16,6 +17,15 @@ namespace {
 
 using quillo::gl::Shader;
 using quillo::gl::Texture;
+
+// A cube face drawn from the inside at `size` texels square: neither culled nor depth tested.
+RenderState captureState(const RenderState& base, int size) {
+  RenderState state = base;
+  state.isCullFace = false;
+  state.isDepthTest = false;
+  state.viewport = {0, 0, size, size};
+  return state;
+}
 
 quillo::gl::TextureFormat cubeFormat() {
   quillo::gl::TextureFormat format;
@@ -154,18 +164,13 @@ std::shared_ptr<Texture> PrefilteredEnvironment::convertEquirectToCubemap(const 
   shader.setTexture2D("uEquirectangularEnvironment", equirect, 0, m_equirectSampler.get());
   shader.setUniform("uEnvironmentAzimuthalRotationOffset", 0.0f);
   shader.setUniform("uProjectionMatrix", m_captureProjection);
-  const GLboolean wasCulling = glIsEnabled(GL_CULL_FACE);
-  const GLboolean wasDepthTesting = glIsEnabled(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glViewport(0, 0, faceSize, faceSize);
-  m_framebuffer.bind();
-  drawCubeFaces(shader, *environmentCube, 0);
-  m_framebuffer.unbind();
-  if (wasCulling)
-    glEnable(GL_CULL_FACE);
-  if (wasDepthTesting)
-    glEnable(GL_DEPTH_TEST);
+  {
+    RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
+    states.use(captureState(states.base(), faceSize));
+    m_framebuffer.bind();
+    drawCubeFaces(shader, *environmentCube, 0);
+    m_framebuffer.unbind();
+  }
   glGenerateTextureMipmap(environmentCube->getTextureId());
   return environmentCube;
 }
@@ -180,23 +185,16 @@ void PrefilteredEnvironment::prefilter(const Texture& environmentCube, Texture& 
   shader.setUniform("uProjectionMatrix", m_captureProjection);
   shader.setTextureCube("uEnvironmentCubemap", &environmentCube, 1, m_cubeSampler.get());
   shader.setUniform("uEnvironmentWidth", static_cast<float>(environmentCube.getWidth()));
-  const GLboolean wasCulling = glIsEnabled(GL_CULL_FACE);
-  const GLboolean wasDepthTesting = glIsEnabled(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
   m_framebuffer.bind();
   const int levels = targetCube.getMipLevelCount();
   for (int level = 0; level < levels; ++level) {
     const int size = std::max(1, targetCube.getWidth() >> level);
-    glViewport(0, 0, size, size);
+    states.use(captureState(states.base(), size));
     shader.setUniform("uRoughness", levels > 1 ? static_cast<float>(level) / static_cast<float>(levels - 1) : 0.0f);
     drawCubeFaces(shader, targetCube, level);
   }
   m_framebuffer.unbind();
-  if (wasCulling)
-    glEnable(GL_CULL_FACE);
-  if (wasDepthTesting)
-    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace pryden
