@@ -6,6 +6,7 @@
 #include "settings/ImageCacheConfigSettings.h"
 #include "settings/SettingsRegistry.h"
 #include "gl/GL.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneView.h"
 #include "renderer/output/MultiPassRenderExporter.h"
@@ -49,15 +50,20 @@ RendererFrameHost::RendererFrameHost(PrydenRenderer& renderer, RenderOutputCompo
 RendererFrameHost::~RendererFrameHost() = default;
 
 void RendererFrameHost::clearWindow() {
+  // The window's own framebuffer.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  RenderState cleared = currentRenderState();
+  cleared.isDepthWrite = true;
+  useRenderState(cleared);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void RendererFrameHost::setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
-  glViewport(x, y, width, height);
+  RenderState shown = currentRenderState();
+  shown.viewport = {x, y, width, height};
+  useRenderState(shown);
 }
 
 glm::ivec2 RendererFrameHost::getFramebufferSize() const { return m_bindings.windowSize(); }

@@ -7,7 +7,6 @@ namespace pryden {
 RenderStateScope::RenderStateScope(OnItsOwn onItsOwn)
     : m_tracker(RenderStateTracker::active()), m_onItsOwn(onItsOwn) {
   m_base = m_tracker != nullptr ? m_tracker->getCurrent() : RenderState::readBack();
-  m_current = m_base;
 }
 
 RenderStateScope::~RenderStateScope() {
@@ -40,11 +39,9 @@ void RenderStateScope::use(const RenderState& block) {
     m_tracker->use(block);
     return;
   }
-  RenderState next = block;
-  next.drawFramebuffer = m_current.drawFramebuffer;
-  next.readFramebuffer = m_current.readFramebuffer;
-  next.applyChangesFrom(m_current);
-  m_current = next;
+  // On its own a pass has no tracker that knows what the context holds (a nested pass may have
+  // changed it since): the block goes on whole.
+  block.applyAllButFramebuffers();
 }
 
 }  // namespace pryden

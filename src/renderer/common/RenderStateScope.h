@@ -32,7 +32,6 @@ private:
   RenderStateTracker* m_tracker;
   OnItsOwn m_onItsOwn;
   RenderState m_base;
-  RenderState m_current;
 };
 
 // For a change that outlives its caller (the depth convention a step switches to and back): the

@@ -9,6 +9,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/constants/SamplerDefinitions.h"
 
 namespace pryden {
@@ -65,10 +66,13 @@ void RenderToTextureDisplay::renderTexture(quillo::gl::Shader* shader, const qui
   if (shader == nullptr) {
     return;
   }
+  // The caller's framebuffer, by name: there is no target to bind it.
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   const auto [x0, y0, x1, y1] = rectangle;
-  glViewport(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(std::fabs(x1 - x0)),
-             static_cast<GLsizei>(std::fabs(y1 - y0)));
+  RenderState shown = currentRenderState();
+  shown.viewport = {static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLint>(std::fabs(x1 - x0)),
+                    static_cast<GLint>(std::fabs(y1 - y0))};
+  useRenderState(shown);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   shader->use();
   const DisplayAdjustments values = adjustments != nullptr ? *adjustments : DisplayAdjustments{};

@@ -8,6 +8,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/lights/DirectionalLight.h"
 #include "renderer/lights/ExtinctionMap.h"
 #include "renderer/lights/ILightComponent.h"
@@ -83,7 +84,11 @@ void DirectionalExtinctionMap::update(ILightComponent& component, IMediaScene& s
     return;
   }
   const std::array<std::uint32_t, 3> size = m_dispatch.getGridSize();
-  glViewport(0, 0, static_cast<GLsizei>(size[0]), static_cast<GLsizei>(size[1]));
+  {
+    RenderState grid = currentRenderState();
+    grid.viewport = {0, 0, static_cast<GLint>(size[0]), static_cast<GLint>(size[1])};
+    useRenderState(grid);
+  }
   const std::shared_ptr<quillo::gl::Texture> media = m_mediaTarget->getColorTexture(0);
   const std::shared_ptr<quillo::gl::Texture> extension = m_extensionTarget->getColorTexture(0);
   if (media == nullptr || extension == nullptr || m_extinctionTexture == nullptr) {
@@ -105,7 +110,9 @@ void DirectionalExtinctionMap::update(ILightComponent& component, IMediaScene& s
   }
   if (cascades.empty()) {
     m_extensionTarget->bind();
-    glViewport(0, 0, m_extensionTarget->getWidth(), m_extensionTarget->getHeight());
+    RenderState cleared = currentRenderState();
+    cleared.viewport = {0, 0, m_extensionTarget->getWidth(), m_extensionTarget->getHeight()};
+    useRenderState(cleared);
     glUseProgram(0);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

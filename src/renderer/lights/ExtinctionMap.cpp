@@ -10,6 +10,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/lights/ILightComponent.h"
 #include "renderer/lights/IMediaScene.h"
 #include "renderer/lights/ParticipatingMediaPass.h"
@@ -67,7 +68,11 @@ void ExtinctionMap::update(ILightComponent& component, IMediaScene& scene) {
   quillo::gl::DebugGroup group("ExtinctionMap");
   const quillo::cg::Camera camera = component.getShadowCamera();
   const std::array<std::uint32_t, 3> size = m_dispatch.getGridSize();
-  glViewport(0, 0, static_cast<GLsizei>(size[0]), static_cast<GLsizei>(size[1]));
+  {
+    RenderState grid = currentRenderState();
+    grid.viewport = {0, 0, static_cast<GLint>(size[0]), static_cast<GLint>(size[1])};
+    useRenderState(grid);
+  }
   ParticipatingMediaPass::generateMedia(scene, camera, *m_mediaTarget, 1, size, 0.0f, 0, false, 1.0f);
   const std::shared_ptr<quillo::gl::Texture> media = m_mediaTarget->getColorTexture(0);
   if (media != nullptr && m_extinctionTexture != nullptr && m_accumulationShader != nullptr) {

@@ -18,6 +18,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "logging/Log.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/lights/ExtinctionMap.h"
 #include "renderer/lights/ILightComponent.h"
@@ -186,7 +187,11 @@ void OmniExtinctionMap::update(ILightComponent& component, IMediaScene& scene) {
   camera.setVolumetricsFarClip(std::numeric_limits<float>::infinity());
   camera.setOrthographic(-r, r, r, -r, -r, r);
   camera.updateViewMatrix(component.getShadowCamera().getViewMatrix());
-  glViewport(0, 0, m_mediaTarget->getWidth(), m_mediaTarget->getHeight());
+  {
+    RenderState grid = currentRenderState();
+    grid.viewport = {0, 0, m_mediaTarget->getWidth(), m_mediaTarget->getHeight()};
+    useRenderState(grid);
+  }
   ParticipatingMediaPass::generateMedia(scene, camera, *m_mediaTarget, 1, {m_size.x, m_size.y, m_size.z}, 0.0f, 0,
                                         false, 1.0f);
   {

@@ -17,6 +17,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/constants/SamplerDefinitions.h"
 #include "renderer/lights/AreaLight.h"
@@ -303,14 +304,17 @@ void ParticipatingMediaPass::generateMedia(const IMediaScene& scene, const Camer
     LOG(WARNING) << "[ParticipatingMediaPass] Media shader is not available; no media generated";
     return;
   }
-  const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-  const GLboolean blend = glIsEnabled(GL_BLEND);
-  const GLboolean cull = glIsEnabled(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  // Slice by slice of the froxel grid, every froxel written.
+  RenderStateScope states(RenderStateScope::OnItsOwn::PutsBackWhatItFound);
+  RenderState slices = states.base();
+  slices.isDepthTest = false;
+  for (auto& blend : slices.blend) {
+    blend.isEnabled = false;
+  }
+  slices.isCullFace = false;
   target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
+  slices.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  states.use(slices);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -343,15 +347,6 @@ void ParticipatingMediaPass::generateMedia(const IMediaScene& scene, const Camer
   }
   target.unbind();
   glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
-  if (depthTest == GL_TRUE) {
-    glEnable(GL_DEPTH_TEST);
-  }
-  if (blend == GL_TRUE) {
-    glEnable(GL_BLEND);
-  }
-  if (cull == GL_TRUE) {
-    glEnable(GL_CULL_FACE);
-  }
 }
 
 void ParticipatingMediaPass::renderAccumulation(const IMediaScene& scene, const Camera& camera, const Texture& input,

@@ -17,6 +17,7 @@
 #include "gl/Texture.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderMutator.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -228,7 +229,10 @@ int ScreenSpaceReflectionPass::buildDepthRange(const glm::mat4& projection, cons
   const GLuint texture = m_depthRange->getTextureId();
   m_depthRangeFramebuffer->bind();
   glNamedFramebufferTexture(m_depthRangeFramebuffer->getId(), GL_COLOR_ATTACHMENT0, texture, 0);
-  glViewport(0, 0, width, height);
+  RenderStateScope states;
+  RenderState chainLevel = states.base();
+  chainLevel.viewport = {0, 0, width, height};
+  states.use(chainLevel);
   Shader& shader = *m_depthRangeShader;
   shader.use();
   shader.setTexture2D("uGBufferDepth", depth, 0, m_nearestSampler);
@@ -247,7 +251,8 @@ int ScreenSpaceReflectionPass::buildDepthRange(const glm::mat4& projection, cons
       glTextureParameteri(texture, GL_TEXTURE_BASE_LEVEL, level - 1);
       glTextureParameteri(texture, GL_TEXTURE_MAX_LEVEL, level - 1);
       glNamedFramebufferTexture(m_depthRangeFramebuffer->getId(), GL_COLOR_ATTACHMENT0, texture, level);
-      glViewport(0, 0, std::max(1, width >> level), std::max(1, height >> level));
+      chainLevel.viewport = {0, 0, std::max(1, width >> level), std::max(1, height >> level)};
+      states.use(chainLevel);
       FullscreenQuad::instance().render();
     }
   }
@@ -272,9 +277,9 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
     return;
   }
   quillo::gl::DebugGroup group("SSRR render pass");
-  glDisable(GL_BLEND);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
+  RenderStateScope states;
+  RenderState march = detail::fullscreenState(states.base());
+  states.use(march);
   // The march rebuilds positions from the G-buffer depth and projects back into it: it needs the
   // projection of the depth's convention, whichever the camera holds outside the G-buffer pass
   // (the frame draws the G-buffer in reverse depth and keeps the camera conventional elsewhere).
@@ -292,11 +297,13 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
   }
   m_hasWarnedOfNoChain = isMarching && chainLevels == 0;
   m_ssrr.bind();
+  RenderState cleared = march;
+  cleared.isDepthWrite = true;
+  states.use(cleared);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDepthMask(GL_FALSE);
+  states.use(march);
 
   if (chainLevels > 0) {
     const shared::RenderSettings& settings = settingsOf(scene);
@@ -334,7 +341,8 @@ void ScreenSpaceReflectionPass::renderReflectionTexture(const ScreenSpaceScene& 
     shader.setUniform("uSsrrDdaSettings.invRenderSize",
                       glm::vec2(1.0f / static_cast<float>(std::max(width, 1)), 1.0f / static_cast<float>(std::max(height, 1))));
     shader.setUniform("uModelMatrix", glm::mat4(1.0f));
-    glViewport(0, 0, width, height);
+    march.viewport = {0, 0, width, height};
+    states.use(march);
     FullscreenQuad::instance().render();
   }
   m_ssrr.unbind();
@@ -348,8 +356,9 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
   m_lastBlurViewports.clear();
   m_pong.setAllColorRetained(true);
   quillo::gl::DebugGroup group("SSRR Convolution Blur");
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
+  RenderStateScope states;
+  RenderState blurred = detail::fullscreenState(states.base());
+  states.use(blurred);
   m_ping.setAllColorRetained(true);
 
   m_pong.bind();
@@ -357,7 +366,8 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
   attachLevel(m_pong, pong, 0);
   // Level 0 of the chain takes the lit image texel for texel.
   if (pong == nullptr || !FullscreenQuad::copyTexels(litImage, *pong)) {
-    glViewport(0, 0, width, height);
+    blurred.viewport = {0, 0, width, height};
+    states.use(blurred);
     FullscreenQuad::instance().renderTexture(&litImage);
   }
   m_pong.unbind();
@@ -377,7 +387,8 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
       m_ping.bind();
       const Texture* ping = m_ping.getColorBuffer(0) ? m_ping.getColorBuffer(0)->getTexture() : nullptr;
       attachLevel(m_ping, ping, d - 1);
-      glViewport(0, 0, n, p);
+      blurred.viewport = {0, 0, n, p};
+      states.use(blurred);
       blur.use();
       blur.setUniform("uTextureLod", static_cast<float>(std::max(d - 1, 0)));
       blur.setTexture2D("uImage", pong, 0, m_trilinearSampler);
@@ -391,7 +402,7 @@ void ScreenSpaceReflectionPass::convolve(const Texture& litImage) {
       const float nextO = static_cast<float>(static_cast<int>(height * std::pow(0.5, d)));
       m_pong.bind();
       attachLevel(m_pong, pong, d);
-      glViewport(0, 0, n, p);
+      states.use(blurred);
       blur.use();
       blur.setUniform("uTextureLod", static_cast<float>(d - 1));
       blur.setTexture2D("uImage", ping, 0, m_trilinearSampler);
@@ -433,14 +444,17 @@ void ScreenSpaceReflectionPass::compose(quillo::gl::Framebuffer& output, const T
   Shader& shader = *m_composeShader;
   shader.use();
   output.bind();
-  glEnablei(GL_BLEND, 1);
-  glBlendFuncSeparatei(1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glBlendEquationi(1, GL_FUNC_ADD);
-  glDisablei(GL_BLEND, 0);
-  // The indirect diffuse light in attachment 0 is the light composition's input: keep it.
-  glColorMaski(0, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  // The reflections blend over the indirect specular light (attachment 1); the indirect diffuse
+  // light in attachment 0 is the light composition's input: keep it.
+  RenderStateScope states;
+  RenderState composed = states.base();
+  composed.blend[1] = {true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
+                       GL_FUNC_ADD};
+  composed.blend[0].isEnabled = false;
+  composed.colorMask[0] = {false, false, false, false};
   const auto [width, height] = attachedSize(output);
-  glViewport(0, 0, width, height);
+  composed.viewport = {0, 0, width, height};
+  states.use(composed);
 
   detail::bindMaterialLookupTable(shader, scene.materialLookupTable, 0, m_nearestSampler);
   shader.setUniform("uCameraPosition", camera.getPosition());
@@ -475,9 +489,12 @@ void ScreenSpaceReflectionPass::compose(quillo::gl::Framebuffer& output, const T
   shader.setUniform("uHasVisibilityTexture", static_cast<GLint>(visibility != nullptr ? 1 : 0));
   FullscreenQuad::instance().render();
 
-  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDisablei(GL_BLEND, 1);
-  glDisable(GL_BLEND);
+  RenderState finished = composed;
+  finished.colorMask[0] = {true, true, true, true};
+  for (auto& blend : finished.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(finished);
   output.unbind();
   m_pong.dropAllColorAttachments(true);
 }

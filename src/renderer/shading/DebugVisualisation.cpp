@@ -11,6 +11,7 @@
 #include "gl/Helper.h"
 #include "gl/Shader.h"
 #include "renderer/lights/ILightComponent.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/lights/LightModel.h"
 
 namespace pryden {
@@ -43,11 +44,9 @@ public:
     quillo::gl::Helper::drawCameraFrustum(camera, depths);
   }
   void setDepthTest(bool isEnabled) override {
-    if (isEnabled) {
-      glEnable(GL_DEPTH_TEST);
-    } else {
-      glDisable(GL_DEPTH_TEST);
-    }
+    RenderState state = currentRenderState();
+    state.isDepthTest = isEnabled;
+    useRenderState(state);
   }
 };
 

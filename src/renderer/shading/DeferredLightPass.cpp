@@ -10,6 +10,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/SpecularDistribution.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -151,20 +152,25 @@ Shader* DeferredLightPass::getClusteredShader(const quillo::cg::Camera& camera, 
 }
 
 void DeferredLightPass::beginLightAccumulation() {
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
+  // Diffuse, specular and emission add up light by light; the shadow attachment multiplies.
+  RenderState accumulation = currentRenderState();
+  accumulation.isDepthWrite = false;
+  accumulation.isDepthTest = false;
   for (GLuint buffer = 0; buffer < 4; ++buffer) {
-    glEnablei(GL_BLEND, buffer);
-    glBlendEquationi(buffer, GL_FUNC_ADD);
-    if (buffer == 2) {
-      glBlendFunci(buffer, GL_ZERO, GL_SRC_COLOR);
-    } else {
-      glBlendFunci(buffer, GL_ONE, GL_ONE);
-    }
+    const GLenum source = buffer == 2 ? GL_ZERO : GL_ONE;
+    const GLenum destination = buffer == 2 ? GL_SRC_COLOR : GL_ONE;
+    accumulation.blend[buffer] = {true, source, destination, source, destination, GL_FUNC_ADD, GL_FUNC_ADD};
   }
+  useRenderState(accumulation);
 }
 
-void DeferredLightPass::endLightAccumulation() { glDisable(GL_BLEND); }
+void DeferredLightPass::endLightAccumulation() {
+  RenderState ended = currentRenderState();
+  for (auto& blend : ended.blend) {
+    blend.isEnabled = false;
+  }
+  useRenderState(ended);
+}
 
 void DeferredLightPass::setCommonUniforms(Shader& shader, const quillo::cg::Camera& camera) {
   const glm::mat4 view = camera.getViewMatrix();

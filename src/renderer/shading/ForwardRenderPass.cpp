@@ -8,6 +8,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/BrdfLut.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/SpecularDistribution.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -58,12 +59,17 @@ std::shared_ptr<RenderBufferHandle> ForwardRenderPass::render(PrydenScene* scene
   }
   quillo::gl::DebugGroup group("Forward Rendering");
   BufferedRenderTarget& target = frame.target;
-  glViewport(0, 0, target.getWidth(), target.getHeight());
   target.bind();
-  glDepthMask(GL_TRUE);
+  RenderStateScope states;
+  RenderState forward = states.base();
+  forward.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  forward.isDepthWrite = true;
+  forward.isDepthTest = true;
+  for (auto& blend : forward.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(forward);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
 
   quillo::gl::Shader& shader = frame.forwardShader;
   shader.use();
@@ -77,8 +83,10 @@ std::shared_ptr<RenderBufferHandle> ForwardRenderPass::render(PrydenScene* scene
   scene->setMaterialLookupTableUniform(shader, nearest, kMaterialTableUnit);
 
   std::pair<std::int32_t, std::int32_t> drawn{0, 0};
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+  RenderState objects = forward;
+  objects.isCullFace = true;
+  objects.cullFace = GL_BACK;
+  states.use(objects);
   const std::function<bool(const PolygonObject&)> isVisible = frame.isVisible;
   // The split-sum table for the multiple-scattering compensation, on the first unit of every
   // material (the material's own textures follow it).

@@ -9,6 +9,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -21,11 +22,11 @@ namespace pryden {
 
 namespace {
 
-// Clears colour and depth of the bound target with depth testing and writes off for the draw.
-void beginComposition(BufferedRenderTarget& target) {
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  detail::clearTarget(target, 0.0f, 0.0f, 0.0f, 0.0f);
+// Binds the target and clears its colour and depth; the draw is not depth tested.
+void beginComposition(RenderStateScope& states, BufferedRenderTarget& target) {
+  RenderState composition = states.base();
+  composition.isDepthTest = false;
+  detail::clearTarget(states, composition, target, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ void LightCompositionPass::reloadShaders() {
 
 void LightCompositionPass::compositeDirectLight(const quillo::cg::Camera& camera, const DirectLightInputs& inputs,
                                                 BufferedRenderTarget& target) {
-  beginComposition(target);
+  RenderStateScope states;
+  beginComposition(states, target);
   if (!m_compositionShader) {
     return;
   }
@@ -88,15 +90,20 @@ void LightCompositionPass::compositeDirectLight(const quillo::cg::Camera& camera
 
 void LightCompositionPass::renderIndirectLight(const quillo::cg::Camera& camera, const IndirectLightInputs& inputs,
                                                BufferedRenderTarget& target) {
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
   target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Blended by the shader's alpha over the cleared target, not depth tested.
+  RenderStateScope states;
+  RenderState indirect = states.base();
+  indirect.isDepthTest = false;
+  indirect.isDepthWrite = true;
+  indirect.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  for (auto& blend : indirect.blend) {
+    blend = {true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, blend.equationRgb,
+             blend.equationAlpha};
+  }
+  states.use(indirect);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (m_indirectShader) {
     quillo::gl::Shader& shader = *m_indirectShader;
@@ -135,13 +142,18 @@ void LightCompositionPass::renderIndirectLight(const quillo::cg::Camera& camera,
     shader.setTexture2D("uBrdfTexture", inputs.brdfLut, 11, m_brdfSampler);
     FullscreenQuad::instance().render();
   }
-  glDisable(GL_BLEND);
+  RenderState finished = indirect;
+  for (auto& blend : finished.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(finished);
 }
 
 std::shared_ptr<RenderBufferHandle> LightCompositionPass::composeLight(const LightTerms& terms,
                                                                        bool withVolumetricLight,
                                                                        BufferedRenderTarget& target) {
-  beginComposition(target);
+  RenderStateScope states;
+  beginComposition(states, target);
   if (quillo::gl::Shader* shader = getLightCompositionShader(withVolumetricLight); shader != nullptr) {
     shader->use();
     shader->setTexture2D("uDirectLight", terms.direct, 0, m_linearSampler);

@@ -3,6 +3,7 @@
 #include "gl/GL.h"
 #include "gl/Shader.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -36,9 +37,14 @@ std::shared_ptr<RenderBufferHandle> MultiFrameBlendPass::blend(const quillo::gl:
                                                                const quillo::gl::Texture* transparentAlpha,
                                                                float weight, BufferedRenderTarget& target) {
   target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
+  // Each sample adds its weighted share.
+  RenderStateScope states;
+  RenderState accumulated = states.base();
+  accumulated.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  for (auto& blend : accumulated.blend) {
+    blend = {true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, blend.equationRgb, blend.equationAlpha};
+  }
+  states.use(accumulated);
   if (m_blendShader) {
     m_blendShader->use();
     m_blendShader->setTexture2D("uInputRGB", input, 0, m_linearSampler);
@@ -47,7 +53,11 @@ std::shared_ptr<RenderBufferHandle> MultiFrameBlendPass::blend(const quillo::gl:
     m_blendShader->setUniform("uWeight", weight);
     FullscreenQuad::instance().render();
   }
-  glDisable(GL_BLEND);
+  RenderState finished = accumulated;
+  for (auto& blend : finished.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(finished);
   auto result = target.getColorBuffer(0);
   target.unbind();
   return result;

@@ -6,6 +6,7 @@
 #include "gl/Shader.h"
 #include "logging/Log.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -45,7 +46,8 @@ std::shared_ptr<RenderBufferHandle> PostEffectsPass::render(const OverscanRect& 
                                                             const quillo::gl::Texture* input,
                                                             const shared::RenderSettings& settings,
                                                             BufferedRenderTarget& target) {
-  detail::clearTarget(target, 0.0f, 0.0f, 0.0f, 0.0f);
+  RenderStateScope states;
+  detail::clearTarget(states, states.base(), target, 0.0f, 0.0f, 0.0f, 0.0f);
   if (m_shader) {
     quillo::gl::Shader& shader = *m_shader;
     shader.use();

@@ -8,6 +8,7 @@
 #include "gl/Shader.h"
 #include "gl/Texture.h"
 #include "renderer/common/FullscreenQuad.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/common/SamplerCache.h"
 #include "renderer/common/ShaderRebuild.h"
 #include "renderer/constants/SamplerDefinitions.h"
@@ -81,23 +82,25 @@ std::shared_ptr<RenderBufferHandle> SkyboxPass::render(const SkyboxSettings& set
   target.bind();
   const int width = target.getWidth();
   const int height = target.getHeight();
+  RenderStateScope states;
+  RenderState cleared = states.base();
+  cleared.viewport = {0, 0, width, height};
+  cleared.isDepthWrite = true;
   const bool isOrthographic = camera.getProjectionType() == quillo::cg::ProjectionType::Orthographic;
   if (settings.replaceBackground && settings.prefilteredEnvironment != nullptr && !isOrthographic &&
       m_skyboxShader != nullptr) {
     renderEnvironment(settings, camera, width, height);
   } else if (!settings.replaceBackground && settings.backgroundTexture != nullptr && settings.hasBackgroundObject &&
              m_wrappedCopyShader != nullptr) {
-    glViewport(0, 0, width, height);
+    states.use(cleared);
     glUseProgram(0);
     glClearColor(settings.color.r, settings.color.g, settings.color.b, settings.opacity);
-    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderBackgroundImage(settings, camera);
   } else {
-    glViewport(0, 0, width, height);
+    states.use(cleared);
     glUseProgram(0);
     glClearColor(settings.color.r, settings.color.g, settings.color.b, settings.opacity);
-    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (media.provider != nullptr && media.scene != nullptr && media.operation != nullptr &&
@@ -111,17 +114,21 @@ std::shared_ptr<RenderBufferHandle> SkyboxPass::render(const SkyboxSettings& set
 
 void SkyboxPass::renderEnvironment(const SkyboxSettings& settings, const quillo::cg::Camera& camera, int width,
                                    int height) {
+  RenderStateScope states;
+  RenderState cleared = states.base();
+  cleared.viewport = {0, 0, width, height};
+  cleared.isDepthWrite = true;
+  states.use(cleared);
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Only the rotation of the view: the environment lies infinitely far away.
   glm::mat4 view = glm::mat4(glm::mat3(camera.getViewMatrix()));
-  glViewport(0, 0, width, height);
-  glDepthMask(GL_FALSE);
   // Every pixel shows the sky: the quad is not depth-tested, whatever the convention in force.
-  const GLboolean wasDepthTested = glIsEnabled(GL_DEPTH_TEST);
-  glDisable(GL_DEPTH_TEST);
+  RenderState sky = cleared;
+  sky.isDepthWrite = false;
+  sky.isDepthTest = false;
+  states.use(sky);
   m_skyboxShader->use();
   m_skyboxShader->setUniform("uViewMatrix", view);
   m_skyboxShader->setUniform("uProjectionMatrix", camera.getProjectionMatrix());
@@ -131,10 +138,7 @@ void SkyboxPass::renderEnvironment(const SkyboxSettings& settings, const quillo:
   m_skyboxShader->setUniform("uEnvmapBackgroundLod", settings.blurFactor);
   m_skyboxShader->setTextureCube("uSkybox", settings.prefilteredEnvironment, 0, m_environmentSampler);
   FullscreenQuad::instance().render();
-  if (wasDepthTested == GL_TRUE) {
-    glEnable(GL_DEPTH_TEST);
-  }
-  glDepthMask(GL_TRUE);
+  states.use(cleared);
 }
 
 void SkyboxPass::renderBackgroundImage(const SkyboxSettings& settings, const quillo::cg::Camera& camera) {
@@ -152,8 +156,13 @@ void SkyboxPass::renderBackgroundImage(const SkyboxSettings& settings, const qui
 }
 
 void SkyboxPass::renderExtinction(const quillo::cg::Camera& camera, const Media& media) {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  // The background seen through the media: multiplied by their transmittance.
+  RenderStateScope states;
+  RenderState attenuated = states.base();
+  for (auto& blend : attenuated.blend) {
+    blend = {true, GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_SRC_COLOR, blend.equationRgb, blend.equationAlpha};
+  }
+  states.use(attenuated);
   quillo::gl::Shader& shader = *m_extinctionShader;
   shader.use();
   const IVolumetricLightingProvider& provider = *media.provider;
@@ -163,7 +172,7 @@ void SkyboxPass::renderExtinction(const quillo::cg::Camera& camera, const Media&
   shader.setTexture3D("uScatteringTexture", provider.getScatteringTexture(), 1, m_linearSampler);
   shader.setUniform("uClipRect", provider.getFroxelProjectionParams(*media.operation, *media.scene, camera));
   FullscreenQuad::instance().render();
-  glDisable(GL_BLEND);
+  states.use(states.base());
 }
 
 std::shared_ptr<RenderBufferHandle> SkyboxPass::composite(const quillo::gl::Texture* opaque,
@@ -173,7 +182,10 @@ std::shared_ptr<RenderBufferHandle> SkyboxPass::composite(const quillo::gl::Text
     return {};
   }
   target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
+  RenderStateScope states;
+  RenderState copied = states.base();
+  copied.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  states.use(copied);
   // The sky goes under the opaque image texel for texel: copied where it can be, else drawn.
   const auto output = target.getColorBuffer(0);
   const quillo::gl::Texture* sky = skybox ? skybox->getTexture() : nullptr;
@@ -184,14 +196,23 @@ std::shared_ptr<RenderBufferHandle> SkyboxPass::composite(const quillo::gl::Text
     glClear(GL_COLOR_BUFFER_BIT);
     FullscreenQuad::instance().renderTexture(sky);
   }
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // The opaque image, premultiplied, over the sky.
+  RenderState over = copied;
+  for (auto& blend : over.blend) {
+    blend = {true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, blend.equationRgb,
+             blend.equationAlpha};
+  }
+  states.use(over);
   if (m_copyShader) {
     m_copyShader->use();
     m_copyShader->setTexture2D("uColorBuffer", opaque, 0, m_linearSampler);
     FullscreenQuad::instance().render();
   }
-  glDisable(GL_BLEND);
+  RenderState finished = over;
+  for (auto& blend : finished.blend) {
+    blend.isEnabled = false;
+  }
+  states.use(finished);
   auto result = target.getColorBuffer(0);
   target.unbind();
   return result;

@@ -3,6 +3,7 @@
 #include "gl/GL.h"
 #include "gl/Shader.h"
 #include "renderer/common/ShaderRebuild.h"
+#include "renderer/common/RenderStateScope.h"
 #include "renderer/targets/BufferedRenderTarget.h"
 
 namespace pryden::detail {
@@ -33,12 +34,14 @@ void applyGBufferConventions(quillo::gl::Shader* shader, const GBufferConvention
   shader->setMacroDefinitions(definitions);
 }
 
-void clearTarget(BufferedRenderTarget& target, float red, float green, float blue, float alpha) {
+void clearTarget(RenderStateScope& states, RenderState block, BufferedRenderTarget& target, float red, float green,
+                 float blue, float alpha) {
   target.bind();
-  glViewport(0, 0, target.getWidth(), target.getHeight());
+  block.viewport = {0, 0, target.getWidth(), target.getHeight()};
+  block.isDepthWrite = true;
+  states.use(block);
   glUseProgram(0);
   glClearColor(red, green, blue, alpha);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

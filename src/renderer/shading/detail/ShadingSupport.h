@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "renderer/common/RenderState.h"
 #include "renderer/shading/GBufferConventions.h"
 
 namespace quillo::gl {
@@ -12,6 +13,7 @@ class Shader;
 namespace pryden {
 
 class BufferedRenderTarget;
+class RenderStateScope;
 
 namespace detail {
 
@@ -27,9 +29,11 @@ std::unique_ptr<quillo::gl::Shader> createShadingShader(const std::string& name,
 // definitions, keeping its others; it is built again on its next rebuild. Nothing for null.
 void applyGBufferConventions(quillo::gl::Shader* shader, const GBufferConventions& conventions);
 
-// Binds the target, sets the viewport to its size, uses no program and clears it to the colour;
-// depth writes are switched on so that a depth attachment is cleared as well.
-void clearTarget(BufferedRenderTarget& target, float red, float green, float blue, float alpha);
+// Binds the target, puts the block on with the viewport over the target, uses no program and
+// clears it to the colour; the block's depth writes are switched on so that a depth attachment is
+// cleared as well (they stay on for the draw).
+void clearTarget(RenderStateScope& states, RenderState block, BufferedRenderTarget& target, float red, float green,
+                 float blue, float alpha);
 
 }  // namespace detail
 }  // namespace pryden
