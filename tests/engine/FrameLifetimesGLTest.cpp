@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,32 @@ protected:
   }
 };
 
+// Targets give back what their consumers held in the order of the consumers' addresses, so the
+// returns of one moment come in an order that changes from run to run; only which textures go back
+// at that moment is the frame's lifetime. Each run of consecutive returns is sorted.
+std::string withReturnsSorted(const std::string& log) {
+  std::istringstream in(log);
+  std::ostringstream out;
+  std::vector<std::string> returns;
+  const auto flush = [&]() {
+    std::sort(returns.begin(), returns.end());
+    for (const std::string& line : returns) {
+      out << line << "\n";
+    }
+    returns.clear();
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("  return ")) {
+      returns.push_back(line);
+      continue;
+    }
+    flush();
+    out << line << "\n";
+  }
+  flush();
+  return out.str();
+}
+
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::ostringstream text;
@@ -124,7 +151,7 @@ TEST_F(FrameLifetimesGLTest, TheFrameBorrowsAndReturnsItsTargetsAsRecorded) {
       std::ofstream(path) << log;
       continue;
     }
-    EXPECT_EQ(log, readFile(path)) << path;
+    EXPECT_EQ(withReturnsSorted(log), withReturnsSorted(readFile(path))) << path;
     m_scene.reset();
   }
   if (isUpdating) {
