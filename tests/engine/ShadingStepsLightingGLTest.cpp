@@ -485,6 +485,23 @@ protected:
   static constexpr int kShadowSize = 96;
   ShadingStepsShadowsGLTest() : ShadedFrameFixture(kShadowSize) {}
 
+  // A point or spot light (a wide cone) with the host's shadow settings of the example scene's
+  // local lights (rotated Poisson disk, 512 px map, its biases, automatic range), at the position
+  // and aimed at the target.
+  static shared::Light hostShadowedLocalLight(quillo::data::Identifier id, std::int32_t type, const glm::vec3& position,
+                                              const glm::vec3& target) {
+    shared::Light light = test::makeLight(id, type, 7);
+    light.spot.outerAngle = glm::radians(140.0f);
+    light.spot.innerAngle = glm::radians(120.0f);
+    light.shadow.shadowMap.sizePx = 512;
+    light.shadow.absoluteBias = 0.0005f;
+    light.shadow.slopeBias = 0.00005f;
+    light.shadow.sampleRadius = type == shared::Light::typePoint ? 0.3f : 0.5f;
+    light.shadow.automaticShadowRangeEnabled = true;
+    light.viewMatrix = lightTransform(position, glm::normalize(target - position));
+    return light;
+  }
+
   struct Counts {
     int umbra = 0;
     int lit = 0;
@@ -629,19 +646,11 @@ TEST_F(ShadingStepsShadowsGLTest, LocalLightsLeaveOnlyTheAmbientLightInTheUmbraO
   const float reference = 100.0f;
   for (const std::int32_t type : {shared::Light::typePoint, shared::Light::typeSpot}) {
     SCOPED_TRACE(type == shared::Light::typePoint ? "point light" : "spot light");
-    shared::Light light = test::makeLight(30, type, 7);
+    shared::Light light = hostShadowedLocalLight(quillo::data::Identifier(30), type, position, glm::vec3(100, 0, 0));
     light.source.intensity = 2.0f;
     light.source.color = glm::vec3(1.0f, 0.9f, 0.8f);
     light.source.falloffType = 2;
     light.source.customAttenuation = reference;
-    light.spot.outerAngle = glm::radians(140.0f);
-    light.spot.innerAngle = glm::radians(120.0f);
-    light.shadow.shadowMap.sizePx = 512;
-    light.shadow.absoluteBias = 0.0005f;
-    light.shadow.slopeBias = 0.00005f;
-    light.shadow.sampleRadius = type == shared::Light::typePoint ? 0.3f : 0.5f;
-    light.shadow.automaticShadowRangeEnabled = true;
-    light.viewMatrix = lightTransform(position, glm::normalize(glm::vec3(100, 0, 0) - position));
     const glm::vec3 axis = glm::normalize(glm::vec3(100, 0, 0) - position);
     const Counts counts = expectUmbraAndFullLight(light, boxes, 300.0f, [&](const glm::vec3& p) {
       const glm::vec3 toLight = position - p;
@@ -669,19 +678,11 @@ TEST_F(ShadingStepsShadowsGLTest, LightsSharingADrawEachKeepTheirOwnLightAndShad
     SCOPED_TRACE(type == shared::Light::typePoint ? "point lights" : "spot lights");
     const auto makeLocal = [&](std::uint64_t id, const glm::vec3& position, const glm::vec3& colour,
                                const glm::vec2& falloff) {
-      shared::Light light = test::makeLight(quillo::data::Identifier(id), type, 7);
+      shared::Light light = hostShadowedLocalLight(quillo::data::Identifier(id), type, position, glm::vec3(0.0f));
       light.source.intensity = 1.5f;
       light.source.color = colour;
       light.source.falloffType = 1;
       light.source.falloff = falloff;
-      light.spot.outerAngle = glm::radians(140.0f);
-      light.spot.innerAngle = glm::radians(120.0f);
-      light.shadow.shadowMap.sizePx = 512;
-      light.shadow.absoluteBias = 0.0005f;
-      light.shadow.slopeBias = 0.00005f;
-      light.shadow.sampleRadius = 0.5f;
-      light.shadow.automaticShadowRangeEnabled = true;
-      light.viewMatrix = lightTransform(position, glm::normalize(glm::vec3(0, 0, 0) - position));
       return light;
     };
     const std::vector<shared::Light> lights = {makeLocal(30, {-150, 0, 250}, {1.0f, 0.8f, 0.6f}, {150, 400}),
