@@ -19,7 +19,10 @@
 // directional lights through the cascade of the froxel's view depth, point and area lights through
 // their dual-paraboloid layers. A light shadows its volumetric light only with "CastObjectShadows";
 // "ApplyShadowColor" tints the shadowed part. A froxel has no surface, so the slope-scaled part of
-// the bias goes (DISABLE_SHADOW_BIAS): only the light's absolute bias is kept.
+// the bias goes (DISABLE_SHADOW_BIAS): only the light's absolute bias is kept. The filter disks
+// turn per froxel (the shadow include's noise of the froxel's cell, its slices laid side by side)
+// and from one run to the next ("uShadowSampleIndex", the run's frame number), so the runs the
+// scattering history averages converge in a shaft's penumbra.
 
 // The shadow memory binds its raw-depth arrays beside the compare ones; with them the array
 // variant of data/Include/shadows.glsl reads the light's own layers (not the per-light virtual cube).
@@ -140,7 +143,7 @@ vec3 lightIrradiance(GpuLightData light, vec3 worldPos, out vec3 towardsLight) {
 }
 
 // The part of the light that reaches the froxel past the shadow casters.
-vec3 froxelShadow(GpuLightData light, int lightIndex, vec3 worldPos, float viewDepth) {
+vec3 froxelShadow(GpuLightData light, int lightIndex, vec3 worldPos, float viewDepth, ivec2 noiseCell) {
   if (light.castObjectShadows == 0 || light.shadowType == 0 || light.shadowSamplerIndex < 0) {
     return vec3(1.0);
   }
@@ -152,7 +155,7 @@ vec3 froxelShadow(GpuLightData light, int lightIndex, vec3 worldPos, float viewD
   // towards the light: a froxel has no side to move off to.
   vec3 N = 0.5 * L;
 #endif
-  float visibility = shadowVisibility(light, lightIndex, worldPos, N, L, viewDepth, ivec2(0));
+  float visibility = shadowVisibility(light, lightIndex, worldPos, N, L, viewDepth, noiseCell);
   return shadowTransmission(light, visibility);
 }
 
@@ -174,6 +177,8 @@ void main() {
   vec3 worldPos = (inverse(uViewMatrix) * vec4(viewPos, 1.0)).xyz;
   vec3 towardsCamera = normalize(uPos - worldPos);
 
+  // The cell's slices side by side: every froxel of the grid has a cell of its own in the noise.
+  ivec2 noiseCell = ivec2(cell.x + cell.z * grid.x, cell.y);
   vec2 media = texelFetch(uMediaTexture, cell, 0).rg;
   vec3 scattered = vec3(0.0);
   if (media.r > 0.0) {
@@ -197,7 +202,7 @@ void main() {
       // Both directions point away from the sample: forward scattering is cos = -1 between them.
       float phase = henyeyGreenstein(dot(-towardsLight, towardsCamera), media.g);
       float transmittance = isInPass ? extinctionTransmittance(light, lightIndex, worldPos) : 1.0;
-      vec3 shadow = froxelShadow(light, lightIndex, worldPos, -viewPos.z);
+      vec3 shadow = froxelShadow(light, lightIndex, worldPos, -viewPos.z, noiseCell);
       scattered += phase * irradiance * transmittance * shadow;
     }
   }

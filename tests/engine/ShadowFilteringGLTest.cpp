@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "renderer/lights/ILightComponent.h"
 #include "scenemodel/Light.h"
 #include "scenemodel/MaterialSettings.h"
+#include "scenemodel/VolumeObject.h"
+#include "settings/ClusteredShadingSettings.h"
+#include "settings/SettingsRegistry.h"
 #include "support/LogCapture.h"
 
 namespace pryden {
@@ -66,12 +70,16 @@ shared::Light edgeLight(std::int32_t type, std::int32_t shadowType, std::int32_t
   return light;
 }
 
+// What lies under the light: an opaque white ground, a transparent one (half covering, drawn by
+// the transparency pass over the empty background), or a black ground under a layer of
+// homogeneous fog 20 units deep (what the frame shows is the fog's in-scattered light).
+enum class Ground { Opaque, Transparent, Foggy };
+
 // A white Lambertian ground of the half size with the boxes (low, high corners) on it, under the
-// light alone, no ambient light and no tone mapping, with the samples; a transparent ground is
-// half covering (drawn by the transparency pass over the empty background).
+// light alone, no ambient light and no tone mapping, with the samples.
 std::shared_ptr<PrydenScene> whiteGroundScene(const shared::Light& light, float groundHalf,
                                               const std::vector<std::pair<glm::vec3, glm::vec3>>& boxes,
-                                              int samples, bool isTransparentGround = false) {
+                                              int samples, Ground ground = Ground::Opaque) {
   test::SceneBuilder builder;
   shared::MaterialSettings white{7};
   white.Diffuse.Enabled = true;
@@ -79,9 +87,18 @@ std::shared_ptr<PrydenScene> whiteGroundScene(const shared::Light& light, float 
   builder.material(white);
   shared::MaterialSettings glass{8};
   glass.Diffuse = white.Diffuse;
-  glass.Transparency.Enabled = isTransparentGround;
+  glass.Diffuse.Color = ground == Ground::Foggy ? glm::vec3(0.0f) : white.Diffuse.Color;
+  glass.Transparency.Enabled = ground == Ground::Transparent;
   glass.Transparency.Amount = 0.5f;
   builder.material(glass);
+  if (ground == Ground::Foggy) {
+    auto fog = std::make_shared<shared::VolumeObject>(quillo::data::Identifier(40));
+    fog->Type = shared::VolumeObject::SingleMediumType;
+    fog->Scattering = 1.0f;
+    fog->Size = glm::vec3(2.0f * groundHalf, 2.0f * groundHalf, 20.0f);
+    fog->Transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 10.0f));
+    EXPECT_TRUE(builder.repository().upsertVolume(fog));
+  }
   test::addShape(builder, 10, 8, test::planeShape(groundHalf), "Ground");
   quillo::data::Identifier id(11);
   for (const auto& [low, high] : boxes) {
@@ -95,7 +112,15 @@ std::shared_ptr<PrydenScene> whiteGroundScene(const shared::Light& light, float 
     s.ambientColor = glm::vec3(0.0f);
     s.superSamplingEnabled = samples > 1;
     s.superSamplingPasses = samples;
+    s.volumetricsEnabled = ground == Ground::Foggy;
+    s.densityScale = 1.0f;  // an extinction of 0.01 per unit
+    s.volumetricsResolution = {6, 6, 16};  // 48 x 48 x 128 froxels
+    // Unjittered froxels: the frame's scattering runs differ in their shadow disks' turn alone
+    // (jittered lookups of the history would blur the froxels' noise as well).
+    s.temporalJitterRadius = 0.0f;
   });
+  // As the engine does for the active scene: clustered shading serves its volumetrics.
+  SettingsRegistry::instance().get<ClusteredShadingSettings>()->activateClusteredShading = ground == Ground::Foggy;
   return builder.build();
 }
 
@@ -114,12 +139,12 @@ protected:
   }
 
   std::shared_ptr<PrydenScene> edgeScene(const shared::Light& light, float plateHeight, bool hasPlate, int samples,
-                                         bool isTransparentGround = false) {
+                                         Ground ground = Ground::Opaque) {
     std::vector<std::pair<glm::vec3, glm::vec3>> plate;
     if (hasPlate) {
       plate.emplace_back(glm::vec3(-400, -400, plateHeight), glm::vec3(0, 400, plateHeight + 2));
     }
-    return whiteGroundScene(light, 400.0f, plate, samples, isTransparentGround);
+    return whiteGroundScene(light, 400.0f, plate, samples, ground);
   }
 
   struct Bin {
@@ -163,15 +188,15 @@ protected:
   };
 
   Profile edgeProfile(const shared::Light& light, float plateHeight, int samples = 16,
-                      bool isTransparentGround = false) {
+                      Ground ground = Ground::Opaque) {
     // Without the plate nothing shadows the ground: one frame per light type, sample count and
     // ground.
-    std::vector<glm::vec4>& unoccluded = m_unoccluded[{light.type, samples * (isTransparentGround ? -1 : 1)}];
+    std::vector<glm::vec4>& unoccluded = m_unoccluded[{light.type, samples, ground}];
     if (unoccluded.empty()) {
-      auto open = edgeScene(light, plateHeight, false, samples, isTransparentGround);
+      auto open = edgeScene(light, plateHeight, false, samples, ground);
       unoccluded = renderTexels(*open);
     }
-    auto occluded = edgeScene(light, plateHeight, true, samples, isTransparentGround);
+    auto occluded = edgeScene(light, plateHeight, true, samples, ground);
     const auto shadowed = renderTexels(*occluded);
     occluded.reset();
     Profile profile;
@@ -197,7 +222,7 @@ protected:
     return profile;
   }
 
-  std::map<std::pair<std::int32_t, int>, std::vector<glm::vec4>> m_unoccluded;
+  std::map<std::tuple<std::int32_t, int, Ground>, std::vector<glm::vec4>> m_unoccluded;
 };
 
 // Contact hardening against a disc light over an edge, for each map kind (a spot's planar map, a
@@ -285,16 +310,23 @@ TEST_F(ShadowFilteringGLTest, TheShadowTypeAndSoftShadowModeChooseTheFilter) {
 }
 
 // Multi-sample accumulation converges in a penumbra on an opaque and on a transparent surface
-// alike: the filter disk turns from one sample of the frame to the next in the opaque light passes
-// and in the transparency pass, so 16 samples leave far less of the disk's per-pixel noise than
-// one (a disk turned per pixel alone would repeat the same pattern in every sample).
-TEST_F(ShadowFilteringGLTest, AccumulatedSamplesSmoothThePenumbraOfOpaqueAndTransparentSurfaces) {
+// alike, and in a lit medium: the filter disk turns from one sample of the frame to the next in the
+// opaque light passes and in the transparency pass, and from one scattering run to the next (as
+// many as the frame has samples) per froxel in the media pass, so 16 samples leave far less of the
+// disk's noise than one (a disk turned per pixel alone would repeat the same pattern in every
+// sample; one angle for every froxel would give no noise to average, only the disk's pattern).
+TEST_F(ShadowFilteringGLTest, AccumulatedSamplesSmoothThePenumbraOfSurfacesAndMedia) {
   shared::Light light = edgeLight(shared::Light::typeSpot, 7, 0, 0.0f);
   light.shadow.sampleRadius = 8.0f;
-  for (const bool isTransparent : {false, true}) {
-    SCOPED_TRACE(isTransparent ? "transparent ground" : "opaque ground");
-    const Profile one = edgeProfile(light, 100.0f, 1, isTransparent);
-    const Profile sixteen = edgeProfile(light, 100.0f, 16, isTransparent);
+  light.volumetrics.castObjectShadows = true;
+  const struct {
+    const char* name;
+    Ground ground;
+  } cases[] = {{"opaque ground", Ground::Opaque}, {"transparent ground", Ground::Transparent}, {"fog", Ground::Foggy}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Profile one = edgeProfile(light, 100.0f, 1, c.ground);
+    const Profile sixteen = edgeProfile(light, 100.0f, 16, c.ground);
     ASSERT_GT(one.penumbraNoise(), 0.02) << "the turned disk leaves noise in one sample";
     EXPECT_LT(sixteen.penumbraNoise(), 0.5 * one.penumbraNoise());
     EXPECT_NEAR(sixteen.tenNinety(), one.tenNinety(), 0.2f * one.tenNinety()) << "the same penumbra";

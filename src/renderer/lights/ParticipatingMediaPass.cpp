@@ -212,10 +212,25 @@ std::vector<ParticipatingMediaPass::ScatteringIteration> ParticipatingMediaPass:
     }
   } else if (inputs.renderMode == 3 && inputs.blendIndex >= 0) {
     plan.push_back({static_cast<std::uint32_t>(inputs.blendIndex), inputs.jitterRadius, blend(inputs.blendIndex)});
-  } else if (inputs.resetsHistory) {
-    plan.push_back({0, 0.0f, 0.0f});
   } else {
-    plan.push_back({inputs.frameCounter + 1, inputs.jitterRadius, inputs.temporalBlendFactor});
+    // The frame's runs weigh the same and together keep the history's share of one run: the
+    // history weighs a (0 after a reset) and run i blends its predecessor by 1 - 1 / (c + i) with
+    // c = n / (1 - a) - (n - 1), which for one run is a itself. A reset's first run is unjittered.
+    const std::int32_t runs = std::clamp(inputs.sampleCount, 1, kMaxLiveScatteringRuns);
+    const std::uint32_t base = inputs.resetsHistory ? 0u : inputs.frameCounter + 1;
+    const float history = inputs.resetsHistory ? 0.0f : inputs.temporalBlendFactor;
+    for (std::int32_t i = 0; i < runs; ++i) {
+      ScatteringIteration run;
+      run.frame = base * static_cast<std::uint32_t>(runs) + static_cast<std::uint32_t>(i);
+      run.jitter = inputs.resetsHistory && i == 0 ? 0.0f : inputs.jitterRadius;
+      if (runs == 1 || history >= 1.0f) {
+        run.reprojection = history;
+      } else {
+        const float n = static_cast<float>(runs);
+        run.reprojection = 1.0f - 1.0f / (n / (1.0f - history) - (n - 1.0f) + static_cast<float>(i));
+      }
+      plan.push_back(run);
+    }
   }
   return plan;
 }
@@ -260,6 +275,7 @@ void ParticipatingMediaPass::render(IMediaScene& scene, const Camera& camera, Sa
   inputs.frameCounter = entry.frameCounter;
   inputs.jitterRadius = settings->temporalJitterRadius;
   inputs.temporalBlendFactor = settings->temporalBlendFactor;
+  inputs.sampleCount = frame != nullptr ? frame->samplingCount : 1;
   const std::vector<ScatteringIteration> plan = planScattering(inputs);
   const bool isLiveFrame = !inputs.outputRequested && !(inputs.renderMode == 3 && inputs.blendIndex >= 0);
   if (isLiveFrame) {
@@ -427,6 +443,9 @@ void ParticipatingMediaPass::computeScattering(IMediaScene& scene, const Camera&
                                                     m_clusters.getClusterSize(2)));
   shader->setUniform("uVolumetricsRange", volumetricRange(camera));
   shader->setUniform("uFrameNumber", static_cast<GLuint>(frame));
+  // The run's number turns the shadow disks from one run to the next, as a sample's index does in
+  // the surfaces' light passes.
+  shader->setUniform("uShadowSampleIndex", static_cast<GLint>(frame));
   shader->setUniform("uViewMatrixPreviousFrame", entry.previousViewMatrix);
   shader->setUniform("uProjectionMatrixPreviousFrame", entry.previousProjectionMatrix);
   shader->setUniform("uReprojectionFactor", reprojection);

@@ -69,7 +69,8 @@ struct FroxelFrustum {
 
 // Volumetric light: the participating media of the scene on a froxel grid of the view, lit by the
 // clustered lights (dimmed by their extinction maps) and integrated along the view into the
-// scattering texture, once per frame (first super-sample). Three steps: media generation per slice
+// scattering texture, once per frame (first super-sample; a live frame of several samples averages
+// as many scattering runs, so the medium converges with them). Three steps: media generation per slice
 // (data/Volumetrics/participatingMedia.*), scattering with temporal accumulation per view
 // (scattering.comp, one history per face index) and accumulation front to back
 // (accumulation.comp). generateMedia and renderAccumulation also serve the extinction maps with a
@@ -82,6 +83,8 @@ public:
   static constexpr float kDepthDistributionFactor = 1.2f;
   static constexpr std::int32_t kExtinctionPassBinding = 4;
   static constexpr std::int32_t kShadowFirstUnit = 15;
+  // The most scattering runs a live frame makes, whatever its sample count.
+  static constexpr std::int32_t kMaxLiveScatteringRuns = 16;
 
   struct VolumetricsHistory {
     std::unique_ptr<quillo::gl::Texture> scatteringTexture;
@@ -106,6 +109,10 @@ public:
     std::uint32_t frameCounter = 0;  // the history's, before this frame
     float jitterRadius = 1.0f;
     float temporalBlendFactor = 0.95f;
+    // The frame's samples: a live frame runs as many scattering runs (at most
+    // kMaxLiveScatteringRuns), each with its own froxel jitter and shadow disk turn, so the
+    // medium converges with the sample count as the surfaces do.
+    std::int32_t sampleCount = 1;
   };
   struct HistoryResetInputs {
     bool hasEntry = false;

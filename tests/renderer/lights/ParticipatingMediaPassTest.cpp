@@ -92,5 +92,52 @@ TEST(ParticipatingMediaPassTest, LiveAndBlendFramesTable) {
   }
 }
 
+// A live frame of n samples makes n scattering runs (at most the cap), each with its own number
+// (the shadow disks' turn), that weigh the same and together leave the history the share one run
+// would: folding the runs' blend factors over a history of 1 and runs of 0 gives the temporal
+// blend factor (0 after a reset), and each run's final weight is (1 - history) / n.
+TEST(ParticipatingMediaPassTest, ALiveFrameAveragesARunPerSample) {
+  struct Case {
+    const char* name;
+    std::int32_t samples;
+    bool reset;
+    std::size_t runs;
+    std::uint32_t firstFrame;
+    float history;
+  };
+  const Case cases[] = {
+      {"one sample: the live frame's single run", 1, false, 1, 6, 0.95f},
+      {"16 samples after a reset", 16, true, 16, 0, 0.0f},
+      {"16 samples into the history", 16, false, 16, 96, 0.95f},
+      {"more samples than the cap", 64, false, std::size_t(Pass::kMaxLiveScatteringRuns), 96, 0.95f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pass::FramePlanInputs inputs;
+    inputs.resetsHistory = c.reset;
+    inputs.frameCounter = 5;
+    inputs.sampleCount = c.samples;
+    inputs.jitterRadius = 0.5f;
+    inputs.temporalBlendFactor = 0.95f;
+    const std::vector<Pass::ScatteringIteration> plan = Pass::planScattering(inputs);
+    ASSERT_EQ(plan.size(), c.runs);
+    double history = 1.0;
+    std::vector<double> weights;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      EXPECT_EQ(plan[i].frame, c.firstFrame + i);
+      EXPECT_FLOAT_EQ(plan[i].jitter, c.reset && i == 0 ? 0.0f : 0.5f);
+      history *= plan[i].reprojection;
+      for (double& weight : weights) {
+        weight *= plan[i].reprojection;
+      }
+      weights.push_back(1.0 - plan[i].reprojection);
+    }
+    EXPECT_NEAR(history, c.history, 1e-5);
+    for (const double weight : weights) {
+      EXPECT_NEAR(weight, (1.0 - c.history) / static_cast<double>(c.runs), 1e-5);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pryden
