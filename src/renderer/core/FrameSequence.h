@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "renderer/common/RenderState.h"
 
 namespace pryden {
 
@@ -63,9 +62,6 @@ struct FrameStepDeclaration {
   std::function<bool(const SampleContext&)> isOn{};
   // Runs with the sample's jitter on the render camera (else with the camera unjittered).
   bool isJittered = true;
-  // The state the tracker applies before the step, made from the renderer's baseline (whose
-  // viewport and scissor box cover the render); the baseline itself when empty.
-  std::function<RenderState(const RenderState& baseline)> state{};
   std::function<void(const SampleContext&)> run{};
   // The pass lets go of its own registrations at the step's place, whether or not the step ran.
   std::function<void()> releaseInputs{};

@@ -496,11 +496,8 @@ void PrydenRenderer::runPhase(FramePhase phase, const SampleContext& context) {
 }
 
 void PrydenRenderer::runDeclaredStep(const FrameStepDeclaration& declaration, const SampleContext& context) {
-  std::optional<RenderState> declared;
-  if (declaration.state) {
-    declared = declaration.state(m_stateTracker.getBaseline());
-  }
-  const RenderState* state = declared ? &*declared : nullptr;
+  // Every step starts from the renderer's baseline; its passes put on the blocks they draw with.
+  const RenderState* state = nullptr;
   const auto body = [&]() { declaration.run(context); };
   switch (declaration.scope) {
     case StepScope::Timed:
