@@ -112,6 +112,16 @@ RenderState RenderState::readBack() {
   return state;
 }
 
+RenderState RenderState::drawingDepth(GLint width, GLint height, GLenum culledFace) const {
+  RenderState state = *this;
+  state.viewport = {0, 0, width, height};
+  state.isDepthWrite = true;
+  state.isDepthTest = true;
+  state.isCullFace = true;
+  state.cullFace = culledFace;
+  return state;
+}
+
 void RenderState::apply() const {
   applyAllButFramebuffers();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);

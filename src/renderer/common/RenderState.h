@@ -56,6 +56,9 @@ struct RenderState {
   static RenderState forSize(GLint width, GLint height);
   // The current context's state, read back (context current, render thread).
   static RenderState readBack();
+  // This state drawing depth into a target of `width` x `height`: depth tested and written over
+  // the whole target, `culledFace` culled.
+  [[nodiscard]] RenderState drawingDepth(GLint width, GLint height, GLenum culledFace) const;
   // Sets every field on the current context.
   void apply() const;
   // Sets every field but the framebuffer bindings.

@@ -289,13 +289,7 @@ void PrydenRenderer::renderBackfaceDepth(const SampleContext& sample) {
   withReverseZ(sample.renderCamera, [&]() {
     // The nearest back faces: front faces culled.
     RenderStateScope states;
-    RenderState backFaces = states.base();
-    backFaces.viewport = {0, 0, m_backfaceDepth.getWidth(), m_backfaceDepth.getHeight()};
-    backFaces.isDepthWrite = true;
-    backFaces.isDepthTest = true;
-    backFaces.isCullFace = true;
-    backFaces.cullFace = GL_FRONT;
-    states.use(backFaces);
+    states.use(states.base().drawingDepth(m_backfaceDepth.getWidth(), m_backfaceDepth.getHeight(), GL_FRONT));
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

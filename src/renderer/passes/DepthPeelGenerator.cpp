@@ -205,14 +205,9 @@ std::shared_ptr<RenderBufferHandle> DepthPeelGenerator::renderPeel(IDepthPeelSce
 
   m_host->withReverseZ(camera, [&] {
     RenderStateScope states;
-    RenderState peel = states.base();
-    peel.viewport = {0, 0, width, height};
-    peel.isDepthWrite = true;
+    RenderState peel = states.base().drawingDepth(width, height, culledFaces);
     peel.depthClearValue = camera.isReverseDepth() ? 0.0 : 1.0;
-    peel.isDepthTest = true;
     peel.depthFunction = camera.isReverseDepth() ? GL_GREATER : GL_LESS;
-    peel.isCullFace = true;
-    peel.cullFace = culledFaces;
     states.use(peel);
     glUseProgram(0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -297,13 +297,7 @@ void PhenomenologicalTransparency::renderDepthPass(PrydenScene& scene, const qui
   quillo::gl::DebugGroup group(groupName);
   target.bind();
   RenderStateScope states;
-  RenderState depth = states.base();
-  depth.viewport = {0, 0, target.getWidth(), target.getHeight()};
-  depth.isDepthWrite = true;
-  depth.isDepthTest = true;
-  depth.isCullFace = true;
-  depth.cullFace = culledFace;
-  states.use(depth);
+  states.use(states.base().drawingDepth(target.getWidth(), target.getHeight(), culledFace));
   glUseProgram(0);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
