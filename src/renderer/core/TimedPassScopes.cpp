@@ -62,6 +62,17 @@ void TimedPassScopes::run(FrameInfo& frameInfo, const std::string& name, const s
     query = m_queries[static_cast<std::size_t>(m_depth - 1)].get();
     query->begin();
   }
+  // The nesting level goes back however the step ends (an observer or the body may throw): a level
+  // left open would shift every later step onto the wrong query.
+  struct LevelRestore {
+    std::int32_t& depth;
+    bool isTimed;
+    ~LevelRestore() {
+      if (isTimed) {
+        --depth;
+      }
+    }
+  } level{m_depth, timed};
   if (m_observer) {
     m_observer(name, m_observedDepth);
   }
@@ -74,20 +85,11 @@ void TimedPassScopes::run(FrameInfo& frameInfo, const std::string& name, const s
       std::int32_t& depth;
       ~DepthRestore() { --depth; }
     } restore{m_observedDepth};
-    try {
-      body();
-    } catch (...) {
-      // A nesting level left open would shift every later step onto the wrong query.
-      if (timed) {
-        --m_depth;
-      }
-      throw;
-    }
+    body();
   }
   if (!timed) {
     return;
   }
-  --m_depth;
   const auto elapsed = static_cast<std::uint64_t>(query->end());
   if (m_gpuTraceEvents && logger.isTracing()) {
     const auto [end, begin] = query->getTimeRange(quillo::gl::GpuDurationQuery::CpuAtEnd);

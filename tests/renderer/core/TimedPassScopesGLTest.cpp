@@ -65,12 +65,33 @@ TEST_F(TimedPassScopesGLTest, EmptyBodyIsAProgrammingErrorThatLeavesTheDepth) {
   EXPECT_EQ(runner.getQueryCount(), 0u);
 }
 
-TEST_F(TimedPassScopesGLTest, ThrowingBodyRestoresTheNesting) {
-  runner.setSwitches(true, true);
-  EXPECT_THROW(runner.run(frame, "throws", [] { throw std::runtime_error("x"); }), std::runtime_error);
-  EXPECT_EQ(runner.getDepth(), 0);
-  runner.run(frame, "after", [] {});
-  EXPECT_EQ(runner.getQueryCount(), 1u);
+TEST_F(TimedPassScopesGLTest, AStepThatThrowsRestoresTheNesting) {
+  struct Case {
+    const char* name;
+    bool isObserverThrowing;
+    bool isBodyThrowing;
+  };
+  for (const Case& c : {Case{"body", false, true}, Case{"observer", true, false}}) {
+    SCOPED_TRACE(c.name);
+    runner.release();
+    runner.setSwitches(true, true);
+    runner.setStepObserver([&c](const std::string& name, int) {
+      if (c.isObserverThrowing && name == "throws") {
+        throw std::runtime_error("observer");
+      }
+    });
+    EXPECT_THROW(runner.run(frame, "throws",
+                            [&c] {
+                              if (c.isBodyThrowing) {
+                                throw std::runtime_error("body");
+                              }
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(runner.getDepth(), 0);
+    runner.run(frame, "after", [] {});
+    EXPECT_EQ(runner.getQueryCount(), 1u) << "the next step reuses the first level's query";
+  }
+  runner.setStepObserver({});
 }
 
 TEST_F(TimedPassScopesGLTest, RecordedTraceHoldsACpuAndAGpuEventPerStep) {
