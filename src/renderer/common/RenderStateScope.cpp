@@ -27,11 +27,8 @@ void useRenderState(const RenderState& block) {
     tracker->use(block);
     return;
   }
-  const RenderState current = RenderState::readBack();
-  RenderState next = block;
-  next.drawFramebuffer = current.drawFramebuffer;
-  next.readFramebuffer = current.readFramebuffer;
-  next.applyChangesFrom(current);
+  // Outside any step, as a scope on its own does: the block goes on whole.
+  block.applyAllButFramebuffers();
 }
 
 void RenderStateScope::use(const RenderState& block) {
