@@ -51,7 +51,9 @@ function(kalvo_test_executable name label support)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${support} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   # One ENVIRONMENT entry only: gtest_discover_tests would split a list into separate properties.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing runs when ctest starts; a sanitizer build on a loaded machine can take longer than the
+  # default 5 s to start, which failed the whole ThreadSanitizer run once.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label}
                        ENVIRONMENT "KALVO_TEST_DATA=${PROJECT_SOURCE_DIR}")
 endfunction()
