@@ -8,11 +8,11 @@
 #include "host/nodes/NodeTypes.h"
 #include "logging/Log.h"
 #include "plugin/constants/PluginIds.h"
+#include "plugin/core/StringHelper.h"
 #include "plugin/parsing/C4dSceneParseUtils.h"
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/PrydenIdUtils.h"
 #include "plugin/parsing/SceneIds.h"
-#include "plugin/shell/core/StringHelper.h"
 
 namespace pryden {
 

@@ -9,7 +9,7 @@
 #include "base/data/Uuid.h"
 #include "host/values/Matrix.h"
 
-#include "plugin/parsing/MaterialGroup.h"
+#include "plugin/hostaccess/MaterialGroup.h"
 #include "plugin/parsing/ObjectParseState.h"
 #include "plugin/parsing/ParseFlags.h"
 

@@ -3,8 +3,8 @@
 #include "host/nodes/BaseDocument.h"
 #include "host/nodes/BaseMaterial.h"
 #include "logging/Log.h"
+#include "plugin/core/StringHelper.h"
 #include "plugin/parsing/PrydenIdUtils.h"
-#include "plugin/shell/core/StringHelper.h"
 
 namespace pryden::MaterialUtils {
 

@@ -7,7 +7,7 @@
 #include "host/values/DataTypes.h"
 #include "host/values/DescID.h"
 #include "plugin/constants/PluginIds.h"
-#include "plugin/parsing/C4dObjectPaths.h"
+#include "plugin/hostaccess/C4dObjectPaths.h"
 #include "plugin/parsing/IFinalRenderQueries.h"
 
 namespace pryden {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/values/String.h"
+#include "plugin/hostaccess/TextureTagEntry.h"
 
 namespace kvhost {
 class BaseMaterial;
@@ -13,14 +13,6 @@ class BaseTag;
 }  // namespace kvhost
 
 namespace pryden {
-
-// A texture tag that applies to an object, with its restriction (a selection name; empty for the
-// whole object).
-struct TextureTagEntry {
-  kvhost::BaseObject* object = nullptr;
-  kvhost::BaseTag* tag = nullptr;
-  std::shared_ptr<const kvhost::String> restriction;
-};
 
 // What an object inherits from the objects above it (parents, generators of caches) during a walk.
 // Each visited object gets a copy of its parent's state, updated for the object.

@@ -7,7 +7,7 @@
 #include "host/nodes/NodeTypes.h"
 #include "logging/Log.h"
 #include "plugin/constants/PluginIds.h"
-#include "plugin/shell/core/StringHelper.h"
+#include "plugin/core/StringHelper.h"
 
 namespace pryden::PrydenIdUtils {
 

@@ -5,10 +5,10 @@
 #include "host/nodes/BaseObject.h"
 #include "host/render/VolumeData.h"
 #include "logging/Log.h"
+#include "plugin/core/StringHelper.h"
 #include "plugin/parsing/IFinalRenderQueries.h"
 #include "plugin/parsing/IParseServices.h"
 #include "plugin/parsing/ISceneHookAccess.h"
-#include "plugin/shell/core/StringHelper.h"
 #include "scenemodel/RenderSettings.h"
 
 namespace pryden {

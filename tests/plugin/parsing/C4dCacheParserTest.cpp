@@ -9,10 +9,10 @@
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/NodeTypes.h"
 #include "host/scenario/HostScenario.h"
+#include "plugin/core/StringHelper.h"
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/PrydenIdUtils.h"
 #include "plugin/parsing/SceneIds.h"
-#include "plugin/shell/core/StringHelper.h"
 #include "support/LogCapture.h"
 
 namespace pryden {

@@ -10,7 +10,7 @@
 #include "host/nodes/NodeTypes.h"
 #include "host/scenario/HostScenario.h"
 #include "plugin/constants/PluginIds.h"
-#include "plugin/parsing/C4dHelper.h"
+#include "plugin/hostaccess/C4dHelper.h"
 #include "plugin/parsing/C4dSceneParser.h"
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/PrydenIdUtils.h"

@@ -8,7 +8,7 @@
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/NodeTypes.h"
 #include "host/scenario/HostScenario.h"
-#include "plugin/shell/core/StringHelper.h"
+#include "plugin/core/StringHelper.h"
 
 namespace pryden {
 namespace {

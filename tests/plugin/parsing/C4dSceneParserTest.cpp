@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/data/TimelineLogger.h"
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/NodeTypes.h"
@@ -350,6 +351,24 @@ TEST_F(C4dSceneParserTest, CameraMovesInstanceCacheAndSceneUuids) {
   EXPECT_FALSE(first.is_nil());
   EXPECT_NE(getDocumentSceneUuid(doc.document()), first) << "the document keeps none, so each call makes one";
   EXPECT_TRUE(getDocumentSceneUuid(nullptr).is_nil());
+}
+
+// Material groups come from the texture tags the parse state collected, timed in the parse's
+// timeline.
+TEST_F(C4dSceneParserTest, TheParserExtractsGroupsFromItsStateInItsTimeline) {
+  BaseMaterial* material = doc.addMaterial(5703, "Mat");
+  PolygonObject* object = doc.addPolygonObject("Obj", {}, {});
+  doc.addSelectionTag(*object, "A", {0});
+  doc.addTextureTag(*object, material, "A");
+  quillo::data::TimelineLogger timeline;
+  io.setTimelineLogger(&timeline);
+  parser.state.update(object, false);
+  bool restricted = false;
+  EXPECT_EQ(parser.extractMaterialGroups(object, restricted).size(), 1u);
+  const auto entries = timeline.getEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]->name, "extract mat-groups");
+  EXPECT_EQ(entries[0]->category, "parsing poly-object");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/NodeTypes.h"
 #include "host/scenario/HostScenario.h"
+#include "plugin/core/StringHelper.h"
 #include "plugin/parsing/C4dCacheParser.h"
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/PrydenIdUtils.h"
-#include "plugin/shell/core/StringHelper.h"
 #include "support/plugin/FakeSceneHook.h"
 
 namespace pryden {
