@@ -10,39 +10,17 @@
 #include "app/SceneCommands.h"
 #include "platform/NamedLock.h"
 #include "support/KalvoProgram.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using kalvo::test::KalvoProgramTest;
 using kalvo::test::ProgramProcess;
+using kalvo::test::ScopedVariable;
 
 constexpr const char* versionLine = "KALVO: v2021.01.03-7e3b91c20";
 constexpr const char* splashId = "6b1f3e90-5a2c-11e9-8c47-3d2e9a41f5b7";
-
-// Sets an environment variable of this process for a scope and puts the old value back.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-    }
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (m_old) {
-      setenv(m_name, m_old->c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));

@@ -1,6 +1,8 @@
 #include "plugin/parsing/IFinalRenderQueries.h"
 
-#include <mutex>
+#include <utility>
+
+#include "plugin/core/InstallSlot.h"
 
 namespace pryden::FinalRenderQueries {
 
@@ -21,28 +23,20 @@ public:
   void syncObjectToTag(kvhost::BaseObject*, kvhost::Int32, kvhost::BaseContainer*) override {}
 };
 
-std::mutex& slotMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<IFinalRenderQueries>& slot() {
-  static std::shared_ptr<IFinalRenderQueries> installed;
+InstallSlot<IFinalRenderQueries>& slot() {
+  static InstallSlot<IFinalRenderQueries> installed("IFinalRenderQueries", "finalrender");
   return installed;
 }
+[[maybe_unused]] const bool kSlotDeclared = (slot(), true);
 
 }  // namespace
 
 std::shared_ptr<IFinalRenderQueries> get() {
   static const auto neutral = std::make_shared<NeutralFinalRenderQueries>();
-  std::lock_guard lock(slotMutex());
-  return slot() ? slot() : neutral;
+  std::shared_ptr<IFinalRenderQueries> installed = slot().get();
+  return installed ? installed : neutral;
 }
 
-void install(std::shared_ptr<IFinalRenderQueries> queries) {
-  std::unique_lock lock(slotMutex());
-  auto old = std::exchange(slot(), std::move(queries));
-  lock.unlock();
-}
+void install(std::shared_ptr<IFinalRenderQueries> queries) { slot().install(std::move(queries)); }
 
 }  // namespace pryden::FinalRenderQueries

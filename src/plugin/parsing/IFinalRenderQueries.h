@@ -29,10 +29,11 @@ struct PixelSize {
 };
 
 // What the parse asks of the final-render room (its render-settings reader, multipass parser,
-// video post and light-tag copies). The final-render room installs its implementation at plug-in
-// start; until then, and after it is removed, every query answers as an empty document would: no
-// camera, (0, 0), no settings, the nil UUID, no ids, nothing filled. The synchronisation room's own
-// final-render interface builds on these. Called on the parse's thread.
+// video post and light-tag copies). The final-render room installs its implementation from its start
+// function; until then, and after it is removed, every query answers as an empty document would: no
+// camera, (0, 0), no settings, the nil UUID, no ids, nothing filled, and the first such query logs
+// the error of the empty slot "IFinalRenderQueries". The synchronisation room's own final-render
+// interface builds on these. Called on the parse's thread.
 class IFinalRenderQueries {
 public:
   virtual ~IFinalRenderQueries() = default;
@@ -61,7 +62,8 @@ public:
 };
 
 namespace FinalRenderQueries {
-// The installed queries, or the neutral ones; never none. Safe on any thread.
+// The installed queries, or the neutral ones (the use of the empty slot noted); never none. Safe on
+// any thread.
 std::shared_ptr<IFinalRenderQueries> get();
 // None puts the neutral ones back.
 void install(std::shared_ptr<IFinalRenderQueries> queries);

@@ -1,67 +1,63 @@
 #include "plugin/parsing/IParseServices.h"
 
-#include <mutex>
 #include <utility>
+
+#include "plugin/core/InstallSlot.h"
 
 namespace pryden::ParseServices {
 
 namespace {
 
-struct Slots {
-  std::shared_ptr<IMaterialReader> materialReader;
-  std::shared_ptr<IRenderSettingsImageStep> imageStep;
-};
-
-std::mutex& slotMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-Slots& slots() {
-  static Slots installed;
+InstallSlot<IMaterialReader>& materialReaderSlot() {
+  static InstallSlot<IMaterialReader> installed("IMaterialReader", "materials");
   return installed;
 }
+InstallSlot<IRenderSettingsImageStep>& imageStepSlot() {
+  static InstallSlot<IRenderSettingsImageStep> installed("IRenderSettingsImageStep", "sync");
+  return installed;
+}
+[[maybe_unused]] const bool kSlotsDeclared = (materialReaderSlot(), imageStepSlot(), true);
 
+// What was installed when the services were asked for; a call through an empty one is noted on its
+// slot.
 class RegisteredServices final : public IParseServices {
 public:
-  explicit RegisteredServices(Slots services) : m_services(std::move(services)) {}
+  RegisteredServices(std::shared_ptr<IMaterialReader> reader, std::shared_ptr<IRenderSettingsImageStep> step)
+      : m_reader(std::move(reader)), m_step(std::move(step)) {}
 
   std::shared_ptr<const shared::MaterialSettings> getOrParseMaterial(C4dSceneParser& parser,
                                                                      const kvhost::BaseMaterial* material, bool force,
                                                                      bool shaderImages) override {
-    return m_services.materialReader
-               ? m_services.materialReader->getOrParseMaterial(parser, material, force, shaderImages)
-               : nullptr;
+    if (!m_reader) {
+      materialReaderSlot().noteUninstalledUse();
+      return nullptr;
+    }
+    return m_reader->getOrParseMaterial(parser, material, force, shaderImages);
   }
 
   void prepareRenderSettingsImage(ISceneHookAccess* hook, const shared::RenderSettings& settings) override {
-    if (m_services.imageStep) {
-      m_services.imageStep->prepareRenderSettingsImage(hook, settings);
+    if (!m_step) {
+      imageStepSlot().noteUninstalledUse();
+      return;
     }
+    m_step->prepareRenderSettingsImage(hook, settings);
   }
 
 private:
-  Slots m_services;
+  std::shared_ptr<IMaterialReader> m_reader;
+  std::shared_ptr<IRenderSettingsImageStep> m_step;
 };
 
 }  // namespace
 
 std::shared_ptr<IParseServices> registered() {
-  std::lock_guard lock(slotMutex());
-  return std::make_shared<RegisteredServices>(slots());
+  return std::make_shared<RegisteredServices>(materialReaderSlot().peek(), imageStepSlot().peek());
 }
 
-// The replaced service is released outside the lock: its destructor may take locks of its own.
-void installMaterialReader(std::shared_ptr<IMaterialReader> reader) {
-  std::unique_lock lock(slotMutex());
-  auto old = std::exchange(slots().materialReader, std::move(reader));
-  lock.unlock();
-}
+void installMaterialReader(std::shared_ptr<IMaterialReader> reader) { materialReaderSlot().install(std::move(reader)); }
 
 void installRenderSettingsImageStep(std::shared_ptr<IRenderSettingsImageStep> step) {
-  std::unique_lock lock(slotMutex());
-  auto old = std::exchange(slots().imageStep, std::move(step));
-  lock.unlock();
+  imageStepSlot().install(std::move(step));
 }
 
 }  // namespace pryden::ParseServices

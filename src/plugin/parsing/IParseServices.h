@@ -45,11 +45,13 @@ public:
   virtual void prepareRenderSettingsImage(ISceneHookAccess* hook, const shared::RenderSettings& settings) = 0;
 };
 
-// The process-wide registration. The material room installs its reader and the synchronisation
-// room its image step at plug-in start (and none at the end); safe on any thread.
+// The process-wide registration, two install slots: the material room installs its reader
+// ("IMaterialReader") and the synchronisation room its image step ("IRenderSettingsImageStep") from
+// their start functions, and none from their end functions; safe on any thread.
 namespace ParseServices {
 // The services installed now, fixed when asked (a later installation does not change them): an
-// empty slot answers as an empty document would (no material, no image step).
+// empty slot answers as an empty document would (no material, no image step), and the first call
+// through it logs the error of the empty slot.
 std::shared_ptr<IParseServices> registered();
 // None empties the slot.
 void installMaterialReader(std::shared_ptr<IMaterialReader> reader);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace kvhost {
 class BaseDocument;
 }
@@ -13,7 +15,8 @@ class SceneParseCache;
 
 // What parsing, the dashboard and the debug command use of a document's scene hook (plug-in
 // 2736791). The scene-synchronisation room's hook implements it beside its host plug-in data, so it
-// is found on the hook node of a document (findSceneHookAccess).
+// is found on the hook node of a document (findSceneHookAccess, through the lookup that room
+// installs).
 //
 // The four records belong to the hook. A hook made as the copy of another (the hook of a cloned
 // document) answers the records of the first hook along its copy chain that is no copy, so the
@@ -35,8 +38,27 @@ public:
   virtual ISceneHookAccess* getCopySource() const = 0;
 };
 
-// The document's scene hook; with `followCopy`, the hook it was copied from when it is a copy that
-// knows one. None for no document, a document without the hook, or a hook of another kind.
+// How a parse finds the scene hook of a document. The synchronisation room installs the lookup from
+// its start function, once its hook is registered with the host, and none from its end function.
+class ISceneHookLookup {
+public:
+  virtual ~ISceneHookLookup() = default;
+  // The document's hook; none when the document has none.
+  virtual ISceneHookAccess* find(const kvhost::BaseDocument& document) = 0;
+};
+
+// The install slot "ISceneHookAccess" of the lookup; safe on any thread.
+namespace SceneHookAccess {
+// None empties the slot.
+void install(std::shared_ptr<ISceneHookLookup> lookup);
+// The lookup of the plug-in data of the document's hook node (plug-in 2736791) when that data is an
+// ISceneHookAccess, as the synchronisation room's hook and the tests' hooks are.
+std::shared_ptr<ISceneHookLookup> hookNodeLookup();
+}  // namespace SceneHookAccess
+
+// The document's scene hook through the installed lookup; with `followCopy`, the hook it was copied
+// from when it is a copy that knows one. None for no document, a document without the hook, or a
+// hook of another kind; none, and the error of the empty slot, while no lookup is installed.
 ISceneHookAccess* findSceneHookAccess(const kvhost::BaseDocument* document, bool followCopy);
 
 }  // namespace pryden

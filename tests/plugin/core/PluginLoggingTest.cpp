@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "logging/Log.h"
 #include "logging/LogWorker.h"
 #include "support/LogCapture.h"
+#include "support/ScopedVariable.h"
 #include "support/ScratchFolder.h"
 
 namespace pryden {
@@ -27,21 +27,8 @@ using quillo::logging::LogWorker;
 // scratch folder of its own, and puts the worker and TMPDIR back at its end.
 class PluginLoggingTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    if (const char* previous = std::getenv("TMPDIR")) {
-      m_previousTmpdir = previous;
-    }
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    host.setHostVersion(21999);
-  }
-  void TearDown() override {
-    shutdownKVC4DLogging();
-    if (m_previousTmpdir) {
-      setenv("TMPDIR", m_previousTmpdir->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
+  void SetUp() override { host.setHostVersion(21999); }
+  void TearDown() override { shutdownKVC4DLogging(); }
 
   static std::vector<std::string> linesOf(const fs::path& file) {
     std::ifstream in(file);
@@ -53,10 +40,8 @@ protected:
   }
 
   kalvo::test::ScratchFolder scratch;
+  kalvo::test::ScopedVariable tmpdir{"TMPDIR", scratch.path().string()};
   kvhost::HostScenario host;
-
-private:
-  std::optional<std::string> m_previousTmpdir;
 };
 
 TEST_F(PluginLoggingTest, TheVersionLineNamesTheSdkAndTheHost) {

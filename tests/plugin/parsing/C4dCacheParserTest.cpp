@@ -14,6 +14,7 @@
 #include "plugin/parsing/PrydenIdUtils.h"
 #include "plugin/parsing/SceneIds.h"
 #include "support/LogCapture.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -26,7 +27,7 @@ using quillo::logging::Level;
 constexpr Int32 kGenerator = 5118;
 constexpr Int32 kNull = kObjectBase;
 
-class C4dCacheParserTest : public ::testing::Test {
+class C4dCacheParserTest : public test::PluginTest {
 protected:
   Identifier idOf(const BaseObject* object) const { return PrydenIdUtils::getId(object); }
 
@@ -39,7 +40,6 @@ protected:
     return ids;
   }
 
-  HostScenario host;
   DocumentBuilder doc;
   SceneIds sceneIds;
   C4dCacheParser parser{&sceneIds};
@@ -273,8 +273,9 @@ TEST_F(C4dCacheParserTest, TheOptionsFirstBitBuildsTheCachesFirst) {
   EXPECT_TRUE(resultIds().contains("Built"));
 }
 
-TEST(C4dCacheParserStaticsTest, ResultObjectsAndUniqueSiblingTypes) {
-  HostScenario host;
+class C4dCacheParserStaticsTest : public test::PluginTest {};
+
+TEST_F(C4dCacheParserStaticsTest, ResultObjectsAndUniqueSiblingTypes) {
   DocumentBuilder doc;
   BaseObject* generator = doc.addObject(kGenerator, "Gen");
   BaseObject* root = doc.setCache(*generator, kNull, "Root");

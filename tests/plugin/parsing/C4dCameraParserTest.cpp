@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/plugin/FakeParseServices.h"
 #include "support/plugin/FakeSceneHook.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -34,7 +35,7 @@ using shared::CameraSettings;
 
 constexpr float kPi = 3.14159265358979323846f;
 
-class C4dCameraParserTest : public ::testing::Test {
+class C4dCameraParserTest : public test::PluginTest {
 protected:
   C4dCameraParserTest() {
     hook = test::FakeSceneHook::attachTo(*doc.document());
@@ -54,10 +55,10 @@ protected:
     return C4dCameraParser::parseCameraSettings(parser, camera, preview, settings, true, release);
   }
 
-  HostScenario host;
   DocumentBuilder doc;
   test::FakeSceneHook* hook = nullptr;
   test::InstalledFinalRenderQueries queries;
+  test::InstalledSceneHookLookup hookLookup;
   shared::SceneDescription description{quillo::data::nilUuid()};
   shared::TrackingSceneDescription tracking{&description, nullptr};
   SceneParseIO io;

@@ -9,6 +9,7 @@
 #include "host/nodes/NodeTypes.h"
 #include "host/scenario/HostScenario.h"
 #include "plugin/core/StringHelper.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 using namespace kvhost;
 using fixtures::DocumentBuilder;
 
-TEST(C4dSceneParseUtilsTest, ShadowMapSizes) {
+class C4dSceneParseUtilsTest : public test::PluginTest {};
+
+TEST_F(C4dSceneParseUtilsTest, ShadowMapSizes) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {{0, -1},    {1, 256},   {2, 512},    {3, 1024}, {4, 2048},
                                                           {5, 4096}, {6, 8192}, {7, 16384}, {8, -1},   {-3, -1}};
   for (const auto& [code, size] : cases) {
@@ -25,8 +28,7 @@ TEST(C4dSceneParseUtilsTest, ShadowMapSizes) {
   }
 }
 
-TEST(C4dSceneParseUtilsTest, ObjectsAfterAnObjectInDocumentOrderAndInstanceTargets) {
-  HostScenario host;
+TEST_F(C4dSceneParseUtilsTest, ObjectsAfterAnObjectInDocumentOrderAndInstanceTargets) {
   DocumentBuilder doc;
   BaseObject* a = doc.addObject(kObjectBase, "A");
   BaseObject* b = doc.addObject(kObjectBase, "B", a);
@@ -50,8 +52,7 @@ TEST(C4dSceneParseUtilsTest, ObjectsAfterAnObjectInDocumentOrderAndInstanceTarge
   EXPECT_FALSE(isFinalPolygonObject(a));
 }
 
-TEST(C4dSceneParseUtilsTest, PreparingCachesLetsEveryGeneratorBuild) {
-  HostScenario host;
+TEST_F(C4dSceneParseUtilsTest, PreparingCachesLetsEveryGeneratorBuild) {
   DocumentBuilder doc;
   BaseObject* generator = doc.addObject(5118, "Gen");
   generator->setCacheBuilder([](BaseObject& object) { object.setCache(fixtures::makeObject(kObjectPolygon, "Built")); });

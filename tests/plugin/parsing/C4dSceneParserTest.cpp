@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/plugin/FakeParseServices.h"
 #include "support/plugin/FakeSceneHook.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -32,7 +33,7 @@ using quillo::data::Identifier;
 using quillo::logging::Level;
 using test::FakeSceneHook;
 
-class C4dSceneParserTest : public ::testing::Test {
+class C4dSceneParserTest : public test::PluginTest {
 protected:
   C4dSceneParserTest() {
     hook = FakeSceneHook::attachTo(*doc.document());
@@ -53,12 +54,12 @@ protected:
     parseIo.setSceneImageCache(hook->getSceneImageCache());
   }
 
-  HostScenario host;
   DocumentBuilder doc;
   FakeSceneHook* hook = nullptr;
   std::shared_ptr<BaseDraw> view;
   BaseObject* camera = nullptr;
   test::InstalledFinalRenderQueries queries;
+  test::InstalledSceneHookLookup hookLookup;
   shared::SceneDescription description{quillo::data::nilUuid()};
   shared::SceneManifest manifest;
   shared::TrackingSceneDescription tracking{&description, &manifest};

@@ -13,6 +13,7 @@
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/PrydenIdUtils.h"
 #include "support/plugin/FakeSceneHook.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -21,8 +22,12 @@ using namespace kvhost;
 using fixtures::DocumentBuilder;
 using quillo::data::Identifier;
 
-TEST(DocumentObjectWalkerTest, StatesOfTheDiagnosticWalk) {
-  HostScenario host;
+class DocumentObjectWalkerTest : public test::PluginTest {
+protected:
+  test::InstalledSceneHookLookup hookLookup;
+};
+
+TEST_F(DocumentObjectWalkerTest, StatesOfTheDiagnosticWalk) {
   DocumentBuilder doc;
   test::FakeSceneHook* hook = test::FakeSceneHook::attachTo(*doc.document());
   BaseObject* top = doc.addObject(kObjectBase, "Top");

@@ -10,8 +10,10 @@
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/SceneIds.h"
 #include "scenemodel/RenderSettings.h"
+#include "support/LogCapture.h"
 #include "support/plugin/FakeParseServices.h"
 #include "support/plugin/FakeSceneHook.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -21,8 +23,12 @@ using fixtures::DocumentBuilder;
 using quillo::data::Identifier;
 using test::FakeSceneHook;
 
-TEST(ISceneHookAccessTest, TheHookIsFoundOnItsNodeAndACopyLeadsToItsSource) {
-  HostScenario host;
+class ISceneHookAccessTest : public test::PluginTest {
+protected:
+  test::InstalledSceneHookLookup hookLookup;
+};
+
+TEST_F(ISceneHookAccessTest, TheHookIsFoundOnItsNodeAndACopyLeadsToItsSource) {
   DocumentBuilder source;
   DocumentBuilder clone;
   DocumentBuilder other;
@@ -43,8 +49,7 @@ TEST(ISceneHookAccessTest, TheHookIsFoundOnItsNodeAndACopyLeadsToItsSource) {
   EXPECT_NE(&cloneHook->ownSceneIds(), sourceHook->getSceneIds());
 }
 
-TEST(ISceneHookAccessTest, ACloneParsedThroughItsHookAdvancesTheSourcesCounters) {
-  HostScenario host;
+TEST_F(ISceneHookAccessTest, ACloneParsedThroughItsHookAdvancesTheSourcesCounters) {
   DocumentBuilder source;
   source.addObject(kObjectPolygon, "Cube");
   FakeSceneHook* sourceHook = FakeSceneHook::attachTo(*source.document());
@@ -62,8 +67,13 @@ TEST(ISceneHookAccessTest, ACloneParsedThroughItsHookAdvancesTheSourcesCounters)
   BaseDocument::Free(copy);
 }
 
-TEST(FinalRenderQueriesTest, WithoutAnInstallationEveryQueryAnswersAsAnEmptyDocument) {
-  HostScenario host;
+class FinalRenderQueriesTest : public test::PluginTest {};
+
+TEST_F(FinalRenderQueriesTest, WithoutAnInstallationEveryQueryAnswersAsAnEmptyDocument) {
+  expectUninstalledUse({"IFinalRenderQueries"});
+  kalvo::test::LogCapture log;
+  const std::string error =
+      "[Slots] ERROR: IFinalRenderQueries was used before finalrender installed it; the call gets the neutral answer";
   DocumentBuilder doc;
   auto queries = FinalRenderQueries::get();
   ASSERT_NE(queries, nullptr);
@@ -84,6 +94,11 @@ TEST(FinalRenderQueriesTest, WithoutAnInstallationEveryQueryAnswersAsAnEmptyDocu
     EXPECT_EQ(FinalRenderQueries::get()->getRenderResolution(doc.document()), (PixelSize{1920, 1080}));
   }
   EXPECT_EQ(FinalRenderQueries::get()->getRenderResolution(doc.document()), PixelSize{}) << "removed again";
+  int errors = 0;
+  for (const auto& message : log.messages()) {
+    errors += message.level == quillo::logging::Level::Warning && message.text == error ? 1 : 0;
+  }
+  EXPECT_EQ(errors, 2) << "one for the empty slot before the installation, one after its removal\n" << log.text();
 }
 
 }  // namespace

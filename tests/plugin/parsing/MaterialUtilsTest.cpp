@@ -6,6 +6,7 @@
 #include "host/scenario/HostScenario.h"
 #include "plugin/constants/PluginIds.h"
 #include "plugin/parsing/PrydenIdUtils.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -14,8 +15,9 @@ using namespace kvhost;
 using fixtures::DocumentBuilder;
 using quillo::data::Identifier;
 
-TEST(MaterialUtilsTest, MissingIdsAreHandedOutInMaterialOrder) {
-  HostScenario host;
+class MaterialUtilsTest : public test::PluginTest {};
+
+TEST_F(MaterialUtilsTest, MissingIdsAreHandedOutInMaterialOrder) {
   DocumentBuilder doc;
   BaseMaterial* first = doc.addMaterial(5703, "First");
   BaseMaterial* kept = doc.addMaterial(kPrydenMaterialId, "Kept");
@@ -33,8 +35,7 @@ TEST(MaterialUtilsTest, MissingIdsAreHandedOutInMaterialOrder) {
   EXPECT_EQ(counter, 3u);
 }
 
-TEST(MaterialUtilsTest, TheHighestIdIsInvalidWhenNoMaterialHasOne) {
-  HostScenario host;
+TEST_F(MaterialUtilsTest, TheHighestIdIsInvalidWhenNoMaterialHasOne) {
   DocumentBuilder doc;
   EXPECT_EQ(MaterialUtils::getHighestMaterialId(doc.document()), quillo::data::invalidIdentifier);
   doc.addMaterial(5703, "Plain");

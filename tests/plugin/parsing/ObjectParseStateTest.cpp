@@ -9,6 +9,7 @@
 #include "host/scenario/HostScenario.h"
 #include "plugin/constants/PluginIds.h"
 #include "support/plugin/FakeParseServices.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -18,7 +19,7 @@ using fixtures::DocumentBuilder;
 
 constexpr Int32 kCompositing = 5637;
 
-class ObjectParseStateTest : public ::testing::Test {
+class ObjectParseStateTest : public test::PluginTest {
 protected:
   // The state of the last object, each object updated below the one before it.
   static ObjectParseState stateAlong(const std::vector<const BaseObject*>& chain, bool checkGenerators = false) {
@@ -30,7 +31,6 @@ protected:
     return state;
   }
 
-  HostScenario host;
   DocumentBuilder doc;
   test::InstalledFinalRenderQueries queries;
 };

@@ -6,6 +6,7 @@
 #include "host/nodes/NodeTypes.h"
 #include "host/scenario/HostScenario.h"
 #include "plugin/parsing/PrydenIdUtils.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -14,9 +15,8 @@ using namespace kvhost;
 using fixtures::DocumentBuilder;
 using quillo::data::Identifier;
 
-class ObjectPathTest : public ::testing::Test {
+class ObjectPathTest : public test::PluginTest {
 protected:
-  HostScenario host;
   DocumentBuilder doc;
 };
 

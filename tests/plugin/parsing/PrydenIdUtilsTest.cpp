@@ -11,6 +11,7 @@
 #include "host/scenario/HostScenario.h"
 #include "plugin/constants/PluginIds.h"
 #include "support/LogCapture.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -20,9 +21,8 @@ using fixtures::DocumentBuilder;
 using quillo::data::Identifier;
 using quillo::logging::Level;
 
-class PrydenIdUtilsTest : public ::testing::Test {
+class PrydenIdUtilsTest : public test::PluginTest {
 protected:
-  HostScenario host;
   DocumentBuilder doc;
 };
 

@@ -15,6 +15,7 @@
 #include "support/LogCapture.h"
 #include "support/plugin/FakeParseServices.h"
 #include "support/plugin/FakeSceneHook.h"
+#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -25,10 +26,10 @@ using quillo::data::Identifier;
 using quillo::logging::Level;
 using test::FakeSceneHook;
 
-class SceneParseIOTest : public ::testing::Test {
+class SceneParseIOTest : public test::PluginTest {
 protected:
-  HostScenario host;
   DocumentBuilder doc{"Scene doc"};
+  test::InstalledSceneHookLookup hookLookup;
 };
 
 TEST_F(SceneParseIOTest, DocumentsCameraHookAndName) {
@@ -57,6 +58,8 @@ TEST_F(SceneParseIOTest, DocumentsCameraHookAndName) {
 }
 
 TEST_F(SceneParseIOTest, ServicesComeFromTheRegistrationUnlessHandedIn) {
+  expectUninstalledUse({"IMaterialReader", "IRenderSettingsImageStep"});
+  kalvo::test::LogCapture log;
   BaseMaterial* material = doc.addMaterial(5703, "Mat");
   shared::RenderSettings settings(Identifier(1));
   settings.environmentTexture = "sky.hdr";
@@ -69,6 +72,11 @@ TEST_F(SceneParseIOTest, ServicesComeFromTheRegistrationUnlessHandedIn) {
     EXPECT_EQ(io.services().getOrParseMaterial(parser, material, false, false), nullptr) << "nothing registered";
     io.services().prepareRenderSettingsImage(nullptr, settings);
   }
+  EXPECT_TRUE(log.contains(Level::Warning, "[Slots] ERROR: IMaterialReader was used before materials installed it"))
+      << log.text();
+  EXPECT_TRUE(
+      log.contains(Level::Warning, "[Slots] ERROR: IRenderSettingsImageStep was used before sync installed it"))
+      << log.text();
 
   auto reader = std::make_shared<test::FakeMaterialReader>();
   auto step = std::make_shared<test::FakeImageStep>();

@@ -55,4 +55,15 @@ InstalledFinalRenderQueries::InstalledFinalRenderQueries() : m_queries(std::make
 
 InstalledFinalRenderQueries::~InstalledFinalRenderQueries() { FinalRenderQueries::install(nullptr); }
 
+InstalledParseServices::InstalledParseServices()
+    : reader(std::make_shared<FakeMaterialReader>()), imageStep(std::make_shared<FakeImageStep>()) {
+  ParseServices::installMaterialReader(reader);
+  ParseServices::installRenderSettingsImageStep(imageStep);
+}
+
+InstalledParseServices::~InstalledParseServices() {
+  ParseServices::installMaterialReader(nullptr);
+  ParseServices::installRenderSettingsImageStep(nullptr);
+}
+
 }  // namespace pryden::test

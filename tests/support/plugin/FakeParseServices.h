@@ -62,7 +62,7 @@ public:
   int fitCalls = 0;
 };
 
-// Installs fakes for the life of the object and puts the neutral answers back after it.
+// Each installs its fakes for the life of the object and empties their slots after it.
 class InstalledFinalRenderQueries {
 public:
   InstalledFinalRenderQueries();
@@ -72,6 +72,16 @@ public:
 
 private:
   std::shared_ptr<FakeFinalRenderQueries> m_queries;
+};
+
+class InstalledParseServices {
+public:
+  InstalledParseServices();
+  ~InstalledParseServices();
+  InstalledParseServices(const InstalledParseServices&) = delete;
+  InstalledParseServices& operator=(const InstalledParseServices&) = delete;
+  std::shared_ptr<FakeMaterialReader> reader;
+  std::shared_ptr<FakeImageStep> imageStep;
 };
 
 }  // namespace pryden::test

@@ -50,4 +50,14 @@ private:
   bool m_live = false;
 };
 
+// Installs the lookup of hooks on their nodes (SceneHookAccess::hookNodeLookup), as the
+// synchronisation room does once its hook is registered, for the life of the object.
+class InstalledSceneHookLookup {
+public:
+  InstalledSceneHookLookup() { SceneHookAccess::install(SceneHookAccess::hookNodeLookup()); }
+  ~InstalledSceneHookLookup() { SceneHookAccess::install(nullptr); }
+  InstalledSceneHookLookup(const InstalledSceneHookLookup&) = delete;
+  InstalledSceneHookLookup& operator=(const InstalledSceneHookLookup&) = delete;
+};
+
 }  // namespace pryden::test
