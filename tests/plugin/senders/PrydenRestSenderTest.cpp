@@ -15,6 +15,7 @@
 #include "base/data/Text.h"
 #include "detail/TestRecords.h"
 #include "detail/WarningLines.h"
+#include "platform/Debugger.h"
 #include "platform/fakes/ScopedDebuggerOverride.h"
 #include "plugin/senders/RestSender.h"
 #include "plugin/senders/SystemInformationReport.h"
@@ -439,9 +440,15 @@ TEST(PrydenRestSenderTest, TimeOutFollowsTheDebuggerUnlessOneIsGiven) {
     std::int32_t given;
     std::optional<bool> isDebuggerAttached;
     std::int32_t expected;
-  } cases[] = {{-1, false, 1000}, {-1, true, 600000}, {0, true, 0}, {250, true, 250}, {250, false, 250}};
+  } cases[] = {{-1, std::nullopt, quillo::platform::isTracerAttached() ? 600000 : 1000},
+               {-1, false, 1000},
+               {-1, true, 600000},
+               {0, true, 0},
+               {250, true, 250},
+               {250, false, 250}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.given) + (c.isDebuggerAttached.value_or(false) ? " with a debugger" : ""));
+    SCOPED_TRACE(std::to_string(c.given) + (c.isDebuggerAttached ? (*c.isDebuggerAttached ? " with a debugger" : " without one")
+                                                                 : " as the system says"));
     std::optional<quillo::platform::ScopedDebuggerOverride> debugger;
     if (c.isDebuggerAttached) {
       debugger.emplace(*c.isDebuggerAttached);
