@@ -178,6 +178,29 @@ std::int32_t SettingsManager::getInt(std::string_view key, std::int32_t defaultV
   return defaultValue;
 }
 
+std::int64_t SettingsManager::getInt64(std::string_view key, std::int64_t defaultValue) const {
+  if (const auto held = getOverride<std::int32_t>(key)) {
+    return *held;
+  }
+  const value* field = jsonField(key);
+  if (field == nullptr) {
+    return defaultValue;
+  }
+  if (field->is_number()) {
+    const auto& number = field->as_number();
+    if (number.is_int64()) {
+      return number.to_int64();
+    }
+    // 2^53 and beyond are not exact in a double: only whole numbers below it are taken.
+    const double real = field->as_double();
+    if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 9007199254740992.0) {
+      return static_cast<std::int64_t>(real);
+    }
+  }
+  logWrongType(key, *field, "a 64-bit integer", std::to_string(defaultValue));
+  return defaultValue;
+}
+
 std::string SettingsManager::getString(std::string_view key, std::string_view defaultValue) const {
   if (const auto held = getOverride<std::u16string>(key)) {
     try {

@@ -56,6 +56,8 @@ public:
   // hand-edited "800" for a number) is logged and gives the default.
   bool getBool(std::string_view key, bool defaultValue) const;
   std::int32_t getInt(std::string_view key, std::int32_t defaultValue) const;
+  // As getInt, for settings whose values may pass 32 bits (sizes); an override is a 32-bit one.
+  std::int64_t getInt64(std::string_view key, std::int64_t defaultValue) const;
   std::string getString(std::string_view key, std::string_view defaultValue) const;
 
   // With `asOverride` the override entry is set (replacing one of another kind); otherwise the

@@ -107,20 +107,23 @@ TEST(SettingsManagerTest, HandEditedValuesOfTheWrongTypeFallBackToTheDefault) {
   const struct {
     const char* json;
     std::int32_t expectedInt;
+    std::int64_t expectedInt64;
     bool expectedBool;
     const char* expectedString;
     bool warns;
   } cases[] = {
-      {R"("800")", 1024, true, "800", true},
-      {"800", 800, true, "KALVO", true},
-      {"800.0", 800, true, "KALVO", true},
-      {"800.5", 1024, true, "KALVO", true},
-      {"1e12", 1024, true, "KALVO", true},
-      {"-2147483648", INT32_MIN, true, "KALVO", true},
-      {"false", 1024, false, "KALVO", true},
-      {"null", 1024, true, "KALVO", true},
-      {"[1]", 1024, true, "KALVO", true},
-      {R"({"a": 1})", 1024, true, "KALVO", true},
+      {R"("800")", 1024, 1024, true, "800", true},
+      {"800", 800, 800, true, "KALVO", true},
+      {"800.0", 800, 800, true, "KALVO", true},
+      {"800.5", 1024, 1024, true, "KALVO", true},
+      {"1e12", 1024, 1000000000000, true, "KALVO", true},
+      {"17179869184", 1024, 17179869184, true, "KALVO", true},
+      {"1e300", 1024, 1024, true, "KALVO", true},
+      {"-2147483648", INT32_MIN, INT32_MIN, true, "KALVO", true},
+      {"false", 1024, 1024, false, "KALVO", true},
+      {"null", 1024, 1024, true, "KALVO", true},
+      {"[1]", 1024, 1024, true, "KALVO", true},
+      {R"({"a": 1})", 1024, 1024, true, "KALVO", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -128,6 +131,7 @@ TEST(SettingsManagerTest, HandEditedValuesOfTheWrongTypeFallBackToTheDefault) {
     SettingsManager settings;
     ASSERT_TRUE(settings.mergeJson(parse(std::string(R"({"Key": )") + c.json + "}"), true));
     EXPECT_EQ(settings.getInt("Key", 1024), c.expectedInt);
+    EXPECT_EQ(settings.getInt64("Key", 1024), c.expectedInt64);
     EXPECT_EQ(settings.getBool("Key", true), c.expectedBool);
     EXPECT_EQ(settings.getString("Key", "KALVO"), c.expectedString);
     EXPECT_EQ(log.contains(Level::Warning, "[Settings] \"Key\" is not "), c.warns) << log.text();
