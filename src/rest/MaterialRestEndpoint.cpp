@@ -60,7 +60,7 @@ http_response MaterialRestEndpoint::handlePut(web::http::http_request& request, 
     return detail::statusResponse(*status);
   }
   auto material = std::move(std::get<0>(read));
-  if (const auto refused = detail::refusedImage(*material)) {
+  if (const auto refused = detail::checkImages(*material, putTexts.tag)) {
     return detail::imageRefusal(putTexts.tag, *refused);
   }
   if (isPreviewReplacement && previewMaterialId.isAssigned()) {

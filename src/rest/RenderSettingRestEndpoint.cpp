@@ -46,7 +46,7 @@ http_response RenderSettingRestEndpoint::handlePut(web::http::http_request& requ
   if (const int* status = std::get_if<int>(&read)) {
     return detail::statusResponse(*status);
   }
-  if (const auto refused = detail::refusedImage(*std::get<0>(read))) {
+  if (const auto refused = detail::checkImages(*std::get<0>(read), putTexts.tag)) {
     return detail::imageRefusal(putTexts.tag, *refused);
   }
   const auto locked = m_repository->lock();

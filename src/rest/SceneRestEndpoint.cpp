@@ -291,7 +291,7 @@ http_response SceneRestEndpoint::putSettings(http_request& request, const Uuid& 
                  << " is not the path's " << quillo::data::uuidToString(sceneId);
     return detail::statusResponse(400);
   }
-  if (const auto refused = detail::refusedImage(*settings)) {
+  if (const auto refused = detail::checkImages(*settings, "[REST] PUT Scene: ")) {
     return detail::imageRefusal("[REST] PUT Scene: ", *refused);
   }
 

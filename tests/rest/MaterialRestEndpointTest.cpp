@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <cpprest/json.h>
 #include <gtest/gtest.h>
 
@@ -123,26 +125,36 @@ TEST_F(MaterialRestEndpointTest, RefusesBodiesThatAreNoMaterialOfThePath) {
             404);
 }
 
-// A material naming an image the renderer would refuse to open is refused whole, with the reason
-// in the log and in the answer, instead of stored and rendered black; images below the texture
-// folders and uploaded images are stored.
-TEST_F(MaterialRestEndpointTest, RefusesMaterialsNamingImagesTheRendererWouldNotOpen) {
+// A material naming an image that must never be opened (outside the texture folders, a form refused
+// for safety) is refused whole, with the reason in the log and in the answer. One naming a file
+// that does not open is stored with that slot empty and one warning naming the file: a missing
+// texture is ordinary in a user's scenes. Images below the texture folders and uploaded images are
+// stored as sent.
+TEST_F(MaterialRestEndpointTest, ImagesThatMustNotOpenRefuseTheMaterialAndMissingOnesEmptyTheirSlot) {
   const kalvo::test::ScratchFolder textures;
   const std::string inside = textures.write("wood.png", "not checked for pixels").string();
   std::filesystem::create_directory(textures.file("folder"));
+  ASSERT_EQ(::mkfifo(textures.file("pipe.png").c_str(), 0600), 0);
+  const kalvo::test::ScratchFolder elsewhere;
+  std::filesystem::create_symlink(elsewhere.path() / "gone.png", textures.file("escape.png"));
   ImageResourceManager::getInstance().getTextureRoots().addRoot(textures.path());
   const struct {
     const char* name;
     std::string href;
     int status;
-    std::string reason;
+    // 422: the reason answered; 201: the stored slot ("" when emptied).
+    std::string expected;
   } cases[] = {
       {"outside the texture folders", "/etc/hostname", 422, "outside the texture folders"},
-      {"missing below a texture folder", (textures.path() / "missing.png").string(), 422, "cannot be resolved"},
-      {"a folder", textures.file("folder").string(), 422, "not a regular file"},
+      {"missing outside the texture folders", (elsewhere.path() / "missing.png").string(), 422,
+       "outside the texture folders"},
+      {"a FIFO", textures.file("pipe.png").string(), 422, "not a regular file"},
       {"another scheme", "http://example.com/wood.png", 422, "not a file name"},
-      {"below a texture folder", inside, 201, ""},
-      {"an uploaded image", "shader://wood", 201, ""},
+      {"missing below a texture folder", (textures.path() / "missing.png").string(), 201, ""},
+      {"a folder", textures.file("folder").string(), 201, ""},
+      {"a link to nothing", textures.file("escape.png").string(), 201, ""},
+      {"below a texture folder", inside, 201, inside},
+      {"an uploaded image", "shader://wood", 201, "shader://wood"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,19 +162,29 @@ TEST_F(MaterialRestEndpointTest, RefusesMaterialsNamingImagesTheRendererWouldNot
     (void)fixture.del(materials() + "/7/settings");
     MaterialSettings material(7);
     material.Name = "textured";
+    material.Reflectance.Texture.Href = inside;
     material.Reflectance.Enabled = true;
     material.Reflectance.GlossinessTexture.Href = c.href;
     const auto reply = putJson("7/settings", writeMaterialSettings(material).serialize());
     EXPECT_EQ(reply.status, c.status);
     if (c.status == 422) {
       EXPECT_EQ(nameOf(7), "");
-      EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT Material: refused, image \"" + c.href + "\": " + c.reason))
+      EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT Material: refused, image \"" + c.href + "\": " + c.expected))
           << log.text();
       const auto body = web::json::value::parse(reply.body);
-      EXPECT_NE(body.at("Error").as_string().find(c.reason), std::string::npos) << reply.body;
-    } else {
-      EXPECT_EQ(nameOf(7), "textured");
+      EXPECT_NE(body.at("Error").as_string().find(c.expected), std::string::npos) << reply.body;
+      continue;
     }
+    // A file that does not open costs the material nothing but that slot: read back, the slot is
+    // empty and everything else is as sent.
+    const auto readBack = parseMaterialSettings(web::json::value::parse(fixture.get(materials() + "/7/settings").body));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_EQ(readBack->Name, "textured");
+    EXPECT_EQ(readBack->Reflectance.Texture.Href, inside);
+    EXPECT_EQ(readBack->Reflectance.GlossinessTexture.Href, c.expected);
+    EXPECT_TRUE(readBack->Reflectance.Enabled);
+    const std::string warning = "[REST] PUT Material: image \"" + c.href + "\" does not open (";
+    EXPECT_EQ(log.contains(Level::Warning, warning), c.expected.empty()) << log.text();
   }
 }
 

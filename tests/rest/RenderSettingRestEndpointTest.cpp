@@ -7,7 +7,9 @@
 #include "scenemodel/RenderSettings.h"
 #include "scenemodel/RenderSettingsJson.h"
 #include "scenemodel/SceneRepository.h"
+#include "renderer/targets/ImageResourceManager.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace pryden::shared {
 namespace {
@@ -102,9 +104,9 @@ TEST_F(RenderSettingRestEndpointTest, RefusesBodiesThatAreNoRenderSettingsOfTheP
   EXPECT_FALSE(log.contains(Level::Warning, "[REST] PUT RenderSettings")) << log.text();
 }
 
-// Render settings whose environment image the renderer would refuse to open are refused whole
-// (422 with the reason); the stored settings stay.
-TEST_F(RenderSettingRestEndpointTest, RefusesAnEnvironmentImageTheRendererWouldNotOpen) {
+// Render settings whose environment image must never be opened are refused whole (422 with the
+// reason); the stored settings stay. A missing environment image costs them only that image.
+TEST_F(RenderSettingRestEndpointTest, AnEnvironmentImageOutsideTheFoldersRefusesThemAndAMissingOneIsLeftOut) {
   ASSERT_EQ(fixture.put(path("3"), jsonBody(3, "Shot"), "application/json").status, 201);
   RenderSettings settings(3);
   settings.sceneName = "Sky";
@@ -116,6 +118,19 @@ TEST_F(RenderSettingRestEndpointTest, RefusesAnEnvironmentImageTheRendererWouldN
       << log.text();
   EXPECT_NE(reply.body.find("outside the texture folders"), std::string::npos) << reply.body;
   EXPECT_EQ(storedName(), "Shot");
+
+  const kalvo::test::ScratchFolder textures;
+  ImageResourceManager::getInstance().getTextureRoots().addRoot(textures.path());
+  const std::string missing = (textures.path() / "sky.hdr").string();
+  settings.environmentTexture = missing;
+  log.clear();
+  EXPECT_EQ(fixture.put(path("3"), writeRenderSettings(settings).serialize(), "application/json").status, 201);
+  EXPECT_EQ(storedName(), "Sky");
+  const auto stored = fixture.scene()->getDescription().getRenderSettings();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->environmentTexture, "");
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT RenderSettings: image \"" + missing + "\" does not open ("))
+      << log.text();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "renderer/targets/TextureRoots.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/data/Folders.h"
@@ -83,45 +85,70 @@ std::vector<fs::path> TextureRoots::getRoots() const {
 }
 
 std::optional<fs::path> TextureRoots::resolve(const std::string& name, std::string* reason) const {
+  Check checked = check(name);
+  if (checked.verdict != Verdict::Openable) {
+    return refuse(name, checked.reason, reason);
+  }
+  return std::move(checked.path);
+}
+
+TextureRoots::Check TextureRoots::check(const std::string& name) const {
+  const auto refused = [](std::string reason) { return Check{Verdict::Refused, {}, std::move(reason)}; };
+  const auto missing = [](std::string reason) { return Check{Verdict::Missing, {}, std::move(reason)}; };
   if (name.empty()) {
-    return refuse(name, "empty name", reason);
+    return refused("empty name");
   }
   if (!detail::isValidUtf8(name)) {
-    return refuse(name, "not valid UTF-8", reason);
+    return refused("not valid UTF-8");
   }
   std::string pathText = name;
   if (quillo::data::startsWith(name, fileScheme)) {
     pathText = name.substr(fileScheme.size());
     if (pathText.empty() || pathText.front() != '/') {
-      return refuse(name, "only file URLs of absolute local paths are accepted", reason);
+      return refused("only file URLs of absolute local paths are accepted");
     }
   } else if (name.find("://") != std::string::npos) {
-    return refuse(name, "not a file name", reason);
+    return refused("not a file name");
   }
   const fs::path path = quillo::data::makeAbsoluteDataPath(fs::path(pathText));
   if (path.is_relative()) {
-    return refuse(name, "relative path and no data folder", reason);
+    return refused("relative path and no data folder");
   }
+  const auto roots = getRoots();
+  const auto isBelowSomeRoot = [&roots](const fs::path& candidate) {
+    return std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) { return isBelowRoot(root, candidate); });
+  };
+  // Where the name leads as far as it exists (links and ".." resolved): outside every root it is
+  // refused whether or not a file is there.
   std::error_code error;
+  const fs::path reached = fs::weakly_canonical(path, error);
+  if (error) {
+    return missing("cannot be resolved (" + error.message() + ")");
+  }
+  if (!isBelowSomeRoot(reached)) {
+    return refused("outside the texture folders");
+  }
   const fs::path canonical = fs::canonical(path, error);
   if (error) {
-    return refuse(name, "cannot be resolved (" + error.message() + ")", reason);
+    return missing("cannot be resolved (" + error.message() + ")");
   }
-  bool isBelow = false;
-  for (const fs::path& root : getRoots()) {
-    if (isBelowRoot(root, canonical)) {
-      isBelow = true;
-      break;
-    }
-  }
-  if (!isBelow) {
-    return refuse(name, "outside the texture folders", reason);
+  if (!isBelowSomeRoot(canonical)) {
+    return refused("outside the texture folders");
   }
   const fs::file_status status = fs::status(canonical, error);
-  if (error || !fs::is_regular_file(status)) {
-    return refuse(name, "not a regular file", reason);
+  if (error) {
+    return missing("cannot be resolved (" + error.message() + ")");
   }
-  return canonical;
+  if (fs::is_directory(status)) {
+    return missing("not a regular file (a folder)");
+  }
+  if (!fs::is_regular_file(status)) {
+    return refused("not a regular file");
+  }
+  if (::access(canonical.c_str(), R_OK) != 0) {
+    return missing("cannot be read");
+  }
+  return Check{Verdict::Openable, canonical, {}};
 }
 
 }  // namespace pryden

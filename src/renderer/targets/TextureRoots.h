@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+
 namespace pryden {
 
 // The folders below which image names that arrive from outside (host paths over REST) may open
@@ -32,6 +33,21 @@ public:
   // for empty names, other schemes, invalid UTF-8, missing files, paths outside every root, and
   // anything not a regular file (folders, devices, FIFOs, sockets).
   std::optional<std::filesystem::path> resolve(const std::string& name, std::string* reason = nullptr) const;
+
+  // What a name from outside comes to, told apart for a record that names it. Refused: it must
+  // never be opened (outside every root, also through a link; not a file name; not UTF-8; a FIFO,
+  // device or socket). Missing: below a root, but no file there opens (it does not exist, cannot be
+  // read, or is a folder); said only of names below a root, so the answer tells nothing of files
+  // elsewhere. Nothing is logged.
+  enum class Verdict { Openable, Missing, Refused };
+  struct Check {
+    Verdict verdict = Verdict::Refused;
+    // Openable: the canonical path.
+    std::filesystem::path path;
+    // Missing and Refused: why.
+    std::string reason;
+  };
+  Check check(const std::string& name) const;
 
 private:
   mutable std::mutex m_mutex;
