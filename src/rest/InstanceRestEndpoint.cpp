@@ -72,21 +72,17 @@ http_response InstanceRestEndpoint::putBinary(web::http::http_request& request, 
         }
         return scene->upsertInstance(std::move(instance));
       });
-  StreamSerializer serializer(std::make_shared<ChunkStream>(handler));
+  const auto stream = std::make_shared<ChunkStream>(handler);
+  StreamSerializer serializer(stream);
   if (!serializer.readHttpRequest(request)) {
-    return detail::refusedBinaryBody(request, "Instances");
+    return detail::refusedBinaryBody(request, "Instances", stream->refusalReason());
   }
   if (*isSceneGone) {
     LOG(WARNING) << "[REST] PUT Instance: Scene [" << sceneId << "] not found!";
     return detail::statusResponse(404);
   }
-  // Entries that failed their checks were not stored: the client must know and send them again.
-  if (handler->getRefusedCount() > 0) {
-    LOG(WARNING) << "[REST] PUT Instance: entries refused, not stored: " << handler->getRefusedCount()
-                 << "; answered 400";
-    return detail::statusResponse(400);
-  }
-  return detail::statusResponse(201);
+  // The good entries are stored; the answer lists the others, so the client can send them again.
+  return detail::chunkAnswer("[REST] PUT Instance: ", handler->getGivenCount(), handler->getDropped());
 }
 
 http_response InstanceRestEndpoint::putJson(web::http::http_request& request, const Uuid& sceneId,

@@ -191,20 +191,16 @@ http_response MeshRestEndpoint::putSettings(web::http::http_request& request, co
   };
   auto handler = std::make_shared<MeshChunkHandler>(std::move(store));
   handler->setUpdateExisting(true);
-  StreamSerializer serializer(std::make_shared<ChunkStream>(handler));
+  const auto stream = std::make_shared<ChunkStream>(handler);
+  StreamSerializer serializer(stream);
   if (!serializer.readHttpRequest(request)) {
-    return detail::refusedBinaryBody(request, "Mesh settings");
+    return detail::refusedBinaryBody(request, "Mesh settings", stream->refusalReason());
   }
   if (*isSceneGone) {
     LOG(WARNING) << "[REST] Mesh: scene [" << sceneId << "] was removed while its mesh settings arrived";
     return detail::statusResponse(404);
   }
-  if (handler->getRefusedCount() > 0) {
-    LOG(WARNING) << "[REST] Mesh: settings entries refused, not stored: " << handler->getRefusedCount()
-                 << "; answered 400";
-    return detail::statusResponse(400);
-  }
-  return detail::statusResponse(201);
+  return detail::chunkAnswer("[REST] Mesh settings: ", handler->getGivenCount(), handler->getDropped());
 }
 
 http_response MeshRestEndpoint::handleDelete(const RestRouteResult& route) {

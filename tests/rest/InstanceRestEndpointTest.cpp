@@ -90,33 +90,50 @@ TEST_F(InstanceRestEndpointTest, StoresCheckedInstancesOfABinaryChunkStream) {
 
   EXPECT_EQ(fixture.put(instances() + "/0/settings", body, "application/octet-stream").status, 404);
   EXPECT_EQ(fixture.put(instances() + "/0/other?format=binary", body, "application/octet-stream").status, 404);
-  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", body.substr(0, body.size() - 1),
-                        "application/octet-stream")
-                .status,
-            400);
+  // A stream that is itself malformed stores nothing and says why.
+  const auto truncated = fixture.put(instances() + "/0/settings?format=binary", body.substr(0, body.size() - 1),
+                                     "application/octet-stream");
+  EXPECT_EQ(truncated.status, 400);
+  EXPECT_EQ(web::json::value::parse(truncated.body).at("Error").as_string(),
+            "[ChunkStream] header announces a body of 562 bytes, the body holds 561")
+      << truncated.body;
   // A count past what the body holds is refused from the header, before entries are made.
   std::string announcingMore = body;
   const std::uint32_t count = 1000000;
   std::memcpy(announcingMore.data() + 18, &count, sizeof count);
   kalvo::test::LogCapture log;
-  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", announcingMore, "application/octet-stream").status,
-            400);
+  const auto announced =
+      fixture.put(instances() + "/0/settings?format=binary", announcingMore, "application/octet-stream");
+  EXPECT_EQ(announced.status, 400);
   EXPECT_TRUE(log.contains(Level::Warning, "[ChunkStream] header announces a body of")) << log.text();
+  EXPECT_NE(announced.body.find("header announces a body of"), std::string::npos) << announced.body;
   EXPECT_TRUE(fixture.scene()->getDescription().getInstances().empty());
 
-  // The checked entries are stored; the one that fails its check is not, and the client hears so.
-  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", body, "application/octet-stream").status, 400);
+  // One bad hash among three: the two checked entries are stored, and the answer names the third.
+  log.clear();
+  const auto stored = fixture.put(instances() + "/0/settings?format=binary", body, "application/octet-stream");
+  EXPECT_EQ(stored.status, 201);
+  EXPECT_EQ(stored.header("content-type"), "application/json");
+  const auto answer = web::json::value::parse(stored.body);
+  ASSERT_EQ(answer.at("Dropped").size(), 1u) << stored.body;
+  const auto& dropped = answer.at("Dropped").at(0);
+  EXPECT_EQ(dropped.at("Index").as_integer(), 2);
+  EXPECT_EQ(dropped.at("Id").as_number().to_uint64(), 9u);
+  EXPECT_EQ(dropped.at("Reason").as_string().rfind("validation after chunk transfer failed! Hash mismatch", 0), 0u)
+      << stored.body;
   EXPECT_TRUE(log.contains(Level::Info, "Receiving binary instance settings ..."));
-  EXPECT_TRUE(log.contains(Level::Warning, "Instance (ID=9) validation after chunk transfer failed! Hash mismatch."));
-  EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT Instance: entries refused, not stored: 1; answered 400"));
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] PUT Instance: stored 2 of 3 entries, dropped 1: entry 2 (id 9): "
+                                           "validation after chunk transfer failed! Hash mismatch"))
+      << log.text();
   EXPECT_NE(fixture.scene()->findInstance(7), nullptr);
   EXPECT_NE(fixture.scene()->findInstance(8), nullptr);
   EXPECT_EQ(fixture.scene()->findInstance(9), nullptr);
   ChunkStream whole(std::make_shared<InstanceChunkHandler>(
       std::vector<std::shared_ptr<const InstanceSettings>>{instance(7, 5), instance(8, 6)}));
-  EXPECT_EQ(fixture.put(instances() + "/0/settings?format=binary", kalvo::test::drain(whole), "application/octet-stream")
-                .status,
-            201);
+  const auto clean =
+      fixture.put(instances() + "/0/settings?format=binary", kalvo::test::drain(whole), "application/octet-stream");
+  EXPECT_EQ(clean.status, 201);
+  EXPECT_TRUE(clean.body.empty()) << clean.body;
 }
 
 TEST_F(InstanceRestEndpointTest, DeletesPresentInstancesOnly) {

@@ -157,15 +157,27 @@ TEST_F(MeshRestEndpointTest, StoresBinarySettingsUnderMeshZeroOnly) {
   EXPECT_EQ(fixture.get(meshes() + "/11/settings").status, 404);
   EXPECT_EQ(fixture.get(meshes() + "/9/vertices").status, 404);
 
-  // A truncated stream stores nothing.
-  EXPECT_EQ(putBinary(meshes() + "/0/settings?format=binary",
-                      settingsStream({settings(12, 5, "twelve")}).substr(0, 100))
-                .status,
-            400);
+  // A truncated stream stores nothing and says why.
+  const auto truncated =
+      putBinary(meshes() + "/0/settings?format=binary", settingsStream({settings(12, 5, "twelve")}).substr(0, 100));
+  EXPECT_EQ(truncated.status, 400);
+  EXPECT_NE(web::json::value::parse(truncated.body).at("Error").as_string().find("[ChunkStream]"), std::string::npos)
+      << truncated.body;
   EXPECT_EQ(fixture.scene()->findMesh(12), nullptr);
-  // An entry the repository refuses (id 0 names no mesh) is reported, not answered as stored.
-  EXPECT_EQ(putBinary(meshes() + "/0/settings?format=binary", settingsStream({settings(0, 5, "none")})).status, 400);
-  EXPECT_TRUE(log.contains(Level::Warning, "[REST] Mesh: settings entries refused, not stored: 1")) << log.text();
+  // An entry the repository refuses (id 0 names no mesh) is named in the answer; the others of
+  // the chunk are stored.
+  const auto partial = putBinary(meshes() + "/0/settings?format=binary",
+                                 settingsStream({settings(13, 5, "thirteen"), settings(0, 5, "none")}));
+  EXPECT_EQ(partial.status, 201);
+  const auto dropped = web::json::value::parse(partial.body).at("Dropped");
+  ASSERT_EQ(dropped.size(), 1u) << partial.body;
+  EXPECT_EQ(dropped.at(0).at("Index").as_integer(), 1);
+  EXPECT_EQ(dropped.at(0).at("Id").as_number().to_uint64(), 0u);
+  EXPECT_EQ(dropped.at(0).at("Reason").as_string(), "Upsert of mesh settings failed! (the scene refused it)");
+  EXPECT_NE(fixture.scene()->findMesh(13), nullptr);
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] Mesh settings: stored 1 of 2 entries, dropped 1: entry 1 (id 0): "
+                                           "Upsert of mesh settings failed!"))
+      << log.text();
 }
 
 TEST_F(MeshRestEndpointTest, SettingsUpdateKeepsTheArraysReceived) {

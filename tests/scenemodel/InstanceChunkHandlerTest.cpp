@@ -56,9 +56,15 @@ std::vector<std::uint8_t> bodyOf(std::vector<std::shared_ptr<const InstanceSetti
   return test::drain(stream);
 }
 
-bool receive(Store& store, const std::vector<std::uint8_t>& body) {
-  ChunkStream stream(std::make_shared<InstanceChunkHandler>(store.function()));
-  return test::pour(stream, body, 97) == body.size() && stream.completeReceive();
+// `dropped` (may be null) receives what the handler did not store.
+bool receive(Store& store, const std::vector<std::uint8_t>& body, std::vector<DroppedEntry>* dropped = nullptr) {
+  const auto handler = std::make_shared<InstanceChunkHandler>(store.function());
+  ChunkStream stream(handler);
+  const bool isReceived = test::pour(stream, body, 97) == body.size() && stream.completeReceive();
+  if (dropped != nullptr) {
+    *dropped = handler->getDropped();
+  }
+  return isReceived;
 }
 
 TEST(InstanceChunkHandlerTest, RoundTripThroughHttpRequest) {
@@ -93,43 +99,49 @@ std::vector<std::uint8_t> patched(std::vector<std::uint8_t> bytes, std::size_t o
   return bytes;
 }
 
+// Each entry that fails its checks is dropped and listed with its position, id and reason, and
+// nothing is logged for it here: its receiver reports the chunk once.
 TEST(InstanceChunkHandlerTest, DropsOnlyTheEntriesThatFailTheirChecks) {
   const auto body = bodyOf(threeInstances());
   const std::size_t second = 22 + 180;  // the entry of instance 2
   const auto changedFloat = patched(body, second + 92, detail::storeF32, 0.9f);  // its colour's red
   const auto zeroHash = patched(body, second + 172, detail::storeU64, std::uint64_t{0});
   const auto foreign = patched(body, second + 8, detail::storeU16, std::uint16_t{2});  // version
+  const std::string mismatch = "validation after chunk transfer failed! Hash mismatch: the entry carries ";
   const struct {
     const char* name;
     std::vector<std::uint8_t> body;
-    const char* message;
+    std::string reason;
   } cases[] = {
-      {"colour changed in transit", changedFloat, "Instance (ID=2) validation after chunk transfer failed! Hash mismatch."},
-      {"hash 0", zeroHash, "Instance (ID=2) validation after chunk transfer failed! Hash mismatch."},
-      {"entry of another version", foreign, nullptr},
+      {"colour changed in transit", changedFloat, mismatch},
+      {"hash 0", zeroHash, mismatch + "0, "},
+      {"entry of another version", foreign, "not an \"INST\" entry of 180 bytes and version 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kalvo::test::LogCapture capture;
     Store store;
-    ASSERT_TRUE(receive(store, c.body));
+    std::vector<DroppedEntry> dropped;
+    ASSERT_TRUE(receive(store, c.body, &dropped));
     ASSERT_EQ(store.stored.size(), 2u);
     EXPECT_EQ(store.stored[0]->id.value, 1u);
     EXPECT_EQ(store.stored[1]->id.value, 3u);
-    if (c.message) {
-      EXPECT_TRUE(capture.contains(Level::Warning, c.message)) << capture.text();
-    } else {
-      EXPECT_TRUE(capture.messages().empty()) << capture.text();
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].index, 1u);
+    EXPECT_EQ(dropped[0].id.value, 2u);
+    EXPECT_EQ(dropped[0].reason.rfind(c.reason, 0), 0u) << dropped[0].reason;
+    for (const auto& message : capture.messages()) {
+      EXPECT_LT(message.level, Level::Warning) << message.text;
     }
   }
 }
 
 TEST(InstanceChunkHandlerTest, ReportsARefusedStore) {
-  kalvo::test::LogCapture capture;
   Store store;
   store.accepts = false;
-  EXPECT_TRUE(receive(store, bodyOf({instance(4, false)})));
-  EXPECT_TRUE(capture.contains(Level::Warning, "[InstanceChunkHandler] upsert of instance 4 failed"));
+  std::vector<DroppedEntry> dropped;
+  EXPECT_TRUE(receive(store, bodyOf({instance(4, false)}), &dropped));
+  EXPECT_EQ(dropped, (std::vector<DroppedEntry>{{0, 4, "the scene refused to store it"}}));
 }
 
 TEST(InstanceChunkHandlerTest, AGapInTheListStoresNothing) {
@@ -175,10 +187,11 @@ TEST(InstanceChunkHandlerTest, CheckedInstancesReachTheRepository) {
   ASSERT_TRUE(repository.upsertInstance(before));
   const auto stored = repository.findInstance(2);
 
-  kalvo::test::LogCapture capture;
-  StreamSerializer in(std::make_shared<ChunkStream>(std::make_shared<InstanceChunkHandler>(&repository)));
+  const auto handler = std::make_shared<InstanceChunkHandler>(&repository);
+  StreamSerializer in(std::make_shared<ChunkStream>(handler));
   ASSERT_TRUE(in.readHttpRequest(requestWith(body)));
-  EXPECT_TRUE(capture.contains(Level::Warning, "Instance (ID=2) validation after chunk transfer failed! Hash mismatch."));
+  ASSERT_EQ(handler->getDropped().size(), 1u);
+  EXPECT_EQ(handler->getDropped()[0].id.value, 2u);
   ASSERT_TRUE(repository.findInstance(1));
   ASSERT_TRUE(repository.findInstance(3));
   EXPECT_EQ(*repository.findInstance(1), *sent[0]);

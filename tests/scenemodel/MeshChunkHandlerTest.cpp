@@ -152,12 +152,14 @@ TEST(MeshChunkHandlerTest, EntriesThatAreNotStored) {
     Bytes body;
     bool accepts;
     bool hasStore;
-    const char* message;
+    std::uint64_t id;
+    const char* reason;
   } cases[] = {
-      {"refused upsert", bodyOf({test::fixtureSubmesh(42)}), false, true, "Upsert of mesh settings failed! (ID=42)"},
-      {"id 0", bodyOf({test::fixtureSubmesh(0)}), true, true, "Upsert of mesh settings failed! (ID=0)"},
-      {"no repository", bodyOf({test::fixtureSubmesh(42)}), true, false, "Could not access scene repository."},
-      {"entry of version 1", versionOne, true, true, nullptr},
+      {"refused upsert", bodyOf({test::fixtureSubmesh(42)}), false, true, 42,
+       "Upsert of mesh settings failed! (the scene refused it)"},
+      {"id 0", bodyOf({test::fixtureSubmesh(0)}), true, true, 0, "Upsert of mesh settings failed! (the scene refused it)"},
+      {"no repository", bodyOf({test::fixtureSubmesh(42)}), true, false, 42, "Could not access scene repository."},
+      {"entry of version 1", versionOne, true, true, 42, "not an \"HSEM\" entry of 3960 bytes and version 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,10 +176,10 @@ TEST(MeshChunkHandlerTest, EntriesThatAreNotStored) {
     ASSERT_EQ(repository.meshes.size(), 1u);
     EXPECT_EQ(repository.meshes.at(42), original);
     EXPECT_EQ(original->Name, "stored");
-    if (c.message) {
-      EXPECT_TRUE(capture.contains(Level::Warning, c.message)) << capture.text();
-    } else {
-      EXPECT_TRUE(capture.messages().empty()) << capture.text();
+    // Listed for the receiver to report once for the chunk; nothing is logged for it here.
+    EXPECT_EQ(handler->getDropped(), (std::vector<DroppedEntry>{{0, c.id, c.reason}}));
+    for (const auto& message : capture.messages()) {
+      EXPECT_LT(message.level, Level::Warning) << message.text;
     }
   }
 }
@@ -279,13 +281,15 @@ TEST(MeshChunkHandlerTest, StoresIntoTheSceneRepository) {
   EXPECT_EQ(writeMeshSettings(*stored), storedSettings);  // the shared record is as it was
   EXPECT_TRUE(repository.findMesh(7));
   EXPECT_TRUE(repository.hasManifest());
-  EXPECT_TRUE(capture.contains(Level::Warning, "Upsert of mesh settings failed! (ID=18446744073709551615)"));
+  ASSERT_EQ(handler->getDropped().size(), 1u);
+  EXPECT_EQ(handler->getDropped()[0].index, 1u);
+  EXPECT_EQ(handler->getDropped()[0].id, quillo::data::invalidIdentifier);
 
-  kalvo::test::LogCapture nowhere;
-  StreamSerializer none(std::make_shared<ChunkStream>(
-      std::make_shared<MeshChunkHandler>(static_cast<SceneRepository*>(nullptr))));
+  const auto nowhere = std::make_shared<MeshChunkHandler>(static_cast<SceneRepository*>(nullptr));
+  StreamSerializer none(std::make_shared<ChunkStream>(nowhere));
   EXPECT_TRUE(none.readHttpRequest(requestWith(bodyOf({changed}))));
-  EXPECT_TRUE(nowhere.contains(Level::Warning, "Could not access scene repository."));
+  ASSERT_EQ(nowhere->getDropped().size(), 1u);
+  EXPECT_EQ(nowhere->getDropped()[0].reason, "Could not access scene repository.");
 }
 
 TEST(MeshChunkHandlerTest, DescribesItsEntries) {

@@ -195,7 +195,8 @@ TEST(MeshSettingsEntryTest, UnterminatedAndBrokenTextsAreHandled) {
     read.Name = "before";
     EXPECT_FALSE(MeshSettingsEntry::readInto(e, read));
     EXPECT_EQ(read.Name, "before");
-    EXPECT_TRUE(capture.contains(Level::Warning, "text of mesh setting 42 is not valid UTF-16")) << capture.text();
+    // Its chunk's receiver reports the entry; the reader notes it for debugging only.
+    EXPECT_TRUE(capture.contains(Level::Debug, "text of mesh setting 42 is not valid UTF-16")) << capture.text();
   }
 }
 

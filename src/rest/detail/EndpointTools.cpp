@@ -16,14 +16,50 @@ web::http::http_response jsonResponse(int status, const web::json::value& value)
   return response;
 }
 
-web::http::http_response refusedBinaryBody(const web::http::http_request& request, std::string_view what) {
+web::http::http_response refusedBinaryBody(const web::http::http_request& request, std::string_view what,
+                                           const std::string& reason) {
   const std::string type = request.headers().content_type();
   if (type != "application/octet-stream") {
     LOG(WARNING) << "[REST] " << what << ": the body is '" << type << "', not 'application/octet-stream'; answered 415";
-    return statusResponse(415);
+    return jsonResponse(415, errorBody("the body is '" + type + "', not 'application/octet-stream'"));
   }
   LOG(WARNING) << "[REST] " << what << ": the body was refused; answered 400";
-  return statusResponse(400);
+  return reason.empty() ? statusResponse(400) : jsonResponse(400, errorBody(reason));
+}
+
+web::json::value errorBody(const std::string& reason) {
+  web::json::value body = web::json::value::object();
+  body["Error"] = web::json::value::string(reason);
+  return body;
+}
+
+web::http::http_response chunkAnswer(const char* tag, std::uint32_t entryCount,
+                                     const std::vector<DroppedEntry>& dropped) {
+  if (dropped.empty()) {
+    return statusResponse(201);
+  }
+  constexpr std::size_t loggedEntries = 3;
+  std::string listed;
+  for (std::size_t i = 0; i < dropped.size() && i < loggedEntries; ++i) {
+    listed += (i == 0 ? "" : "; ") + std::string("entry ") + std::to_string(dropped[i].index) + " (id " +
+              std::to_string(dropped[i].id.value) + "): " + dropped[i].reason;
+  }
+  if (dropped.size() > loggedEntries) {
+    listed += "; and " + std::to_string(dropped.size() - loggedEntries) + " more";
+  }
+  LOG(WARNING) << tag << "stored " << entryCount - dropped.size() << " of " << entryCount << " entries, dropped "
+               << dropped.size() << ": " << listed;
+  web::json::value list = web::json::value::array(dropped.size());
+  for (std::size_t i = 0; i < dropped.size(); ++i) {
+    web::json::value entry = web::json::value::object();
+    entry["Index"] = web::json::value::number(dropped[i].index);
+    entry["Id"] = web::json::value::number(dropped[i].id.value);
+    entry["Reason"] = web::json::value::string(dropped[i].reason);
+    list[i] = std::move(entry);
+  }
+  web::json::value body = web::json::value::object();
+  body["Dropped"] = std::move(list);
+  return jsonResponse(201, body);
 }
 
 bool hasJsonContentType(const web::http::http_request& request) {

@@ -11,6 +11,7 @@
 #include <cpprest/json.h>
 
 #include "base/data/Identifier.h"
+#include "scenemodel/serialization/DroppedEntry.h"
 
 namespace pryden::shared {
 class RestRouteResult;
@@ -30,9 +31,19 @@ web::http::http_response jsonResponse(int status, const web::json::value& value)
 bool hasJsonContentType(const web::http::http_request& request);
 
 // The answer to a binary body its stream refused (the stream has logged why): 415 when it is not
-// exactly "application/octet-stream", else 400, malformed or incomplete input being the client's.
-// Logs `what` with the status.
-web::http::http_response refusedBinaryBody(const web::http::http_request& request, std::string_view what);
+// exactly "application/octet-stream", else 400, malformed or incomplete input being the client's,
+// with {"Error": reason} when the stream gave one. Logs `what` with the status.
+web::http::http_response refusedBinaryBody(const web::http::http_request& request, std::string_view what,
+                                           const std::string& reason = {});
+
+// {"Error": reason}.
+web::json::value errorBody(const std::string& reason);
+
+// The answer to a chunk whose stream was whole: 201, and when entries were dropped the JSON body
+// {"Dropped": [{"Index": n, "Id": id, "Reason": "..."}, ...]} listing every one in chunk order (the
+// others are stored), logged once for the chunk with `tag` and the first few.
+web::http::http_response chunkAnswer(const char* tag, std::uint32_t entryCount,
+                                     const std::vector<pryden::shared::DroppedEntry>& dropped);
 
 // The request URI's own query split at "&" and "=", not percent-decoded; pairs without "=" are
 // dropped, the first of a repeated key wins. Only the keys an endpoint declares are read from it.

@@ -1,6 +1,7 @@
 #include "scenemodel/serialization/ChunkStream.h"
 
 #include <cstddef>
+#include <string>
 
 #include "logging/Log.h"
 #include "scenemodel/serialization/detail/BinaryLayout.h"
@@ -101,7 +102,7 @@ ChunkStream::int_type ChunkStream::underflow() {
 }
 
 bool ChunkStream::verifyHeader() {
-  const detail::HeaderCheck check("[ChunkStream] Could not verify Chunk Stream Header: ");
+  const detail::HeaderCheck check("[ChunkStream] Could not verify Chunk Stream Header: ", refusalSink());
   if (!m_handler) {
     return check.fail("no entry handler");
   }
@@ -131,7 +132,7 @@ bool ChunkStream::verifyHeader() {
 
 std::span<std::uint8_t> ChunkStream::beginReceive() {
   if (!m_handler) {
-    LOG(WARNING) << "[ChunkStream] no entry handler to receive into; the body is refused";
+    (void)refuse("no entry handler to receive into; the body is refused");
     return {};
   }
   m_direction = Direction::Receiving;
@@ -143,12 +144,13 @@ std::span<std::uint8_t> ChunkStream::beginReceive() {
 std::span<std::uint8_t> ChunkStream::nextBodyRegion() {
   const auto count = headerEntryCount();
   if (m_received.size() >= count) {
-    LOG(WARNING) << "[ChunkStream] body holds more than the " << count << " entries its header announced";
+    (void)refuse("body holds more than the " + std::to_string(count) + " entries its header announced");
     return {};
   }
   ChunkEntry entry = m_handler->newEntry();
   if (entry.size() != headerEntrySize()) {
-    LOG(WARNING) << "[ChunkStream] handler could not supply entry " << m_received.size() << " of " << count;
+    (void)refuse("handler could not supply entry " + std::to_string(m_received.size()) + " of " +
+                 std::to_string(count));
     return {};
   }
   m_received.push_back(std::move(entry));
@@ -159,9 +161,8 @@ bool ChunkStream::endBody(std::size_t unfilled) {
   const auto count = headerEntryCount();
   const auto complete = unfilled == 0 ? m_received.size() : m_received.size() - 1;
   if (complete != count) {
-    LOG(WARNING) << "[ChunkStream] body ends after " << complete << " of " << count << " entries"
-                 << (unfilled == 0 ? "" : ", inside the next one");
-    return false;
+    return refuse("body ends after " + std::to_string(complete) + " of " + std::to_string(count) + " entries" +
+                  (unfilled == 0 ? "" : ", inside the next one"));
   }
   return true;
 }

@@ -51,21 +51,28 @@ ChunkEntry InstanceChunkHandler::takeEntry() {
 }
 
 void InstanceChunkHandler::giveEntry(ChunkEntry entry) {
+  const std::uint32_t index = takeIndex();
   auto instance = InstanceEntry::read(entry);
-  if (!instance || !m_store) {
-    countRefused();
+  if (!instance) {
+    drop(index, InstanceEntry::readId(entry), "not an \"INST\" entry of 180 bytes and version 1");
     return;
   }
-  if (instance->computeHash() != instance->hash) {
-    LOG(WARNING) << "[InstanceChunkHandler] Instance (ID=" << instance->id.value
-                 << ") validation after chunk transfer failed! Hash mismatch.";
-    countRefused();
+  if (!m_store) {
+    drop(index, instance->id, "nowhere to store it");
+    return;
+  }
+  const std::uint64_t computed = instance->computeHash();
+  if (computed != instance->hash) {
+    LOG(DEBUG) << "[InstanceChunkHandler] Instance (ID=" << instance->id.value
+               << ") validation after chunk transfer failed! Hash mismatch.";
+    drop(index, instance->id,
+         "validation after chunk transfer failed! Hash mismatch: the entry carries " + std::to_string(instance->hash) +
+             ", its content hashes to " + std::to_string(computed));
     return;
   }
   const auto id = instance->id;
   if (!m_store(std::move(instance))) {
-    LOG(WARNING) << "[InstanceChunkHandler] upsert of instance " << id.value << " failed";
-    countRefused();
+    drop(index, id, "the scene refused to store it");
   }
 }
 

@@ -38,7 +38,8 @@ public:
 
   // The next instance's entry; none at the end or for an empty pointer in the list.
   ChunkEntry takeEntry() override;
-  // Drops a foreign or damaged entry silently and a hash mismatch with a WARNING; stores the rest.
+  // Stores the entries that pass their checks; the others are listed in getDropped() with the
+  // reason (a foreign or damaged entry, a hash mismatch, a refused store).
   void giveEntry(ChunkEntry entry) override;
 
 private:

@@ -77,6 +77,11 @@ bool InstanceEntry::isValid(const ChunkEntry& entry) {
          detail::loadU32(&entry[entrySizeOffset]) == size && detail::loadU16(&entry[versionOffset]) == version;
 }
 
+quillo::data::Identifier InstanceEntry::readId(const ChunkEntry& entry) {
+  return entry.size() == size ? quillo::data::Identifier{detail::loadU64(&entry[idOffset])}
+                              : quillo::data::invalidIdentifier;
+}
+
 std::shared_ptr<InstanceSettings> InstanceEntry::read(const ChunkEntry& entry) {
   if (!isValid(entry)) {
     return {};

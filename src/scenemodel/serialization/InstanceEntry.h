@@ -24,6 +24,9 @@ struct InstanceEntry {
   static ChunkEntry write(const InstanceSettings& instance);
   // True for an entry of the right length with magic "INST", entry size 180 and version 1.
   static bool isValid(const ChunkEntry& entry);
+  // The id field of an entry of the right length, valid or not (the invalid id otherwise): what a
+  // report of a dropped entry names.
+  static quillo::data::Identifier readId(const ChunkEntry& entry);
   // The instance an entry describes (its `hash` the entry's), with a previous/current transform
   // stream when the entry is animated; empty for an entry that is not valid.
   static std::shared_ptr<InstanceSettings> read(const ChunkEntry& entry);

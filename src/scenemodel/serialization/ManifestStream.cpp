@@ -68,7 +68,7 @@ void ManifestStream::discardReceived() {
 }
 
 bool ManifestStream::verifyHeader() {
-  const detail::HeaderCheck check("[ManifestStream] Could not verify manifest header: ");
+  const detail::HeaderCheck check("[ManifestStream] Could not verify manifest header: ", refusalSink());
   if (!check.checkLead(m_header.data(), manifestMagic, headerSize, version)) {
     return false;
   }

@@ -211,7 +211,7 @@ void MeshBinaryStreamBuffer::discardReceived() {
 }
 
 bool MeshBinaryStreamBuffer::verifyHeader() {
-  const detail::HeaderCheck check("[MeshBinaryStreamBuffer] Could not verify mesh data header: ");
+  const detail::HeaderCheck check("[MeshBinaryStreamBuffer] Could not verify mesh data header: ", refusalSink());
   if (!check.checkLead(m_header.data(), meshMagic, headerSize, version)) {
     return false;
   }

@@ -65,16 +65,17 @@ ChunkEntry MeshChunkHandler::takeEntry() {
 }
 
 void MeshChunkHandler::giveEntry(ChunkEntry entry) {
+  const std::uint32_t index = takeIndex();
+  const auto id = MeshSettingsEntry::readId(entry);
   if (!MeshSettingsEntry::isValid(entry)) {
-    countRefused();
+    drop(index, id, "not an \"HSEM\" entry of 3960 bytes and version 2");
     return;
   }
   if (!m_store.upsert) {
-    LOG(WARNING) << "[MeshChunkHandler] Could not access scene repository.";
-    countRefused();
+    LOG(DEBUG) << "[MeshChunkHandler] Could not access scene repository.";
+    drop(index, id, "Could not access scene repository.");
     return;
   }
-  const auto id = MeshSettingsEntry::readId(entry);
   std::shared_ptr<const Submesh> stored;
   if (m_isUpdateExisting && m_store.find) {
     stored = m_store.find(id);
@@ -89,12 +90,12 @@ void MeshChunkHandler::giveEntry(ChunkEntry entry) {
     mesh->MeshId = MeshSettingsEntry::readMeshId(entry);
   }
   if (!MeshSettingsEntry::readInto(entry, *mesh)) {
-    countRefused();
+    drop(index, id, "a name or host path is not valid UTF-16");
     return;
   }
   if (!m_store.upsert(std::move(mesh))) {
-    LOG(WARNING) << "[MeshChunkHandler] Upsert of mesh settings failed! (ID=" << id.value << ")";
-    countRefused();
+    LOG(DEBUG) << "[MeshChunkHandler] Upsert of mesh settings failed! (ID=" << id.value << ")";
+    drop(index, id, "Upsert of mesh settings failed! (the scene refused it)");
   }
 }
 

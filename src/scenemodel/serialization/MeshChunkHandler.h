@@ -55,7 +55,9 @@ public:
   // The next submesh's entry; none at the end, for an empty pointer in the list ("Mesh setting is
   // nullptr!") or a text that is not valid UTF-8 (the stream then ends early).
   ChunkEntry takeEntry() override;
-  // Drops a foreign or damaged entry silently; stores the rest (see the class comment).
+  // Stores the entries that pass their checks (see the class comment); the others are listed in
+  // getDropped() with the reason (a foreign or damaged entry, a text that is not UTF-16, a refused
+  // store).
   void giveEntry(ChunkEntry entry) override;
 
 private:

@@ -310,7 +310,8 @@ bool MeshSettingsEntry::readInto(const ChunkEntry& entry, Submesh& mesh) {
     name = quillo::data::wstringToString(loadUtf16(e + nameOffset, nameUnits));
     hostPath = quillo::data::wstringToString(loadUtf16(e + hostPathOffset, hostPathUnits));
   } catch (const std::range_error&) {
-    LOG(WARNING) << "[MeshSettingsEntry] text of mesh setting " << readId(entry).value << " is not valid UTF-16";
+    // Reported by the chunk's receiver with the entry.
+    LOG(DEBUG) << "[MeshSettingsEntry] text of mesh setting " << readId(entry).value << " is not valid UTF-16";
     return false;
   }
   mesh.Hash = loadU64(e + hashOffset);

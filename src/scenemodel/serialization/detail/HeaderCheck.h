@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "logging/Log.h"
@@ -28,7 +29,9 @@ inline void storeHeaderLead(std::uint8_t* header, std::uint32_t magic, std::uint
 class HeaderCheck {
 public:
   // `prefix` opens every logged reason, e.g. "[ManifestStream] Could not verify manifest header: ".
-  explicit HeaderCheck(std::string_view prefix) : m_prefix(prefix) {}
+  // `reason` (may be null) receives the text of a failure, prefix included, for the answer that
+  // refuses the body.
+  explicit HeaderCheck(std::string_view prefix, std::string* reason = nullptr) : m_prefix(prefix), m_reason(reason) {}
 
   // Logs the prefix and the reason's parts as one warning; always false, so a check can end with
   // `return check.fail(...)`.
@@ -37,6 +40,9 @@ public:
     std::ostringstream text;
     (text << ... << reason);
     LOG(WARNING) << m_prefix << text.str();
+    if (m_reason != nullptr) {
+      *m_reason = std::string(m_prefix) + text.str();
+    }
     return false;
   }
 
@@ -61,6 +67,7 @@ public:
 
 private:
   std::string_view m_prefix;
+  std::string* m_reason;
 };
 
 }  // namespace pryden::shared::detail

@@ -14,13 +14,18 @@ void ReceivingStreambuffer::openRegion(std::span<std::uint8_t> region) {
   setp(begin, begin + region.size());
 }
 
-bool ReceivingStreambuffer::holdsAnnouncedBody(std::uint64_t announcedBytes) const {
+bool ReceivingStreambuffer::holdsAnnouncedBody(std::uint64_t announcedBytes) {
   const auto body = expectedBodySize();
   if (!body || *body == announcedBytes) {
     return true;
   }
-  LOG(WARNING) << "[" << m_name << "] header announces a body of " << announcedBytes << " bytes, the body holds "
-               << *body;
+  return refuse("header announces a body of " + std::to_string(announcedBytes) + " bytes, the body holds " +
+                std::to_string(*body));
+}
+
+bool ReceivingStreambuffer::refuse(const std::string& reason) {
+  LOG(WARNING) << "[" << m_name << "] " << reason;
+  m_refusalReason = "[" + std::string(m_name) + "] " + reason;
   return false;
 }
 
@@ -95,16 +100,15 @@ bool ReceivingStreambuffer::completeReceive() {
   std::size_t unfilled = 0;
   switch (m_phase) {
     case Phase::Finished:
-      LOG(WARNING) << "[" << m_name << "] receive was already completed";
-      return false;
+      return refuse("receive was already completed");
     case Phase::Idle:
-      LOG(WARNING) << "[" << m_name << "] " << emptyBodyReason();
+      (void)refuse(std::string(emptyBodyReason()));
       m_hasFailed = true;
       return false;
     case Phase::Header:
       if (pptr() != epptr()) {
-        LOG(WARNING) << "[" << m_name << "] body ends inside the header after " << (pptr() - pbase()) << " of "
-                     << (epptr() - pbase()) << " bytes";
+        (void)refuse("body ends inside the header after " + std::to_string(pptr() - pbase()) + " of " +
+                     std::to_string(epptr() - pbase()) + " bytes");
         reject();
         return false;
       }

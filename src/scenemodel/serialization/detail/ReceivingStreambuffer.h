@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "scenemodel/serialization/StreambufferInterface.h"
@@ -18,6 +19,9 @@ namespace pryden::shared::detail {
 class ReceivingStreambuffer : public StreambufferInterface {
 public:
   [[nodiscard]] bool completeReceive() final;
+  // Why the last receive was refused, as its warning said it; empty when it was not refused, or
+  // not by the stream (a body that stopped arriving, for example).
+  const std::string& refusalReason() const { return m_refusalReason; }
 
 protected:
   // `name` opens every logged line as "[name] " and names the class in contract errors.
@@ -31,7 +35,12 @@ protected:
   std::string_view streamName() const { return m_name; }
   // For a header's check: false (logged) when the body's length is known and is not
   // `announcedBytes`, the header and all it announces.
-  bool holdsAnnouncedBody(std::uint64_t announcedBytes) const;
+  bool holdsAnnouncedBody(std::uint64_t announcedBytes);
+  // Logs "[name] <reason>" as a warning and keeps it as the refusal reason; false, so a hook can
+  // end with `return refuse(...)`.
+  bool refuse(const std::string& reason);
+  // Where a HeaderCheck of the stream keeps its failure.
+  std::string* refusalSink() { return &m_refusalReason; }
 
 private:
   enum class Phase { Idle, Header, Body, Finished };
@@ -62,6 +71,7 @@ private:
   Phase m_phase = Phase::Idle;
   bool m_isHeaderAccepted = false;
   bool m_hasFailed = false;
+  std::string m_refusalReason;
 };
 
 }  // namespace pryden::shared::detail

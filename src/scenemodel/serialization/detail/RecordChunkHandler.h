@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "scenemodel/serialization/DroppedEntry.h"
 #include "scenemodel/serialization/IChunkHandler.h"
 
 namespace pryden::shared::detail {
@@ -23,7 +25,8 @@ public:
   void beginGiving() override {
     m_isGiving = true;
     m_isTaking = false;
-    m_refusedCount = 0;
+    m_given = 0;
+    m_dropped.clear();
   }
   std::uint32_t getEntryMagic() const override { return Entry::magic(); }
   std::uint32_t getEntrySize() const override { return Entry::size; }
@@ -32,12 +35,20 @@ public:
 
   bool isTaking() const { return m_isTaking; }
   bool isGiving() const { return m_isGiving; }
-  // Entries of the last receive that were not stored: damaged, failing their checks, or refused
-  // by the store. A receiver reports them rather than answering the whole body as stored.
-  std::uint32_t getRefusedCount() const { return m_refusedCount; }
+  // Entries of the last receive that were not stored (damaged, failing their checks, or refused by
+  // the store), in the order of the chunk. A receiver reports them rather than answering the whole
+  // body as stored; nothing is logged for them here, so a chunk of many bad entries is reported
+  // once by its receiver.
+  const std::vector<DroppedEntry>& getDropped() const { return m_dropped; }
+  // Entries handed over by the last receive.
+  std::uint32_t getGivenCount() const { return m_given; }
 
 protected:
-  void countRefused() { ++m_refusedCount; }
+  // The derived giveEntry starts with this: the position of the entry it is given.
+  std::uint32_t takeIndex() { return m_given++; }
+  void drop(std::uint32_t index, quillo::data::Identifier id, std::string reason) {
+    m_dropped.push_back({index, id, std::move(reason)});
+  }
 
   RecordChunkHandler() = default;
   explicit RecordChunkHandler(std::vector<std::shared_ptr<const Record>> records) : m_records(std::move(records)) {}
@@ -48,7 +59,8 @@ protected:
 private:
   bool m_isTaking = false;
   bool m_isGiving = false;
-  std::uint32_t m_refusedCount = 0;
+  std::uint32_t m_given = 0;
+  std::vector<DroppedEntry> m_dropped;
 };
 
 }  // namespace pryden::shared::detail
