@@ -29,12 +29,18 @@ struct HttpLimits {
   std::chrono::milliseconds headerTimeout{10000};
   // The longest pause while a body arrives: 408.
   std::chrono::milliseconds bodyTimeout{30000};
+  // The slowest a body may arrive: once its first bodyRateWindow has passed, the bytes of every
+  // window must average this rate, or it is answered 408 (a body that drips a byte now and then
+  // never pauses for bodyTimeout, and would hold its slot for ever).
+  std::uint64_t minBodyBytesPerSecond = 16384;
+  std::chrono::milliseconds bodyRateWindow{30000};
   // A kept-alive connection that sends no new request for this long is closed.
   std::chrono::milliseconds idleTimeout{60000};
   // A client that takes none of its answer for this long is dropped.
   std::chrono::milliseconds sendTimeout{30000};
-  // Open connections at once; one more is answered 503 and closed. Each has a thread of its own,
-  // so a slow client holds up nobody but itself.
+  // Open connections at once. One more closes the connection idle longest to take its slot, or,
+  // when every one is inside a request, is answered 503. Each has a thread of its own, so a slow
+  // client holds up nobody but itself; the limit is kept below the process's descriptor limit.
   std::size_t maxConnections = 256;
 };
 

@@ -1,10 +1,15 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include "detail/RestFixtures.h"
+#include "rest/detail/HttpTransport.h"
 #include "rest/RestBody.h"
 #include "rest/RestRouter.h"
 #include "rest/UploadManager.h"
@@ -165,6 +170,133 @@ TEST(HttpTransportConcurrencyTest, TearingDownEndsAStalledUploadAndKeepsWhatArri
   ASSERT_TRUE(server.listener().uploads().getUploadInfo(id, byteSize, received));
   EXPECT_EQ(received, 100u);
   EXPECT_TRUE(sink->delivered.empty());
+}
+
+// A body that never pauses long enough for its stall bound but arrives at a drip holds its slot no
+// longer than the rate window: 256 of them (every slot) are answered 408, and a new client's PUT
+// is served. Scaled down: a byte every 100 ms against 1000 bytes a second over 500 ms windows.
+TEST(HttpTransportConcurrencyTest, DrippingBodiesAreAnswered408AndTheirSlotsServeOthers) {
+  RestListenerOptions options;
+  options.http.minBodyBytesPerSecond = 1000;
+  options.http.bodyRateWindow = 500ms;
+  ASSERT_EQ(options.http.maxConnections, 256u);
+  ListenerFixture server(
+      [](RestRouter& router) {
+        router.addRoute(RestRoute(u"/pryden/v1/body"),
+                        std::make_unique<ScriptedEndpoint>([](auto, web::http::http_request& request, const auto&) {
+                          auto body = request.body().streambuf();
+                          std::vector<std::uint8_t> piece(4096);
+                          while (body.getn(piece.data(), piece.size()).get() > 0) {
+                          }
+                          return web::http::http_response(200);
+                        }));
+      },
+      options);
+  kalvo::test::LogCapture log;
+  constexpr int drippers = 256;
+  const RequestSpec head{"PUT", "/pryden/v1/body", {},
+                         {{"Content-Type", "application/octet-stream"}, {"Content-Length", "100000"}}};
+  std::vector<std::unique_ptr<HttpConnection>> dripping;
+  for (int i = 0; i < drippers; ++i) {
+    dripping.push_back(std::make_unique<HttpConnection>(server.port()));
+    ASSERT_TRUE(dripping.back()->send(kalvo::test::requestText(head, server.port())));
+  }
+  const auto start = Clock::now();
+  std::atomic<int> newcomer{0};
+  std::thread client([&] {
+    while (secondsSince(start) < 30.0) {
+      const int status = server.send({"PUT", "/pryden/v1/body", {}, {{"Content-Type", "application/octet-stream"}},
+                                      std::string(100, 'n')})
+                             .status;
+      if (status == 200) {
+        newcomer = 200;
+        return;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::vector<int> statuses(drippers, 0);
+  int answered = 0;
+  while (answered < drippers && secondsSince(start) < 30.0) {
+    for (int i = 0; i < drippers; ++i) {
+      if (statuses[i] != 0) {
+        continue;
+      }
+      pollfd wait{dripping[i]->descriptor(), POLLIN, 0};
+      if (::poll(&wait, 1, 0) > 0) {
+        statuses[i] = dripping[i]->read().status;
+        statuses[i] = statuses[i] == 0 ? -1 : statuses[i];
+        ++answered;
+        dripping[i].reset();
+      } else {
+        (void)dripping[i]->send("d");
+      }
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  const double answeredAfter = secondsSince(start);
+  client.join();
+  EXPECT_EQ(answered, drippers);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 408), drippers);
+  // Without the rate they would drip for ever; generous for a loaded machine.
+  EXPECT_LT(answeredAfter, 20.0);
+  EXPECT_EQ(newcomer.load(), 200);
+  EXPECT_TRUE(log.contains(Level::Warning, "bytes a second over 500 ms, less than the 1000 required")) << log.text();
+}
+
+// Whatever a request's handler throws is answered 500 on its own connection, which then ends; the
+// transport and the other connections go on.
+TEST(HttpTransportConcurrencyTest, AHandlerThatThrowsEndsOnlyItsOwnConnection) {
+  detail::HttpTransport transport(
+      HttpLimits{},
+      [](detail::IncomingRequest& incoming) {
+        const std::string path = incoming.request.request_uri().path();
+        if (path == "/pryden/v1/throw") {
+          throw std::runtime_error("the handler broke");
+        }
+        if (path == "/pryden/v1/throwAnything") {
+          throw 42;
+        }
+        detail::RequestAnswer answer;
+        answer.response = web::http::http_response(200);
+        answer.response.set_body(std::string("ok"));
+        return answer;
+      },
+      "/pryden/v1");
+  std::string error;
+  const std::uint16_t port = kalvo::test::findFreePort();
+  ASSERT_TRUE(transport.start(port, error)) << error;
+  kalvo::test::LogCapture log;
+  const auto request = [port](const std::string& path) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  };
+  std::atomic<int> served{0};
+  std::thread parallel([&] {
+    HttpConnection keptAlive(port);
+    for (int i = 0; i < 50; ++i) {
+      if (keptAlive.send(request("/pryden/v1/ok")) && keptAlive.read().body == "ok") {
+        ++served;
+      }
+    }
+  });
+  for (const char* path : {"/pryden/v1/throw", "/pryden/v1/throwAnything"}) {
+    SCOPED_TRACE(path);
+    for (int i = 0; i < 5; ++i) {
+      HttpConnection failing(port);
+      ASSERT_TRUE(failing.send(request(path)));
+      const HttpReply reply = failing.read();
+      EXPECT_EQ(reply.status, 500);
+      EXPECT_EQ(reply.header("connection"), "close");
+      EXPECT_TRUE(failing.waitClosed(5000));
+    }
+  }
+  parallel.join();
+  EXPECT_EQ(served.load(), 50);
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] the request for '/pryden/v1/throw' failed: the handler broke; "
+                                           "answered 500"))
+      << log.text();
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] the request for '/pryden/v1/throwAnything' failed; answered 500"));
+  transport.stop();
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -6,6 +9,8 @@
 #include "detail/RestFixtures.h"
 #include "rest/RestRouter.h"
 #include "support/LogCapture.h"
+#include "support/ProgramProcess.h"
+#include "support/ScratchFolder.h"
 
 namespace pryden::shared {
 namespace {
@@ -119,21 +124,217 @@ TEST(HttpTransportTest, AKeptAliveConnectionServesRequestsOneAfterTheOther) {
   EXPECT_EQ(*calls, 5);
 }
 
-TEST(HttpTransportTest, OneConnectionPastTheLimitIsAnswered503) {
+// A route whose requests wait inside the endpoint until the test lets them go: connections held
+// there are inside a request, never idle.
+struct HeldRoute {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool isReleased = false;
+  int entered = 0;
+
+  std::function<void(RestRouter&)> routes() {
+    return [this](RestRouter& router) {
+      router.addRoute(RestRoute(u"/pryden/v1/hold"),
+                      std::make_unique<ScriptedEndpoint>([this](auto, web::http::http_request&, const auto&) {
+                        std::unique_lock lock(mutex);
+                        ++entered;
+                        changed.notify_all();
+                        changed.wait(lock, [this] { return isReleased; });
+                        return web::http::http_response(200);
+                      }));
+      pingRoute()(router);
+    };
+  }
+  bool awaitEntered(int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return entered >= count; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    isReleased = true;
+    changed.notify_all();
+  }
+};
+
+// Connections kept alive after their request (and ones that never sent a byte) hold no slot
+// against a new client: the one idle longest is closed to admit it.
+TEST(HttpTransportTest, TheConnectionIdleLongestMakesRoomForANewClient) {
+  RestListenerOptions options;
+  options.http.maxConnections = 32;
+  ListenerFixture server(pingRoute(), options);
+  const std::string request = pingHead(server.port()) + "\r\n";
+  std::vector<std::unique_ptr<HttpConnection>> idle;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    idle.push_back(std::make_unique<HttpConnection>(server.port()));
+    ASSERT_TRUE(idle.back()->send(request));
+    ASSERT_EQ(idle.back()->read().body, "pong");
+  }
+  HttpConnection silent(server.port());
+  const auto start = Clock::now();
+  const HttpReply reply = server.send({"GET", "/pryden/v1/ping"});
+  EXPECT_EQ(reply.status, 200) << "refused while every other connection only waits";
+  EXPECT_LT(secondsSince(start), 5.0);
+  // The longest idle went first, closed as at their idle time-out; the latest still serve.
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_TRUE(idle[i]->waitClosed(5000)) << i;
+  }
+  ASSERT_TRUE(idle.back()->send(request));
+  EXPECT_EQ(idle.back()->read().body, "pong");
+}
+
+TEST(HttpTransportTest, AConnectionPastTheLimitOfBusyOnesIsAnswered503) {
   RestListenerOptions options;
   options.http.maxConnections = 2;
-  ListenerFixture server(pingRoute(), options);
+  HeldRoute held;
+  ListenerFixture server(held.routes(), options);
   HttpConnection first(server.port());
   HttpConnection second(server.port());
-  ASSERT_TRUE(first.send(pingHead(server.port()) + "\r\n"));
-  ASSERT_TRUE(second.send(pingHead(server.port()) + "\r\n"));
-  ASSERT_EQ(first.read().status, 200);
-  ASSERT_EQ(second.read().status, 200);
+  ASSERT_TRUE(first.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
+  ASSERT_TRUE(second.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
+  ASSERT_TRUE(held.awaitEntered(2));
   kalvo::test::LogCapture log;
   const HttpReply refused = server.send({"GET", "/pryden/v1/ping"});
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.header("retry-after"), "1");
-  EXPECT_TRUE(log.contains(Level::Warning, "[REST] refused a connection: 2 are open already"));
+  EXPECT_EQ(refused.header("connection"), "close");
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] refused a connection: 2 are open already")) << log.text();
+  held.release();
+  EXPECT_EQ(first.read().status, 200);
+  EXPECT_EQ(second.read().status, 200);
+  EXPECT_EQ(server.send({"GET", "/pryden/v1/ping"}).status, 200);
+}
+
+// The refusal is written before the client has sent its body; the listener drains what still
+// comes, so the client finishes sending and reads the answer instead of a reset.
+TEST(HttpTransportTest, ALargeBodyPastTheConnectionLimitReadsItsRefusal) {
+  RestListenerOptions options;
+  options.http.maxConnections = 1;
+  HeldRoute held;
+  ListenerFixture server(held.routes(), options);
+  HttpConnection holder(server.port());
+  ASSERT_TRUE(holder.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
+  ASSERT_TRUE(held.awaitEntered(1));
+  const std::string put = kalvo::test::requestText(
+      {"PUT", "/pryden/v1/ping", {}, {{"Content-Type", "application/octet-stream"}}, std::string(std::size_t{8} << 20, 'b')},
+      server.port());
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    HttpConnection client(server.port());
+    EXPECT_TRUE(client.send(put)) << "the connection was reset while the body went out";
+    const HttpReply reply = client.read();
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_EQ(reply.header("retry-after"), "1");
+    EXPECT_TRUE(client.waitClosed(5000));
+  }
+  held.release();
+  EXPECT_EQ(holder.read().status, 200);
+}
+
+// A client that connects in a loop while every slot is busy writes the log at the log's pace, not
+// its own: one line at once, then one a second with the count.
+TEST(HttpTransportTest, RefusalsAreLoggedAtMostOnceASecondWithTheirCount) {
+  RestListenerOptions options;
+  options.http.maxConnections = 1;
+  HeldRoute held;
+  ListenerFixture server(held.routes(), options);
+  HttpConnection holder(server.port());
+  ASSERT_TRUE(holder.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
+  ASSERT_TRUE(held.awaitEntered(1));
+  kalvo::test::LogCapture log;
+  constexpr int refusals = 40;
+  const auto start = Clock::now();
+  for (int i = 0; i < refusals; ++i) {
+    ASSERT_EQ(server.send({"GET", "/pryden/v1/ping"}).status, 503);
+  }
+  const double burst = secondsSince(start);
+  // The count of the last second comes with the next line, a second after the one before.
+  const std::regex counted("refused a connection \\(([0-9]+) times within 1000 ms\\)");
+  int logged = 0;
+  int lines = 0;
+  for (const auto waitStart = Clock::now(); secondsSince(waitStart) < 10.0 && logged < refusals;) {
+    logged = 0;
+    lines = 0;
+    for (const auto& message : log.messages()) {
+      if (message.text.find("[REST] refused a connection") == std::string::npos) {
+        continue;
+      }
+      ++lines;
+      std::smatch match;
+      logged += std::regex_search(message.text, match, counted) ? std::stoi(match[1]) : 1;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(logged, refusals) << log.text();
+  EXPECT_LE(lines, 2 + static_cast<int>(burst)) << "the refusals took " << burst << " s\n" << log.text();
+  held.release();
+  EXPECT_EQ(holder.read().status, 200);
+}
+
+// Out of descriptors the listening socket stays readable while every accept fails: the listener
+// pauses instead of spinning, logs the failures once a second, and serves the waiting clients once
+// descriptors are free again. Run in a child process, whose descriptor limit the test lowers.
+TEST(HttpTransportTest, OutOfDescriptorsTheListenerPausesAndServesAgainOnceTheyAreFree) {
+  const kalvo::test::ScratchFolder control;
+  const int port = kalvo::test::unusedLoopbackPort();
+  kalvo::test::ProgramProcess child(KALVO_REST_LISTENER_CHILD,
+                                    {std::to_string(port), "256", control.path().string()}, {},
+                                    control.path() / "child.out");
+  ASSERT_TRUE(child.waitForOutput("listening", 30s)) << child.output();
+  const auto signal = [&control](const char* name) { (void)control.write(name, ""); };
+  signal("fill");
+  ASSERT_TRUE(child.waitForOutput("filled", 30s)) << child.output();
+
+  std::vector<std::unique_ptr<HttpConnection>> waiting;
+  for (int i = 0; i < 3; ++i) {
+    waiting.push_back(std::make_unique<HttpConnection>(static_cast<std::uint16_t>(port)));
+    ASSERT_TRUE(waiting.back()->send(pingHead(static_cast<std::uint16_t>(port)) + "\r\n"));
+  }
+  signal("measure");
+  ASSERT_TRUE(child.waitForOutput("measured", 30s)) << child.output();
+  const std::string output = child.output();
+  std::smatch measured;
+  ASSERT_TRUE(std::regex_search(output, measured, std::regex("measured ([0-9.]+) ([0-9]+)"))) << output;
+  // A spinning accept loop takes a whole core and writes a line per failure, thousands a second.
+  EXPECT_LT(std::stod(measured[1]), 0.2) << "processor seconds over 2 s";
+  EXPECT_LE(std::stoi(measured[2]), 6) << "warnings over 2 s";
+
+  signal("free");
+  for (auto& connection : waiting) {
+    EXPECT_EQ(connection->read().body, "pong");
+  }
+  signal("quit");
+  const auto exitCode = child.waitForExit(30s);
+  ASSERT_TRUE(exitCode.has_value()) << child.output();
+  EXPECT_EQ(*exitCode, 0) << child.output();
+  EXPECT_NE(child.output().find("[REST] at most 128 connections at once, not 256"), std::string::npos)
+      << child.output();
+}
+
+// A header limit far beyond any head costs nothing until a head is that long: the head buffer
+// grows with the bytes that arrive.
+TEST(HttpTransportTest, AHugeHeaderLimitIsNotAllocatedUpFront) {
+  RestListenerOptions options;
+  options.http.maxHeaderBytes = std::size_t{1} << 44;
+  ListenerFixture server(pingRoute(), options);
+  std::vector<std::unique_ptr<HttpConnection>> connections;
+  for (int i = 0; i < 8; ++i) {
+    connections.push_back(std::make_unique<HttpConnection>(server.port()));
+    ASSERT_TRUE(connections.back()->send(pingHead(server.port()) + "\r\n"));
+  }
+  for (auto& connection : connections) {
+    EXPECT_EQ(connection->read().body, "pong");
+  }
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (int i = 0; i < 4; ++i) {
+    fields.emplace_back("X-Long-" + std::to_string(i), std::string(std::size_t{60} << 10, 'a'));
+  }
+  EXPECT_EQ(server.send({"GET", "/pryden/v1/ping", {}, fields}).body, "pong");
+  // One field past what the parser keeps is refused, not a failure of the connection.
+  kalvo::test::LogCapture log;
+  EXPECT_EQ(server.send({"GET", "/pryden/v1/ping", {}, {{"X-Long", std::string(std::size_t{200} << 10, 'a')}}}).status,
+            431);
+  EXPECT_TRUE(log.contains(Level::Warning, "[REST] refused request with a header field too long to keep")) << log.text();
 }
 
 TEST(HttpTransportTest, AClientThatTakesNoneOfItsAnswerIsDroppedAfterTheSendTimeOut) {

@@ -1,12 +1,14 @@
 #include "rest/detail/HttpConnection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
 #include "logging/Log.h"
+#include "rest/detail/IConnectionSlot.h"
 #include "rest/detail/RequestBody.h"
 #include "rest/detail/RequestHeadReader.h"
 #include "rest/detail/ResponseWriter.h"
@@ -18,8 +20,9 @@ using Clock = ConnectionSocket::Clock;
 
 namespace {
 
-// What one receive asks for while a head arrives; the input buffer holds the header limit and one
-// such piece.
+// What one receive asks for while a head arrives. The input buffer starts at this size and grows
+// with the bytes that arrive, up to the header limit and one such piece: a connection costs what
+// its client sends, never what the limit would allow.
 constexpr std::size_t receivePieceBytes = std::size_t{16} << 10;
 // The rest of a body no endpoint read is received and dropped up to this size, so the connection
 // can serve the next request; a longer rest ends the connection instead.
@@ -27,16 +30,32 @@ constexpr std::uint64_t drainableBodyBytes = std::uint64_t{64} << 10;
 // How long a closing connection waits for its client to stop sending.
 constexpr std::chrono::milliseconds lingerTime{2000};
 
+// The answer of a request whose handler failed: nothing more of the connection is trusted.
+RequestAnswer failedAnswer() {
+  RequestAnswer answer;
+  answer.response = web::http::http_response(500);
+  answer.isRefusal = true;
+  return answer;
+}
+
 }  // namespace
 
 HttpConnection::HttpConnection(int descriptor, const HttpLimits& limits, const StopSignal& stop,
-                               const RequestHandler& handler, const std::string& listenerPath)
+                               const RequestHandler& handler, const std::string& listenerPath, IConnectionSlot* slot)
     : m_socket(descriptor, stop),
+      m_slot(slot),
       m_limits(limits),
       m_stop(stop),
       m_handler(handler),
-      m_listenerPath(listenerPath),
-      m_input(limits.maxHeaderBytes + receivePieceBytes) {}
+      m_listenerPath(listenerPath) {}
+
+HttpConnection::~HttpConnection() {
+  // Before the socket member closes the descriptor, so the transport never shuts down a number
+  // the system may have handed out again.
+  if (m_slot != nullptr) {
+    m_slot->release();
+  }
+}
 
 void HttpConnection::run() {
   // A client that connects and sends nothing is held to the header time-out, not the idle one.
@@ -56,8 +75,15 @@ ConnectionSocket::Status HttpConnection::receiveInput(Clock::time_point deadline
     m_begin = 0;
   }
   if (m_end == m_input.size()) {
-    // Only a head past the header limit fills the buffer; the parser refuses it before.
-    return ConnectionSocket::Status::Failed;
+    const std::size_t limit = m_limits.maxHeaderBytes > SIZE_MAX - receivePieceBytes
+                                  ? SIZE_MAX
+                                  : m_limits.maxHeaderBytes + receivePieceBytes;
+    if (m_input.size() >= limit) {
+      // Only a head past the header limit fills the buffer; the parser refuses it before.
+      return ConnectionSocket::Status::Failed;
+    }
+    const std::size_t doubled = m_input.size() > limit / 2 ? limit : m_input.size() * 2;
+    m_input.resize(std::max(doubled, std::min(limit, receivePieceBytes)));
   }
   const auto got = m_socket.readSome(m_input.data() + m_end, m_input.size() - m_end, deadline);
   m_end += got.bytes;
@@ -78,9 +104,16 @@ void HttpConnection::refuse(int status, unsigned httpVersion, bool isBodyComing)
 bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
   if (m_begin == m_end) {
     m_begin = m_end = 0;
+    if (m_slot != nullptr) {
+      m_slot->becomeIdle();
+    }
     const auto status = receiveInput(firstByteDeadline);
     if (status != ConnectionSocket::Status::Done) {
-      // An idle connection, or one the client ended between requests: closed without a word.
+      // An idle connection, or one the client ended between requests (or the transport closed to
+      // make room for another): closed without a word.
+      return false;
+    }
+    if (m_slot != nullptr && !m_slot->beginRequest()) {
       return false;
     }
   }
@@ -134,7 +167,8 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
       static_cast<std::size_t>(std::min<std::uint64_t>(m_end - m_begin, length));
   bool hasSentContinue = false;
   auto body = std::make_shared<RequestBody>(
-      m_socket, std::span<const char>(m_input.data() + m_begin, earlyCount), length, m_limits.bodyTimeout,
+      m_socket, std::span<const char>(m_input.data() + m_begin, earlyCount), length,
+      BodyPace{m_limits.bodyTimeout, m_limits.minBodyBytesPerSecond, m_limits.bodyRateWindow},
       [this, expectsContinue, version, &hasSentContinue]() {
         if (!expectsContinue || version == 10) {
           return true;
@@ -151,7 +185,18 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
   request._get_impl()->_complete(
       0, std::make_exception_ptr(std::logic_error("a request body is read through request.body()")));
 
-  RequestAnswer answer = m_handler(incoming);
+  RequestAnswer answer;
+  try {
+    answer = m_handler(incoming);
+  } catch (const std::exception& error) {
+    LOG(WARNING) << "[REST] the request for '" << quotedClientText(request.request_uri().path())
+                 << "' failed: " << error.what() << "; answered 500";
+    answer = failedAnswer();
+  } catch (...) {
+    LOG(WARNING) << "[REST] the request for '" << quotedClientText(request.request_uri().path())
+                 << "' failed; answered 500";
+    answer = failedAnswer();
+  }
 
   switch (body->state()) {
     case RequestBody::State::TimedOut:
@@ -160,6 +205,14 @@ bool HttpConnection::serveOne(Clock::time_point firstByteDeadline) {
                    << " bytes; answered 408";
       body->detach();
       refuse(408, version);
+      return false;
+    case RequestBody::State::TooSlow:
+      LOG(WARNING) << "[REST] the body of " << quotedClientText(request.request_uri().path()) << " arrived at "
+                   << body->lastRate() << " bytes a second over " << m_limits.bodyRateWindow.count()
+                   << " ms, less than the " << m_limits.minBodyBytesPerSecond << " required, after "
+                   << (length - body->remaining()) << " of " << length << " bytes; answered 408";
+      body->detach();
+      refuse(408, version, true);
       return false;
     case RequestBody::State::Broken:
       LOG(WARNING) << "[REST] the client of " << quotedClientText(request.request_uri().path())

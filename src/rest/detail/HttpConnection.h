@@ -11,6 +11,7 @@
 
 namespace pryden::shared::detail {
 
+class IConnectionSlot;
 class StopSignal;
 
 // One client connection: reads requests one after the other (keep-alive), parses each head with
@@ -20,8 +21,13 @@ class StopSignal;
 class HttpConnection {
 public:
   // `listenerPath`: the listener's base path, which the requests' relative URIs are taken from.
+  // `slot` (not owned, may be null) learns when the connection waits idle; it is released before
+  // the socket closes.
   HttpConnection(int descriptor, const HttpLimits& limits, const StopSignal& stop, const RequestHandler& handler,
-                 const std::string& listenerPath);
+                 const std::string& listenerPath, IConnectionSlot* slot = nullptr);
+  ~HttpConnection();
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
 
   // Serves requests until the client leaves, a limit or a time-out ends the connection, or the
   // transport stops.
@@ -39,11 +45,12 @@ private:
   void refuse(int status, unsigned httpVersion, bool isBodyComing = false);
 
   ConnectionSocket m_socket;
+  IConnectionSlot* m_slot;
   const HttpLimits& m_limits;
   const StopSignal& m_stop;
   const RequestHandler& m_handler;
   const std::string& m_listenerPath;
-  // Bytes received and not parsed yet: [m_begin, m_end).
+  // Bytes received and not parsed yet: [m_begin, m_end). Grows with what arrives.
   std::vector<char> m_input;
   std::size_t m_begin = 0;
   std::size_t m_end = 0;

@@ -96,10 +96,11 @@ private:
 
 }  // namespace
 
-RequestBody::RequestBody(ConnectionSocket& socket, std::span<const char> early, std::uint64_t length,
-                         std::chrono::milliseconds stallTimeout, std::function<bool()> beforeFirstWait)
-    : m_socket(&socket), m_length(length), m_stallTimeout(stallTimeout), m_beforeFirstWait(std::move(beforeFirstWait)) {
+RequestBody::RequestBody(ConnectionSocket& socket, std::span<const char> early, std::uint64_t length, BodyPace pace,
+                         std::function<bool()> beforeFirstWait)
+    : m_socket(&socket), m_length(length), m_pace(pace), m_beforeFirstWait(std::move(beforeFirstWait)) {
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(early.size(), length));
+  m_received = count;
   if (count > 0) {
     m_buffer.assign(early.begin(), early.begin() + static_cast<std::ptrdiff_t>(count));
     m_bufferEnd = count;
@@ -128,6 +129,7 @@ std::size_t RequestBody::receive(std::uint8_t* to, std::size_t count) {
   }
   switch (m_state) {
     case State::TimedOut: throw std::runtime_error("the body stalled");
+    case State::TooSlow: throw std::runtime_error("the body arrived too slowly");
     case State::Broken: throw std::runtime_error("the connection ended inside the body");
     case State::Stopped: throw std::runtime_error("the server is stopping");
     default: break;
@@ -140,22 +142,74 @@ std::size_t RequestBody::receive(std::uint8_t* to, std::size_t count) {
       throw std::runtime_error("the connection ended inside the body");
     }
   }
-  const auto got = m_socket->readSome(to, count, ConnectionSocket::Clock::now() + m_stallTimeout);
-  switch (got.status) {
-    case ConnectionSocket::Status::Done: return got.bytes;
-    case ConnectionSocket::Status::TimedOut:
-      m_state = State::TimedOut;
-      throw std::runtime_error("the body stalled for more than " + std::to_string(m_stallTimeout.count()) + " ms");
-    case ConnectionSocket::Status::Stopped:
-      m_state = State::Stopped;
-      throw std::runtime_error("the server is stopping");
-    case ConnectionSocket::Status::Closed:
-    case ConnectionSocket::Status::Failed:
-      m_state = State::Broken;
-      throw std::runtime_error("the connection ended after " + std::to_string(m_consumed) + " of " +
-                               std::to_string(m_length) + " body bytes");
+  using Clock = ConnectionSocket::Clock;
+  const Clock::time_point stallDeadline = Clock::now() + m_pace.stallTimeout;
+  if (m_pace.minBytesPerSecond > 0 && !m_nextCheckpoint) {
+    // The pace counts from the first wait: an endpoint may take its time before it reads.
+    m_checkpoints.push_back(m_received);
+    m_nextCheckpoint = Clock::now() + m_pace.window / 4;
   }
-  return 0;
+  for (;;) {
+    if (!passCheckpoints(Clock::now())) {
+      m_state = State::TooSlow;
+      throw std::runtime_error("the body arrived at " + std::to_string(m_lastRate) + " bytes a second, less than " +
+                               std::to_string(m_pace.minBytesPerSecond));
+    }
+    const Clock::time_point deadline = m_nextCheckpoint ? std::min(stallDeadline, *m_nextCheckpoint) : stallDeadline;
+    const auto got = m_socket->readSome(to, count, deadline);
+    if (got.status == ConnectionSocket::Status::TimedOut && Clock::now() < stallDeadline) {
+      // A checkpoint, not the end of the pause.
+      continue;
+    }
+    switch (got.status) {
+      case ConnectionSocket::Status::Done:
+        // Bytes that arrived after a checkpoint count towards the next window.
+        if (!passCheckpoints(Clock::now())) {
+          m_state = State::TooSlow;
+          throw std::runtime_error("the body arrived at " + std::to_string(m_lastRate) +
+                                   " bytes a second, less than " + std::to_string(m_pace.minBytesPerSecond));
+        }
+        m_received += got.bytes;
+        return got.bytes;
+      case ConnectionSocket::Status::TimedOut:
+        m_state = State::TimedOut;
+        throw std::runtime_error("the body stalled for more than " + std::to_string(m_pace.stallTimeout.count()) +
+                                 " ms");
+      case ConnectionSocket::Status::Stopped:
+        m_state = State::Stopped;
+        throw std::runtime_error("the server is stopping");
+      case ConnectionSocket::Status::Closed:
+      case ConnectionSocket::Status::Failed:
+        m_state = State::Broken;
+        throw std::runtime_error("the connection ended after " + std::to_string(m_consumed) + " of " +
+                                 std::to_string(m_length) + " body bytes");
+    }
+  }
+}
+
+bool RequestBody::passCheckpoints(std::chrono::steady_clock::time_point now) {
+  if (!m_nextCheckpoint) {
+    return true;
+  }
+  constexpr std::size_t quartersPerWindow = 4;
+  const auto step = std::max<std::chrono::steady_clock::duration>(m_pace.window / quartersPerWindow,
+                                                                 std::chrono::milliseconds(1));
+  while (now >= *m_nextCheckpoint) {
+    m_checkpoints.push_back(m_received);
+    *m_nextCheckpoint += step;
+    if (m_checkpoints.size() > quartersPerWindow + 1) {
+      m_checkpoints.pop_front();
+    }
+    if (m_checkpoints.size() == quartersPerWindow + 1) {
+      const std::uint64_t bytes = m_checkpoints.back() - m_checkpoints.front();
+      const double seconds = std::chrono::duration<double>(step * quartersPerWindow).count();
+      if (static_cast<double>(bytes) < static_cast<double>(m_pace.minBytesPerSecond) * seconds) {
+        m_lastRate = static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool RequestBody::fill() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <stdexcept>
 
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -63,7 +64,13 @@ HeadReading RequestHeadReader::read(std::string_view bytes) {
   boost::beast::error_code error;
   // What the parser took before is not offered again; of the rest it takes whole parts only.
   const std::string_view rest = bytes.substr(std::min(m_consumed, bytes.size()));
-  m_consumed += parser.put(boost::asio::buffer(rest.data(), rest.size()), error);
+  try {
+    m_consumed += parser.put(boost::asio::buffer(rest.data(), rest.size()), error);
+  } catch (const std::length_error& tooLong) {
+    // The parser keeps a field's name and value below 64 KiB each, whatever the header limit.
+    return refused(431, std::string("[REST] refused request with a header field too long to keep (") + tooLong.what() + ")",
+                   true);
+  }
   if (!error && parser.is_header_done()) {
     return finish(m_consumed);
   }

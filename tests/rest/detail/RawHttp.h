@@ -30,6 +30,8 @@ public:
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   bool isOpen() const { return m_socket >= 0; }
+  // For poll(): readable once an answer (or the end) arrives.
+  int descriptor() const { return m_socket; }
   bool send(std::string_view bytes);
   // Status 0 when the connection ended or timed out before a whole response arrived.
   HttpReply read();
