@@ -16,6 +16,7 @@
 #include "rest/SceneRestEndpoint.h"
 #include "rest/detail/EndpointTools.h"
 #include "rest/detail/PathParameters.h"
+#include "rest/detail/StopSignal.h"
 #include "scenemodel/RenderRequestBroker.h"
 
 namespace pryden::shared {
@@ -193,7 +194,18 @@ void SnapshotCommand::renderSnapshot(SceneRestEndpoint& endpoint, http_request& 
       response = detail::statusResponse(504);
       return;
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(m_options.pollInterval, deadline - now));
+    const auto step = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min<std::chrono::steady_clock::duration>(m_options.pollInterval, deadline - now));
+    if (const detail::StopSignal* stop = detail::StopSignal::ofThisThread()) {
+      if (stop->waitFor(std::max(step, std::chrono::milliseconds(1)))) {
+        LOG(WARNING) << "[REST] Snapshot of scene " << sceneText << " (ticket " << ticket
+                     << ") ended: the listener stops";
+        response = detail::statusResponse(503);
+        return;
+      }
+    } else {
+      std::this_thread::sleep_for(step);
+    }
     status = endpoint.getCompositionStatus(sceneId, ticket, target);
   }
 

@@ -22,22 +22,23 @@ struct SnapshotOptions {
   // on and its result stays with the broker like any other.
   std::chrono::milliseconds maxWait{60000};
   std::chrono::milliseconds pollInterval{100};
-  // Waits beyond this are answered 503 at once, so snapshots cannot take every listener thread (a
-  // snapshot waits on one of the HTTP library's threads: keep this well below their count).
+  // Waits beyond this are answered 503 at once: each holds its connection and a render request,
+  // and clients asking for more snapshots than the renderer can serve only queue renders up.
   std::size_t maxConcurrentSnapshots = 4;
 };
 
 // The scenes action "renderSnapshot": GET "/pryden/v1/scenes/{sceneId}/renderSnapshot?target=&targetId="
 // renders the scene (or joins a request of the scene's current state already being served), waits
-// on the listener thread for the result of the target and answers it as a PNG file ("image/png", encoded in memory: no file is written, so concurrent snapshots share
-// nothing but the broker).
+// on its connection's thread for the result of the target and answers it as a PNG file
+// ("image/png", encoded in memory: no file is written, so concurrent snapshots share nothing but
+// the broker). The listener's stop ends the wait at once.
 //
 //   200  the PNG of the composition's image
 //   400  "target" or "targetId" not decimal digits within 32 bits
 //   404  unknown scene
 //   500  nothing to render (no requested target enabled, or the render side serves no requests),
 //        the request vanished from the broker, a result without pixels, or the encoding failed
-//   503  too many snapshots waiting already
+//   503  too many snapshots waiting already, or the listener stops while it waits
 //   504  not rendered within the wait bound
 //
 // One object is shared by the scene endpoints of one listener; its state is the count of waits.

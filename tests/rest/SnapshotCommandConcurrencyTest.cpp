@@ -191,6 +191,29 @@ TEST_F(LongStalledSnapshotTest, SnapshotsBeyondTheLimitAreAnswered503WhileOneWai
   EXPECT_EQ(waiting.get(), 504);
 }
 
+// A snapshot in flight when the listener stops ends its wait at once instead of holding the stop
+// for its whole bound (a minute by default).
+class StoppedSnapshotTest : public SnapshotCommandConcurrencyTest {
+protected:
+  StoppedSnapshotTest() : SnapshotCommandConcurrencyTest(quickOptions(60s)) { render.stalled = true; }
+};
+
+TEST_F(StoppedSnapshotTest, TearingDownEndsAWaitingSnapshotAtOnce) {
+  kalvo::test::LogCapture log;
+  auto waiting = std::async(std::launch::async, [this] { return server.get(snapshotPath(sceneA)).status; });
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (render.requestsSeen.load() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(render.requestsSeen.load(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server.listener().tearDown());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // The answer is never sent: the connection ends with the listener.
+  EXPECT_NE(waiting.get(), 200);
+  EXPECT_TRUE(log.contains(quillo::logging::Level::Warning, "ended: the listener stops")) << log.text();
+}
+
 TEST_F(SnapshotCommandConcurrencyTest, ConcurrentSnapshotsEachGetTheirOwnImageAndWriteNoFile) {
   // A snapshot encoded through a file would leave it (or race on it) in the working folder.
   const kalvo::test::ScratchFolder folder;

@@ -283,6 +283,7 @@ void HttpTransport::serve(int descriptor) {
   ++m_activeCount;
   try {
     worker.thread = std::thread([this, descriptor, &worker] {
+      const StopSignal::ThreadScope scope(m_stop);
       // Whatever goes wrong in one connection ends that connection only.
       try {
         HttpConnection connection(descriptor, m_limits, m_stop, m_handler, m_listenerPath, &worker);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 namespace pryden::shared::detail {
 
@@ -17,6 +18,24 @@ public:
   bool isRaised() const { return m_isRaised.load(std::memory_order_acquire); }
   // For poll(); -1 when the system gave none (then waits are woken by their time-outs only).
   int descriptor() const { return m_descriptor; }
+  // Waits up to `duration`, ending at once when the signal is raised; true when it is.
+  bool waitFor(std::chrono::milliseconds duration) const;
+
+  // The signal of the transport whose connection this thread serves, or null on any other thread:
+  // what an endpoint that waits (a snapshot) ends its wait on.
+  static const StopSignal* ofThisThread();
+
+  // Makes `signal` the one of this thread while it lives.
+  class ThreadScope {
+  public:
+    explicit ThreadScope(const StopSignal& signal);
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+  private:
+    const StopSignal* m_previous;
+  };
 
 private:
   std::atomic<bool> m_isRaised{false};

@@ -65,6 +65,7 @@ public:
     return send({"PUT", path, {}, {{"Content-Type", contentType}}, body});
   }
   std::uint16_t port() const { return m_listener->port(); }
+  pryden::shared::PrydenRestListener& listener() { return m_listener->listener(); }
 
   // PUT .../settings with {"Scene": {"Id", "Name", "RenderTarget"[, "DocumentSceneId"]}}.
   int putScene(const std::string& sceneId, int renderTarget = 2, const std::string& documentSceneId = {}) const;
