@@ -1,6 +1,7 @@
 #include "app/StandaloneNetworkListener.h"
 
 #include <chrono>
+#include <cstdint>
 
 #include "base/data/Text.h"
 #include "engine/PrydenApi.h"
@@ -30,27 +31,49 @@ constexpr const char* basePath = "/pryden/v1/";
 
 bool isValidPort(std::int32_t port) { return port >= 1 && port <= 65535; }
 
-// A positive setting in its unit, or the default (a refused value logged).
-std::int64_t positiveSetting(const EngineSettings* settings, const char* key, std::int64_t defaultValue) {
+// The largest value each limit takes. Sizes bound what a client can make the program allocate
+// (a header buffer, an upload's array, a thread per connection); times stay far from overflowing a
+// clock's deadline.
+constexpr std::int64_t maxTimeMilliseconds = INT32_MAX;
+constexpr std::int64_t maxJsonBodyMiB = 4096;
+constexpr std::int64_t maxUploadMiB = 65536;
+constexpr std::int64_t maxOpenUploadsMiB = 262144;
+constexpr std::int64_t maxUploadIdleMinutes = 525600;
+constexpr std::int64_t maxHeaderKiB = 1024;
+constexpr std::int64_t maxHeaderFields = 10000;
+constexpr std::int64_t maxConnections = 16384;
+constexpr std::int64_t maxBodyBytesPerSecond = std::int64_t{1} << 40;
+
+// A setting in its unit from 1 to `maxValue`, or the default (a refused value logged with the
+// setting's name).
+std::int64_t boundedSetting(const EngineSettings* settings, const char* key, std::int64_t defaultValue,
+                            std::int64_t maxValue) {
   if (settings == nullptr) {
     return defaultValue;
   }
-  const std::int32_t value = settings->applicationSettings.getInt(key, static_cast<std::int32_t>(defaultValue));
+  const std::int64_t value = settings->applicationSettings.getInt64(key, defaultValue);
   if (value <= 0) {
     LOG(WARNING) << "[Network] ignored \"" << key << "\" " << value << ": it must be positive; using "
                  << defaultValue;
+    return defaultValue;
+  }
+  if (value > maxValue) {
+    LOG(WARNING) << "[Network] ignored \"" << key << "\" " << value << ": the largest allowed is " << maxValue
+                 << "; using " << defaultValue;
     return defaultValue;
   }
   return value;
 }
 
 template <typename Duration>
-Duration durationSetting(const EngineSettings* settings, const char* key, Duration defaultValue) {
-  return Duration(positiveSetting(settings, key, defaultValue.count()));
+Duration durationSetting(const EngineSettings* settings, const char* key, Duration defaultValue, std::int64_t maxValue) {
+  return Duration(boundedSetting(settings, key, defaultValue.count(), maxValue));
 }
 
-std::uint64_t byteSetting(const EngineSettings* settings, const char* key, std::uint64_t defaultBytes, int unitShift) {
-  return static_cast<std::uint64_t>(positiveSetting(settings, key, static_cast<std::int64_t>(defaultBytes >> unitShift)))
+std::uint64_t byteSetting(const EngineSettings* settings, const char* key, std::uint64_t defaultBytes, int unitShift,
+                          std::int64_t maxValue) {
+  return static_cast<std::uint64_t>(
+             boundedSetting(settings, key, static_cast<std::int64_t>(defaultBytes >> unitShift), maxValue))
          << unitShift;
 }
 
@@ -172,21 +195,26 @@ NetworkRouteOptions StandaloneNetworkListener::routeOptions() const {
 shared::RestListenerOptions StandaloneNetworkListener::listenerOptions() const {
   shared::RestListenerOptions options;
   const EngineSettings* settings = m_settings;
-  options.maxJsonBodyBytes = byteSetting(settings, maxJsonBodyKey, options.maxJsonBodyBytes, 20);
-  options.uploads.maxUploadBytes = byteSetting(settings, maxUploadKey, options.uploads.maxUploadBytes, 20);
-  options.uploads.maxOpenUploadBytes = byteSetting(settings, maxOpenUploadsKey, options.uploads.maxOpenUploadBytes, 20);
-  options.uploads.idleExpiry = durationSetting(
-      settings, uploadIdleKey, std::chrono::duration_cast<std::chrono::minutes>(options.uploads.idleExpiry));
+  options.maxJsonBodyBytes = byteSetting(settings, maxJsonBodyKey, options.maxJsonBodyBytes, 20, maxJsonBodyMiB);
+  options.uploads.maxUploadBytes = byteSetting(settings, maxUploadKey, options.uploads.maxUploadBytes, 20, maxUploadMiB);
+  options.uploads.maxOpenUploadBytes =
+      byteSetting(settings, maxOpenUploadsKey, options.uploads.maxOpenUploadBytes, 20, maxOpenUploadsMiB);
+  options.uploads.idleExpiry =
+      durationSetting(settings, uploadIdleKey,
+                      std::chrono::duration_cast<std::chrono::minutes>(options.uploads.idleExpiry), maxUploadIdleMinutes);
   auto& http = options.http;
-  http.maxHeaderBytes = static_cast<std::size_t>(byteSetting(settings, maxHeaderKey, http.maxHeaderBytes, 10));
-  http.maxHeaderFields = static_cast<std::size_t>(positiveSetting(
-      settings, maxHeaderFieldsKey, static_cast<std::int64_t>(http.maxHeaderFields)));
-  http.headerTimeout = durationSetting(settings, headerTimeoutKey, http.headerTimeout);
-  http.bodyTimeout = durationSetting(settings, bodyTimeoutKey, http.bodyTimeout);
-  http.idleTimeout = durationSetting(settings, idleTimeoutKey, http.idleTimeout);
-  http.sendTimeout = durationSetting(settings, sendTimeoutKey, http.sendTimeout);
-  http.maxConnections = static_cast<std::size_t>(positiveSetting(
-      settings, maxConnectionsKey, static_cast<std::int64_t>(http.maxConnections)));
+  http.maxHeaderBytes = static_cast<std::size_t>(byteSetting(settings, maxHeaderKey, http.maxHeaderBytes, 10, maxHeaderKiB));
+  http.maxHeaderFields = static_cast<std::size_t>(
+      boundedSetting(settings, maxHeaderFieldsKey, static_cast<std::int64_t>(http.maxHeaderFields), maxHeaderFields));
+  http.headerTimeout = durationSetting(settings, headerTimeoutKey, http.headerTimeout, maxTimeMilliseconds);
+  http.bodyTimeout = durationSetting(settings, bodyTimeoutKey, http.bodyTimeout, maxTimeMilliseconds);
+  http.minBodyBytesPerSecond = static_cast<std::uint64_t>(boundedSetting(
+      settings, minBodyRateKey, static_cast<std::int64_t>(http.minBodyBytesPerSecond), maxBodyBytesPerSecond));
+  http.bodyRateWindow = durationSetting(settings, bodyRateWindowKey, http.bodyRateWindow, maxTimeMilliseconds);
+  http.idleTimeout = durationSetting(settings, idleTimeoutKey, http.idleTimeout, maxTimeMilliseconds);
+  http.sendTimeout = durationSetting(settings, sendTimeoutKey, http.sendTimeout, maxTimeMilliseconds);
+  http.maxConnections = static_cast<std::size_t>(
+      boundedSetting(settings, maxConnectionsKey, static_cast<std::int64_t>(http.maxConnections), maxConnections));
   return options;
 }
 

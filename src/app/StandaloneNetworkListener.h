@@ -47,8 +47,9 @@ public:
   static constexpr const char* listeningPortKey = "NetworkListeningPort";
   // Application settings: how long a snapshot may wait for its render, in milliseconds.
   static constexpr const char* snapshotWaitKey = "SnapshotMaxWaitMilliseconds";
-  // Application settings: the limits of the REST interface (each a positive integer; any other
-  // value is refused with a warning and the default used). Sizes in the unit their name gives.
+  // Application settings: the limits of the REST interface (each a positive integer up to a bound
+  // of its own; any other value is refused with a warning naming the setting, and the default
+  // used). Sizes and rates in the unit their name gives.
   static constexpr const char* maxJsonBodyKey = "RestMaxJsonBodyMiB";
   static constexpr const char* maxUploadKey = "RestMaxUploadMiB";
   static constexpr const char* maxOpenUploadsKey = "RestMaxOpenUploadsMiB";
@@ -57,6 +58,8 @@ public:
   static constexpr const char* maxHeaderFieldsKey = "RestMaxHeaderFields";
   static constexpr const char* headerTimeoutKey = "RestHeaderTimeoutMilliseconds";
   static constexpr const char* bodyTimeoutKey = "RestBodyTimeoutMilliseconds";
+  static constexpr const char* minBodyRateKey = "RestMinBodyBytesPerSecond";
+  static constexpr const char* bodyRateWindowKey = "RestBodyRateWindowMilliseconds";
   static constexpr const char* idleTimeoutKey = "RestIdleTimeoutMilliseconds";
   static constexpr const char* sendTimeoutKey = "RestSendTimeoutMilliseconds";
   static constexpr const char* maxConnectionsKey = "RestMaxConnections";

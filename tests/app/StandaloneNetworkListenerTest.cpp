@@ -1,7 +1,10 @@
 #include "app/StandaloneNetworkListener.h"
 
+#include <cpprest/json.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <set>
 #include <typeindex>
 
@@ -193,6 +196,30 @@ TEST_F(StandaloneNetworkListenerTest, StartListensOnTheConfiguredPortAndServesTh
   EXPECT_EQ(get(port, "/pryden/v1/debug/viewTrace/").status, 404);
 }
 
+// A limit that sizes an allocation past its bound (here a header buffer of 2^44 bytes) is refused
+// when the listener starts, with a message naming the setting, and the listener serves with the
+// default instead of failing on its first request.
+TEST_F(StandaloneNetworkListenerTest, AHeaderLimitPastItsBoundIsRefusedAtStartAndTheDefaultServes) {
+  kalvo::test::LogCapture log;
+  ASSERT_TRUE(settings.applicationSettings.mergeJson(
+      web::json::value::parse(R"({"RestMaxHeaderKiB": 17179869184})"), true));
+  StandaloneNetworkListener network(&settings);
+  ASSERT_TRUE(network.start(&facade.api));
+  ASSERT_TRUE(network.getListener()->isListening());
+  EXPECT_TRUE(log.contains(Level::Warning, "[Network] ignored \"RestMaxHeaderKiB\" 17179869184: the largest allowed "
+                                           "is 1024; using 64"))
+      << log.text();
+  EXPECT_EQ(network.getListener()->options().http.maxHeaderBytes, std::size_t{64} << 10);
+  EXPECT_EQ(sendRequest(static_cast<std::uint16_t>(port),
+                        {"GET", "/pryden/v1/status/info", {}, {{"X-Padding", std::string(std::size_t{60} << 10, 'p')}}})
+                .status,
+            200);
+  EXPECT_EQ(sendRequest(static_cast<std::uint16_t>(port),
+                        {"GET", "/pryden/v1/status/info", {}, {{"X-Padding", std::string(std::size_t{65} << 10, 'p')}}})
+                .status,
+            431);
+}
+
 TEST_F(StandaloneNetworkListenerTest, TheDebugRoutesAreServedWhileTheDebugInterfaceIsEnabled) {
   registry().setBool("EnableDebugUi", true);
   StandaloneNetworkListener network(&settings);
@@ -334,6 +361,8 @@ TEST(StandaloneNetworkListenerDefaultsTest, TheRestLimitsAreSettings) {
   EXPECT_EQ(initial.http.maxHeaderFields, defaults.http.maxHeaderFields);
   EXPECT_EQ(initial.http.headerTimeout, defaults.http.headerTimeout);
   EXPECT_EQ(initial.http.bodyTimeout, defaults.http.bodyTimeout);
+  EXPECT_EQ(initial.http.minBodyBytesPerSecond, defaults.http.minBodyBytesPerSecond);
+  EXPECT_EQ(initial.http.bodyRateWindow, defaults.http.bodyRateWindow);
   EXPECT_EQ(initial.http.idleTimeout, defaults.http.idleTimeout);
   EXPECT_EQ(initial.http.sendTimeout, defaults.http.sendTimeout);
   EXPECT_EQ(initial.http.maxConnections, defaults.http.maxConnections);
@@ -347,6 +376,8 @@ TEST(StandaloneNetworkListenerDefaultsTest, TheRestLimitsAreSettings) {
   store.setInt(StandaloneNetworkListener::maxHeaderFieldsKey, 20);
   store.setInt(StandaloneNetworkListener::headerTimeoutKey, 1500);
   store.setInt(StandaloneNetworkListener::bodyTimeoutKey, 2500);
+  store.setInt(StandaloneNetworkListener::minBodyRateKey, 512);
+  store.setInt(StandaloneNetworkListener::bodyRateWindowKey, 900);
   store.setInt(StandaloneNetworkListener::idleTimeoutKey, 3500);
   store.setInt(StandaloneNetworkListener::sendTimeoutKey, 4500);
   store.setInt(StandaloneNetworkListener::maxConnectionsKey, 7);
@@ -360,6 +391,8 @@ TEST(StandaloneNetworkListenerDefaultsTest, TheRestLimitsAreSettings) {
   EXPECT_EQ(set.http.maxHeaderFields, 20u);
   EXPECT_EQ(set.http.headerTimeout, std::chrono::milliseconds(1500));
   EXPECT_EQ(set.http.bodyTimeout, std::chrono::milliseconds(2500));
+  EXPECT_EQ(set.http.minBodyBytesPerSecond, 512u);
+  EXPECT_EQ(set.http.bodyRateWindow, std::chrono::milliseconds(900));
   EXPECT_EQ(set.http.idleTimeout, std::chrono::milliseconds(3500));
   EXPECT_EQ(set.http.sendTimeout, std::chrono::milliseconds(4500));
   EXPECT_EQ(set.http.maxConnections, 7u);
@@ -372,6 +405,59 @@ TEST(StandaloneNetworkListenerDefaultsTest, TheRestLimitsAreSettings) {
   EXPECT_EQ(refused.uploads.maxUploadBytes, defaults.uploads.maxUploadBytes);
   EXPECT_TRUE(log.contains(Level::Warning, "ignored \"RestBodyTimeoutMilliseconds\" 0: it must be positive"));
   EXPECT_TRUE(log.contains(Level::Warning, "ignored \"RestMaxUploadMiB\" -5: it must be positive"));
+}
+
+// Each limit has a largest value; past it (also past 32 bits) the setting is refused by name and
+// its default used, so no setting makes the listener allocate without bound or overflow a deadline.
+TEST(StandaloneNetworkListenerDefaultsTest, EveryRestLimitHasALargestValue) {
+  const shared::RestListenerOptions defaults;
+  const struct {
+    const char* key;
+    std::int64_t largest;
+  } limits[] = {
+      {StandaloneNetworkListener::maxJsonBodyKey, 4096},
+      {StandaloneNetworkListener::maxUploadKey, 65536},
+      {StandaloneNetworkListener::maxOpenUploadsKey, 262144},
+      {StandaloneNetworkListener::uploadIdleKey, 525600},
+      {StandaloneNetworkListener::maxHeaderKey, 1024},
+      {StandaloneNetworkListener::maxHeaderFieldsKey, 10000},
+      {StandaloneNetworkListener::headerTimeoutKey, INT32_MAX},
+      {StandaloneNetworkListener::bodyTimeoutKey, INT32_MAX},
+      {StandaloneNetworkListener::minBodyRateKey, std::int64_t{1} << 40},
+      {StandaloneNetworkListener::bodyRateWindowKey, INT32_MAX},
+      {StandaloneNetworkListener::idleTimeoutKey, INT32_MAX},
+      {StandaloneNetworkListener::sendTimeoutKey, INT32_MAX},
+      {StandaloneNetworkListener::maxConnectionsKey, 16384},
+  };
+  for (const auto& limit : limits) {
+    SCOPED_TRACE(limit.key);
+    for (const std::int64_t value : {limit.largest, limit.largest + 1}) {
+      EngineSettings settings;
+      web::json::value json = web::json::value::object();
+      json[limit.key] = web::json::value::number(value);
+      ASSERT_TRUE(settings.applicationSettings.mergeJson(json, true));
+      kalvo::test::LogCapture log;
+      const StandaloneNetworkListener network(&settings);
+      const auto options = network.listenerOptions();
+      const bool isTaken = value == limit.largest;
+      EXPECT_EQ(log.contains(Level::Warning, "[Network] ignored \"" + std::string(limit.key) + "\" " +
+                                                 std::to_string(value) + ": the largest allowed is " +
+                                                 std::to_string(limit.largest)),
+                !isTaken)
+          << log.text();
+      if (std::string(limit.key) == StandaloneNetworkListener::maxHeaderKey) {
+        EXPECT_EQ(options.http.maxHeaderBytes, isTaken ? std::size_t{1} << 20 : defaults.http.maxHeaderBytes);
+      }
+      if (std::string(limit.key) == StandaloneNetworkListener::minBodyRateKey) {
+        EXPECT_EQ(options.http.minBodyBytesPerSecond,
+                  isTaken ? std::uint64_t{1} << 40 : defaults.http.minBodyBytesPerSecond);
+      }
+      if (std::string(limit.key) == StandaloneNetworkListener::bodyRateWindowKey) {
+        EXPECT_EQ(options.http.bodyRateWindow,
+                  isTaken ? std::chrono::milliseconds(INT32_MAX) : defaults.http.bodyRateWindow);
+      }
+    }
+  }
 }
 
 }  // namespace
