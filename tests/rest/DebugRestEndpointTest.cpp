@@ -26,6 +26,7 @@ std::filesystem::path sourceFolder() {
 class DebugRestEndpointTest : public ::testing::Test {
 protected:
   DebugRestEndpointTest() {
+    listener.recordAnswers();
     std::filesystem::create_directories(viewer.path());
     viewer.write("index.html", "<html>viewer</html>");
     viewer.write("app.js", "draw();");

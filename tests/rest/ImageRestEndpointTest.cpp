@@ -69,6 +69,7 @@ protected:
           router.addRouteFactory(ImageRestEndpoint::routes(),
                                  [this] { return std::make_unique<ImageRestEndpoint>(nullptr, gate, &images); });
         }) {
+    listener.recordAnswers();
     scene = repository.getOrCreateScene(quillo::data::uuidFromString(sceneText));
   }
 

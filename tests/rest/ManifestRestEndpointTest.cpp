@@ -49,6 +49,7 @@ protected:
         listener([this](RestRouter& router) {
           router.addRoute(ManifestRestEndpoint::route(), std::make_unique<ManifestRestEndpoint>(&api));
         }) {
+    listener.recordAnswers();
     api.setBaseUrl(u"/pryden/v1/");
     scene = repository.getOrCreateScene(quillo::data::uuidFromString(sceneText));
     for (const auto& [id, model] : {std::pair{900u, 17u}, std::pair{30u, 18u}}) {

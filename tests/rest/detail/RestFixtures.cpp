@@ -1,5 +1,6 @@
 #include "detail/RestFixtures.h"
 
+#include "detail/RestDocument.h"
 #include "rest/RecordRoutes.h"
 #include "rest/RestRouter.h"
 #include "rest/UploadRestEndpoint.h"
@@ -48,6 +49,14 @@ ListenerFixture::ListenerFixture(std::function<void(RestRouter&)> addRoutes, Res
 
 ListenerFixture::~ListenerFixture() { (void)m_listener->tearDown(); }
 
+HttpReply ListenerFixture::send(const RequestSpec& spec) const {
+  HttpReply reply = sendRequest(m_port, spec);
+  if (m_isRecorded && reply.status > 0) {
+    recordAnswer(spec.method, spec.path, reply.status);
+  }
+  return reply;
+}
+
 UploadFixture::UploadFixture(RestListenerOptions options)
     : m_listener(
           [this](RestRouter& router) {
@@ -55,7 +64,9 @@ UploadFixture::UploadFixture(RestListenerOptions options)
                             std::make_unique<UploadRestEndpoint>(
                                 [this]() -> ApplicationRepository* { return hasRepository ? &m_repository : nullptr; }));
           },
-          options) {}
+          options) {
+  m_listener.recordAnswers();
+}
 
 quillo::data::Identifier UploadFixture::open(std::uint64_t byteSize) {
   return uploads().createUpload(std::make_unique<TestUploadHandler>(m_sink), byteSize);
@@ -84,6 +95,7 @@ SceneFixture::SceneFixture(RestListenerOptions options)
                             std::make_unique<UploadRestEndpoint>([this] { return &m_repository; }));
           },
           options) {
+  m_listener.recordAnswers();
   (void)m_repository.getOrCreateScene(m_sceneId);
 }
 

@@ -83,11 +83,15 @@ public:
 
   pryden::shared::PrydenRestListener& listener() { return *m_listener; }
   std::uint16_t port() const { return m_port; }
-  HttpReply send(const RequestSpec& spec) const { return sendRequest(m_port, spec); }
+  HttpReply send(const RequestSpec& spec) const;
+  // The routes are the program's own endpoints: every answer is recorded for the check against
+  // docs/rest.md when the test program ends.
+  void recordAnswers() { m_isRecorded = true; }
 
 private:
   std::unique_ptr<pryden::shared::PrydenRestListener> m_listener;
   std::uint16_t m_port = 0;
+  bool m_isRecorded = false;
 };
 
 // The upload route as the program registers it, with a repository the endpoint can see.

@@ -52,6 +52,7 @@ SceneServer::SceneServer(std::shared_ptr<SnapshotCommand> snapshot)
       return endpoint;
     });
   });
+  m_listener->recordAnswers();
 }
 
 std::string SceneServer::scenePath(const std::string& sceneId, const std::string& action) {
