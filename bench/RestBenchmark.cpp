@@ -429,4 +429,69 @@ BENCHMARK(BM_MeshArray48MiB)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// A 48 MiB vertex array as a resumable upload the way the plug-in's sender sends it: the opening
+// PUT, then the array in pieces of the given size (256 KiB is the sender's, 0 the whole array in
+// one piece), one after the other on one kept-alive connection, each answered 206 until the last
+// one stores the array into the scene (201). Each iteration alternates with the same bytes in one
+// body over a raw loopback socket pair into a reused buffer. Counters: MB/s of each and
+// listener / raw.
+void BM_ResumablePieces(benchmark::State& state) {
+  const std::size_t pieceBytes =
+      state.range(0) == 0 ? arrayBytes : static_cast<std::size_t>(state.range(0)) << 10;
+  MeshServer server(true);
+  RawSink raw(arrayBytes);
+  double listenerSeconds = 0;
+  double rawSeconds = 0;
+  std::uint64_t submeshId = 1;
+  std::size_t requests = 0;
+  for (auto _ : state) {
+    ++submeshId;
+    const std::string body = meshBody(submeshId, static_cast<float>(submeshId));
+    const std::string_view payload = std::string_view(body).substr(MeshBinaryStreamBuffer::headerSize);
+    const auto start = Clock::now();
+    kalvo::test::HttpConnection connection(server.port);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port) + "\r\n";
+    if (!connection.send("PUT " + server.meshPath(submeshId) + "&uploadType=resumable HTTP/1.1\r\n" + host +
+                         "X-Upload-Content-Length: " + std::to_string(payload.size()) + "\r\nContent-Length: 0\r\n\r\n")) {
+      std::abort();
+    }
+    const auto opened = connection.read();
+    if (opened.status != 200 || opened.header("Location").empty()) {
+      std::abort();
+    }
+    for (std::size_t offset = 0; offset < payload.size(); offset += pieceBytes) {
+      const std::size_t count = std::min(pieceBytes, payload.size() - offset);
+      const std::string head = "PUT " + opened.header("Location") + " HTTP/1.1\r\n" + host +
+                               "Content-Type: application/octet-stream\r\nContent-Range: bytes " +
+                               std::to_string(offset) + "-" + std::to_string(offset + count - 1) + "/" +
+                               std::to_string(payload.size()) + "\r\nContent-Length: " + std::to_string(count) +
+                               "\r\n\r\n";
+      const int expected = offset + count == payload.size() ? 201 : 206;
+      if (!connection.send(head) || !connection.send(payload.substr(offset, count)) ||
+          connection.read().status != expected) {
+        std::abort();
+      }
+      ++requests;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    listenerSeconds += seconds;
+    rawSeconds += sendBody(raw.port(), rawHead(raw.port(), payload.size()), std::string(payload), 201);
+    state.SetIterationTime(seconds);
+    server.forget(submeshId);
+  }
+  const double megabytes = static_cast<double>(arrayBytes) * static_cast<double>(state.iterations()) / 1e6;
+  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
+  state.counters["raw_MB/s"] = megabytes / rawSeconds;
+  state.counters["ratio"] = rawSeconds / listenerSeconds;
+  state.counters["pieces"] = static_cast<double>(requests) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ResumablePieces)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Arg(0)
+    ->ArgNames({"pieceKiB"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 }  // namespace
