@@ -1,6 +1,7 @@
 #include "scenemodel/ArrayHashFollower.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace pryden::shared {
@@ -9,6 +10,8 @@ namespace {
 
 // The hash advances in steps this long, so a stop is noticed soon.
 constexpr std::size_t stepBytes = std::size_t{1} << 20;
+// How long a caught-up thread waits for the next piece after a pause before it ends.
+constexpr std::chrono::milliseconds lingerAfterPause{50};
 
 }  // namespace
 
@@ -17,14 +20,27 @@ ArrayHashFollower::ArrayHashFollower(const std::uint8_t* bytes, std::size_t size
 ArrayHashFollower::~ArrayHashFollower() { stop(); }
 
 void ArrayHashFollower::start() {
-  if (m_thread.joinable() || m_isBroken) {
-    return;
+  {
+    std::lock_guard lock(m_mutex);
+    m_isPaused = false;
+    if (m_isRunning || m_isBroken || m_value) {
+      return;
+    }
+  }
+  m_wake.notify_all();
+  // The thread before has left run() (or is about to): joining it takes no time.
+  if (m_thread.joinable()) {
+    m_thread.join();
   }
   m_isStopping = false;
   try {
+    std::lock_guard lock(m_mutex);
+    m_isRunning = true;
     m_thread = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread to be had: the array is hashed in one pass when stored.
+    std::lock_guard lock(m_mutex);
+    m_isRunning = false;
     m_isBroken = true;
   }
 }
@@ -50,21 +66,31 @@ void ArrayHashFollower::advance(std::size_t finalBytes) {
 }
 
 void ArrayHashFollower::pause(std::size_t finalBytes) {
-  stop();
   finalBytes = std::min(finalBytes, m_size);
-  if (finalBytes < m_final) {
-    m_final = finalBytes;
-    m_value.reset();
-    if (m_hashed > finalBytes) {
-      m_stream = quillo::data::SipHashStream(0, 0);
-      m_hashed = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (finalBytes >= m_final) {
+      // What was reported final stays so: the thread may go on hashing it.
+      m_isPaused = true;
+      m_wake.notify_all();
+      return;
     }
+  }
+  stop();
+  m_final = finalBytes;
+  m_value.reset();
+  if (m_hashed > finalBytes) {
+    m_stream = quillo::data::SipHashStream(0, 0);
+    m_hashed = 0;
   }
 }
 
 std::optional<ArrayHash> ArrayHashFollower::finish() {
-  if (m_final != m_size) {
-    return std::nullopt;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_final != m_size) {
+      return std::nullopt;
+    }
   }
   start();
   std::unique_lock lock(m_mutex);
@@ -76,27 +102,35 @@ std::optional<ArrayHash> ArrayHashFollower::finish() {
 }
 
 void ArrayHashFollower::run() {
-  for (;;) {
-    std::size_t final = 0;
-    {
-      std::unique_lock lock(m_mutex);
-      m_wake.wait(lock, [&] { return m_isStopping || m_final > m_hashed || (m_hashed == m_size && !m_value); });
-      if (m_isStopping) {
-        return;
+  std::unique_lock lock(m_mutex);
+  while (!m_isStopping) {
+    if (m_hashed == m_size && !m_value) {
+      // The array hashes' own chain: one byte-range step from 0 (an empty array hashes to 0).
+      m_value = m_size == 0 ? 0 : m_stream.finish();
+      break;
+    }
+    if (m_final > m_hashed) {
+      const std::size_t final = m_final;
+      lock.unlock();
+      while (m_hashed < final && !m_isStopping) {
+        const std::size_t step = std::min(stepBytes, final - m_hashed);
+        m_stream.update(m_bytes + m_hashed, step);
+        m_hashed += step;
       }
-      if (m_hashed == m_size) {
-        // The array hashes' own chain: one byte-range step from 0 (an empty array hashes to 0).
-        m_value = m_size == 0 ? 0 : m_stream.finish();
+      lock.lock();
+      continue;
+    }
+    const auto hasWork = [this] { return m_isStopping || m_final > m_hashed || (m_hashed == m_size && !m_value); };
+    if (m_isPaused) {
+      if (!m_wake.wait_for(lock, lingerAfterPause, [&] { return hasWork() || !m_isPaused; })) {
         break;
       }
-      final = m_final;
-    }
-    while (m_hashed < final && !m_isStopping) {
-      const std::size_t step = std::min(stepBytes, final - m_hashed);
-      m_stream.update(m_bytes + m_hashed, step);
-      m_hashed += step;
+    } else {
+      m_wake.wait(lock, [&] { return hasWork() || m_isPaused; });
     }
   }
+  m_isRunning = false;
+  lock.unlock();
   m_wake.notify_all();
 }
 
