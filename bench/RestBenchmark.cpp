@@ -135,6 +135,14 @@ private:
   std::thread m_thread;
 };
 
+// The counters of a listener run beside a raw one over the same bytes: MB/s of each and
+// listener / raw.
+void reportAgainstRaw(benchmark::State& state, double megabytes, double listenerSeconds, double rawSeconds) {
+  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
+  state.counters["raw_MB/s"] = megabytes / rawSeconds;
+  state.counters["ratio"] = rawSeconds / listenerSeconds;
+}
+
 double sendBody(std::uint16_t port, const std::string& head, const std::string& body, int expectedStatus) {
   const auto start = Clock::now();
   kalvo::test::HttpConnection connection(port);
@@ -160,10 +168,8 @@ void BM_Put50MB(benchmark::State& state) {
     rawSeconds += sendBody(raw.port(), putHead(raw.port(), id, bodySize), body, 201);
     state.SetIterationTime(seconds);
   }
-  const double megabytes = static_cast<double>(bodySize) * static_cast<double>(state.iterations()) / 1e6;
-  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
-  state.counters["raw_MB/s"] = megabytes / rawSeconds;
-  state.counters["ratio"] = rawSeconds / listenerSeconds;
+  reportAgainstRaw(state, static_cast<double>(bodySize) * static_cast<double>(state.iterations()) / 1e6,
+                   listenerSeconds, rawSeconds);
   state.SetBytesProcessed(static_cast<std::int64_t>(bodySize) * state.iterations());
 }
 BENCHMARK(BM_Put50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -413,10 +419,8 @@ void BM_MeshArray48MiB(benchmark::State& state) {
     state.SetIterationTime(seconds);
     server.forget(submeshId);
   }
-  const double megabytes = static_cast<double>(arrayBytes) * static_cast<double>(state.iterations()) / 1e6;
-  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
-  state.counters["raw_MB/s"] = megabytes / rawSeconds;
-  state.counters["ratio"] = rawSeconds / listenerSeconds;
+  reportAgainstRaw(state, static_cast<double>(arrayBytes) * static_cast<double>(state.iterations()) / 1e6,
+                   listenerSeconds, rawSeconds);
   state.SetLabel(std::string(isResumable ? "resumable" : "direct") + (isStored ? ", into the scene" : ", received only"));
 }
 BENCHMARK(BM_MeshArray48MiB)
@@ -479,10 +483,8 @@ void BM_ResumablePieces(benchmark::State& state) {
     state.SetIterationTime(seconds);
     server.forget(submeshId);
   }
-  const double megabytes = static_cast<double>(arrayBytes) * static_cast<double>(state.iterations()) / 1e6;
-  state.counters["listener_MB/s"] = megabytes / listenerSeconds;
-  state.counters["raw_MB/s"] = megabytes / rawSeconds;
-  state.counters["ratio"] = rawSeconds / listenerSeconds;
+  reportAgainstRaw(state, static_cast<double>(arrayBytes) * static_cast<double>(state.iterations()) / 1e6,
+                   listenerSeconds, rawSeconds);
   state.counters["pieces"] = static_cast<double>(requests) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ResumablePieces)

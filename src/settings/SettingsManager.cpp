@@ -155,6 +155,30 @@ bool SettingsManager::getBool(std::string_view key, bool defaultValue) const {
   return field->as_bool();
 }
 
+namespace {
+
+// A JSON number that is a whole number from `lowest` to `highest` (800.0 is one as well; 800.5 or
+// a value past the range are not), or nothing.
+std::optional<std::int64_t> wholeNumber(const value& field, std::int64_t lowest, std::int64_t highest) {
+  if (!field.is_number()) {
+    return std::nullopt;
+  }
+  const auto& number = field.as_number();
+  if (number.is_int64()) {
+    const std::int64_t whole = number.to_int64();
+    return whole >= lowest && whole <= highest ? std::optional(whole) : std::nullopt;
+  }
+  // Beyond 2^53 a double is no exact whole number any more.
+  const double real = field.as_double();
+  if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 9007199254740992.0 &&
+      real >= static_cast<double>(lowest) && real <= static_cast<double>(highest)) {
+    return static_cast<std::int64_t>(real);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::int32_t SettingsManager::getInt(std::string_view key, std::int32_t defaultValue) const {
   if (const auto held = getOverride<std::int32_t>(key)) {
     return *held;
@@ -163,16 +187,8 @@ std::int32_t SettingsManager::getInt(std::string_view key, std::int32_t defaultV
   if (field == nullptr) {
     return defaultValue;
   }
-  if (field->is_number()) {
-    const auto& number = field->as_number();
-    if (number.is_int32()) {
-      return number.to_int32();
-    }
-    // 800.0 is a whole number as well; 800.5 or 1e12 are not a setting of this kind.
-    const double real = field->as_double();
-    if (std::isfinite(real) && std::trunc(real) == real && real >= INT32_MIN && real <= INT32_MAX) {
-      return static_cast<std::int32_t>(real);
-    }
+  if (const auto whole = wholeNumber(*field, INT32_MIN, INT32_MAX)) {
+    return static_cast<std::int32_t>(*whole);
   }
   logWrongType(key, *field, "a 32-bit integer", std::to_string(defaultValue));
   return defaultValue;
@@ -186,16 +202,8 @@ std::int64_t SettingsManager::getInt64(std::string_view key, std::int64_t defaul
   if (field == nullptr) {
     return defaultValue;
   }
-  if (field->is_number()) {
-    const auto& number = field->as_number();
-    if (number.is_int64()) {
-      return number.to_int64();
-    }
-    // 2^53 and beyond are not exact in a double: only whole numbers below it are taken.
-    const double real = field->as_double();
-    if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 9007199254740992.0) {
-      return static_cast<std::int64_t>(real);
-    }
+  if (const auto whole = wholeNumber(*field, INT64_MIN, INT64_MAX)) {
+    return *whole;
   }
   logWrongType(key, *field, "a 64-bit integer", std::to_string(defaultValue));
   return defaultValue;

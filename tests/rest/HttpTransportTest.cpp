@@ -149,11 +149,44 @@ struct HeldRoute {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 10s, [&] { return entered >= count; });
   }
+  // A connection inside a held request (after the ones held before).
+  std::unique_ptr<HttpConnection> hold(std::uint16_t port) {
+    auto connection = std::make_unique<HttpConnection>(port);
+    const int before = entered;
+    EXPECT_TRUE(connection->send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"));
+    EXPECT_TRUE(awaitEntered(before + 1));
+    return connection;
+  }
   void release() {
     std::lock_guard lock(mutex);
     isReleased = true;
     changed.notify_all();
   }
+};
+
+// A listener whose every connection slot is held inside a request until release().
+struct BusyListener {
+  static RestListenerOptions withSlots(std::size_t slots) {
+    RestListenerOptions options;
+    options.http.maxConnections = slots;
+    return options;
+  }
+  explicit BusyListener(std::size_t slots) : server(held.routes(), withSlots(slots)) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      holders.push_back(held.hold(server.port()));
+    }
+  }
+  // Lets the held requests go; each is answered.
+  void release() {
+    held.release();
+    for (auto& holder : holders) {
+      EXPECT_EQ(holder->read().status, 200);
+    }
+  }
+
+  HeldRoute held;
+  ListenerFixture server;
+  std::vector<std::unique_ptr<HttpConnection>> holders;
 };
 
 // Connections kept alive after their request (and ones that never sent a byte) hold no slot
@@ -184,37 +217,23 @@ TEST(HttpTransportTest, TheConnectionIdleLongestMakesRoomForANewClient) {
 }
 
 TEST(HttpTransportTest, AConnectionPastTheLimitOfBusyOnesIsAnswered503) {
-  RestListenerOptions options;
-  options.http.maxConnections = 2;
-  HeldRoute held;
-  ListenerFixture server(held.routes(), options);
-  HttpConnection first(server.port());
-  HttpConnection second(server.port());
-  ASSERT_TRUE(first.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
-  ASSERT_TRUE(second.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
-  ASSERT_TRUE(held.awaitEntered(2));
+  BusyListener busy(2);
+  const ListenerFixture& server = busy.server;
   kalvo::test::LogCapture log;
   const HttpReply refused = server.send({"GET", "/pryden/v1/ping"});
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.header("retry-after"), "1");
   EXPECT_EQ(refused.header("connection"), "close");
   EXPECT_TRUE(log.contains(Level::Warning, "[REST] refused a connection: 2 are open already")) << log.text();
-  held.release();
-  EXPECT_EQ(first.read().status, 200);
-  EXPECT_EQ(second.read().status, 200);
+  busy.release();
   EXPECT_EQ(server.send({"GET", "/pryden/v1/ping"}).status, 200);
 }
 
 // The refusal is written before the client has sent its body; the listener drains what still
 // comes, so the client finishes sending and reads the answer instead of a reset.
 TEST(HttpTransportTest, ALargeBodyPastTheConnectionLimitReadsItsRefusal) {
-  RestListenerOptions options;
-  options.http.maxConnections = 1;
-  HeldRoute held;
-  ListenerFixture server(held.routes(), options);
-  HttpConnection holder(server.port());
-  ASSERT_TRUE(holder.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
-  ASSERT_TRUE(held.awaitEntered(1));
+  BusyListener busy(1);
+  const ListenerFixture& server = busy.server;
   const std::string put = kalvo::test::requestText(
       {"PUT", "/pryden/v1/ping", {}, {{"Content-Type", "application/octet-stream"}}, std::string(std::size_t{8} << 20, 'b')},
       server.port());
@@ -227,20 +246,14 @@ TEST(HttpTransportTest, ALargeBodyPastTheConnectionLimitReadsItsRefusal) {
     EXPECT_EQ(reply.header("retry-after"), "1");
     EXPECT_TRUE(client.waitClosed(5000));
   }
-  held.release();
-  EXPECT_EQ(holder.read().status, 200);
+  busy.release();
 }
 
 // A client that connects in a loop while every slot is busy writes the log at the log's pace, not
 // its own: one line at once, then one a second with the count.
 TEST(HttpTransportTest, RefusalsAreLoggedAtMostOnceASecondWithTheirCount) {
-  RestListenerOptions options;
-  options.http.maxConnections = 1;
-  HeldRoute held;
-  ListenerFixture server(held.routes(), options);
-  HttpConnection holder(server.port());
-  ASSERT_TRUE(holder.send("GET /pryden/v1/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
-  ASSERT_TRUE(held.awaitEntered(1));
+  BusyListener busy(1);
+  const ListenerFixture& server = busy.server;
   kalvo::test::LogCapture log;
   constexpr int refusals = 40;
   const auto start = Clock::now();
@@ -267,8 +280,7 @@ TEST(HttpTransportTest, RefusalsAreLoggedAtMostOnceASecondWithTheirCount) {
   }
   EXPECT_EQ(logged, refusals) << log.text();
   EXPECT_LE(lines, 2 + static_cast<int>(burst)) << "the refusals took " << burst << " s\n" << log.text();
-  held.release();
-  EXPECT_EQ(holder.read().status, 200);
+  busy.release();
 }
 
 // Out of descriptors the listening socket stays readable while every accept fails: the listener
