@@ -118,7 +118,7 @@ RestDocument RestDocument::read(const std::string& file) {
       section = Section::None;
       continue;
     }
-    if (section == Section::Route && line.rfind("Other methods:", 0) == 0) {
+    if (section == Section::Route && line.rfind("Other methods", 0) == 0) {
       const auto codes = statusCodes(line);
       document.m_routes.back().otherMethodCodes.insert(codes.begin(), codes.end());
       continue;

@@ -9,7 +9,8 @@ namespace kalvo::test {
 
 // The status codes docs/rest.md gives, route by route: the answers every route may give, and for
 // each route template (a "### `/pryden/v1/...`" heading) the codes of its requests by method
-// (the numbers in the last column of its table, and "Other methods: 405").
+// (the numbers in the last column of its table) and for the methods without rows (a line that
+// begins "Other methods", as "Other methods: 405.").
 class RestDocument {
 public:
   struct Route {
