@@ -87,8 +87,9 @@ TEST(HttpTransportConcurrencyTest, AGibibyteStreamPastTheJsonCapIsRefusedAtOnceA
 
 TEST(HttpTransportConcurrencyTest, StalledBodiesHoldUpNobodyAndEndAfterTheirTimeOut) {
   RestListenerOptions options;
-  // Long enough that a PUT on a loaded machine (sanitizers, a busy build) ends well before it.
-  options.http.bodyTimeout = 4000ms;
+  // Long enough that a PUT on a loaded machine (sanitizers, a busy build) ends well before it:
+  // at 4 s, a quiet PUT under ThreadSanitizer at a load of 45 took 3.3 s.
+  options.http.bodyTimeout = 8000ms;
   UploadFixture server(options);
   constexpr int stalledCount = 32;
   constexpr std::size_t size = 4096;
@@ -120,7 +121,7 @@ TEST(HttpTransportConcurrencyTest, StalledBodiesHoldUpNobodyAndEndAfterTheirTime
   std::thread other([&] { EXPECT_EQ(server.put(ids[stalledCount], "bytes 0-4095/4096", body).status, 201); });
   other.join();
   // What matters is that it does not wait for the stalled bodies' time-out.
-  EXPECT_LT(secondsSince(stalledAt), 3.0) << "a quiet PUT took " << normal << " s";
+  EXPECT_LT(secondsSince(stalledAt), 6.0) << "a quiet PUT took " << normal << " s";
 
   for (int i = 0; i < stalledCount; ++i) {
     SCOPED_TRACE(i);
@@ -128,9 +129,9 @@ TEST(HttpTransportConcurrencyTest, StalledBodiesHoldUpNobodyAndEndAfterTheirTime
     EXPECT_TRUE(stalled[i]->waitClosed(5000));
   }
   const double endedAfter = secondsSince(stalledAt);
-  EXPECT_GE(endedAfter, 3.9);
-  EXPECT_LT(endedAfter, 15.0);
-  EXPECT_TRUE(log.contains(Level::Warning, "stalled for more than 4000 ms after 100 of 4096 bytes; answered 408"))
+  EXPECT_GE(endedAfter, 7.9);
+  EXPECT_LT(endedAfter, 19.0);
+  EXPECT_TRUE(log.contains(Level::Warning, "stalled for more than 8000 ms after 100 of 4096 bytes; answered 408"))
       << log.text();
   // Nothing of a stalled piece is kept: each upload still waits for its first byte.
   for (int i = 0; i < stalledCount; ++i) {
