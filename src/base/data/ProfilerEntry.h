@@ -20,6 +20,7 @@ struct ProfilerEntry {
   std::int64_t startNs = unsetTime;
   std::int64_t endNs = unsetTime;
   bool excluded = false;  // left out of copies of the list
+  bool instant = false;   // a point in time rather than an interval (an instant trace event)
   std::uint64_t threadHash = 0;
   std::string threadName;
 
