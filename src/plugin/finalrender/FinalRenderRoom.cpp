@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "plugin/finalrender/C4dFinalRenderQueries.h"
+#include "plugin/finalrender/RenderAbortThreads.h"
 #include "plugin/parsing/IFinalRenderQueries.h"
 
 namespace pryden::FinalRenderRoom {
@@ -13,6 +14,7 @@ void start() {
 
 void end() {
   FinalRenderQueries::install(nullptr);
+  RenderAbortThreads::endAll();
 }
 
 }  // namespace pryden::FinalRenderRoom
