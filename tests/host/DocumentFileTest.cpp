@@ -21,6 +21,7 @@
 #include "host/plugins/TagData.h"
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
+#include "host/values/SplineData.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -87,6 +88,11 @@ BaseContainer everyValue(BaseList2D* linkTarget) {
   values.SetData(22, raw);
   values.InsertEntryWithoutValue(23);
   values.InsertData(3, GeData(Int32{8}));  // an id given twice
+  SplineData curve;
+  curve.InsertKnot(1.0, 0.75);
+  curve.InsertKnot(0.0, 0.25);
+  curve.InsertKnot(0.5, 1.0);
+  values.SetData(24, GeData(curve));
   return values;
 }
 
@@ -242,6 +248,10 @@ TEST_F(DocumentFileTest, AHandWrittenFileReadsAndWritesBackInItsOwnForm) {
   EXPECT_EQ(cube->GetDataInstance()->GetString(12).utf8(), "K\xc3\xa4lvo \"quoted\"\n");
   EXPECT_EQ(cube->GetDataInstance()->GetVector(9), Vector(1, -2.5, 1e-7));
   EXPECT_NE(cube->GetDataInstance()->GetCustomDataType(20, kCustomGradient), nullptr);
+  const auto* curve = static_cast<const SplineData*>(cube->GetDataInstance()->GetCustomDataType(24, kCustomSpline));
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(curve->GetKnotCount(), 3);
+  EXPECT_EQ(curve->GetKnot(1), (SplinePoint{0.5, 1.0}));
   EXPECT_EQ(document->GetFirstMaterial()->GetGUID(), 0x112ull);
   const MultipassObject* pass = document->GetFirstRenderData()->GetFirstMultipass();
   ASSERT_NE(pass->GetNext(), nullptr);

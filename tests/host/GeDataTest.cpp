@@ -8,6 +8,7 @@
 #include "host/values/BaseContainer.h"
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
+#include "host/values/SplineData.h"
 
 namespace kvhost {
 namespace {
@@ -43,6 +44,11 @@ std::vector<Sample> oneOfEachType() {
          Gradient g;
          g.InsertKnot({0.0, Vector(1.0, 0.0, 0.0)});
          return GeData(g);
+       }},
+      {kCustomSpline, [] {
+         SplineData curve;
+         curve.InsertKnot(0.0, 0.5);
+         return GeData(curve);
        }},
       {kCustomColorProfile, [] { return GeData(ColorProfile::GetDefaultLinearRGB()); }},
   };
@@ -153,6 +159,21 @@ TEST(GeDataTest, CrossTypeReads) {
   EXPECT_EQ(GeData(Int32{1}).GetCustomDataType(kCustomGradient), nullptr);
 }
 
+TEST(GeDataTest, CurvesAndGradientsHaveTheHostsTypeNumbers) {
+  // Stored documents and the plug-in's curve parameters name these numbers: 1009060 the curve,
+  // 1000481 the gradient.
+  EXPECT_EQ(GeData(SplineData()).GetType(), 1009060);
+  EXPECT_EQ(GeData(Gradient()).GetType(), 1000481);
+  EXPECT_EQ(GeData(SplineData()).GetCustomData<Gradient>(), nullptr);
+  EXPECT_EQ(GeData(Gradient()).GetCustomData<SplineData>(), nullptr);
+  // A new curve parameter holds the host's default curve, y = x.
+  const GeData made = GeData::MakeDefault(kCustomSpline);
+  ASSERT_NE(made.GetCustomData<SplineData>(), nullptr);
+  EXPECT_TRUE(made.GetCustomData<SplineData>()->isEqual(SplineData::identity()));
+  ASSERT_NE(GeData::MakeDefault(kCustomGradient).GetCustomData<Gradient>(), nullptr);
+  EXPECT_EQ(GeData::MakeDefault(kCustomGradient).GetCustomData<Gradient>()->GetKnotCount(), 0);
+}
+
 TEST(GeDataTest, CopiesAreIndependent) {
   BaseContainer inner;
   inner.SetInt32(1, 1);
@@ -168,6 +189,12 @@ TEST(GeDataTest, CopiesAreIndependent) {
   static_cast<Gradient*>(b.GetCustomDataType(kCustomGradient))->InsertKnot({1.0, Vector()});
   EXPECT_EQ(a.GetCustomData<Gradient>()->GetKnotCount(), 1);
   EXPECT_FALSE(a == b);
+
+  GeData line{SplineData::identity()};
+  GeData changed = line;
+  static_cast<SplineData*>(changed.GetCustomDataType(kCustomSpline))->DeleteKnot(0);
+  EXPECT_EQ(line.GetCustomData<SplineData>()->GetKnotCount(), 2);
+  EXPECT_FALSE(line == changed);
 }
 
 TEST(GradientTest, SamplesAtAndBetweenKnots) {

@@ -45,7 +45,8 @@ struct DocumentFileError {
 //   ([x, y, z]), "matrix" ({"off": v, "v1": v, "v2": v, "v3": v}), "bytes" (hexadecimal text),
 //   "string", "filename" (texts), "container" (a container), "link" (the reference of a node of
 //   the document, or null for an empty link), "marker" (hexadecimal text, null when unset), "uuid"
-//   ("8-4-4-4-12" hexadecimal), "gradient" ({"knots": [{"position": f, "color": v}...]}),
+//   ("8-4-4-4-12" hexadecimal), "gradient" ({"knots": [{"position": f, "color": v}...]}, type
+//   1000481), "curve" ({"points": [[x, y]...]}, type 1009060, in any order: they are kept by x),
 //   "colorProfile" ({"kind": "sRGB" | "sGray" | "linearRGB" | "linearGray" | "other",
 //   "description", "vendor", "model", "copyright": texts}), "raw" ({"code": <type code>, "bytes":
 //   hex}: a value of a type the host keeps as bytes), "custom" ({"code": <custom type id>}: the

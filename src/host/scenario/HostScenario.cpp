@@ -32,6 +32,7 @@
 #include "host/resources/ResourceRegistry.h"
 #include "host/render/RenderDriver.h"
 #include "host/threads/C4DThread.h"
+#include "host/values/SplineLibrary.h"
 #include "host/scenario/Capture.h"
 #include "host/scenario/DocumentFile.h"
 #include "host/scenario/detail/ImageLibraryReader.h"
@@ -110,6 +111,7 @@ void HostScenario::resetHost() {
   RenderDriver::reset();
   C4DThread::refuseStarts(false);
   DrawPasses::reset();
+  SplineLibrary::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {

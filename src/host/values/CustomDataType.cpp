@@ -5,6 +5,7 @@
 
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
+#include "host/values/SplineData.h"
 
 namespace kvhost {
 namespace {
@@ -13,6 +14,7 @@ struct Registry {
   std::mutex mutex;
   std::map<Int32, CustomDataTypeRegistry::Factory> factories{
       {Gradient::kTypeId, [] { return std::make_unique<Gradient>(); }},
+      {SplineData::kTypeId, [] { return std::make_unique<SplineData>(SplineData::identity()); }},
       {ColorProfile::kTypeId, [] { return std::make_unique<ColorProfile>(); }},
   };
 };

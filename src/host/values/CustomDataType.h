@@ -17,7 +17,7 @@ public:
 };
 
 // The custom data types this host can make a default value of (GeData::MakeDefault); this layer
-// registers the gradient and the colour profile, later layers their own. A type id nobody registered
+// registers the gradient, the curve and the colour profile, later layers their own. A type id nobody registered
 // is still held by a GeData, as raw bytes.
 class CustomDataTypeRegistry {
 public:

@@ -27,7 +27,8 @@ inline constexpr Int32 kDataCustom = 1000000;
 inline constexpr Int32 kDataEnd = 1000001;
 
 // Custom data types this layer knows.
-inline constexpr Int32 kCustomGradient = 1009060;
+inline constexpr Int32 kCustomGradient = 1000481;
+inline constexpr Int32 kCustomSpline = 1009060;
 inline constexpr Int32 kCustomColorProfile = 200000266;
 
 }  // namespace kvhost

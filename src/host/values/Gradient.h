@@ -15,7 +15,7 @@ struct GradientKnot {
   bool operator==(const GradientKnot&) const = default;
 };
 
-// The host's colour gradient (custom data type 1009060): knots kept in ascending position.
+// The host's colour gradient (custom data type 1000481): knots kept in ascending position.
 // Sampling (ours): between two knots the colour is interpolated linearly; before the first knot it
 // is the first knot's colour, after the last the last one's; a gradient without knots and a
 // position that is not a number give black. At a position shared by two knots the later knot's

@@ -9,6 +9,7 @@
 #include "host/scenario/detail/JsonText.h"
 #include "host/values/ColorProfile.h"
 #include "host/values/Gradient.h"
+#include "host/values/SplineData.h"
 #include "logging/Log.h"
 
 namespace kvhost::detail {
@@ -311,7 +312,7 @@ bool FormReader::data(const value& v, const std::string& path, GeData& out) {
   }
   static const char* const kTypes[] = {"empty", "void", "int32", "int64", "float", "time", "vector", "matrix",
                                        "bytes", "string", "filename", "container", "link", "marker", "uuid",
-                                       "gradient", "colorProfile", "raw", "custom"};
+                                       "gradient", "curve", "colorProfile", "raw", "custom"};
   if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
     return fail(key(path, "type"), "unknown value type '" + type + "'");
   }
@@ -447,6 +448,33 @@ bool FormReader::data(const value& v, const std::string& path, GeData& out) {
       }
     }
     out.SetCustomDataType(gradient);
+    return true;
+  }
+  if (type == "curve") {
+    if (!object(*payload, valuePath, {"points"})) {
+      return false;
+    }
+    SplineData curve;
+    if (const value* points = member(*payload, "points")) {
+      const std::string pointsPath = key(valuePath, "points");
+      if (!array(*points, pointsPath)) {
+        return false;
+      }
+      for (std::size_t i = 0; i < points->as_array().size(); ++i) {
+        const value& point = points->at(i);
+        const std::string pointPath = index(pointsPath, i);
+        Float x = 0.0;
+        Float y = 0.0;
+        if (!array(point, pointPath, 2) || !float64(point.at(0), index(pointPath, 0), x) ||
+            !float64(point.at(1), index(pointPath, 1), y)) {
+          return false;
+        }
+        if (curve.InsertKnot(x, y) < 0) {
+          return fail(pointPath, "a point's coordinates are numbers");
+        }
+      }
+    }
+    out.SetCustomDataType(curve);
     return true;
   }
   if (type == "colorProfile") {
@@ -655,6 +683,19 @@ web::json::value writeData(const GeData& data, const LinkNamer& linkReference) {
     value payload = orderedObject();
     payload["knots"] = knots;
     typed("gradient", payload);
+    return out;
+  }
+  if (const auto* curve = data.GetCustomData<SplineData>()) {
+    value points = value::array();
+    for (Int32 i = 0; i < curve->GetKnotCount(); ++i) {
+      value point = value::array();
+      point[0] = floatValue(curve->GetKnot(i).x);
+      point[1] = floatValue(curve->GetKnot(i).y);
+      points[static_cast<std::size_t>(i)] = point;
+    }
+    value payload = orderedObject();
+    payload["points"] = points;
+    typed("curve", payload);
     return out;
   }
   if (const auto* profile = data.GetCustomData<ColorProfile>()) {
