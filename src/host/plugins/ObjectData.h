@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "host/nodes/NodeData.h"
 #include "host/values/Vector.h"
 
@@ -47,6 +49,31 @@ public:
                           Int32 /*qualifier*/, BaseDraw* /*view*/) {
     return false;
   }
+};
+
+// The host's per-view check of an object (operation 272 of the host's object-data functions; names
+// ours): an object's per-view operations ask it first, with the object, an integer (0), the view and
+// the view's drawing aid (none where the operation has none). It answers what the scenario set for
+// the object and view (ObjectViewChecks), 0 by default; 1 tells the operation to give its neutral
+// result. Any thread; every call is recorded.
+Int32 CheckObjectView(BaseObject* object, Int32 value, BaseDraw* view, BaseDrawHelp* help);
+
+// Ours: the answers of the per-view check and its record.
+class ObjectViewChecks {
+public:
+  // The answer for the object in that view; none for the view answers for every view that has no
+  // answer of its own.
+  static void setAnswer(const BaseObject* object, const BaseDraw* view, Int32 answer);
+  struct Call {
+    const BaseObject* object = nullptr;
+    Int32 value = 0;
+    const BaseDraw* view = nullptr;
+    const BaseDrawHelp* help = nullptr;
+    Int32 answer = 0;
+  };
+  static std::vector<Call> calls();
+  // No answers, no calls.
+  static void reset();
 };
 
 }  // namespace kvhost

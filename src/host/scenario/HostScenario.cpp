@@ -112,6 +112,7 @@ void HostScenario::resetHost() {
   C4DThread::refuseStarts(false);
   DrawPasses::reset();
   SplineLibrary::reset();
+  ObjectViewChecks::reset();
 }
 
 void HostScenario::setHostVersion(Int32 version) {
@@ -441,6 +442,46 @@ Int32 HostScenario::drawObject(BaseDraw* view, BaseObject* object, Int32 drawPas
   }
   BaseDrawHelp help(view, object->GetDocument(), object->GetMg());
   return data->Draw(object, drawPass, view, &help);
+}
+
+void HostScenario::setObjectViewCheck(const BaseObject* object, const BaseDraw* view, Int32 answer) {
+  ObjectViewChecks::setAnswer(object, view, answer);
+}
+
+namespace {
+
+ObjectData* objectDataOf(BaseObject* object) {
+  return object != nullptr ? dynamic_cast<ObjectData*>(object->GetNodeData()) : nullptr;
+}
+
+}  // namespace
+
+Int32 HostScenario::hoverHandle(BaseDraw* view, BaseObject* object, Int32 x, Int32 y) {
+  ObjectData* data = objectDataOf(object);
+  if (data == nullptr || view == nullptr) {
+    return -1;
+  }
+  return data->DetectHandle(object, view, x, y, HostFacts::instance().qualifier());
+}
+
+Bool HostScenario::getHandle(BaseObject* object, Int32 index, HandleInfo& info) {
+  ObjectData* data = objectDataOf(object);
+  if (data == nullptr) {
+    return false;
+  }
+  data->GetHandle(object, index, info);
+  return true;
+}
+
+Bool HostScenario::dragHandle(BaseDraw* view, BaseObject* object, Int32 index, const Vector& mouse) {
+  ObjectData* data = objectDataOf(object);
+  if (data == nullptr || view == nullptr) {
+    return false;
+  }
+  auto* undoCopy = static_cast<BaseObject*>(object->GetClone(0));
+  const Bool moved = data->MoveHandle(object, undoCopy, mouse, index, HostFacts::instance().qualifier(), view);
+  BaseObject::Free(undoCopy);
+  return moved;
 }
 
 Bool HostScenario::runCommand(Int32 id, std::optional<Int32> subId) { return CommandRunner::execute(id, subId); }

@@ -13,6 +13,7 @@
 #include "host/gui/GeDialog.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/HostInterface.h"
+#include "host/plugins/ObjectData.h"
 #include "host/render/HostRenderer.h"
 #include "host/render/RenderDriver.h"
 #include "host/scenario/MaterialPreview.h"
@@ -159,6 +160,21 @@ public:
   // drawing aid holding the object's global matrix. Answers Draw's answer; kDrawResultSkip for an
   // object without plug-in data, a null object or view.
   Int32 drawObject(BaseDraw* view, BaseObject* object, Int32 drawPass);
+  // What the per-view check of the object answers in the view (CheckObjectView; none for the view:
+  // in every view that has no answer of its own).
+  void setObjectViewCheck(const BaseObject* object, const BaseDraw* view, Int32 answer);
+  // A user's hover over the object's handles: the handle under the mouse at (x, y) in the view, as
+  // its plug-in data's DetectHandle finds it with the host's qualifier (setQualifier). -1 for none, a
+  // null object or view, or an object without plug-in data.
+  Int32 hoverHandle(BaseDraw* view, BaseObject* object, Int32 x, Int32 y);
+  // The record of one handle as the host asks for it while it draws or drags it: GetHandle fills
+  // `info`. False (`info` untouched) for a null object or one without plug-in data.
+  Bool getHandle(BaseObject* object, Int32 index, HandleInfo& info);
+  // A user's drag of handle `index` to the mouse position (screen x and y, z 0): the host keeps a
+  // copy of the object as it was when the drag started (the undo copy) and hands it to MoveHandle
+  // with the host's qualifier; the copy is freed afterwards. Answers MoveHandle's answer; false for
+  // a null object or view, or an object without plug-in data.
+  Bool dragHandle(BaseDraw* view, BaseObject* object, Int32 index, const Vector& mouse);
 
   // The host's own renderer using a material, and the editor asking for a material's texture
   // (HostRenderer writes down both).
