@@ -8,7 +8,10 @@
 #include "logging/Log.h"
 #include "renderer/core/PrydenRenderer.h"
 #include "renderer/core/RenderSceneLoading.h"
+#include "renderer/core/RenderSceneView.h"
+#include "renderer/output/MultiPassRenderExporter.h"
 #include "renderer/output/RenderOperationContext.h"
+#include "renderer/scene/Material.h"
 #include "renderer/scene/PrydenScene.h"
 #include "renderer/targets/RenderBufferHandle.h"
 #include "renderer/targets/RenderBufferPool.h"
@@ -19,6 +22,35 @@ namespace pryden {
 namespace {
 
 constexpr const char* kTag = "OfflineFrame";
+
+// The "Material Id" export of the scene's objects through the camera, as a render request gets it.
+void exportMaterialIds(PrydenRenderer& renderer, RenderBufferPool& pool, const std::shared_ptr<PrydenScene>& scene,
+                       const quillo::cg::Camera& camera, OfflineFrame& frame) {
+  constexpr std::int32_t kMaterialIdTarget = 512;
+  MultiPassRenderExporter exporter(pool);
+  exporter.initialize(renderer.getSamplerCache());
+  exporter.reloadShaders(renderer.isReverseZ(), renderer.isCompressedNormals());
+  {
+    const RenderSceneView view(scene, &renderer.getSamplerCache());
+    const auto ids = exporter.exportTarget(renderer, view, camera, {frame.width, frame.height}, {kMaterialIdTarget, 0});
+    int width = 0;
+    int height = 0;
+    frame.materialIds = readTextureRgbaFloat(ids ? ids->getTexture() : nullptr, &width, &height);
+    if (width != frame.width || height != frame.height) {
+      LOG(WARNING) << "[" << kTag << "] the material-id export is " << width << " x " << height << ", not "
+                   << frame.width << " x " << frame.height;
+      frame.materialIds.clear();
+    }
+  }
+  exporter.releaseShaders();
+  for (const auto& [id, material] : scene->getMaterials()) {
+    if (material) {
+      const shared::MaterialSettings& settings = material->getSettings();
+      frame.materialColours.push_back(
+          {settings.Name, {settings.MatIdColor.r, settings.MatIdColor.g, settings.MatIdColor.b}});
+    }
+  }
+}
 
 }  // namespace
 
@@ -76,6 +108,9 @@ std::optional<OfflineFrame> renderOfflineFrame(const OfflineFrameRequest& reques
       if (result.rgba.empty()) {
         LOG(WARNING) << "[" << kTag << "] the frame of " << request.sceneFolder << " has no output";
       } else {
+        if (request.withMaterialIds) {
+          exportMaterialIds(renderer, pool, scene, camera, result);
+        }
         frame = std::move(result);
       }
     }

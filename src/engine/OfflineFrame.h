@@ -5,6 +5,7 @@
 // the tools and tests that measure the example scene's pixels. The caller has an OpenGL 4.5 core
 // context current, the data root set and the settings registry holding the engine defaults.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <set>
@@ -29,6 +30,8 @@ struct OfflineFrameRequest {
   bool isReverseDepth = true;
   // Frames rendered; the last is returned (the temporal filters need a history, as in the window).
   int frames = 2;
+  // Also the "Material Id" export of the last frame's view (each material's id colour).
+  bool withMaterialIds = false;
   // Applied to the folder's render settings (after `samples` and `isLinear`) and to each light.
   std::function<void(shared::RenderSettings&)> editSettings;
   std::function<void(shared::Light&)> editLight;
@@ -39,6 +42,14 @@ struct OfflineFrame {
   int height = 0;
   std::vector<float> rgba;  // bottom row first
   std::set<std::string> unavailableSteps;
+  // With `withMaterialIds`: the export's RGBA at the frame's size, bottom row first (empty when it
+  // failed, logged), and each material's name with its colour there (black is no object).
+  std::vector<float> materialIds;
+  struct MaterialColour {
+    std::string name;
+    std::array<float, 3> colour{};
+  };
+  std::vector<MaterialColour> materialColours;
 };
 
 // No value (logged) when the renderer cannot be set up, the folder does not load or the frame has

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,79 @@ TEST(ImageComparison, FilesKeepTheLinearValuesTheyWereWrittenWith) {
 
   EXPECT_TRUE(kalvo::refcompare::readLinearImage((folder / "missing.exr").string(), &error).isEmpty());
   EXPECT_FALSE(error.empty());
+  std::filesystem::remove_all(folder);
+}
+
+// A material-id image of three colours over a 4 x 2 fixture, the figures of each region worked out
+// by hand: the ground (4 pixels, each 0.1 too dark in every channel), the gold (2 pixels, one exact
+// and one 0.4 too bright in red) and the sky (2 exact pixels). Regions come largest share of the
+// error first, labels name the colours they match within 1e-3 (a half-float file's rounding), and
+// a colour without a label is shown by its value; a region image of another size is refused.
+TEST(ImageComparison, RegionsOfAMaterialIdImageHaveTheirOwnFigures) {
+  const std::vector<float> ground = {1.0f, 0.25f, 0.0f};
+  const std::vector<float> gold = {0.1313f, 0.3918f, 0.8f};
+  const std::vector<float> sky = {0.0f, 0.0f, 0.0f};
+  LinearImage regions = image(4, 2, {});
+  for (const auto* colour : {&ground, &ground, &gold, &sky, &ground, &ground, &gold, &sky}) {
+    regions.rgb.insert(regions.rgb.end(), colour->begin(), colour->end());
+  }
+  const LinearImage reference = image(4, 2, {0.5f, 0.5f, 0.5f, 0.3f, 0.3f, 0.3f, 0.2f, 0.4f, 0.6f, 1.0f, 1.0f, 1.0f,
+                                             0.5f, 0.5f, 0.5f, 0.3f, 0.3f, 0.3f, 0.6f, 0.4f, 0.2f, 1.0f, 1.0f, 1.0f});
+  const LinearImage rendered = image(4, 2, {0.4f, 0.4f, 0.4f, 0.2f, 0.2f, 0.2f, 0.2f, 0.4f, 0.6f, 1.0f, 1.0f, 1.0f,
+                                            0.4f, 0.4f, 0.4f, 0.2f, 0.2f, 0.2f, 1.0f, 0.4f, 0.2f, 1.0f, 1.0f, 1.0f});
+  const std::vector<kalvo::refcompare::RegionLabel> labels = {{{1.0f, 0.25f, 0.0f}, "ground"},
+                                                                {{0.1315f, 0.3920f, 0.7995f}, "gold_metal"}};
+  const auto table = kalvo::refcompare::compareRegions(rendered, reference, regions, labels);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->size(), 3u);
+  // Absolute error: ground 4 x 0.3 = 1.2, gold 0.4, sky 0, of 1.6 in all.
+  const auto& [groundRow, goldRow, skyRow] = std::tie((*table)[0], (*table)[1], (*table)[2]);
+  EXPECT_EQ(groundRow.label, "ground");
+  EXPECT_EQ(groundRow.figures.pixelCount, 4u);
+  EXPECT_NEAR(groundRow.shareOfPixels, 0.5, 1e-9);
+  EXPECT_NEAR(groundRow.shareOfError, 0.75, 1e-6);
+  EXPECT_NEAR(groundRow.figures.meanAbsoluteError[3], 0.1, 1e-6);
+  // Means 0.3 against 0.4.
+  EXPECT_NEAR(groundRow.figures.meanBias[3], -0.25, 1e-6);
+  EXPECT_EQ(goldRow.label, "gold_metal");
+  EXPECT_NEAR(goldRow.shareOfError, 0.25, 1e-6);
+  EXPECT_NEAR(goldRow.figures.meanAbsoluteError[0], 0.2, 1e-6);
+  EXPECT_NEAR(goldRow.figures.meanAbsoluteError[3], 0.4 / 6.0, 1e-6);
+  EXPECT_NEAR(goldRow.figures.rootMeanSquareError[0], std::sqrt(0.16 / 2.0), 1e-6);
+  // Means 2.8 / 6 against 2.4 / 6.
+  EXPECT_NEAR(goldRow.figures.meanBias[3], 1.0 / 6.0, 1e-6);
+  EXPECT_TRUE(skyRow.label.empty());
+  EXPECT_EQ(skyRow.figures.pixelCount, 2u);
+  EXPECT_EQ(skyRow.shareOfError, 0.0);
+  const std::string text = kalvo::refcompare::formatRegionTable(*table);
+  EXPECT_NE(text.find("gold_metal"), std::string::npos) << text;
+  EXPECT_NE(text.find("(0, 0, 0)"), std::string::npos) << text;
+
+  EXPECT_FALSE(kalvo::refcompare::compareRegions(rendered, reference, image(2, 1, std::vector<float>(6, 0.0f))));
+}
+
+// Region labels come from lines "<r> <g> <b> <name>", names with spaces kept whole, comments and
+// blank lines skipped; a malformed line refuses the file and names its number.
+TEST(ImageComparison, RegionLabelsAreReadFromLinesOfColourAndName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kalvo-regionlabels-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string good = (folder / "good.txt").string();
+  std::ofstream(good) << "# material colours\n1 0.25 0 ground\n\n0.5 0.5 0.5 brushed copper\r\n";
+  std::string error;
+  const auto labels = kalvo::refcompare::readRegionLabels(good, &error);
+  ASSERT_TRUE(labels) << error;
+  ASSERT_EQ(labels->size(), 2u);
+  EXPECT_EQ((*labels)[0].name, "ground");
+  EXPECT_FLOAT_EQ((*labels)[0].colour[1], 0.25f);
+  EXPECT_EQ((*labels)[1].name, "brushed copper");
+
+  const std::string bad = (folder / "bad.txt").string();
+  std::ofstream(bad) << "1 0.25 0 ground\n0.5 gold\n";
+  EXPECT_FALSE(kalvo::refcompare::readRegionLabels(bad, &error));
+  EXPECT_EQ(error, bad + " line 2 is not \"<r> <g> <b> <name>\"");
+  EXPECT_FALSE(kalvo::refcompare::readRegionLabels((folder / "missing.txt").string(), &error));
+  EXPECT_EQ(error, "cannot open " + (folder / "missing.txt").string());
   std::filesystem::remove_all(folder);
 }
 

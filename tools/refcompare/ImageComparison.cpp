@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
@@ -212,6 +215,119 @@ std::string formatFigures(const ComparisonFigures& figures) {
     std::snprintf(line, sizeof line, "%-4s %10.5f %10.5f %+10.2f %10.5f %10.5f\n", names[c],
                   figures.meanAbsoluteError[c], figures.rootMeanSquareError[c], figures.meanBias[c] * 100.0,
                   figures.imageMean[c], figures.referenceMean[c]);
+    text += line;
+  }
+  return text;
+}
+
+std::optional<std::vector<RegionFigures>> compareRegions(const LinearImage& image, const LinearImage& reference,
+                                                         const LinearImage& regions,
+                                                         const std::vector<RegionLabel>& labels) {
+  if (image.isEmpty() || image.width != reference.width || image.height != reference.height ||
+      image.width != regions.width || image.height != regions.height) {
+    return std::nullopt;
+  }
+  // The pixels of each colour, gathered into one row each so the whole image's figures apply.
+  struct Gathered {
+    LinearImage image;
+    LinearImage reference;
+    double absoluteError = 0.0;
+  };
+  std::map<std::array<float, 3>, Gathered> gathered;
+  const std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  double totalError = 0.0;
+  for (std::size_t p = 0; p < pixelCount; ++p) {
+    const std::array<float, 3> colour = {finiteOrZero(regions.rgb[p * 3]), finiteOrZero(regions.rgb[p * 3 + 1]),
+                                         finiteOrZero(regions.rgb[p * 3 + 2])};
+    Gathered& region = gathered[colour];
+    for (std::size_t c = 0; c < 3; ++c) {
+      const float a = image.rgb[p * 3 + c];
+      const float b = reference.rgb[p * 3 + c];
+      region.image.rgb.push_back(a);
+      region.reference.rgb.push_back(b);
+      const double error = std::abs(static_cast<double>(finiteOrZero(a)) - static_cast<double>(finiteOrZero(b)));
+      region.absoluteError += error;
+      totalError += error;
+    }
+  }
+  std::vector<RegionFigures> result;
+  for (auto& [colour, region] : gathered) {
+    region.image.width = region.reference.width = static_cast<int>(region.image.rgb.size() / 3);
+    region.image.height = region.reference.height = 1;
+    RegionFigures figures;
+    figures.colour = colour;
+    for (const RegionLabel& label : labels) {
+      bool isMatch = true;
+      for (std::size_t c = 0; c < 3; ++c) {
+        isMatch = isMatch && std::abs(label.colour[c] - colour[c]) <= 1e-3f;
+      }
+      if (isMatch) {
+        figures.label = label.name;
+        break;
+      }
+    }
+    figures.figures = *compareImages(region.image, region.reference);
+    figures.shareOfPixels = static_cast<double>(region.image.width) / static_cast<double>(pixelCount);
+    figures.shareOfError = totalError > 0.0 ? region.absoluteError / totalError : 0.0;
+    result.push_back(std::move(figures));
+  }
+  std::stable_sort(result.begin(), result.end(), [](const RegionFigures& a, const RegionFigures& b) {
+    return a.shareOfError != b.shareOfError ? a.shareOfError > b.shareOfError
+                                            : a.figures.pixelCount > b.figures.pixelCount;
+  });
+  return result;
+}
+
+std::optional<std::vector<RegionLabel>> readRegionLabels(const std::string& path, std::string* error) {
+  std::ifstream file(path);
+  if (!file) {
+    setError(error, "cannot open " + path);
+    return std::nullopt;
+  }
+  std::vector<RegionLabel> labels;
+  std::string line;
+  int number = 0;
+  while (std::getline(file, line)) {
+    ++number;
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') {
+      continue;
+    }
+    std::istringstream fields(line);
+    RegionLabel label;
+    const bool hasColour = static_cast<bool>(fields >> label.colour[0] >> label.colour[1] >> label.colour[2]);
+    if (hasColour) {
+      std::getline(fields >> std::ws, label.name);
+    }
+    while (!label.name.empty() && (label.name.back() == '\r' || label.name.back() == ' ')) {
+      label.name.pop_back();
+    }
+    if (!hasColour || label.name.empty()) {
+      setError(error, path + " line " + std::to_string(number) + " is not \"<r> <g> <b> <name>\"");
+      return std::nullopt;
+    }
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::string formatRegionTable(const std::vector<RegionFigures>& regions) {
+  std::string text;
+  char line[320];
+  std::snprintf(line, sizeof line, "%-24s %9s %8s %8s %10s %10s %9s %10s %10s\n", "region", "pixels", "pixels %",
+                "error %", "MAE", "RMSE", "bias %", "mean", "ref mean");
+  text += line;
+  for (const RegionFigures& region : regions) {
+    std::string name = region.label;
+    if (name.empty()) {
+      char colour[64];
+      std::snprintf(colour, sizeof colour, "(%.4g, %.4g, %.4g)", region.colour[0], region.colour[1], region.colour[2]);
+      name = colour;
+    }
+    const ComparisonFigures& f = region.figures;
+    std::snprintf(line, sizeof line, "%-24s %9zu %8.2f %8.2f %10.5f %10.5f %+9.2f %10.5f %10.5f\n", name.c_str(),
+                  f.pixelCount, region.shareOfPixels * 100.0, region.shareOfError * 100.0, f.meanAbsoluteError[3],
+                  f.rootMeanSquareError[3], f.meanBias[3] * 100.0, f.imageMean[3], f.referenceMean[3]);
     text += line;
   }
   return text;

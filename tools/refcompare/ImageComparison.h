@@ -2,7 +2,8 @@
 
 // Linear RGB images compared with a reference: read from EXR, HDR or PNG through OpenImageIO,
 // box-downsampled by a whole factor, and summed up as mean absolute error, root mean square error
-// and mean bias per channel and over all three. Used by the refcompare tool and by the test that
+// and mean bias per channel and over all three, for the whole image or per region of a region image
+// (a mask, or the renderer's material-id image). Used by the refcompare tool and by the test that
 // measures the example scene against its path-traced reference.
 
 #include <array>
@@ -62,5 +63,36 @@ LinearImage signedDifference(const LinearImage& image, const LinearImage& refere
 
 // One line per figure, as the tool prints them.
 std::string formatFigures(const ComparisonFigures& figures);
+
+// A name for the pixels of one colour of a region image, e.g. a material's colour in the
+// material-id image.
+struct RegionLabel {
+  std::array<float, 3> colour{};
+  std::string name;
+};
+
+// The figures of the pixels of one colour of a region image.
+struct RegionFigures {
+  std::array<float, 3> colour{};
+  std::string label;  // the first label within 1e-3 of the colour in every channel; empty for none
+  ComparisonFigures figures;
+  double shareOfPixels = 0.0;
+  // The region's part of the whole image's absolute error (summed over RGB); 0 when there is none.
+  double shareOfError = 0.0;
+};
+
+// One region per distinct colour of `regions` (the image's size; a mask gives two), largest share
+// of the error first (ties: more pixels first). No value when the sizes differ or an image is empty.
+std::optional<std::vector<RegionFigures>> compareRegions(const LinearImage& image, const LinearImage& reference,
+                                                         const LinearImage& regions,
+                                                         const std::vector<RegionLabel>& labels = {});
+
+// Labels from a text file of lines "<r> <g> <b> <name>" (the region image's linear values; the name
+// runs to the end of the line). Blank lines and lines starting with '#' are skipped. No value with
+// `error` set when the file cannot be read or a line is malformed (its number named).
+std::optional<std::vector<RegionLabel>> readRegionLabels(const std::string& path, std::string* error = nullptr);
+
+// One row per region: its label (or colour), pixels, shares, MAE, RMSE, bias and means over RGB.
+std::string formatRegionTable(const std::vector<RegionFigures>& regions);
 
 }  // namespace kalvo::refcompare

@@ -1,11 +1,12 @@
 // Measures an image against a reference: linear mean absolute error, root mean square error and
 // mean bias per channel and over RGB, optionally after box-downsampling the larger image to the
 // size of the smaller; writes the signed difference (image - reference) when asked, and the
-// downsampled copy of the larger image.
+// downsampled copy of the larger image; with a region image (a mask, or the material-id image that
+// renderscene --material-ids writes) the figures of each of its colours as well.
 //
 //   refcompare <image> <reference> [--difference diff.exr] [--downsample] [--write-downsampled out.exr]
 //              [--preview image.png] [--probe x,y]... [--region x0,y0,x1,y1] [--worst n] [--clip]
-//              [--size WxH] [--write-downsampled-reference ref.exr]
+//              [--size WxH] [--write-downsampled-reference ref.exr] [--regions ids.exr [--region-labels ids.txt]]
 //
 // Exit status 0 when the figures were printed, 1 when an image could not be read or written, 2
 // for a wrong command line or sizes that do not match.
@@ -32,7 +33,7 @@ int usage() {
                "usage: refcompare <image> <reference> [--downsample] [--difference <file>] "
                "[--write-downsampled <file>] [--preview <file.png>] [--probe <x>,<y>]...\n"
                "                  [--region <x0>,<y0>,<x1>,<y1>] [--worst <n>] [--clip] [--size <w>x<h>]\n"
-               "                  [--write-downsampled-reference <file>]\n"
+               "                  [--write-downsampled-reference <file>] [--regions <image> [--region-labels <file>]]\n"
                "  --downsample          box-downsample the larger image to the size of the smaller\n"
                "                        (its size must be a whole multiple of the smaller's)\n"
                "  --difference <file>   write image - reference (EXR keeps the sign)\n"
@@ -44,7 +45,10 @@ int usage() {
                "  --probe <x>,<y>       print both images' values at the pixel (top row 0), after downsampling\n"
                "  --region <x0>,<y0>,<x1>,<y1>  the figures over that rectangle only (x1, y1 excluded)\n"
                "  --worst <n>           print the n pixels of the largest absolute error (summed over RGB)\n"
-               "  --clip                compare the values clamped to [0, 1] (after downsampling)\n");
+               "  --clip                compare the values clamped to [0, 1] (after downsampling)\n"
+               "  --regions <image>     also the figures of each colour of that image (a mask or a material-id\n"
+               "                        image of the compared size), the largest share of the error first\n"
+               "  --region-labels <file>  names of the region colours, lines \"<r> <g> <b> <name>\"\n");
   return 2;
 }
 
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
   std::string downsampledReferencePath;
   std::optional<std::pair<int, int>> size;
   std::string previewPath;
+  std::string regionsPath;
+  std::string regionLabelsPath;
   std::vector<std::pair<int, int>> probes;
   std::optional<std::array<int, 4>> region;
   int worst = 0;
@@ -105,6 +111,10 @@ int main(int argc, char** argv) {
         return usage();
       }
       probes.emplace_back(x, y);
+    } else if (argument == "--regions" && i + 1 < argc) {
+      regionsPath = argv[++i];
+    } else if (argument == "--region-labels" && i + 1 < argc) {
+      regionLabelsPath = argv[++i];
     } else if (argument == "--preview" && i + 1 < argc) {
       previewPath = argv[++i];
     } else if (argument == "--size" && i + 1 < argc) {
@@ -128,7 +138,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (imagePath.empty() || referencePath.empty()) {
+  if (imagePath.empty() || referencePath.empty() || (!regionLabelsPath.empty() && regionsPath.empty()) ||
+      (region && !regionsPath.empty())) {
     return usage();
   }
   std::string error;
@@ -190,6 +201,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("%s", formatFigures(*figures).c_str());
+  if (!regionsPath.empty()) {
+    const LinearImage regions = readLinearImage(regionsPath, &error);
+    if (regions.isEmpty()) {
+      std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+      return 1;
+    }
+    std::vector<RegionLabel> labels;
+    if (!regionLabelsPath.empty()) {
+      auto read = readRegionLabels(regionLabelsPath, &error);
+      if (!read) {
+        std::fprintf(stderr, "refcompare: %s\n", error.c_str());
+        return 1;
+      }
+      labels = std::move(*read);
+    }
+    const auto table = compareRegions(image, reference, regions, labels);
+    if (!table) {
+      std::fprintf(stderr, "refcompare: the region image is %d x %d, the compared images %d x %d\n", regions.width,
+                   regions.height, image.width, image.height);
+      return 2;
+    }
+    std::printf("%s", formatRegionTable(*table).c_str());
+  }
   if (worst > 0) {
     std::vector<std::pair<float, int>> errors;
     for (int p = 0; p < image.width * image.height; ++p) {

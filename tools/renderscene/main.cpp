@@ -2,12 +2,15 @@
 // linear image (tone mapping off, everything else as the scene says) as an EXR file, to be
 // measured against a reference with refcompare. A PNG output gets the sRGB curve over [0, 1], as
 // the window shows the default output profile: with --tone-mapped that is the picture the window
-// shows (the README's picture is made so). Needs an X display for its hidden context: run it
-// under tools/with-xvfb.sh with Mesa's llvmpipe, as the tests are.
+// shows (the README's picture is made so). With --material-ids it also writes the frame's
+// "Material Id" export (each material's id colour, black where no object is) and beside it, with
+// the extension .txt, one line "<r> <g> <b> <name>" per material: the region image and labels
+// refcompare --regions reads. Needs an X display for its hidden context: run it under
+// tools/with-xvfb.sh with Mesa's llvmpipe, as the tests are.
 //
 //   renderscene --output anchor.exr|anchor.png [--scene data/scenes/anchor] [--width 1280] [--height 720]
 //               [--samples 16] [--only-light <id>] [--no-shadows] [--no-bloom]
-//               [--reverse-depth on|off] [--tone-mapped] [--frames 2]
+//               [--reverse-depth on|off] [--tone-mapped] [--frames 2] [--material-ids ids.exr]
 //
 // Relative scene paths start at the source tree. Exit status 0 when the image was written, 1 when
 // the frame or the file failed, 2 for a wrong command line.
@@ -37,7 +40,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: renderscene --output <file.exr|file.png> [--scene <folder>] [--width <px>] [--height <px>]\n"
                "                   [--samples <n>] [--only-light <id>] [--no-shadows] [--no-bloom]\n"
-               "                   [--reverse-depth on|off] [--tone-mapped] [--frames <n>]\n"
+               "                   [--reverse-depth on|off] [--tone-mapped] [--frames <n>] [--material-ids <file.exr>]\n"
                "  defaults: the example scene data/scenes/anchor at 1280 x 720 with its own samples\n");
   return 2;
 }
@@ -51,8 +54,8 @@ std::optional<int> parseInt(const char* text) {
   return static_cast<int>(value);
 }
 
-// The frame's RGBA rows (bottom first) as the RGB rows of an image, top first.
-kalvo::refcompare::LinearImage topRowFirstRgb(const pryden::OfflineFrame& frame) {
+// RGBA rows of the frame's size (bottom first) as the RGB rows of an image, top first.
+kalvo::refcompare::LinearImage topRowFirstRgb(const pryden::OfflineFrame& frame, const std::vector<float>& rgba) {
   kalvo::refcompare::LinearImage image;
   image.width = frame.width;
   image.height = frame.height;
@@ -62,11 +65,41 @@ kalvo::refcompare::LinearImage topRowFirstRgb(const pryden::OfflineFrame& frame)
       const std::size_t from = (static_cast<std::size_t>(frame.height - 1 - y) * frame.width + x) * 4;
       const std::size_t to = (static_cast<std::size_t>(y) * frame.width + x) * 3;
       for (int c = 0; c < 3; ++c) {
-        image.rgb[to + c] = frame.rgba[from + c];
+        image.rgb[to + c] = rgba[from + c];
       }
     }
   }
   return image;
+}
+
+// The material-id image and its labels beside it (the extension .txt).
+bool writeMaterialIds(const pryden::OfflineFrame& frame, const std::filesystem::path& path) {
+  std::string error;
+  if (frame.materialIds.empty()) {
+    std::fprintf(stderr, "renderscene: the frame has no material-id export (see the log)\n");
+    return false;
+  }
+  if (!kalvo::refcompare::writeLinearImage(path.string(), topRowFirstRgb(frame, frame.materialIds), &error)) {
+    std::fprintf(stderr, "renderscene: cannot write %s: %s\n", path.string().c_str(), error.c_str());
+    return false;
+  }
+  const std::filesystem::path labelsPath = std::filesystem::path(path).replace_extension(".txt");
+  std::FILE* labels = std::fopen(labelsPath.string().c_str(), "w");
+  if (labels == nullptr) {
+    std::fprintf(stderr, "renderscene: cannot write %s\n", labelsPath.string().c_str());
+    return false;
+  }
+  std::fprintf(labels, "# <r> <g> <b> <name>: each material's colour in %s\n", path.filename().string().c_str());
+  for (const auto& material : frame.materialColours) {
+    std::fprintf(labels, "%.6f %.6f %.6f %s\n", material.colour[0], material.colour[1], material.colour[2],
+                 material.name.empty() ? "(unnamed)" : material.name.c_str());
+  }
+  std::fprintf(labels, "0 0 0 (no object)\n");
+  const bool isWritten = std::fclose(labels) == 0;
+  if (isWritten) {
+    std::printf("wrote %s and %s\n", path.string().c_str(), labelsPath.string().c_str());
+  }
+  return isWritten;
 }
 
 }  // namespace
@@ -78,6 +111,7 @@ int main(int argc, char** argv) {
   request.height = 720;
   std::filesystem::path scene = "data/scenes/anchor";
   std::string output;
+  std::string materialIdsPath;
   std::optional<int> onlyLight;
   bool hasBloom = true;
   bool hasShadows = true;
@@ -107,6 +141,9 @@ int main(int argc, char** argv) {
       } else {
         onlyLight = *number;
       }
+    } else if (argument == "--material-ids" && hasValue) {
+      materialIdsPath = argv[++i];
+      request.withMaterialIds = true;
     } else if (argument == "--no-shadows") {
       hasShadows = false;
     } else if (argument == "--no-bloom") {
@@ -159,7 +196,7 @@ int main(int argc, char** argv) {
   }
   if (std::filesystem::path(output).extension() == ".png") {
     std::string error;
-    if (!kalvo::refcompare::writeLinearImage(output, topRowFirstRgb(*frame), &error)) {
+    if (!kalvo::refcompare::writeLinearImage(output, topRowFirstRgb(*frame, frame->rgba), &error)) {
       std::fprintf(stderr, "renderscene: cannot write %s: %s\n", output.c_str(), error.c_str());
       return 1;
     }
@@ -169,6 +206,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("wrote %s (%d x %d)\n", output.c_str(), frame->width, frame->height);
+  if (!materialIdsPath.empty() && !writeMaterialIds(*frame, materialIdsPath)) {
+    return 1;
+  }
   quillo::logging::LogWorker::shutdown();
   return 0;
 }
