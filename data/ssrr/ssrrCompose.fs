@@ -7,9 +7,14 @@
 // screen-space distance a to the hit, an isosceles triangle whose incircle of radius r chooses
 // the level log2(2 r) in pixels, read trilinearly. The radiance is scaled by the material's
 // exposure (word 7) and by the split-sum weight F0 A + B of the BRDF table at (n.v, roughness)
-// with the multiple-scattering compensation of the indirect light, and by the specular occlusion. Its confidence is the hit, times the Hi-Z visibility at that level,
-// times the screen-edge fade (1 - saturate((max |2 uv - 1| - start) / (end - start)) at the hit)
-// and the travel fade (the same over the travelled share of maxRayDistance).
+// with the multiple-scattering compensation of the indirect light, and by the specular occlusion.
+// Its confidence is the hit, times the Hi-Z visibility at that level, times the screen-edge fade and
+// the travel fade. The screen-edge fade is a border band: with e = max |2 uv - 1| at the hit (0 at
+// the centre, 1 at the image's edge), a hit keeps its whole weight up to e = end - band and fades
+// linearly to nothing at e = end, saturate((end - e) / band), band and end being "uSsrScreenEdgeFade"
+// (the defaults 0.2 and 1 keep the inner 80 % whole and reach 0 at the edge); a band of 0 cuts at
+// end. The travel fade is 1 up to its start and falls linearly to 0 at its end, both shares of
+// maxRayDistance travelled ("uSsrTravelFade").
 //
 // Draw buffer 1 (indirect specular) gets the weighted radiance with the confidence as alpha,
 // blended over the environment's share; draw buffer 0 is masked by the pass and written only to
@@ -43,6 +48,13 @@ uniform float uConvolutionHeight;
 uniform int uHasVisibilityTexture;
 // 1 for a parallel projection: every view ray runs along the view axis.
 uniform int uIsOrthographic;
+
+float screenEdgeFade(float edge, vec2 bandAndEnd) {
+  if (bandAndEnd.x <= 0.0) {
+    return edge < bandAndEnd.y ? 1.0 : 0.0;
+  }
+  return saturate((bandAndEnd.y - edge) / bandAndEnd.x);
+}
 
 float fadeOut(float value, vec2 range) {
   if (range.y <= range.x) {
@@ -102,7 +114,7 @@ void main() {
   float specularOcclusion = texelFetch(uGBuffer0, pixel, 0).a;
 
   vec2 edge = abs(hit.xy * 2.0 - 1.0);
-  float confidence = saturate(hit.z) * visibility * fadeOut(max(edge.x, edge.y), uSsrScreenEdgeFade) *
+  float confidence = saturate(hit.z) * visibility * screenEdgeFade(max(edge.x, edge.y), uSsrScreenEdgeFade) *
                      fadeOut(hit.w, uSsrTravelFade);
   outReflection = vec4(radiance * weight * specularOcclusion, confidence);
 }

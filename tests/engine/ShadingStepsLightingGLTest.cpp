@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,20 @@ GroundSample castGround(const glm::vec3& eye, const glm::vec3& ray, const std::v
   sample.isLit = !isNear;
   return sample;
 }
+
+// Pixels off their expected value: counted, the first described.
+struct Mismatches {
+  int count = 0;
+  std::string first;
+  void add(int x, int y, const glm::vec3& actual, const glm::vec3& expected) {
+    if (count++ == 0) {
+      first =
+          (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", " << actual.b
+                              << " instead of " << expected.r << ", " << expected.g << ", " << expected.b)
+              .GetString();
+    }
+  }
+};
 
 // The lights, shadows and materials of the frame measured against analytic values, in both depth
 // conventions, through the renderer's own frame and its shadow memory. Scenes are in centimetres,
@@ -826,18 +841,6 @@ TEST_F(ShadingStepsShadowsGLTest, PlanesLitAtAnAngleShowNoAcne) {
 }
 
 // Pixels off their expected radiance, counted, the first described (not reported pixel by pixel).
-struct Mismatches {
-  int count = 0;
-  std::string first;
-  void add(int x, int y, const glm::vec3& actual, const glm::vec3& expected) {
-    if (count++ == 0) {
-      first =
-          (testing::Message() << "pixel " << x << ", " << y << ": " << actual.r << ", " << actual.g << ", " << actual.b
-                              << " instead of " << expected.r << ", " << expected.g << ", " << expected.b)
-              .GetString();
-    }
-  }
-};
 
 // Screen-space reflections in the frame, against ray casting.
 class ShadingStepsReflectionsGLTest : public test::ShadedFrameFixture {
@@ -871,22 +874,30 @@ protected:
     glm::vec3 radiance;
     bool isFloorMirror;
   };
-  void buildFloorAndBox(float floorHalf, const Box& box, const Materials& materials) {
+  // `edit` changes the settings after reflectionsWithoutFades.
+  void buildFloorAndBox(float floorHalf, const Box& box, const Materials& materials,
+                        const std::function<void(shared::RenderSettings&)>& edit = {}) {
     test::SceneBuilder builder;
     builder.material(mirror(7, materials.f0));
     builder.material(emitter(8, materials.radiance));
     test::addShape(builder, 10, materials.isFloorMirror ? 7 : 8, test::planeShape(floorHalf), "Floor");
     test::addShape(builder, 11, materials.isFloorMirror ? 8 : 7, test::boxShape(box.low, box.high), "Box");
-    builder.renderSettings(reflectionsWithoutFades);
+    builder.renderSettings([&edit](shared::RenderSettings& s) {
+      reflectionsWithoutFades(s);
+      if (edit) {
+        edit(s);
+      }
+    });
     m_scene = builder.build();
   }
-  // The frame's settings for reflections without fades, so a hit shows its full radiance.
+  // The frame's settings for reflections without fades, so a hit shows its full radiance: no border
+  // band, every travel short of the ray's reach whole.
   static void reflectionsWithoutFades(shared::RenderSettings& s) {
     s.tonemappingEnabled = false;
     s.useDefaultLight = 0;
     s.reflectionEnabled = true;
     s.reflectionStride = 1.0f;
-    s.screenEdgeFadeStart = 1.0f;
+    s.screenEdgeFadeStart = 0.0f;
     s.screenEdgeFadeEnd = 1.0f;
     s.travelFadeStart = 1.0f;
     s.travelFadeEnd = 1.0f;
@@ -1014,6 +1025,88 @@ TEST_F(ShadingStepsReflectionsGLTest, AMirrorCubeReflectsTheFloorWithoutStripes)
     EXPECT_GT(checked, 150);
     EXPECT_EQ(mismatches.count, 0) << "of " << checked << " side pixels off the reflected floor, the first "
                                    << mismatches.first;
+  }
+}
+
+// A mirror floor (roughness 0, F0 0.9) before a wide emissive wall, seen level, so each floor
+// pixel's reflection hits the wall in its own column: the hit lies at e = max(|2u - 1|, |2v - 1|) =
+// |x| of the pixel's column in normalised device coordinates (the hits stay in the lower half of
+// the wall's rows). The screen-edge fade is a border band of width `start` ending at `end`: the floor
+// shows the wall's radiance times F0 A + B times clamp((end - e) / start, 0, 1), so with the
+// defaults (0.2, 1) every hit up to e = 0.8 keeps its whole radiance, one at 0.9 half of it, and the
+// weight falls to nothing at the edge; (0.3, 0.9) keeps hits whole up to 0.6 and none from 0.9;
+// (0, 1) keeps every hit whole. Read from the start, the defaults had faded 80 % of the screen
+// (e = 0.5 kept 0.625 of the radiance) and metal there showed the ambient colour.
+TEST_F(ShadingStepsReflectionsGLTest, AMirrorFloorKeepsTheReflectionsRadianceUpToTheScreenEdgeBand) {
+  const glm::vec3 radiance(1.0f, 0.4f, 0.1f);
+  const glm::vec3 f0(0.9f);
+  const Box wall{{-5000.0f, 600.0f, 0.0f}, {5000.0f, 700.0f, 2000.0f}};
+  const glm::vec3 eye(0.0f, -300.0f, 100.0f);
+  m_camera.applyPerspective(glm::radians(50.0f), 1.0f, 10.0f, 100000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f, 1000.0f, 100.0f), glm::vec3(0, 0, 1)));
+  struct Case {
+    const char* name;
+    float start;
+    float end;
+  };
+  for (const Case c : {Case{"the defaults: a band of 0.2 ending on the edge", 0.2f, 1.0f},
+                       Case{"a band of 0.3 ending at 0.9", 0.3f, 0.9f}, Case{"no band", 0.0f, 1.0f}}) {
+    SCOPED_TRACE(c.name);
+    buildFloorAndBox(3000.0f, wall, {f0, radiance, true}, [&c](shared::RenderSettings& s) {
+      s.screenEdgeFadeStart = c.start;
+      s.screenEdgeFadeEnd = c.end;
+    });
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kReflectionSize * kReflectionSize));
+    const quillo::gl::Texture* table = m_renderer->getBrdfLut().getTexture();
+    ASSERT_NE(table, nullptr);
+    const glm::mat4 inverse = inverseViewProjection();
+    const auto weightAt = [&](float e) {
+      return c.start > 0.0f ? std::clamp((c.end - e) / c.start, 0.0f, 1.0f) : (e < c.end ? 1.0f : 0.0f);
+    };
+    int whole = 0;
+    int inTheBand = 0;
+    float outermostWeight = 1.0f;
+    Mismatches mismatches;
+    for (int y = 0; y < kReflectionSize; ++y) {
+      for (int x = 0; x < kReflectionSize; ++x) {
+        const glm::vec3 ray = viewRay(inverse, eye, x, y);
+        if (ray.z >= 0.0f) {
+          continue;
+        }
+        const glm::vec3 floorPoint = eye + ray * (-eye.z / ray.z);
+        const glm::vec3 mirrored(ray.x, ray.y, -ray.z);
+        const float toWall = wall.hit(floorPoint, mirrored);
+        if (floorPoint.y > wall.low.y - 40.0f || toWall < 0.0f || floorPoint.z + mirrored.z * toWall < 20.0f) {
+          continue;  // the wall's foot, where its reflection meets the floor's edge
+        }
+        const float e = std::abs(pixelNdc(x, y).x);
+        const float weight = weightAt(e);
+        const glm::vec2 scaleBias = test::brdfTable(*table, -ray.z, 0.02f);
+        const glm::vec3 full = radiance * (f0 * scaleBias.x + scaleBias.y);
+        const glm::vec3 actual(texels[static_cast<std::size_t>(y * kReflectionSize + x)]);
+        // 5 % of the reflected radiance: half-float targets and the filtered read of the hit's
+        // texel, as in the floor's other reflection tests.
+        if (glm::length(actual - full * weight) > 0.05f * glm::length(full)) {
+          mismatches.add(x, y, actual, full * weight);
+        }
+        if (weight == 1.0f) {
+          ++whole;
+        } else if (weight > 0.0f) {
+          ++inTheBand;
+        }
+        if (x == kReflectionSize - 1) {
+          outermostWeight = std::min(outermostWeight, glm::length(actual) / glm::length(full));
+        }
+      }
+    }
+    EXPECT_GT(whole, 1000);
+    if (c.start > 0.0f) {
+      EXPECT_GT(inTheBand, 100);
+    }
+    EXPECT_EQ(mismatches.count, 0) << "floor pixels off the faded reflection, the first " << mismatches.first;
+    // The outermost column (e = 0.99) keeps what the band leaves there, 0.05 with the defaults.
+    EXPECT_NEAR(outermostWeight, weightAt(1.0f - 1.0f / kReflectionSize), 0.05f);
   }
 }
 

@@ -594,8 +594,9 @@ protected:
     return m_kinds[static_cast<std::size_t>(pixel.y * kSize + pixel.x)];
   }
 
-  // With `withFades` the record's default fades apply (screen edge from 0.2 to 1, travel over the
-  // whole ray length): the box's colour is blended over the environment by their product.
+  // With `withFades` the record's default fades apply (a screen-edge band of 0.2 that ends at the
+  // image's edge, travel over the whole ray length): the box's colour is blended over the
+  // environment by their product.
   void runCase(bool reverseZ, bool compressedNormals, bool withHiZ, bool withFades, bool isOrthographic = false) {
     makePass(kSize, kSize);
     build(reverseZ, compressedNormals);
@@ -610,10 +611,11 @@ protected:
     ASSERT_NE(m_lut->getTexture(), nullptr);
 
     const auto table = test::makeMaterialTable({test::plainMaterial(), test::reflectingMaterial()});
-    // Without fades every on-screen hit counts whole, so the expected colour is the box's own.
+    // Without fades (no border band, every travel short of the ray's reach whole) every on-screen
+    // hit counts whole, so the expected colour is the box's own.
     m_settings = shared::RenderSettings{quillo::data::Identifier()};
     if (!withFades) {
-      m_settings.screenEdgeFadeStart = 1.0f;
+      m_settings.screenEdgeFadeStart = 0.0f;
       m_settings.screenEdgeFadeEnd = 1.0f;
       m_settings.travelFadeStart = 1.0f;
       m_settings.travelFadeEnd = 1.0f;
@@ -680,7 +682,8 @@ protected:
         if (withFades) {
           const glm::vec2 uv = (glm::vec2(q) + 0.5f) / static_cast<float>(kSize);
           const glm::vec2 edge = glm::abs(uv * 2.0f - 1.0f);
-          const float edgeFade = 1.0f - std::clamp((std::max(edge.x, edge.y) - 0.2f) / 0.8f, 0.0f, 1.0f);
+          // The default border band: whole up to 0.8 of the way to the edge, nothing on it.
+          const float edgeFade = std::clamp((1.0f - std::max(edge.x, edge.y)) / 0.2f, 0.0f, 1.0f);
           const float travelFade = 1.0f - glm::distance(hit, p) / ScreenSpaceReflectionPass::kMaxRayDistance;
           confidence = edgeFade * travelFade;
         }
