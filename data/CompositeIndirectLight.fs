@@ -2,12 +2,16 @@
 //   diffuse  = albedo * (ambient * ao + u_lambertBRDF * E(n) * mix(1, ao, "uIblOcclusionAmount")),
 //     E the irradiance of the environment's nine spherical-harmonic coefficients (Ramamoorthi and
 //     Hanrahan: E = sum_l A_l sum_m L_lm Y_lm(n), A = pi, 2 pi / 3, pi / 4), so a uniform
-//     environment of radiance L shows albedo * L;
+//     environment of radiance L shows albedo * L; ao is taken per colour channel where the
+//     occlusion holds one per channel (ground-truth AO's multi-bounce form follows each channel of
+//     the albedo: light bounces back into a crease more in the channels the surface reflects),
+//     else the one value in red for all three;
 //   specular = (ambient + prefiltered environment along the reflection, level by roughness, times
 //     the specular exposure) times the split-sum factor F0 * A + B of the BRDF table, the material's
 //     specular occlusion and, with ambient occlusion, the specular occlusion of the AO term
-//     (Lagarde and de Rousiers, "Moving Frostbite to PBR", 2014). The ambient colour is a uniform
-//     environment of that radiance: it lights the diffuse and the specular term alike, so metals
+//     (Lagarde and de Rousiers, "Moving Frostbite to PBR", 2014) from the visibility, the least of
+//     the channels' occlusion (the multi-bounce form raises it least). The ambient colour is a
+//     uniform environment of that radiance: it lights the diffuse and the specular term alike, so metals
 //     reflect it without an environment image, and it is what screen-space reflections fall back
 //     to where they find nothing.
 //     The specular term is multiplied by the multiple-scattering compensation
@@ -38,6 +42,7 @@ uniform vec3 uCameraPosition;
 uniform mat4 uViewMatrix;
 uniform mat4 uProjectionMatrix;
 uniform int uEnableAmbientOcclusion;
+uniform int uOcclusionPerColourChannel;
 uniform int uEnableIbl;
 uniform float uIblOcclusionAmount;
 
@@ -81,7 +86,12 @@ void main() {
   vec3 V = viewVector(P, uCameraPosition, viewAxisOfWorldToView(uViewMatrix), isOrthographicProjection(uProjectionMatrix));
   float NoV = clamp(dot(N, V), 1e-4, 1.0);
 
-  float ao = uEnableAmbientOcclusion != 0 ? saturate(texture(uOcclusionBuffer, vTexCoord).r) : 1.0;
+  vec3 ao = vec3(1.0);
+  if (uEnableAmbientOcclusion != 0) {
+    vec3 occlusion = saturate(texture(uOcclusionBuffer, vTexCoord).rgb);
+    ao = uOcclusionPerColourChannel != 0 ? occlusion : occlusion.rrr;
+  }
+  float visibility = min(ao.r, min(ao.g, ao.b));
   vec2 scaleBias = splitSumScaleBias(NoV, roughness);
   vec3 reflectance = hasSpecular ? (g3.rgb * scaleBias.x + scaleBias.y) * energyCompensation(g3.rgb, scaleBias.x + scaleBias.y)
                                  : vec3(0.0);
@@ -89,19 +99,19 @@ void main() {
   vec3 irradiance = uAmbientColor * ao;
   if (uEnableIbl != 0) {
     irradiance += u_lambertBRDF * max(shIrradiance(uEnvironmentMatrix * N), vec3(0.0)) *
-                  mix(1.0, ao, saturate(uIblOcclusionAmount));
+                  mix(vec3(1.0), ao, saturate(uIblOcclusionAmount));
   }
   vec3 diffuse = albedo * irradiance;
 
   vec3 specular = vec3(0.0);
   if (hasSpecular) {
     specular = environmentAlong(reflect(-V, N), roughness) * reflectance * specularOcclusion *
-               specularOcclusionFromAo(NoV, ao, roughness);
+               specularOcclusionFromAo(NoV, visibility, roughness);
   }
 
   vec4 coat = texture(uGBuffer7, vTexCoord);
   ClearCoatEnvironment coatTerms =
-      clearCoatEnvironment(decodeOctahedral(coat.zw), V, saturate(coat.x), coat.y, specularOcclusion, ao);
+      clearCoatEnvironment(decodeOctahedral(coat.zw), V, saturate(coat.x), coat.y, specularOcclusion, visibility);
   diffuse *= coatTerms.transmittance;
   specular = specular * coatTerms.transmittance + coatTerms.specular;
   outIndirectDiffuse = vec4(diffuse, 1.0);

@@ -428,6 +428,98 @@ TEST_F(ShadingStepsLightingGLTest, AnOpenPlaneIsUnoccluded) {
   }
 }
 
+// A diffuse box on a diffuse floor (albedo 0.05, 0.8, 0.05) under the ambient colour alone, with
+// ground-truth AO (the example scene's mode 3, radius 100 cm, falloff to 100 cm): every surface
+// shows albedo times the ambient radiance times its occlusion, the open top of the box the
+// unoccluded value within 3 %. The occlusion is Jimenez's multi-bounce form of the visibility v,
+// one per colour channel of the albedo: the red and blue channels (albedo 0.05) keep about v, the
+// green one (0.8) gets back the light its albedo bounces into the crease. Where the floor meets the
+// box (v below 0.85) the green channel's occlusion must be the multi-bounce value of the red one's,
+// within 0.03 (the occlusion's 8 bits); the indirect light had read the red channel's occlusion
+// for all three and darkened the green surfaces' creases by up to a fifth.
+TEST_F(ShadingStepsLightingGLTest, ADiffuseBoxShowsAlbedoTimesTheAmbientTimesItsOcclusionPerChannel) {
+  const glm::vec3 albedo(0.05f, 0.8f, 0.05f);
+  const glm::vec3 ambient(0.4f);
+  test::SceneBuilder builder;
+  builder.material(lambertian(7, albedo));
+  test::addShape(builder, 10, 7, test::planeShape(3000.0f), "Floor");
+  const Box box{{-50.0f, -50.0f, 0.0f}, {50.0f, 50.0f, 100.0f}};
+  test::addShape(builder, 11, 7, test::boxShape(box.low, box.high), "Box");
+  builder.renderSettings([&](shared::RenderSettings& s) {
+    s.tonemappingEnabled = false;
+    s.useDefaultLight = 0;
+    s.ambientColor = ambient;
+    s.ambientOcclusionEnabled = true;
+    s.ambientOcclusionMode = 3;
+    s.ambientOcclusionRadius = 100.0f;
+    s.falloffStart = 0.0f;
+    s.falloffEnd = 100.0f;
+  });
+  m_scene = builder.build();
+  const glm::vec3 eye(200.0f, -230.0f, 230.0f);
+  m_camera.applyPerspective(glm::radians(40.0f), 1.0f, 10.0f, 100000.0f);
+  m_camera.updateViewMatrix(glm::lookAt(eye, glm::vec3(0.0f, 0.0f, 40.0f), glm::vec3(0, 0, 1)));
+  // Jimenez et al.'s fit of the occlusion with light bouncing between the occluder and the surface.
+  const auto multiBounce = [](float v, float rho) {
+    const float a = 2.0404f * rho - 0.3324f;
+    const float b = -4.7951f * rho + 0.6417f;
+    const float c = 2.7552f * rho + 0.6903f;
+    return std::max(v, ((v * a + b) * v + c) * v);
+  };
+  // 4 %, the screen-space occlusion's own error on open surfaces.
+  const auto isOpen = [](const glm::vec3& occlusion) {
+    return glm::all(glm::lessThanEqual(glm::abs(occlusion - glm::vec3(1.0f)), glm::vec3(0.04f)));
+  };
+  for (const bool isReverseZ : {true, false}) {
+    SCOPED_TRACE(isReverseZ ? "reverse depth" : "conventional depth");
+    useDepthConvention(isReverseZ);
+    const auto texels = renderTexels(*m_scene);
+    ASSERT_EQ(texels.size(), static_cast<std::size_t>(kSize * kSize));
+    const glm::mat4 inverse = inverseViewProjection();
+    int top = 0;
+    int openFloor = 0;
+    int creases = 0;
+    Mismatches mismatches;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const glm::vec3 ray = viewRay(inverse, eye, x, y);
+        const glm::vec3 occlusion = glm::vec3(texels[static_cast<std::size_t>(y * kSize + x)]) / (albedo * ambient);
+        const float t = box.hit(eye, ray);
+        const glm::vec3 point = eye + ray * t;
+        if (t >= 0.0f && point.z > box.high.z - 0.01f && box.grown(-25.0f).hit(eye, ray) >= 0.0f) {
+          ++top;  // the open top, away from its edges (the denoiser's reach)
+          if (!isOpen(occlusion)) {
+            mismatches.add(x, y, occlusion, glm::vec3(1.0f));
+          }
+          continue;
+        }
+        const glm::vec3 onFloor = eye + ray * (-eye.z / ray.z);
+        const glm::vec2 outside = glm::max(glm::abs(glm::vec2(onFloor)) - glm::vec2(box.high), glm::vec2(0.0f));
+        if (t < 0.0f && glm::length(outside) > 150.0f && glm::distance(onFloor, eye) < 700.0f) {
+          ++openFloor;  // beyond the occlusion's reach of the box, not yet grazing
+          if (!isOpen(occlusion)) {
+            mismatches.add(x, y, occlusion, glm::vec3(1.0f));
+          }
+          continue;
+        }
+        if (occlusion.r > 0.85f || occlusion.r < 0.2f) {
+          continue;  // open, or a silhouette pixel that mixes the box and the floor
+        }
+        ++creases;
+        const glm::vec3 expected(occlusion.r, multiBounce(occlusion.r, albedo.g), occlusion.r);
+        if (std::abs(occlusion.g - expected.g) > 0.03f || std::abs(occlusion.b - occlusion.r) > 0.03f) {
+          mismatches.add(x, y, occlusion, expected);
+        }
+      }
+    }
+    EXPECT_GT(top, 10);
+    EXPECT_GT(openFloor, 100);
+    EXPECT_GT(creases, 10);
+    EXPECT_EQ(mismatches.count, 0) << "occlusion (the light over albedo times ambient) off, the first "
+                                   << mismatches.first;
+  }
+}
+
 // A metal sphere under the ambient colour alone, without an environment image: it reflects the
 // ambient colour as a uniform environment, ambient (F0 A + B) (1 + F0 (1 / (A + B) - 1)) with the
 // split-sum table's (A, B) at each pixel's n.v and the roughness, in both depth conventions (it had

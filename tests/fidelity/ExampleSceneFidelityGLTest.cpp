@@ -31,8 +31,8 @@ constexpr int kSamples = 4;
 // (RMSE 0.103). The test measures it again from the committed copies.
 constexpr double kRasteriserMae = 0.0283;
 constexpr double kRasteriserBias = -0.0301;
-// What Kalvo reaches at this size with 4 samples: MAE 0.0419, bias -3.69 % (RMSE 1.58)
-// (at 1280 x 720 with 16 samples: 0.0312 and -5.39 % against 0.0291 and -3.01 %). Each light alone
+// What Kalvo reaches at this size with 4 samples: MAE 0.0420, bias -3.58 % (RMSE 1.58)
+// (at 1280 x 720 with 16 samples: 0.0313 and -5.27 % against 0.0291 and -3.01 %). Each light alone
 // lights open ground as its analytic radiance says (the sun and the point lights within 0.2 % in
 // the middle of their lit ground); what is missing is what the frame does not compute or computes
 // otherwise than the path tracer: light bounced between surfaces (objects lit from the bright
@@ -45,9 +45,12 @@ constexpr double kRasteriserBias = -0.0301;
 // bias within the rasteriser's either way). The margin covers rounding only (llvmpipe renders the
 // same frame on every run). Before the screen-edge fade of reflections was read as a border band
 // (it had faded every reflection beyond a fifth of the way from the centre to the edge, and the
-// metals there showed the ambient colour) it was 0.0445 and -4.65 %.
-constexpr double kKalvoMae = 0.0419;
-constexpr double kKalvoBias = -0.0369;
+// metals there showed the ambient colour) it was 0.0445 and -4.65 %, and 0.0419 and -3.69 % while
+// ground-truth AO darkened open ground (it clamped each pixel's estimate before the average that
+// makes it the visibility): open ground's ambient light is a little brighter now, also on the far
+// ground, which Schlick's Fresnel term already shows brighter than the path tracer.
+constexpr double kKalvoMae = 0.0420;
+constexpr double kKalvoBias = -0.0358;
 constexpr double kMargin = 0.0005;
 
 class ExampleSceneFidelityGLTest : public kalvo::test::GlTestContext {

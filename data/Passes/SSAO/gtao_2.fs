@@ -2,7 +2,8 @@
 // and back faces give the horizon search the geometry the nearest layer hides (a distant thin
 // occluder in front no longer hides a wall that is within the radius). Two perpendicular slices
 // per pixel, turned by the 4 x 4 noise and the frame's rotation, stepped with the noise's and the
-// frame's offset. Output: r visibility (1 open), g linear view depth, b 1 where a surface is.
+// frame's offset. Output: r the two slices' estimate of the visibility (averaging to 1 where open),
+// g linear view depth, b 1 where a surface is.
 #ifndef GTAO_MAX_DEPTH_LAYERS
 #define GTAO_MAX_DEPTH_LAYERS 1
 #endif
@@ -78,5 +79,9 @@ void main() {
     visibility += gtaoSlice(vTexCoord, direction, position, normal, viewVector, radiusPixels, steps, jitter, invRes,
                             uFalloffStart, uFalloffEnd);
   }
-  outOcclusion = vec4(saturate(visibility * 0.5), -position.z, 1.0, 1.0);
+  // Not clamped to 1: a slice's arc weighted by the projected normal exceeds 1 for a tilted normal
+  // and falls short of it across the tile, and only the average over the noise tile's directions is
+  // the visibility (1 for open ground at any view angle). Clamped here, the open ground of a grazing
+  // view lost the high half of its estimates and the spatial filter averaged it to 0.95.
+  outOcclusion = vec4(max(visibility * 0.5, 0.0), -position.z, 1.0, 1.0);
 }

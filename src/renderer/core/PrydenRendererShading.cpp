@@ -18,6 +18,7 @@
 #include "renderer/lights/ParticipatingMediaPass.h"
 #include "renderer/output/RenderOperationContext.h"
 #include "renderer/passes/HiZPass.h"
+#include "renderer/passes/IAmbientOcclusionPass.h"
 #include "renderer/passes/PhenomenologicalTransparency.h"
 #include "renderer/passes/ScreenSpaceReflectionPass.h"
 #include "renderer/passes/ScreenSpaceScene.h"
@@ -166,6 +167,8 @@ void PrydenRenderer::renderIndirectLight(const SampleContext& sample) {
   IndirectLightInputs inputs;
   inputs.gbuffer = gbufferViews();
   inputs.occlusion = m_aoHandle.getTexture(0);
+  const IAmbientOcclusionPass* occlusionPass = getAmbientOcclusionPass();
+  inputs.isOcclusionPerColourChannel = occlusionPass != nullptr && occlusionPass->isOcclusionPerColourChannel();
   inputs.environment = sample.scene.getPrefilteredEnvironment();
   inputs.brdfLut = m_brdfLut.getTexture();
   inputs.isAmbientOcclusionEnabled = settings.ambientOcclusionEnabled && inputs.occlusion != nullptr;

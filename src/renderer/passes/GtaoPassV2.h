@@ -55,6 +55,8 @@ public:
   void releaseInputs() override;
   BufferedRenderTarget* getOutputTarget() override { return &m_finalTarget; }
   std::string getOutputName() const override { return "SSAO::GTAO::Final-AO"; }
+  // The multi-bounce occlusion follows each channel of the albedo.
+  bool isOcclusionPerColourChannel() const override { return true; }
 
   // The 4 x 4 noise texels, row-major, red and green per texel.
   static std::array<std::uint8_t, 32> makeNoise();

@@ -42,6 +42,9 @@ public:
   virtual BufferedRenderTarget* getOutputTarget() = 0;
   // The debug-buffer name of the final AO.
   virtual std::string getOutputName() const = 0;
+  // Whether the output holds an occlusion per colour channel (red, green, blue of the surface's
+  // albedo) instead of one value in red.
+  virtual bool isOcclusionPerColourChannel() const { return false; }
 
   // Registers a consumer (the renderer) for colour attachment 0 of the output target, warning on
   // a duplicate. False when there is no output target or the consumer was registered already.

@@ -124,6 +124,7 @@ void LightCompositionPass::renderIndirectLight(const quillo::cg::Camera& camera,
     shader.setUniform("uEnableAmbientOcclusion", inputs.isAmbientOcclusionEnabled ? 1 : 0);
     shader.setUniform("uAmbientColor", inputs.ambientColor);
     shader.setTexture2D("uOcclusionBuffer", inputs.occlusion, 9, m_nearestSampler);
+    shader.setUniform("uOcclusionPerColourChannel", inputs.isOcclusionPerColourChannel ? 1 : 0);
     shader.setUniform("uEnvironmentMatrix", SkyboxPass::environmentMatrix(inputs.environmentRotation));
     shader.setUniform("uEnableIbl", inputs.isImageBasedLightingEnabled ? 1 : 0);
     if (inputs.isImageBasedLightingEnabled) {

@@ -43,6 +43,8 @@ struct DirectLightInputs {
 struct IndirectLightInputs {
   GBufferViews gbuffer;
   const quillo::gl::Texture* occlusion = nullptr;    // the AO output's colour 0; null: unoccluded
+  // The occlusion holds one value per colour channel (else one in red).
+  bool isOcclusionPerColourChannel = false;
   const quillo::gl::Texture* environment = nullptr;  // the prefiltered environment cube; null: none
   const quillo::gl::Texture* brdfLut = nullptr;
   bool isAmbientOcclusionEnabled = false;

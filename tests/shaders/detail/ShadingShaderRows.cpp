@@ -109,7 +109,8 @@ void appendShadingRows(std::vector<ShaderRow>& rows) {
     indirect.samplers = {{"uGBuffer0", -1},     {"uGBuffer1", -1},        {"uGBuffer3", -1},
                          {"uGBuffer4", -1},     {"uGBuffer7", -1},        {"uGBufferDepth", -1},
                          {"uOcclusionBuffer", -1}, {"uEnvironmentCubemap", -1}, {"uBrdfTexture", -1}};
-    indirect.uniforms = {"uCameraPosition", "uViewMatrix", "uProjectionMatrix", "uAmbientColor", "uEnableAmbientOcclusion", "uEnableIbl",
+    indirect.uniforms = {"uCameraPosition", "uViewMatrix", "uProjectionMatrix", "uAmbientColor", "uEnableAmbientOcclusion",
+                         "uOcclusionPerColourChannel", "uEnableIbl",
                          "uIblOcclusionAmount", "uEnvironmentSpecularExposure", "uEnvironmentAvailable",
                          "uEnvironmentCubemapMaxLod", "uEnvironmentMatrix", "u_lambertBRDF", "u_transferFunc_ZHCoeff",
                          "u_light_SHCoeff0_r", "u_light_SHCoeff2_b"};
