@@ -123,6 +123,27 @@ glm::vec3 getVec3(const kvhost::C4DAtom* atom, const kvhost::DescID& id, const g
   return glm::vec3(0.0f);
 }
 
+std::optional<double> readNumber(const kvhost::C4DAtom* atom, const kvhost::DescID& id) {
+  kvhost::GeData value;
+  if (atom == nullptr || !atom->GetParameter(id, value)) {
+    return std::nullopt;
+  }
+  switch (value.GetType()) {
+    case kvhost::kDataFloat: return value.GetFloat();
+    case kvhost::kDataInt32: return static_cast<double>(value.GetInt32());
+    case kvhost::kDataInt64: return static_cast<double>(value.GetInt64());
+    default: return std::nullopt;
+  }
+}
+
+std::optional<kvhost::Vector> readVector(const kvhost::C4DAtom* atom, const kvhost::DescID& id) {
+  kvhost::GeData value;
+  if (atom == nullptr || !atom->GetParameter(id, value) || value.GetType() != kvhost::kDataVector) {
+    return std::nullopt;
+  }
+  return value.GetVector();
+}
+
 glm::mat4 toRendererMatrix(const kvhost::Matrix& m) {
   // Adding 0 turns a negative zero (from mirroring a zero) into a positive one.
   const auto f = [](double value) { return static_cast<float>(value) + 0.0f; };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class VolumeData;
 // calling thread (the host's main thread, or a parse's thread over a document nobody changes
 // meanwhile). The functions that change a document or run host commands belong on the main thread.
 // The namespace belongs to the host access room: its functions are declared only in this room's C4d
-// headers (this one, C4dObjectPaths.h, C4dImages.h, C4dValueDumps.h, C4dPolygonSelections.h).
+// headers (this one, C4dObjectPaths.h, C4dImages.h, C4dValueDumps.h, C4dPolygonSelections.h,
+// C4dMeshBuffers.h).
 namespace pryden::C4dHelper {
 
 // Typed parameter reads. A read the host refuses logs "C4DAtom::getParameter() failed" and goes on
@@ -50,6 +52,10 @@ float getFloat(const kvhost::C4DAtom* atom, const kvhost::DescID& id);
 std::string getString(const kvhost::C4DAtom* atom, const kvhost::DescID& id);
 // The host vector as it is (not mirrored).
 glm::vec3 getVec3(const kvhost::C4DAtom* atom, const kvhost::DescID& id, const glm::vec3& fallback);
+// Reads for values that may be missing, without a log: the number under the id (a float, or a 32- or
+// 64-bit integer), or the vector; none when it cannot be read or holds another type.
+std::optional<double> readNumber(const kvhost::C4DAtom* atom, const kvhost::DescID& id);
+std::optional<kvhost::Vector> readVector(const kvhost::C4DAtom* atom, const kvhost::DescID& id);
 
 // The host's left-handed matrix in the renderer's right-handed frame: z mirrored on both sides
 // (S·M·S with S = diag(1, 1, -1, 1)), narrowed to floats, never a negative zero.

@@ -78,16 +78,7 @@ constexpr std::int32_t kTargetEditorViewport = 2;
 constexpr std::int32_t kTargetRenderOutput = 4;
 
 std::optional<double> readNumber(const kvhost::C4DAtom* atom, kvhost::Int32 id) {
-  kvhost::GeData value;
-  if (atom == nullptr || !atom->GetParameter(kvhost::DescID(id), value)) {
-    return std::nullopt;
-  }
-  switch (value.GetType()) {
-    case kvhost::kDataFloat: return value.GetFloat();
-    case kvhost::kDataInt32: return static_cast<double>(value.GetInt32());
-    case kvhost::kDataInt64: return static_cast<double>(value.GetInt64());
-    default: return std::nullopt;
-  }
+  return C4dHelper::readNumber(atom, kvhost::DescID(id));
 }
 
 bool readSwitch(const kvhost::C4DAtom* atom, kvhost::Int32 id) {
