@@ -55,6 +55,9 @@ struct SceneSettings {
   // when it differs from centimetres, so scenes in centimetres keep their form and hash.
   float unitMillimetres = kCentimetre;
   static constexpr float kCentimetre = 10.0f;
+  // How the sender's document stores colours (its colour mode, 2 unless the document says
+  // otherwise), for the parsers that convert them; neither written in JSON nor hashed.
+  std::int32_t colorMode = 2;
 
   // Updates of a material-preview scene go to the preview queue, all others to the main queue.
   bool isMaterialPreview() const {

@@ -190,6 +190,8 @@ DispatchRule C4dSceneParser::parseImpl(kvhost::BaseObject* object, Identifier id
     return DispatchRule::PolygonObject;
   }
   if (object->IsInstanceOf(kvhost::kObjectBackground) && enabled && renderable) {
+    LOG(INFO) << "Found background object: " << StringHelper::nodeName(object);
+    parseBackground();
     return DispatchRule::Background;
   }
   return DispatchRule::Other;

@@ -16,8 +16,10 @@
 namespace kvhost {
 class BaseDocument;
 class BaseObject;
+class BaseTag;
 }  // namespace kvhost
 namespace pryden::shared {
+struct MaterialAssignmentSettings;
 struct RenderSettings;
 class SceneDescription;
 struct VersionInformation;
@@ -71,6 +73,18 @@ public:
   void resetInstanceCache();
   static std::shared_ptr<shared::SceneDescription> createSceneDescription(const kvhost::BaseDocument* document);
   static shared::VersionInformation getPluginVersion();
+
+  // A texture tag's projection into `assignment`, which starts from its defaults: tiling, offsets,
+  // repeats, projection, switches, film aspect (1018 times 1020; 1018 counts as 1 and 1020 is left
+  // out where they cannot be read), position, size and rotation, and for a camera link (1017) into
+  // the tag's document that camera's record, sized to the document's render resolution, with the
+  // resolution's aspect. A value that cannot be read keeps its default; no tag keeps them all.
+  void readTextureTag(shared::MaterialAssignmentSettings& assignment, const kvhost::BaseTag* tag);
+  // The background object the state stands at: with a material in the state, and unless an earlier
+  // background set one, the scene settings' background name, material assignment and texture (the
+  // material's diffuse texture, else its emissive one), marked as a background object only when
+  // there is a texture, so a later background can still replace one without.
+  void parseBackground();
 
   // The material groups of a polygon object from the texture tags its state collected.
   std::vector<MaterialGroup> extractMaterialGroups(const kvhost::BaseObject* object, bool& hasRestricted) const;

@@ -54,6 +54,9 @@ public:
   void setPluginVersion(const VersionInformation& version);
   void setSceneSettings(const SceneSettings& settings);
 
+  // The bound manifest; none when the description is tracked without one (or after reset).
+  SceneManifest* getManifest() const { return m_manifest; }
+
   // The bound description's records; none without a description.
   std::shared_ptr<const RenderSettings> getRenderSettings() const;
   const SceneSettings* getSceneSettings() const;

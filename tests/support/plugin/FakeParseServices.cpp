@@ -7,12 +7,21 @@
 namespace pryden::test {
 
 std::shared_ptr<const shared::MaterialSettings> FakeMaterialReader::getOrParseMaterial(
-    C4dSceneParser&, const kvhost::BaseMaterial* material, bool, bool) {
+    C4dSceneParser&, const kvhost::BaseMaterial* material, bool force, bool shaderImages) {
   calls.push_back(material);
+  requests.push_back({material, force, shaderImages});
   if (material == nullptr) {
     return nullptr;
   }
-  return std::make_shared<shared::MaterialSettings>(PrydenIdUtils::getId(material));
+  auto record = std::make_shared<shared::MaterialSettings>(PrydenIdUtils::getId(material));
+  record->Name = material->GetName().utf8();
+  if (auto given = textures.find(material); given != textures.end()) {
+    record->Diffuse.Enabled = !given->second.diffuse.empty();
+    record->Diffuse.Texture.Href = given->second.diffuse;
+    record->Emissive.Enabled = !given->second.emissive.empty();
+    record->Emissive.Texture.Href = given->second.emissive;
+  }
+  return record;
 }
 
 void FakeImageStep::prepareRenderSettingsImage(ISceneHookAccess* hook, const shared::RenderSettings& settings) {

@@ -16,13 +16,26 @@ class BaseMaterial;
 
 namespace pryden::test {
 
-// A material reader handing out one record per material (its id from the material's stored id)
-// and recording every call; an image step recording the settings' environment texture per call.
+// A material reader handing out one record per material (its id from the material's stored id,
+// its diffuse and emissive textures from `textures` when the test gave the material some) and
+// recording every call; an image step recording the settings' environment texture per call.
 class FakeMaterialReader : public IMaterialReader {
 public:
   std::shared_ptr<const shared::MaterialSettings> getOrParseMaterial(C4dSceneParser& parser,
                                                                      const kvhost::BaseMaterial* material, bool force,
                                                                      bool shaderImages) override;
+  // A channel's texture is handed out only when not empty (its channel then counts as available).
+  struct Textures {
+    std::string diffuse;
+    std::string emissive;
+  };
+  std::map<const kvhost::BaseMaterial*, Textures> textures;
+  struct Call {
+    const kvhost::BaseMaterial* material;
+    bool force;
+    bool shaderImages;
+  };
+  std::vector<Call> requests;
   std::vector<const kvhost::BaseMaterial*> calls;
 };
 
