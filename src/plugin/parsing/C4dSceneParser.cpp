@@ -43,10 +43,6 @@ constexpr std::int32_t kTargetMaterialPreview = 1;
 // This build's update channel ("Insider", "Preview" or none).
 constexpr std::string_view kBuildChannel = "";
 
-quillo::data::TimelineLogger& timelineOf(const SceneParseIO* io) {
-  return io != nullptr ? io->timelineLogger() : quillo::data::Profiler::instance().getDefaultTimelineLogger();
-}
-
 }  // namespace
 
 bool C4dSceneParser::parse() {
@@ -114,7 +110,7 @@ bool C4dSceneParser::parseDocument() {
   tracking->setPluginVersion(getPluginVersion());
   {
     auto trace = shared::qRuntimeLogger::getInstance().beginTrace("parse camera", "data-sync");
-    const auto entry = timelineOf(io).beginEntry("", "parsing camera");
+    const auto entry = timeline().beginEntry("", "parsing camera");
     const auto [camera, record] = C4dCameraParser::parseViewCamera(*this, renderSettings.get());
     if (camera != nullptr && camera->IsInstanceOf(kvhost::kObjectCamera) && renderSettings) {
       C4dCameraParser::parseMotionBlurSettings(io->sourceDocument(), camera, *renderSettings);
@@ -128,7 +124,7 @@ bool C4dSceneParser::parseDocument() {
     tracking->setRenderSettings(std::make_shared<const shared::RenderSettings>(*renderSettings));
   }
   auto trace = shared::qRuntimeLogger::getInstance().beginTrace("parse scene", "data-sync");
-  const auto entry = timelineOf(io).beginEntry("", "parsing document");
+  const auto entry = timeline().beginEntry("", "parsing document");
   LOG(DEBUG) << "Document: " << FinalRenderQueries::get()->documentInfoText(io->renderDocument());
   if (options != nullptr && options->useHostHierarchy) {
     ObjectParserHierarchy hierarchy;
@@ -184,7 +180,9 @@ DispatchRule C4dSceneParser::parseImpl(kvhost::BaseObject* object, Identifier id
       LOG(WARNING) << "No id available for renderable object: " << StringHelper::nodeName(object);
       return DispatchRule::PolygonObject;
     }
-    if (!renderable) {
+    if (renderable) {
+      parseModel(id, object, state.material, globalMatrix, true);
+    } else {
       io->addHiddenModel(std::make_shared<const C4dSceneParser>(*this), id, object, globalMatrix, state.material);
     }
     return DispatchRule::PolygonObject;
@@ -234,9 +232,13 @@ shared::VersionInformation C4dSceneParser::getPluginVersion() {
   return version;
 }
 
+quillo::data::TimelineLogger& C4dSceneParser::timeline() const {
+  return io != nullptr ? io->timelineLogger() : quillo::data::Profiler::instance().getDefaultTimelineLogger();
+}
+
 std::vector<MaterialGroup> C4dSceneParser::extractMaterialGroups(const kvhost::BaseObject* object,
                                                                  bool& hasRestricted) const {
-  const auto entry = timelineOf(io).beginEntry("extract mat-groups", "parsing poly-object");
+  const auto entry = timeline().beginEntry("extract mat-groups", "parsing poly-object");
   return C4dHelper::getMaterialGroups(object, state.textureTags, hasRestricted);
 }
 

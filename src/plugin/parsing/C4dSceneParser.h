@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "base/data/Identifier.h"
 #include "base/data/Uuid.h"
 #include "host/values/Matrix.h"
+#include "host/values/Vector.h"
 
 #include "plugin/hostaccess/MaterialGroup.h"
 #include "plugin/parsing/ObjectParseState.h"
@@ -15,13 +17,18 @@
 
 namespace kvhost {
 class BaseDocument;
+class BaseMaterial;
 class BaseObject;
 class BaseTag;
 }  // namespace kvhost
+namespace quillo::data {
+class TimelineLogger;
+}
 namespace pryden::shared {
 struct MaterialAssignmentSettings;
 struct RenderSettings;
 class SceneDescription;
+struct Submesh;
 struct VersionInformation;
 }  // namespace pryden::shared
 
@@ -30,6 +37,7 @@ namespace pryden {
 class ISceneHookAccess;
 class SceneParseIO;
 struct ParseOptions;
+struct PolygonObjectSettings;
 
 // Which rule of the dispatch decided an object (the rules are tried in this order).
 enum class DispatchRule {
@@ -88,6 +96,43 @@ public:
 
   // The material groups of a polygon object from the texture tags its state collected.
   std::vector<MaterialGroup> extractMaterialGroups(const kvhost::BaseObject* object, bool& hasRestricted) const;
+
+  // A renderable polygon object (or a hidden one a render instance draws): its mesh, then its own
+  // instance record, whose id the hook keeps for the model (pair (0, id)); with motion blur and a
+  // recorded motion matrix the record also carries the previous transform. With `add` false the
+  // record is made but not handed to the tracker. The material is not read.
+  void parseModel(quillo::data::Identifier id, kvhost::BaseObject* object, kvhost::BaseMaterial* material,
+                  const kvhost::Matrix& globalMatrix, bool add);
+  // The object's settings and its submeshes handed to the tracker: submesh 0 for the polygons no
+  // material group holds, submesh i for group i - 1, each with the id the hook keeps for (object, i).
+  // With the hook's parse cache (the options' meshCacheOption) the geometry is extracted only when a
+  // submesh is stale or the object's host data changed; otherwise, with a manifest, the submeshes are
+  // handed over without geometry but with the part hashes the cache holds. None for no object or
+  // flags without any mesh bit.
+  std::shared_ptr<PolygonObjectSettings> parsePolygonObject(quillo::data::Identifier id, kvhost::BaseObject* object,
+                                                            const kvhost::Matrix& globalMatrix);
+  void parsePolyGroups(kvhost::BaseObject* object, const PolygonObjectSettings& settings, bool notMirrored);
+  // A submesh of the object's settings with its id and settings hash; no geometry, no material.
+  std::shared_ptr<shared::Submesh> createSubmesh(std::size_t index, const PolygonObjectSettings& settings) const;
+  // The hook's id for submesh `index` of the object; 0 without a hook.
+  quillo::data::Identifier makeSubmeshId(quillo::data::Identifier objectId, std::size_t index) const;
+  // Submesh i > 0 takes its group's texture tag; the others the state's unrestricted one, unless the
+  // object has restricted tags and that one is inherited. Otherwise the default assignment.
+  void assignSubmeshMaterial(std::size_t index, shared::Submesh& submesh, const kvhost::BaseObject* object,
+                             const std::vector<MaterialGroup>& groups, bool hasRestricted);
+  // The tag's projection with the id of the material's record (invalid when the reader has none).
+  shared::MaterialAssignmentSettings makeMaterialAssignment(const kvhost::BaseMaterial* material,
+                                                            const kvhost::BaseTag* tag);
+  // The host's per-corner normals of a polygon object: four per polygon, or none.
+  struct PhongNormals {
+    std::unique_ptr<kvhost::Vector32[]> corners;
+    std::size_t count = 0;
+    std::span<const kvhost::Vector32> normals() const { return {corners.get(), count}; }
+  };
+  PhongNormals initPhongNormals(const kvhost::BaseObject* object) const;
+
+  // The parse IO's timeline logger, or the default one without an IO.
+  quillo::data::TimelineLogger& timeline() const;
 
   // The parse's own copy of the description's render settings (the camera step fits their viewport
   // and fills their motion blur); none before parse() or when the description has none.

@@ -2,7 +2,10 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
+#include "base/data/ProfilerEntry.h"
+#include "base/data/TimelineLogger.h"
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/NodeTypes.h"
@@ -42,6 +45,17 @@ protected:
     parseIo.setDocuments(doc.document());
     parseIo.setTrackingDescription(&tracking);
     parseIo.setSceneImageCache(hook->getSceneImageCache());
+    parseIo.setTimelineLogger(&timeline);
+  }
+
+  // How many entries of that name the parses put into their timeline so far ("parse geometry" once
+  // per extraction of an object's geometry).
+  std::size_t timelineCount(const std::string& name) const {
+    std::size_t count = 0;
+    for (const auto& entry : timeline.getEntries()) {
+      count += entry->name == name ? 1 : 0;
+    }
+    return count;
   }
 
   // A new IO and parser with the fixture's options and these flags; they live as long as the test.
@@ -59,6 +73,7 @@ protected:
     return next.parse();
   }
 
+  quillo::data::TimelineLogger timeline;
   kvhost::fixtures::DocumentBuilder doc;
   FakeSceneHook* hook = nullptr;
   std::shared_ptr<kvhost::BaseDraw> view;
