@@ -14,6 +14,7 @@
 #include "plugin/hostaccess/InstanceModes.h"
 #include "plugin/parsing/C4dCacheParser.h"
 #include "plugin/parsing/C4dCameraParser.h"
+#include "plugin/parsing/C4dRenderInstanceParser.h"
 #include "plugin/parsing/C4dSceneParseUtils.h"
 #include "plugin/parsing/IFinalRenderQueries.h"
 #include "plugin/parsing/IParseServices.h"
@@ -126,12 +127,15 @@ bool C4dSceneParser::parseDocument() {
   auto trace = shared::qRuntimeLogger::getInstance().beginTrace("parse scene", "data-sync");
   const auto entry = timeline().beginEntry("", "parsing document");
   LOG(DEBUG) << "Document: " << FinalRenderQueries::get()->documentInfoText(io->renderDocument());
+  bool walked = true;
   if (options != nullptr && options->useHostHierarchy) {
     ObjectParserHierarchy hierarchy;
-    return hierarchy.Run(io->renderDocument(), false, 1.0, true, kvhost::kHierarchyBuildCaches, this, nullptr);
+    walked = hierarchy.Run(io->renderDocument(), false, 1.0, true, kvhost::kHierarchyBuildCaches, this, nullptr);
+  } else {
+    walkDocumentObjects(*this);
   }
-  walkDocumentObjects(*this);
-  return true;
+  C4dRenderInstanceParser(*this).parseDeferredHiddenModels();
+  return walked;
 }
 
 bool C4dSceneParser::parseObject(kvhost::BaseObject* object, Identifier id, const kvhost::Matrix& globalMatrix) {
@@ -161,8 +165,8 @@ DispatchRule C4dSceneParser::parseImpl(kvhost::BaseObject* object, Identifier id
   if (object->IsInstanceOf(kSkippedType) && !control) {
     return DispatchRule::SkippedType;
   }
-  // TODO(volumes, lights, render instances, models, background): each kind's parser joins its
-  // rule here when it is built; until then the rule decides the object and adds no record.
+  // TODO(volumes, lights): their parsers join rules 2 and 3 when they are built; until then the
+  // rule decides the object and adds no record.
   if (object->GetType() == kVolumeObjectId && !control) {
     return DispatchRule::Volume;
   }
@@ -170,6 +174,9 @@ DispatchRule C4dSceneParser::parseImpl(kvhost::BaseObject* object, Identifier id
     return DispatchRule::Light;
   }
   if (isRenderInstance(object) && !control) {
+    if (enabled && renderable) {
+      C4dRenderInstanceParser(*this).parseRenderInstances(object, id);
+    }
     return DispatchRule::RenderInstance;
   }
   if (isFinalPolygonObject(object)) {

@@ -9,9 +9,11 @@
 #include "host/values/DescID.h"
 #include "plugin/hostaccess/C4dHelper.h"
 #include "plugin/hostaccess/C4dObjectPaths.h"
+#include "plugin/parsing/C4dRenderInstanceParser.h"
 #include "plugin/parsing/C4dSceneParser.h"
 #include "plugin/parsing/SceneParseIO.h"
 #include "plugin/senders/TrackingSceneDescription.h"
+#include "scenemodel/InstanceSettings.h"
 #include "scenemodel/SceneManifest.h"
 #include "scenemodel/Submesh.h"
 
@@ -179,15 +181,67 @@ const SceneParseCache::SubmeshEntry* SceneParseCache::findSubmesh(Identifier sub
   return found != submeshes.end() ? &found->second : nullptr;
 }
 
+SceneParseCache::InstanceEntry* SceneParseCache::lookupInstanceEntry(C4dSceneParser& parser, Identifier objectId,
+                                                                     std::uint64_t checksum) {
+  auto [found, isNew] = instanceEntries.try_emplace(objectId);
+  InstanceEntry& entry = found->second;
+  if (isNew) {
+    entry.checksum = checksum;
+    return &entry;
+  }
+  if ((parser.flags & ParseFlags::kRenderInstances) != 0 && entry.checksum != checksum) {
+    entry.checksum = checksum;
+    entry.instances.clear();
+    return &entry;
+  }
+  shared::TrackingSceneDescription* tracker = parser.io != nullptr ? parser.io->trackingDescription() : nullptr;
+  shared::SceneManifest* manifest = tracker != nullptr ? tracker->getManifest() : nullptr;
+  if (manifest == nullptr) {
+    return nullptr;
+  }
+  shared::Manifest& instances = manifest->instanceManifest();
+  for (const auto& [instanceId, hash] : entry.instances) {
+    const shared::ManifestEntry& recorded = instances.getOrCreateEntry(instanceId);
+    if (recorded.hash != hash) {
+      // Walked again: what it adds now replaces what it added before.
+      entry.instances.clear();
+      return &entry;
+    }
+    // Present and unchanged: the same hash and model, so nothing is sent again.
+    auto placeholder = std::make_shared<shared::InstanceSettings>(instanceId);
+    placeholder->modelId = recorded.parentId;
+    placeholder->hash = hash;
+    tracker->setInstance(std::move(placeholder));
+  }
+  C4dRenderInstanceParser instanceParser(parser);
+  for (auto& [modelId, source] : entry.targets) {
+    (void)manifest->meshManifest().keepEntry(modelId);
+    instanceParser.addHiddenTarget(modelId);
+  }
+  return nullptr;
+}
+
+void SceneParseCache::pruneInstanceEntries() {
+  std::erase_if(instanceEntries, [](const auto& item) { return item.second.targets.empty(); });
+}
+
+void SceneParseCache::forgetTarget(Identifier modelId) {
+  for (auto& [objectId, entry] : instanceEntries) {
+    entry.targets.erase(modelId);
+  }
+}
+
 void SceneParseCache::clear() {
   objectChanges.clear();
   groupHashes.clear();
   hostBuffers.clear();
   submeshes.clear();
+  instanceEntries.clear();
 }
 
 bool SceneParseCache::empty() const {
-  return objectChanges.empty() && groupHashes.empty() && hostBuffers.empty() && submeshes.empty();
+  return objectChanges.empty() && groupHashes.empty() && hostBuffers.empty() && submeshes.empty() &&
+         instanceEntries.empty();
 }
 
 }  // namespace pryden

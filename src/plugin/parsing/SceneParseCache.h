@@ -7,6 +7,7 @@
 
 #include "base/data/Identifier.h"
 #include "plugin/hostaccess/MaterialGroup.h"
+#include "plugin/parsing/InstanceSource.h"
 
 namespace kvhost {
 class BaseObject;
@@ -58,6 +59,14 @@ public:
     std::uint64_t materialAssignmentHash = 0;
     quillo::data::Identifier materialId;
   };
+  // One render-instance object: its checksum, the hash of every instance record it added by
+  // instance id, and what it draws by model id.
+  struct InstanceEntry {
+    std::uint64_t checksum = 0;
+    std::map<quillo::data::Identifier, std::uint64_t> instances;
+    std::map<quillo::data::Identifier, InstanceSource> targets;
+  };
+
   // Whether the tracker holds exactly the cached part hashes of the submesh (its settings hash as it
   // is now); then its ids are kept present in the tracker's manifest (mesh, the four arrays, material
   // assignment, and its material), so that the end of the parse does not remove them.
@@ -87,6 +96,18 @@ public:
   void eraseSubmesh(quillo::data::Identifier submeshId);
   const SubmeshEntry* findSubmesh(quillo::data::Identifier submeshId) const;
 
+  // The entry a render instance's walk fills, when it must be walked: a new one, or one whose
+  // checksum changed (with the parse's render-instance flag) or one of whose records the tracker's
+  // manifest holds with another hash (its instances then forgotten, since the walk adds them anew).
+  // None when it is current: its records then count as present, unchanged, in the tracker, and its
+  // hidden targets' meshes are still parsed. None without a manifest in the tracker either.
+  InstanceEntry* lookupInstanceEntry(C4dSceneParser& parser, quillo::data::Identifier objectId,
+                                     std::uint64_t checksum);
+  // Drops the entries that draw nothing.
+  void pruneInstanceEntries();
+  // Drops the model from what every entry draws.
+  void forgetTarget(quillo::data::Identifier modelId);
+
   // Empties every map.
   void clear();
   bool empty() const;
@@ -95,6 +116,7 @@ public:
   std::map<quillo::data::Identifier, std::uint64_t> groupHashes;
   std::map<quillo::data::Identifier, HostBufferHashes> hostBuffers;
   std::map<quillo::data::Identifier, SubmeshEntry> submeshes;
+  std::map<quillo::data::Identifier, InstanceEntry> instanceEntries;
 };
 
 }  // namespace pryden

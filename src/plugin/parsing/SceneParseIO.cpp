@@ -54,6 +54,17 @@ void SceneParseIO::addHiddenModel(std::shared_ptr<const C4dSceneParser> parserAt
   m_hiddenById.insert_or_assign(id, std::move(model));
 }
 
+void SceneParseIO::markHiddenModelParsed(const kvhost::BaseObject* object) {
+  const auto found = m_hiddenByObject.find(object);
+  if (found == m_hiddenByObject.end()) {
+    return;
+  }
+  found->second.parsed = true;
+  if (auto byId = m_hiddenById.find(found->second.id); byId != m_hiddenById.end()) {
+    byId->second.parsed = true;
+  }
+}
+
 void SceneParseIO::initVolumeMetaData(const kvhost::VolumeData* renderData, const shared::RenderSettings& settings) {
   if (renderData == nullptr) {
     return;

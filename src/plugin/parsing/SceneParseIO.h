@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/data/Identifier.h"
@@ -95,6 +96,12 @@ public:
                       kvhost::BaseObject* object, const kvhost::Matrix& matrix, kvhost::BaseMaterial* material);
   const std::map<const kvhost::BaseObject*, HiddenModel>& hiddenModelsByObject() const { return m_hiddenByObject; }
   const std::map<quillo::data::Identifier, HiddenModel>& hiddenModelsById() const { return m_hiddenById; }
+  // Sets the parsed flag of the model's entries (in both maps); nothing for an unknown object.
+  void markHiddenModelParsed(const kvhost::BaseObject* object);
+  // A model a render instance draws before the walk reached it: parsed after the walk when it
+  // turned out hidden (a renderable one parses itself).
+  void deferHiddenModel(quillo::data::Identifier modelId) { m_deferredHidden.insert(modelId); }
+  const std::set<quillo::data::Identifier>& deferredHiddenModels() const { return m_deferredHidden; }
 
   // Records the motion matrices of a final render's frame (emptied first; only when the settings
   // need them): an instance's copies under the instance object, other render objects under their
@@ -115,6 +122,7 @@ private:
   const kvhost::VolumeData* m_renderVolumeData = nullptr;
   std::map<const kvhost::BaseObject*, HiddenModel> m_hiddenByObject;
   std::map<quillo::data::Identifier, HiddenModel> m_hiddenById;
+  std::set<quillo::data::Identifier> m_deferredHidden;
   SceneImageCache* m_imageCache = nullptr;
   ParsedMaterials* m_parsedMaterials = nullptr;
   std::shared_ptr<IParseServices> m_services;

@@ -214,7 +214,7 @@ TEST_F(C4dSceneParserTest, ACloneAdvancesItsSourceHooksCounters) {
   BaseDocument::Free(clone);
 }
 
-TEST_F(C4dSceneParserTest, TheDispatchSoFar) {
+TEST_F(C4dSceneParserTest, TheDispatchDecidesByTheFirstRuleThatHolds) {
   BaseObject* skippedLight = doc.addObject(2739858, "Skipped light", nullptr, {kObjectLight});
   BaseObject* cage = doc.addPolygonObject("Cage", {}, {});
   cage->SetBit(kBitControlObject);
@@ -223,11 +223,15 @@ TEST_F(C4dSceneParserTest, TheDispatchSoFar) {
   disabled->SetRenderMode(kModeOff);
   BaseObject* hidden = doc.addPolygonObject("Hidden", {}, {});
   hidden->SetRenderMode(kModeOff);
-  BaseObject* shown = doc.addPolygonObject("Shown", {}, {});
+  BaseObject* shown = doc.addPolygonObject("Shown", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  BaseObject* instance = doc.addObject(kObjectInstance, "Instance");
+  instance->GetDataInstance()->SetLink(1001, shown);
+  instance->GetDataInstance()->SetInt32(1002, 1);
   BaseObject* light = doc.addObject(kObjectLight, "Lamp");
   BaseObject* background = doc.addObject(kObjectBackground, "Sky");
   BaseObject* group = doc.addObject(kObjectBase, "Group");
   C4dSceneParser::assignPrydenData(doc.document(), false, options);
+  const auto instanceRecords = [&] { return description.getInstances().size(); };
 
   const struct {
     const char* what;
@@ -235,29 +239,37 @@ TEST_F(C4dSceneParserTest, TheDispatchSoFar) {
     bool renderable;
     bool enabled;
     DispatchRule rule;
+    std::size_t instances;  // what the description holds afterwards
   } cases[] = {
-      {"type 2739858, even a light", skippedLight, true, true, DispatchRule::SkippedType},
-      {"a control polygon object is no final one", cage, true, true, DispatchRule::Other},
-      {"a light", light, true, false, DispatchRule::Light},
-      {"a background", background, true, true, DispatchRule::Background},
-      {"a disabled background", background, true, false, DispatchRule::Other},
-      {"a null", group, true, true, DispatchRule::Other},
-      {"a camera", camera, true, true, DispatchRule::Other},
+      {"type 2739858, even a light", skippedLight, true, true, DispatchRule::SkippedType, 0},
+      {"a control polygon object is no final one", cage, true, true, DispatchRule::Other, 0},
+      {"a light", light, true, false, DispatchRule::Light, 0},
+      {"a disabled render instance adds nothing", instance, true, false, DispatchRule::RenderInstance, 0},
+      {"a render instance that is not renderable", instance, false, true, DispatchRule::RenderInstance, 0},
+      {"a render instance", instance, true, true, DispatchRule::RenderInstance, 1},
+      {"a renderable polygon object: its mesh and own instance", shown, true, true, DispatchRule::PolygonObject, 2},
+      {"a background", background, true, true, DispatchRule::Background, 2},
+      {"a disabled background", background, true, false, DispatchRule::Other, 2},
+      {"a null", group, true, true, DispatchRule::Other, 2},
+      {"a camera", camera, true, true, DispatchRule::Other, 2},
   };
+  kalvo::test::LogCapture log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(parser.parseImpl(c.object, PrydenIdUtils::getId(c.object), Matrix(), c.renderable, c.enabled), c.rule);
+    EXPECT_EQ(instanceRecords(), c.instances);
   }
+  EXPECT_EQ(description.getMeshes().size(), 1u) << "the instance adds no mesh of its own";
+  EXPECT_TRUE(log.contains(Level::Info, "Found background object: Sky <Background>")) << log.text();
 
-  kalvo::test::LogCapture log;
   EXPECT_EQ(parser.parseImpl(disabled, PrydenIdUtils::getId(disabled), Matrix(), false, false),
             DispatchRule::PolygonObject);
   EXPECT_EQ(parser.parseImpl(hidden, PrydenIdUtils::getId(hidden), Matrix(), false, true),
             DispatchRule::PolygonObject);
-  EXPECT_EQ(parser.parseImpl(shown, PrydenIdUtils::getId(shown), Matrix(), true, true), DispatchRule::PolygonObject);
   ASSERT_EQ(io.hiddenModelsById().size(), 1u) << "the disabled one reaches neither branch";
   EXPECT_EQ(io.hiddenModelsByObject().begin()->first, hidden);
   EXPECT_EQ(io.hiddenModelsById().begin()->first, PrydenIdUtils::getId(hidden));
+  EXPECT_EQ(description.getMeshes().size(), 1u);
   EXPECT_FALSE(log.contains("No id available"));
   EXPECT_EQ(parser.parseImpl(hidden, Identifier(0), Matrix(), false, true), DispatchRule::PolygonObject);
   EXPECT_TRUE(log.contains(Level::Warning, "No id available for renderable object: Hidden <Polygon>"));
