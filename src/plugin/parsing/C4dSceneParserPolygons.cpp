@@ -28,6 +28,7 @@
 #include "plugin/parsing/SceneParseCache.h"
 #include "plugin/parsing/SceneParseIO.h"
 #include "plugin/senders/TrackingSceneDescription.h"
+#include "scenemodel/HashedArray.h"
 #include "scenemodel/InstanceSettings.h"
 #include "scenemodel/MaterialSettings.h"
 #include "scenemodel/RenderSettings.h"
@@ -45,35 +46,28 @@ constexpr kvhost::Int32 kCompositeBackground = 1004;
 
 shared::qRuntimeLogger& traces() { return shared::qRuntimeLogger::getInstance(); }
 
-// Each array is the submesh's own copy, sized to its content, with its part hash.
+// Each array is the submesh's own copy, sized to its content, with its part hash: the chain of the
+// array's hash.
 template <typename Array>
-std::uint64_t partHash(const Array& values) {
+void setSubmeshPart(shared::Submesh& submesh, const Array& values,
+                    void (Geometry::*set)(std::shared_ptr<Array>), std::uint64_t shared::Submesh::*hash) {
+  (submesh.geometry.*set)(std::make_shared<Array>(values.begin(), values.end()));
   std::uint64_t h = 0;
-  if constexpr (std::is_same_v<Array, Geometry::Vec2Array>) {
-    quillo::data::hashCombine(h, quillo::data::hashVec2Array(values));
-  } else if constexpr (std::is_same_v<Array, Geometry::IndexArray>) {
-    quillo::data::hashCombine(h, quillo::data::hashIndexArray(values));
-  } else {
-    quillo::data::hashCombine(h, quillo::data::hashVec3Array(values));
-  }
-  return h;
+  quillo::data::hashCombine(h, shared::HashedArray<typename Array::value_type>::hashOf(values));
+  submesh.*hash = h;
 }
 
 void setSubmeshVertices(shared::Submesh& submesh, const Geometry::Vec3Array& values) {
-  submesh.geometry.setVertices(std::make_shared<Geometry::Vec3Array>(values.begin(), values.end()));
-  submesh.VertexHash = partHash(values);
+  setSubmeshPart(submesh, values, &Geometry::setVertices, &shared::Submesh::VertexHash);
 }
 void setSubmeshNormals(shared::Submesh& submesh, const Geometry::Vec3Array& values) {
-  submesh.geometry.setNormals(std::make_shared<Geometry::Vec3Array>(values.begin(), values.end()));
-  submesh.NormalHash = partHash(values);
+  setSubmeshPart(submesh, values, &Geometry::setNormals, &shared::Submesh::NormalHash);
 }
 void setSubmeshTexcoords(shared::Submesh& submesh, const Geometry::Vec2Array& values) {
-  submesh.geometry.setTexcoords(std::make_shared<Geometry::Vec2Array>(values.begin(), values.end()));
-  submesh.TexcoordHash = partHash(values);
+  setSubmeshPart(submesh, values, &Geometry::setTexcoords, &shared::Submesh::TexcoordHash);
 }
 void setSubmeshIndices(shared::Submesh& submesh, const Geometry::IndexArray& values) {
-  submesh.geometry.setIndices(std::make_shared<Geometry::IndexArray>(values.begin(), values.end()));
-  submesh.IndexHash = partHash(values);
+  setSubmeshPart(submesh, values, &Geometry::setIndices, &shared::Submesh::IndexHash);
 }
 
 // The submesh's arrays as the cache holds them, for a submesh handed over without geometry: the

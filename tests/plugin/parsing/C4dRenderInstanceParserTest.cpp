@@ -71,10 +71,6 @@ protected:
     }
     return key;
   }
-  void freshDescription() {
-    description = shared::SceneDescription(quillo::data::nilUuid());
-    description.setRenderSettings(std::make_shared<shared::RenderSettings>(Identifier(1)));
-  }
 };
 
 TEST_F(C4dRenderInstanceParserTest, AnInstanceOfAHiddenObjectGivesItsMeshOnceAndOneRecord) {
@@ -303,13 +299,8 @@ TEST_F(C4dRenderInstanceParserTest, MotionBlurTakesTheInstancingObjectsRecordedM
   PolygonObject* hidden = addHiddenCube("Hidden");
   InstanceObject* instance = addInstance("Instance", hidden);
   instance->SetMl(Matrix(Vector(4, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
-  auto settings = std::make_shared<shared::RenderSettings>(Identifier(1));
-  settings->motionBlurEnabled = true;
-  description.setRenderSettings(settings);
   const Matrix motion(Vector(0, 1, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-  VolumeData frame;
-  frame.addObject(FrameObject(hidden, instance, motion));
-  io.initVolumeMetaData(&frame, *settings);
+  recordMotion(io, hidden, instance, motion);
   ASSERT_TRUE(parser.parse());
   const auto records = instancesOf(hidden);
   ASSERT_EQ(records.size(), 1u);

@@ -119,8 +119,7 @@ TEST_F(C4dSceneParserPolygonsTest, TwoGroupsGiveThreeSubmeshesWhoseIdsStay) {
     EXPECT_TRUE(request.shaderImages);
   }
 
-  description = shared::SceneDescription(quillo::data::nilUuid());
-  description.setRenderSettings(std::make_shared<shared::RenderSettings>(Identifier(1)));
+  freshDescription();
   hook->getSceneParseCache()->clear();
   ASSERT_TRUE(parseAgain());
   const auto again = submeshesOf(cube, 3);
@@ -250,10 +249,8 @@ TEST_F(C4dSceneParserPolygonsTest, WithoutGeometryBitsCurrentSubmeshesTravelWith
   ASSERT_TRUE(parseAgain());
   const auto first = submeshesOf(cube, 2);
 
-  // The transfer's next description starts empty: what reaches it is what the tracker forwards.
   const auto settingsOnly = [&] {
-    description = shared::SceneDescription(quillo::data::nilUuid());
-    description.setRenderSettings(std::make_shared<shared::RenderSettings>(Identifier(1)));
+    freshDescription();
     return parseAgain(ParseFlags::kFull & ~ParseFlags::kGeometry);
   };
   ASSERT_TRUE(settingsOnly());
@@ -295,14 +292,9 @@ TEST_F(C4dSceneParserPolygonsTest, TheModelsOwnInstanceKeepsItsIdAndGetsItsPrevi
   EXPECT_EQ(instance->currentTransform(), C4dHelper::toRendererMatrix(placed));
   EXPECT_FALSE(instance->hasPreviousTransform()) << "no motion blur";
 
-  auto settings = std::make_shared<shared::RenderSettings>(Identifier(1));
-  settings->motionBlurEnabled = true;
-  description.setRenderSettings(settings);
   const Matrix step(Vector(1, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-  VolumeData frame;
-  frame.addObject(FrameObject(cube, nullptr, step));
   C4dSceneParser& moving = newParser();
-  moving.io->initVolumeMetaData(&frame, *settings);
+  recordMotion(*moving.io, cube, nullptr, step);
   manifest.prepareForParse(ParseFlags::kFull);
   ASSERT_TRUE(moving.parse());
   const auto blurred = ownInstanceOf(cube);

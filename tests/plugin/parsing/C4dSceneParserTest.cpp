@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/ParseTest.h"
+
 #include "base/data/TimelineLogger.h"
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
@@ -33,40 +35,8 @@ using quillo::data::Identifier;
 using quillo::logging::Level;
 using test::FakeSceneHook;
 
-class C4dSceneParserTest : public test::PluginTest {
-protected:
-  C4dSceneParserTest() {
-    hook = FakeSceneHook::attachTo(*doc.document());
-    view = BaseDraw::make();
-    doc.document()->setRenderBaseDraw(view);
-    camera = doc.addObject(kObjectCamera, "Cam");
-    view->setSceneCamera(camera);
-    shared::SceneSettings sceneSettings{quillo::data::nilUuid()};
-    sceneSettings.renderTarget = 4;
-    description.setSceneSettings(sceneSettings);
-    description.setRenderSettings(std::make_shared<shared::RenderSettings>(Identifier(1)));
-    bindIo(io);
-  }
-
-  void bindIo(SceneParseIO& parseIo) {
-    parseIo.setDocuments(doc.document());
-    parseIo.setTrackingDescription(&tracking);
-    parseIo.setSceneImageCache(hook->getSceneImageCache());
-  }
-
-  DocumentBuilder doc;
-  FakeSceneHook* hook = nullptr;
-  std::shared_ptr<BaseDraw> view;
-  BaseObject* camera = nullptr;
-  test::InstalledFinalRenderQueries queries;
-  test::InstalledSceneHookLookup hookLookup;
-  shared::SceneDescription description{quillo::data::nilUuid()};
-  shared::SceneManifest manifest;
-  shared::TrackingSceneDescription tracking{&description, &manifest};
-  SceneParseIO io;
-  ParseOptions options = ParseOptions::liveUpdate(UpdateKind::kFullUpdate);
-  C4dSceneParser parser{&io, &options, ParseFlags::kFull};
-};
+// The parse of a document with a scene hook and a render camera, every service installed.
+class C4dSceneParserTest : public test::ParseTest {};
 
 TEST_F(C4dSceneParserTest, WithoutACameraNothingIsParsed) {
   view->setSceneCamera(nullptr);

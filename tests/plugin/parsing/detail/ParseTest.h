@@ -9,6 +9,7 @@
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/NodeTypes.h"
+#include "host/render/VolumeData.h"
 #include "plugin/parsing/C4dSceneParser.h"
 #include "plugin/parsing/ParseOptions.h"
 #include "plugin/parsing/SceneParseIO.h"
@@ -63,6 +64,23 @@ protected:
     auto& parseIo = *m_ios.emplace_back(std::make_unique<SceneParseIO>());
     bindIo(parseIo);
     return *m_parsers.emplace_back(std::make_unique<C4dSceneParser>(&parseIo, &options, flags));
+  }
+  // The next transfer's description: empty but for the render settings, so what reaches it is
+  // what the tracker forwards.
+  void freshDescription() {
+    description = shared::SceneDescription(quillo::data::nilUuid());
+    description.setRenderSettings(std::make_shared<shared::RenderSettings>(quillo::data::Identifier(1)));
+  }
+  // Motion blur on in the description's render settings, and the frame's motion of `object` (made
+  // by `instance`, or by none) recorded in the IO, as a final render's frame records it.
+  void recordMotion(SceneParseIO& parseIo, kvhost::BaseObject* object, kvhost::BaseObject* instance,
+                    const kvhost::Matrix& motion) {
+    auto settings = std::make_shared<shared::RenderSettings>(quillo::data::Identifier(1));
+    settings->motionBlurEnabled = true;
+    description.setRenderSettings(settings);
+    kvhost::VolumeData frame;
+    frame.addObject(kvhost::FrameObject(object, instance, motion));
+    parseIo.initVolumeMetaData(&frame, *settings);
   }
   // A whole parse as a transfer runs it: the manifest marked before it, the instance cache reset
   // when the options ask; answers the parse's result.
