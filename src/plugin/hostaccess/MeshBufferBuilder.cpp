@@ -37,14 +37,23 @@ std::uint32_t MeshBufferBuilder::addVertex(const kvhost::Vector& position, const
     m_pending.push_back(corner);
     return static_cast<std::uint32_t>(m_pending.size() - 1);
   }
-  std::vector<std::uint32_t>& sharingKey = m_vertices[vertexKey(position, normal, texcoord)];
-  for (std::uint32_t index : sharingKey) {
-    if (holds(index, corner)) {
-      return index;
+  const std::uint64_t key = vertexKey(position, normal, texcoord);
+  const auto [first, isNew] = m_vertices.try_emplace(key, 0);
+  if (isNew) {
+    first->second = appendVertex(corner);
+    return first->second;
+  }
+  if (holds(first->second, corner)) {
+    return first->second;
+  }
+  const auto [begin, end] = m_sharingKey.equal_range(key);
+  for (auto other = begin; other != end; ++other) {
+    if (holds(other->second, corner)) {
+      return other->second;
     }
   }
   const std::uint32_t index = appendVertex(corner);
-  sharingKey.push_back(index);
+  m_sharingKey.emplace(key, index);
   return index;
 }
 

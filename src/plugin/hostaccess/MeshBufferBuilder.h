@@ -46,8 +46,9 @@ private:
   std::uint32_t appendVertex(const Corner& corner);
   bool holds(std::uint32_t index, const Corner& corner) const;
 
-  // The vertices of each key; more than one only where different corners meet on a key.
-  std::map<std::uint64_t, std::vector<std::uint32_t>> m_vertices;
+  // The first vertex of each key, and the others of a key where different corners meet on it.
+  std::map<std::uint64_t, std::uint32_t> m_vertices;
+  std::multimap<std::uint64_t, std::uint32_t> m_sharingKey;
   MeshBuffers* m_target;
   bool m_deduplicate;
   std::vector<Corner> m_pending;
