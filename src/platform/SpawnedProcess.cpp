@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "logging/Log.h"
+#include "platform/ProgramFiles.h"
 
 extern char** environ;
 
@@ -27,25 +28,8 @@ bool holdsNul(const std::string& text) {
 
 // Why the launch must not start; empty when it may.
 std::string refusal(const ProcessLaunch& launch) {
-  const std::string program = launch.program.string();
-  if (program.empty()) {
-    return "no program given";
-  }
-  if (holdsNul(program)) {
-    return "the program path holds a NUL byte";
-  }
-  if (!launch.program.is_absolute()) {
-    return program + " is not an absolute path";
-  }
-  struct stat info {};
-  if (stat(program.c_str(), &info) != 0) {
-    return program + ": " + std::strerror(errno);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return program + " is not a regular file";
-  }
-  if (access(program.c_str(), X_OK) != 0) {
-    return program + " is not executable (" + std::strerror(errno) + ")";
+  if (std::string problem = programFileProblem(launch.program); !problem.empty()) {
+    return problem;
   }
   for (const auto& argument : launch.arguments) {
     if (holdsNul(argument)) {
@@ -54,6 +38,7 @@ std::string refusal(const ProcessLaunch& launch) {
   }
   if (!launch.workingFolder.empty()) {
     const std::string folder = launch.workingFolder.string();
+    struct stat info {};
     if (holdsNul(folder) || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return "the working folder " + folder + " is not a folder";
     }

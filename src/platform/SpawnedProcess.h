@@ -22,8 +22,9 @@ namespace quillo::platform {
 class SpawnedProcess final : public IChildProcess {
 public:
   // Starts the program. Refused before anything starts (empty result, `error` says why, logged):
-  // a path that is not absolute, not a regular file or not executable; a working folder that is
-  // not a folder; a path or an argument holding a NUL byte. A start the system refuses is empty
+  // a program file that programFileProblem refuses (not absolute, not a regular file, not
+  // executable, holding a NUL byte); a working folder that is not a folder; an argument holding a
+  // NUL byte. A start the system refuses is empty
   // as well, with the system's reason.
   [[nodiscard]] static std::unique_ptr<SpawnedProcess> start(const ProcessLaunch& launch, std::string& error);
 
