@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "host/plugins/kit/PluginKit.h"
 
@@ -12,6 +13,11 @@ inline constexpr int kPluginVersionMajor = 2021;
 inline constexpr int kPluginVersionMinor = 1;
 inline constexpr int kPluginVersionPatch = 3;
 inline constexpr const char* kPluginBuildHash = "7e3b91c20";
+// The build's text and time stamp, fixed when it is made (the update check shows the date part).
+inline constexpr const char* kPluginBuildText = "2021.01.03-7e3b91c20";
+inline constexpr const char* kPluginBuildTimestamp = "2021-01-20T09:28:41";
+// The build's release-channel word: "Insider" or "Preview" in those builds, empty in a release.
+inline constexpr std::string_view kPluginReleaseChannel = "";
 
 // "KALVO 2021.1.3-7e3b91c20  (Cinema SDK Version: <sdk>, Cinema 4D Version: <host>) loaded."
 std::string pluginVersionLine(kvhost::Int32 sdkVersion, kvhost::Int32 hostVersion);

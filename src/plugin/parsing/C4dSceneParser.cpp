@@ -41,8 +41,6 @@ namespace {
 
 constexpr kvhost::Int32 kSkippedType = 2739858;
 constexpr std::int32_t kTargetMaterialPreview = 1;
-// This build's update channel ("Insider", "Preview" or none).
-constexpr std::string_view kBuildChannel = "";
 
 }  // namespace
 
@@ -229,13 +227,13 @@ std::shared_ptr<shared::SceneDescription> C4dSceneParser::createSceneDescription
   return std::make_shared<shared::SceneDescription>(getDocumentSceneUuid(document));
 }
 
-shared::VersionInformation C4dSceneParser::getPluginVersion() {
+shared::VersionInformation C4dSceneParser::getPluginVersion(std::string_view channelWord) {
   shared::VersionInformation version;
   version.application = "Kalvo Cinema 4D Bridge";
-  version.major = 2021;
-  version.minor = 1;
-  version.patch = 3;
-  version.releaseChannel = updateChannelCode(kBuildChannel);
+  version.major = kPluginVersionMajor;
+  version.minor = kPluginVersionMinor;
+  version.patch = kPluginVersionPatch;
+  version.releaseChannel = updateChannelCode(channelWord);
   return version;
 }
 

@@ -11,6 +11,7 @@
 #include "host/values/Matrix.h"
 #include "host/values/Vector.h"
 
+#include "plugin/core/PluginLogging.h"
 #include "plugin/hostaccess/MaterialGroup.h"
 #include "plugin/parsing/ObjectParseState.h"
 #include "plugin/parsing/ParseFlags.h"
@@ -80,7 +81,9 @@ public:
   // Clears the hook's parse cache when the options ask for it.
   void resetInstanceCache();
   static std::shared_ptr<shared::SceneDescription> createSceneDescription(const kvhost::BaseDocument* document);
-  static shared::VersionInformation getPluginVersion();
+  // The plug-in's version record, its channel the code of a release-channel word (the build's own
+  // by default).
+  static shared::VersionInformation getPluginVersion(std::string_view channelWord = kPluginReleaseChannel);
 
   // A texture tag's projection into `assignment`, which starts from its defaults: tiling, offsets,
   // repeats, projection, switches, film aspect (1018 times 1020; 1018 counts as 1 and 1020 is left

@@ -4,6 +4,9 @@
 
 #include "detail/ParseTest.h"
 
+#include <string_view>
+#include <utility>
+
 #include "base/data/TimelineLogger.h"
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
@@ -95,6 +98,16 @@ TEST_F(C4dSceneParserTest, TheVersionRecordAndChannelCodes) {
   EXPECT_EQ(updateChannelCode("Preview"), 3);
   EXPECT_EQ(updateChannelCode(""), 4);
   EXPECT_EQ(updateChannelCode("preview"), 4);
+  // A build of another channel names it in its record.
+  const std::pair<std::string_view, int> words[] = {{"", 4}, {"Insider", 2}, {"Preview", 3}};
+  for (const auto& [word, code] : words) {
+    SCOPED_TRACE(word);
+    const shared::VersionInformation built = C4dSceneParser::getPluginVersion(word);
+    EXPECT_EQ(built.releaseChannel, code);
+    EXPECT_EQ(built.major, 2021);
+    EXPECT_EQ(built.minor, 1);
+    EXPECT_EQ(built.patch, 3);
+  }
 }
 
 TEST_F(C4dSceneParserTest, ImagesOfTheParsedKindsAreMarkedUnusedExceptTheSettingsOwn) {
