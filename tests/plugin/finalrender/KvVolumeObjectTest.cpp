@@ -11,7 +11,6 @@
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/Description.h"
 #include "host/plugins/Registration.h"
-#include "host/plugins/kit/PluginResourceAccess.h"
 #include "host/services/HostFacts.h"
 #include "host/values/BaseContainer.h"
 #include "host/values/SplineData.h"
@@ -32,16 +31,11 @@ using kvhost::Vector;
 class KvVolumeObjectTest : public test::PluginTest {
 protected:
   void SetUp() override {
-    host.setPluginFolder(kvhost::Filename(PLUGIN_SOURCE_FOLDER));
-    ASSERT_TRUE(kvhost::InitialisePluginResources());
+    ASSERT_TRUE(loadPluginResources());
     ASSERT_TRUE(registerKvVolumeObject());
     volume = doc.addObject(kVolumeObjectId, "Volume");
     ASSERT_NE(volume->GetNodeData(), nullptr);
     view = host.addView(doc.document());
-  }
-  void TearDown() override {
-    kvhost::ReleasePluginResources();
-    test::PluginTest::TearDown();
   }
   BaseContainer& data() { return *volume->GetDataInstance(); }
   // Whether the described element is shown (its hide flag is not set).

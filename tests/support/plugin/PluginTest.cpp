@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/plugins/kit/PluginResourceAccess.h"
+
 #include "plugin/core/InstallSlot.h"
 
 namespace pryden::test {
@@ -31,7 +33,18 @@ std::string joined(const std::vector<std::string>& names) {
 
 PluginTest::PluginTest() { InstallSlots::forgetUninstalledUses(); }
 
-void PluginTest::TearDown() { EXPECT_TRUE(slotsUsedUninstalled(m_expectedUninstalled)); }
+void PluginTest::TearDown() {
+  if (m_resourcesLoaded) {
+    kvhost::ReleasePluginResources();
+  }
+  EXPECT_TRUE(slotsUsedUninstalled(m_expectedUninstalled));
+}
+
+bool PluginTest::loadPluginResources() {
+  host.setPluginFolder(kvhost::Filename(KALVO_PLUGIN_SOURCE_FOLDER));
+  m_resourcesLoaded = kvhost::InitialisePluginResources();
+  return m_resourcesLoaded;
+}
 
 void PluginTest::expectUninstalledUse(std::vector<std::string> names) {
   m_expectedUninstalled.insert(m_expectedUninstalled.end(), names.begin(), names.end());

@@ -24,11 +24,16 @@ protected:
   void TearDown() override;
   // The test uses these slots while empty on purpose (and checks their answers and error).
   void expectUninstalledUse(std::vector<std::string> names);
+  // Reads the plug-in's own resources (src/plugin/res: strings, descriptions, images) as the
+  // module does when the host sends the resource message; false when they do not read. They are
+  // released in the tear-down.
+  bool loadPluginResources();
 
   kvhost::HostScenario host;
 
 private:
   std::vector<std::string> m_expectedUninstalled;
+  bool m_resourcesLoaded = false;
 };
 
 }  // namespace pryden::test
