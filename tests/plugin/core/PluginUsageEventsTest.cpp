@@ -7,26 +7,12 @@
 
 #include "analytics/RendererAnalyticsInstance.h"
 #include "host/scenario/HostScenario.h"
+#include "support/plugin/RecordingAnalytics.h"
 
 namespace pryden {
 namespace {
 
-struct Sent {
-  HostToolInfo host;
-  ConnectorEvent event;
-};
-
-// Keeps what the plug-in hands the analytics client.
-class Recorder final : public kalvo::analytics::IRendererAnalytics {
-public:
-  void init(const kalvo::analytics::AnalyticsHardwareInfo&, const pryden::shared::VersionInformation&,
-            kalvo::analytics::AnalyticsPermission) override {}
-  void sendRenderRequestEvent(const kalvo::analytics::RenderRequestInfo&, const pryden::shared::RenderSettings&,
-                              const kalvo::analytics::CameraInfo&, const kalvo::analytics::SceneStatistics&,
-                              const std::vector<kalvo::analytics::MaterialChannelCount>&) override {}
-  void sendConnectorEvent(const HostToolInfo& host, const ConnectorEvent& event) override { sent.push_back({host, event}); }
-  std::vector<Sent> sent;
-};
+using test::RecordingAnalytics;
 
 class PluginUsageEventsTest : public ::testing::Test {
 protected:
@@ -50,7 +36,7 @@ TEST_F(PluginUsageEventsTest, TheHostRecordComesFromTheHostVersion) {
     EXPECT_EQ(analyticsHostInfo().id, "?");
     EXPECT_EQ(analyticsHostInfo().major, -1);
     host.setHostVersion(c.version);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<RecordingAnalytics>();
     kalvo::analytics::installRendererAnalytics(recorder);
     reportPluginEvent({"check_update", {}});
     ASSERT_EQ(recorder->sent.size(), 1u);
@@ -69,7 +55,7 @@ TEST_F(PluginUsageEventsTest, EventsReachTheAnalyticsInstanceOnceItRunsWithTheRe
   reportPluginEvent({"open_dashboard", {{"AlreadyOpen", false}}});
   EXPECT_TRUE(isAnalyticsHostInfoFilled());
 
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<RecordingAnalytics>();
   kalvo::analytics::installRendererAnalytics(recorder);
   host.setHostVersion(22000);  // the record stays as first filled
   ConnectorEvent event{"c4d_to_kv_mat", {{"Zeta", std::string("z")}, {"Mode", true}, {"Count", std::int32_t{3}}}};

@@ -8,24 +8,12 @@
 #include "analytics/RendererAnalyticsInstance.h"
 #include "host/gui/DialogRegistry.h"
 #include "host/plugins/Registration.h"
-#include "plugin/core/PluginUsageEvents.h"
+#include "support/plugin/RecordingAnalytics.h"
 #include "plugin/constants/PluginIds.h"
 #include "detail/DashboardFixture.h"
 
 namespace pryden {
 namespace {
-
-// Keeps the usage events the plug-in reports.
-class RecordingAnalytics final : public kalvo::analytics::IRendererAnalytics {
-public:
-  void init(const kalvo::analytics::AnalyticsHardwareInfo&, const pryden::shared::VersionInformation&,
-            kalvo::analytics::AnalyticsPermission) override {}
-  void sendRenderRequestEvent(const kalvo::analytics::RenderRequestInfo&, const pryden::shared::RenderSettings&,
-                              const kalvo::analytics::CameraInfo&, const kalvo::analytics::SceneStatistics&,
-                              const std::vector<kalvo::analytics::MaterialChannelCount>&) override {}
-  void sendConnectorEvent(const HostToolInfo&, const ConnectorEvent& event) override { events.push_back(event); }
-  std::vector<ConnectorEvent> events;
-};
 
 class OpenDashboardCommandTest : public test::DashboardFixture {
 protected:
@@ -41,7 +29,7 @@ protected:
   static const OpenDashboardCommand& command() {
     return *static_cast<OpenDashboardCommand*>(kvhost::PluginRegistry::findCommand(kOpenDashboardCommandId));
   }
-  std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+  std::shared_ptr<test::RecordingAnalytics> analytics = std::make_shared<test::RecordingAnalytics>();
 };
 
 TEST_F(OpenDashboardCommandTest, TheCommandIsRegisteredWithItsTexts) {
@@ -68,11 +56,12 @@ TEST_F(OpenDashboardCommandTest, TheCommandOpensTheDashboardOnceAndReportsWhethe
   const std::size_t calls = kvhost::DialogRegistry::calls().size();
   ASSERT_TRUE(host.runCommand(kOpenDashboardCommandId));
   EXPECT_EQ(kvhost::DialogRegistry::calls().size(), calls) << "nothing opened again";
-  ASSERT_EQ(analytics->events.size(), 2u);
+  ASSERT_EQ(analytics->sent.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(analytics->events[i].name, "open_dashboard");
-    ASSERT_EQ(analytics->events[i].attributes.size(), 1u);
-    EXPECT_EQ(std::get<bool>(analytics->events[i].attributes.at("AlreadyOpen")), i == 1);
+    const ConnectorEvent& event = analytics->sent[i].event;
+    EXPECT_EQ(event.name, "open_dashboard");
+    ASSERT_EQ(event.attributes.size(), 1u);
+    EXPECT_EQ(std::get<bool>(event.attributes.at("AlreadyOpen")), i == 1);
   }
 }
 
