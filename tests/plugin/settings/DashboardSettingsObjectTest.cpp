@@ -14,6 +14,7 @@
 #include "host/nodes/BaseObject.h"
 #include "host/nodes/Description.h"
 #include "host/nodes/RenderData.h"
+#include "host/plugins/Registration.h"
 #include "host/plugins/kit/PluginResourceAccess.h"
 #include "plugin/constants/ITrackedParameterWriter.h"
 #include "plugin/constants/PluginIds.h"
@@ -61,6 +62,13 @@ protected:
 };
 
 TEST_F(DashboardSettingsObjectTest, OneInstanceStartsWithAnEmptyStatisticsTextAndTheEighteenInitialValues) {
+  const auto registration = kvhost::PluginRegistry::find(kDashboardSettingsObjectId);
+  ASSERT_TRUE(registration.has_value());
+  EXPECT_EQ(registration->kind, kvhost::PluginKind::Object);
+  EXPECT_EQ(registration->name.utf8(), "KALVO DashboardSettingsObj");
+  EXPECT_EQ(registration->flags, 0x30000000);
+  EXPECT_EQ(registration->description.utf8(), "OprydenDashboardSettings");
+  EXPECT_TRUE(registration->icon.IsEmpty());
   BaseObject* object = Dashboard::instance();
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(Dashboard::instance(), object);
