@@ -16,10 +16,10 @@
 #include "host/nodes/RenderData.h"
 #include "host/plugins/Registration.h"
 #include "host/plugins/kit/PluginResourceAccess.h"
-#include "plugin/constants/ITrackedParameterWriter.h"
 #include "plugin/constants/PluginIds.h"
 #include "plugin/constants/TrackedParameters.h"
 #include "plugin/settings/PreferenceAccess.h"
+#include "plugin/settings/SettingsRoom.h"
 #include "support/LogCapture.h"
 #include "support/plugin/FakeLiveServices.h"
 #include "support/plugin/FakeParseServices.h"
@@ -43,12 +43,11 @@ protected:
     ASSERT_TRUE(loadPluginResources());
     ASSERT_TRUE(registerDashboardSettingsObject());
     resetTrackedParameters();
-    TrackedParameterWriter::install(Dashboard::trackedParameterWriter());
+    SettingsRoom::start();
     ASSERT_NE(Dashboard::instance(), nullptr);  // as the dashboard makes it when it opens
   }
   void TearDown() override {
-    TrackedParameterWriter::install(nullptr);
-    Dashboard::releaseInstance();
+    SettingsRoom::end();
     resetTrackedParameters();
     PluginTest::TearDown();
   }

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/constants/ITrackedParameterWriter.h"
 #include "plugin/constants/TrackedParameters.h"
 #include "plugin/settings/DashboardSettingsObject.h"
+#include "plugin/settings/SettingsRoom.h"
 #include "support/plugin/FakeLiveServices.h"
 #include "support/plugin/FakeParseServices.h"
 #include "support/plugin/PluginTest.h"
 
 namespace pryden::test {
 
-// The plug-in's resources, the dashboard's settings object registered and its writer installed as
-// the module's start does, with the fakes of the rooms the dashboard reaches (final-render queries,
+// The plug-in's resources, the dashboard's settings object registered and the settings room started
+// as the module's start does, with the fakes of the rooms the dashboard reaches (final-render queries,
 // the engine window).
 class DashboardFixture : public PluginTest {
 protected:
@@ -20,11 +20,10 @@ protected:
     ASSERT_TRUE(loadPluginResources());
     ASSERT_TRUE(registerDashboardSettingsObject());
     resetTrackedParameters();
-    TrackedParameterWriter::install(DashboardSettingsObject::trackedParameterWriter());
+    SettingsRoom::start();
   }
   void TearDown() override {
-    TrackedParameterWriter::install(nullptr);
-    DashboardSettingsObject::releaseInstance();
+    SettingsRoom::end();
     resetTrackedParameters();
     PluginTest::TearDown();
   }
