@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "base/data/TimelineLogger.h"
 #include "base/data/qRuntimeLogger.h"
 #include "host/MessageIds.h"
 #include "host/nodes/BaseDocument.h"
@@ -289,6 +291,28 @@ bool DashboardSettingsObject::storeToDocument(kvhost::BaseDocument* document) {
   values.RemoveData(kStatisticsText);
   document->GetDataInstance()->SetContainer(kDashboardSettingsObjectId, values);
   return true;
+}
+
+void DashboardSettingsObject::updateLiveStats(const quillo::data::TimelineLogger& logger) {
+  std::ostringstream summary;
+  quillo::data::TimelineLogger::printSummary(logger.getEntries(), summary);
+  LOG(DEBUG) << summary.str();
+  BaseContainer* container = instanceContainer();
+  if (container == nullptr) {
+    return;
+  }
+  std::string text = container->GetString(kStatisticsText).utf8();
+  text += "\n" + std::string(63, '-') + "\n" + summary.str();
+  container->SetString(kStatisticsText, newestStatistics(std::move(text)));
+}
+
+std::string DashboardSettingsObject::newestStatistics(std::string text) {
+  if (text.size() <= kStatisticsLimit) {
+    return text;
+  }
+  // The first line that starts within the kept bytes (at the cut itself when a line ends before it).
+  const std::size_t newline = text.find('\n', text.size() - kStatisticsLimit - 1);
+  return newline == std::string::npos ? std::string() : text.substr(newline + 1);
 }
 
 kvhost::Bool registerDashboardSettingsObject() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "host/plugins/ObjectData.h"
 #include "plugin/parsing/IFinalRenderQueries.h"
@@ -90,9 +91,15 @@ public:
   // A copy of the instance's values, without the statistics text, becomes the document's
   // sub-container 2751203. False without a document or instance.
   static bool storeToDocument(kvhost::BaseDocument* document);
+  // The summary of a live update's timeline (a copy of its entries: the logger keeps them) goes to
+  // the log at DEBUG and, while there is an instance, below the statistics text after a line of 63
+  // '-'. The text keeps the newest whole lines that fit in kStatisticsLimit bytes.
+  static void updateLiveStats(const quillo::data::TimelineLogger& logger);
 
 private:
   static void writeInitialValues(kvhost::BaseContainer& container);
+  // The newest whole lines of the text that fit in kStatisticsLimit bytes.
+  static std::string newestStatistics(std::string text);
 };
 
 // Registers the object type 2751203 as "KALVO DashboardSettingsObj", flags 0x30000000, description

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/data/TimelineLogger.h"
 #include "base/data/qRuntimeLogger.h"
 #include "host/fixtures/DocumentBuilder.h"
 #include "host/nodes/BaseDocument.h"
@@ -337,6 +339,67 @@ TEST_F(DashboardSettingsObjectTest, TheTraceButtonAsksForATraceOfTheNextFrame) {
   EXPECT_TRUE(logger.isRequested());
   EXPECT_EQ(logger.getRequestedKind(), shared::qRuntimeLogger::frameTrace);
   logger.cancelTrace(shared::qRuntimeLogger::frameTrace);
+}
+
+// What the timeline's summary prints.
+std::string summaryOf(const quillo::data::TimelineLogger& timeline) {
+  std::ostringstream out;
+  quillo::data::TimelineLogger::printSummary(timeline.getEntries(), out);
+  return out.str();
+}
+
+// A live update's timeline with one step.
+void recordStep(quillo::data::TimelineLogger& timeline, const std::string& name) {
+  const auto step = timeline.beginEntry(name, "live update");
+}
+
+TEST_F(DashboardSettingsObjectTest, EachLiveUpdatesSummaryIsAddedBelowALineAndTheTextKeepsItsNewestLines) {
+  const std::string separator = "\n" + std::string(63, '-') + "\n";
+  quillo::data::TimelineLogger first;
+  recordStep(first, "parse scene");
+  {
+    kalvo::test::LogCapture log;
+    Dashboard::updateLiveStats(first);
+    EXPECT_TRUE(log.contains(quillo::logging::Level::Debug, "parse scene")) << log.text();
+  }
+  EXPECT_EQ(first.getEntries().size(), 1u) << "the logger keeps its entries";
+  const std::string once = text(Dashboard::kStatisticsText);
+  ASSERT_EQ(once.rfind(separator, 0), 0u) << once;
+  const std::string summary = once.substr(separator.size());
+  EXPECT_EQ(summary, summaryOf(first));
+  EXPECT_NE(summary.find("parse scene"), std::string::npos);
+  EXPECT_NE(summary.find("1 events, total duration: "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Wall clock: "), std::string::npos) << summary;
+  quillo::data::TimelineLogger second;
+  recordStep(second, "send meshes");
+  Dashboard::updateLiveStats(second);
+  const std::string twice = text(Dashboard::kStatisticsText);
+  ASSERT_EQ(twice.rfind(once + separator, 0), 0u) << twice;
+  EXPECT_NE(twice.find("send meshes", once.size()), std::string::npos);
+
+  // Long statistics keep their newest 64 KiB, from the start of a line.
+  std::string lines;
+  for (int i = 0; lines.size() < 70000; ++i) {
+    lines += "update " + std::to_string(i) + "\n";
+  }
+  values().SetString(Dashboard::kStatisticsText, lines);
+  Dashboard::updateLiveStats(second);
+  const std::string capped = text(Dashboard::kStatisticsText);
+  EXPECT_LE(capped.size(), Dashboard::kStatisticsLimit);
+  EXPECT_GT(capped.size(), Dashboard::kStatisticsLimit - 20);
+  EXPECT_EQ(capped.rfind("update ", 0), 0u) << capped.substr(0, 40);
+  const std::string firstLine = capped.substr(0, capped.find('\n') + 1);
+  EXPECT_NE(lines.find("\n" + firstLine), std::string::npos) << "a whole line: " << firstLine;
+  EXPECT_NE(capped.find("send meshes"), std::string::npos) << "the newest summary stays";
+  // A line longer than the limit goes whole.
+  values().SetString(Dashboard::kStatisticsText, std::string(70001, 'x'));
+  Dashboard::updateLiveStats(second);
+  EXPECT_EQ(text(Dashboard::kStatisticsText), separator.substr(1) + summaryOf(second));
+  // Without an instance only the log hears of it.
+  Dashboard::releaseInstance();
+  kalvo::test::LogCapture log;
+  Dashboard::updateLiveStats(first);
+  EXPECT_TRUE(log.contains(quillo::logging::Level::Debug, "parse scene")) << log.text();
 }
 
 }  // namespace
