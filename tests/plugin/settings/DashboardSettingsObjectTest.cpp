@@ -21,12 +21,9 @@
 #include "plugin/constants/PluginIds.h"
 #include "plugin/constants/TrackedParameters.h"
 #include "plugin/settings/PreferenceAccess.h"
-#include "plugin/settings/SettingsRoom.h"
 #include "support/LogCapture.h"
-#include "support/plugin/FakeLiveServices.h"
-#include "support/plugin/FakeParseServices.h"
+#include "support/plugin/DashboardFixture.h"
 #include "support/plugin/FakeSceneHook.h"
-#include "support/plugin/PluginTest.h"
 
 namespace pryden {
 namespace {
@@ -39,26 +36,16 @@ using kvhost::GeData;
 using kvhost::Int32;
 using Dashboard = DashboardSettingsObject;
 
-class DashboardSettingsObjectTest : public test::PluginTest {
+class DashboardSettingsObjectTest : public test::DashboardFixture {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(loadPluginResources());
-    ASSERT_TRUE(registerDashboardSettingsObject());
-    resetTrackedParameters();
-    SettingsRoom::start();
+    DashboardFixture::SetUp();
     ASSERT_NE(Dashboard::instance(), nullptr);  // as the dashboard makes it when it opens
-  }
-  void TearDown() override {
-    SettingsRoom::end();
-    resetTrackedParameters();
-    PluginTest::TearDown();
   }
   static BaseContainer& values() { return *Dashboard::instance()->GetDataInstance(); }
   static std::string text(Int32 id) { return values().GetString(id).utf8(); }
 
   TrackedLiveParameters& live = trackedLive();
-  test::InstalledEngineWindowSwitch engineWindow;
-  test::InstalledFinalRenderQueries queries;
   test::InstalledSceneHookLookup hookLookup;
 };
 

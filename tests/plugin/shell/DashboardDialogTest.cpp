@@ -8,7 +8,7 @@
 #include "host/nodes/BaseDocument.h"
 #include "host/nodes/BaseObject.h"
 #include "plugin/constants/PluginIds.h"
-#include "detail/DashboardFixture.h"
+#include "support/plugin/DashboardFixture.h"
 
 namespace pryden {
 namespace {

@@ -8,9 +8,9 @@
 #include "analytics/RendererAnalyticsInstance.h"
 #include "host/gui/DialogRegistry.h"
 #include "host/plugins/Registration.h"
-#include "support/plugin/RecordingAnalytics.h"
 #include "plugin/constants/PluginIds.h"
-#include "detail/DashboardFixture.h"
+#include "support/plugin/DashboardFixture.h"
+#include "support/plugin/RecordingAnalytics.h"
 
 namespace pryden {
 namespace {

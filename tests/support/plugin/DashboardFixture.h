@@ -11,9 +11,10 @@
 
 namespace pryden::test {
 
-// The plug-in's resources, the dashboard's settings object registered and the settings room started
-// as the module's start does, with the fakes of the rooms the dashboard reaches (final-render queries,
-// the engine window).
+// The dashboard's tests (settings room and shell): the plug-in's resources, the dashboard's settings
+// object registered and the settings room started as the module's start does, with the fakes of the
+// rooms the dashboard reaches (final-render queries, the engine window). Header only: the tests
+// that use it link the settings room and testsupport_parsing.
 class DashboardFixture : public PluginTest {
 protected:
   void SetUp() override {
