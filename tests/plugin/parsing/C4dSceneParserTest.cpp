@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "detail/ParseTest.h"
-
 #include <string_view>
 #include <utility>
 
+#include "detail/ParseTest.h"
 #include "base/data/TimelineLogger.h"
 #include "host/draw/BaseDraw.h"
 #include "host/fixtures/DocumentBuilder.h"
